@@ -1,0 +1,2 @@
+// Empty big-integer entries of the modular build.
+#include "engine/build.h"

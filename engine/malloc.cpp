@@ -1,0 +1,1 @@
+// Shared pool of both engine builds.

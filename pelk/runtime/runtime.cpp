@@ -1,0 +1,1 @@
+// Pelk runtime placeholder.

@@ -1,0 +1,2 @@
+// Library hooks of the server builds.
+#include "pelk/server/build.h"

@@ -1,0 +1,2 @@
+// Host hooks of the replay program.
+#include "engine/host.h"
