@@ -1,0 +1,64 @@
+// Allocation zones with mark and release: bump allocation in three zones (current slot, slot 2,
+// slot 3), marks, zone exchange and the memory reset of a build.
+#pragma once
+
+#include "engine/build.h"
+
+namespace NORQ_NS {
+
+// A saved zone position.
+struct ZoneMark {
+  uint32_t count;  // block count
+  char *tas;       // bump pointer
+  char *bot;       // block end
+};
+
+// The eight values describing one zone; the build keeps three (current slot, slot 2, slot 3).
+struct ZoneSlot {
+  char *bignum_tas;
+  char *bot_bignum_tas;
+  int32_t cur_garbages;
+  int32_t max_garbages;
+  uint32_t limit_garbages;
+  char **all_garbages;
+  uint32_t *zone_memory_size;
+  uint32_t cur_id_garbage;
+};
+
+extern ZoneSlot zone_cur, zone_2, zone_3;
+extern uint32_t dynamic_max_garbages;
+// Block size of the build's fresh zone blocks; only grows.
+extern uint32_t zone_memory_allocated;
+
+extern "C" {
+void NQ(swap_zone)(void);
+void NQ(swap_zone3)(void);
+void NQ(save_GC_state)(ZoneMark *mark);
+void NQ(restore_GC_state)(const ZoneMark *mark);
+void NQ(save_gb_state_z3)(ZoneMark *mark);
+void NQ(restore_gb_state_z3)(const ZoneMark *mark);
+void NQ(restore_gb_state_z2)(const ZoneMark *mark);
+void NQ(save_gb_state2)(ZoneMark *mark1, ZoneMark *mark2);
+void NQ(restore_gb_state2)(const ZoneMark *mark1, const ZoneMark *mark2);
+void NQ(restore_destroy_gb_state)(const ZoneMark *mark);
+void *NQ(alloc_internal)(uint64_t n);
+void *NQ(alloc64)(uint64_t n);
+void *NQ(alloc)(uint64_t n);
+void NQ(realloca)(void *address, uint64_t new_size, uint64_t old_size);
+void NQ(reset_memory_internal)(int k);
+void NQ(restore_memory_obj_0)(void);
+void NQ(restore_memory_obj_1)(void);
+}
+
+void see_short_state();
+void update_all_garbages(char *block, uint32_t size);
+void restore_memory_obj();
+void reassign_array_String(char ***table, char **new_table);
+void reassign_array_UI32(uint32_t **table, uint32_t *new_table);
+
+// Creates the six block tables (once per reset); called by init_urgent.
+void create_block_tables();
+// Enlarges the block tables to m * 3000 entries (descriptor _memory); called by the groebner entries.
+void enlarge_block_tables(int32_t m);
+
+}  // namespace NORQ_NS
