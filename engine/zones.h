@@ -8,9 +8,9 @@ namespace NORQ_NS {
 
 // A saved zone position.
 struct ZoneMark {
-  uint32_t count;  // block count
-  char *tas;       // bump pointer
-  char *bot;       // block end
+  uint32_t count; // block count
+  char *tas;      // bump pointer
+  char *bot;      // block end
 };
 
 // The eight values describing one zone; the build keeps three (current slot, slot 2, slot 3).
@@ -26,6 +26,7 @@ struct ZoneSlot {
 };
 
 extern ZoneSlot zone_cur, zone_2, zone_3;
+// Capacity of every block table (3000 until a groebner call asks for more; survives resets).
 extern uint32_t dynamic_max_garbages;
 // Block size of the build's fresh zone blocks; only grows.
 extern uint32_t zone_memory_allocated;
@@ -46,9 +47,21 @@ void *NQ(alloc64)(uint64_t n);
 void *NQ(alloc)(uint64_t n);
 void NQ(realloca)(void *address, uint64_t new_size, uint64_t old_size);
 void NQ(reset_memory_internal)(int k);
+// The other build's reset (a reset with argument 0 resets both builds).
+void NQ_OTHER(reset_memory_internal)(int k);
 void NQ(restore_memory_obj_0)(void);
 void NQ(restore_memory_obj_1)(void);
 }
+
+// Free-list heads of the Expos, List_Expos and critical-pair pools; the reset empties them.
+extern void *free_list_Expos;
+extern void *free_list_List_Expos;
+extern void *free_list_Crit;
+
+// First-use flags cleared by the reset: the block tables exist (init_urgent makes them once per reset),
+// and the variable names were cleared (init clears them once per reset).
+extern bool block_tables_made;
+extern bool var_names_cleared;
 
 void see_short_state();
 void update_all_garbages(char *block, uint32_t size);
@@ -56,9 +69,11 @@ void restore_memory_obj();
 void reassign_array_String(char ***table, char **new_table);
 void reassign_array_UI32(uint32_t **table, uint32_t *new_table);
 
-// Creates the six block tables (once per reset); called by init_urgent.
+// Creates the six block tables with dynamic_max_garbages entries unless block_tables_made, and sets
+// block_tables_made; called by init_urgent.
 void create_block_tables();
-// Enlarges the block tables to m * 3000 entries (descriptor _memory); called by the groebner entries.
+// Re-makes the block tables with m * 3000 entries (descriptor _memory, m > 0); a smaller capacity than the
+// current one keeps the current tables. Called by the groebner entries.
 void enlarge_block_tables(int32_t m);
 
-}  // namespace NORQ_NS
+} // namespace NORQ_NS

@@ -1,0 +1,505 @@
+// Sparse elimination of one F4 matrix.
+//
+// Internally the accumulator row is indexed by reversed column (N - column), so that a row and the pivots
+// added to it share one frame and nothing moves when the leading term advances. Pivot rows are decoded
+// once, on first use, into arrays of reversed columns; every row then tracks the last column it can
+// reach, so the scans stop there instead of at column 0.
+#include "engine/elimination.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "engine/basis.h"
+#include "engine/coeffs.h"
+#include "engine/messages.h"
+#include "engine/rows_to_polys.h"
+#include "engine/zones.h"
+
+namespace NORQ_NS {
+
+uint32_t global_dim_M = 0;
+
+extern "C" {
+int NQ(want_state_percent) = 1;
+int NQ(want_aggressive) = 0;
+int NQ(want_aggressive2) = 0;
+int NQ(want_no_renorm_cste) = 0;
+FILE *NQ(xwindow_bus) = nullptr;
+}
+
+namespace {
+
+bool deja_vu = false;
+uint64_t xwindow_counter = 0;
+uint64_t percent_counter = 0;
+
+// Reduction modulo the active prime.
+struct Modulus {
+  uint32_t p;
+  uint64_t magic; // floor((2^64 - 1) / p), modular build only
+
+  explicit Modulus(uint32_t prime) : p(prime), magic(~uint64_t{0} / prime) {}
+
+  uint32_t operator()(Acc a) const {
+    if constexpr (Traits::is_int) {
+      return acc_mod(a, p);
+    } else {
+      // The quotient estimate is short by at most 2.
+      const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * magic) >> 64);
+      uint64_t r = a - q * p;
+      r = r >= p ? r - p : r;
+      r = r >= p ? r - p : r;
+      return static_cast<uint32_t>(r);
+    }
+  }
+};
+
+// Tail of a row in the reversed-column frame: the columns of its terms after the leading one.
+struct Decoded {
+  const uint32_t *cols = nullptr; // null until decoded
+  uint32_t n = 0;                 // terms after the leading one
+  uint32_t last = 0;              // last reversed column reached (the leading one for a single term)
+};
+
+// Working state of one call.
+struct Solver {
+  LzwRow **rows;
+  uint32_t R, N;
+  int32_t *pivot; // by reversed column
+  Acc *acc;       // by reversed column, all zero between rows
+  Decoded *dec;   // by row index
+  uint32_t *scratch_pos;
+  Residue *scratch_coeffs;
+  Residue **pending; // one coefficient array per prime, stored into a row once every prime is done
+
+  const Decoded &decoded(uint32_t j) {
+    Decoded &d = dec[j];
+    if (d.cols != nullptr)
+      return d;
+    const LzwRow *row = rows[j];
+    const uint32_t n = lzw_term_count(row->codes, row->code_count) - 1;
+    auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
+    const uint32_t base = row->rev_lead;
+    // decode_lzw writes the leading position 0 first; the shift below overwrites it.
+    [[maybe_unused]] const uint32_t count = decode_lzw(row->codes, row->code_count, cols) - 1;
+    assert(count == n);
+    for (uint32_t k = 0; k < n; ++k)
+      cols[k] = base + cols[k + 1];
+    d.cols = cols;
+    d.n = n;
+    d.last = n == 0 ? base : cols[n - 1];
+    return d;
+  }
+
+  // acc += m * (row j without its leading term); returns the last column touched.
+  uint32_t add_pivot(uint32_t j, uint64_t m) {
+    const LzwRow *row = rows[j];
+    const Residue *c = row->coeffs[context_vectorize] + 1;
+    if (row->dense != 0) {
+      Acc *a = acc + row->rev_lead + 1;
+      const uint32_t n = row->length - 1;
+      for (uint32_t t = 0; t < n; ++t)
+        a[t] += static_cast<Acc>(c[t] * m);
+      return row->rev_lead + row->length - 1;
+    }
+    const Decoded &d = decoded(j);
+    add_terms(d.cols, c, d.n, m);
+    return d.last;
+  }
+
+  void add_terms(const uint32_t *cols, const Residue *c, uint32_t n, uint64_t m) {
+    Acc *a = acc;
+    uint32_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+      a[cols[t]] += static_cast<Acc>(c[t] * m);
+      a[cols[t + 1]] += static_cast<Acc>(c[t + 1] * m);
+      a[cols[t + 2]] += static_cast<Acc>(c[t + 2] * m);
+      a[cols[t + 3]] += static_cast<Acc>(c[t + 3] * m);
+    }
+    for (; t < n; ++t)
+      a[cols[t]] += static_cast<Acc>(c[t] * m);
+  }
+
+  // Spreads row k for the active prime; returns the last column it reaches.
+  uint32_t spread(const LzwRow *row) {
+    const Residue *c = row->coeffs[context_vectorize];
+    const uint32_t base = row->rev_lead;
+    if (row->dense != 0) {
+      for (uint32_t i = 0; i < row->length; ++i)
+        acc[base + i] = c[i];
+      return base + row->length - 1;
+    }
+    const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
+    for (uint32_t t = 0; t < n; ++t)
+      acc[base + scratch_pos[t]] = c[t];
+    return base + scratch_pos[n - 1];
+  }
+
+  void clear(uint32_t from, uint32_t to) {
+    std::memset(static_cast<void *>(acc + from), 0, (uint64_t{to} - from + 1) * sizeof(Acc));
+  }
+
+  // Reduces row k for the active prime by the pivots of rows before it. Returns the last column reached
+  // with the row's leading column moved on (rev_lead, length), or UINT32_MAX when the row vanished (its
+  // coefficient pointer for the active prime is then cleared).
+  uint32_t reduction(uint32_t k) {
+    LzwRow *row = rows[k];
+    const Modulus mod(NQ(Prime));
+    const uint32_t p = mod.p;
+    uint32_t last = spread(row);
+    uint32_t q = row->rev_lead;
+    for (;;) {
+      if (NQ(stop_immediately)()) {
+        clear(q, last);
+        row->coeffs[context_vectorize] = nullptr;
+        return UINT32_MAX;
+      }
+      const int32_t j = pivot[q];
+      if (j < 0 || static_cast<uint32_t>(j) >= k)
+        break;
+      const uint32_t v = mod(acc[q]);
+      acc[q] = 0;
+      if (v != 0)
+        last = std::max(last, add_pivot(static_cast<uint32_t>(j), p - v));
+      uint32_t c = q + 1;
+      for (; c <= last; ++c) {
+        const uint32_t w = mod(acc[c]);
+        acc[c] = w;
+        if (w != 0)
+          break;
+      }
+      if (c > last) {
+        row->rev_lead = 0;
+        row->length = 0;
+        row->coeffs[context_vectorize] = nullptr;
+        return UINT32_MAX;
+      }
+      row->length -= c - q;
+      row->rev_lead = c;
+      q = c;
+    }
+    pivot[q] = static_cast<int32_t>(k);
+    // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
+    for (uint32_t c = q + 1; c <= last; ++c) {
+      const int32_t j = pivot[c];
+      if (j < 0 || static_cast<uint32_t>(j) >= k)
+        continue;
+      const uint32_t v = mod(acc[c]);
+      acc[c] = 0;
+      if (v != 0) {
+        last = std::max(last, add_pivot(static_cast<uint32_t>(j), p - v));
+        if (NQ(stop_immediately)())
+          break;
+      }
+    }
+    return last;
+  }
+
+  // Collects the nonzero residues of columns q .. last into scratch (positions relative to q) and clears
+  // them. With first positions given (further primes), a zero where the first prime has a term is kept.
+  uint32_t collect(uint32_t q, uint32_t last, const uint32_t *first = nullptr, uint32_t first_count = 0) {
+    const Modulus mod(NQ(Prime));
+    uint32_t count = 0;
+    for (uint32_t c = q; c <= last; ++c) {
+      const uint32_t v = mod(acc[c]);
+      acc[c] = 0;
+      if (v != 0) {
+        scratch_coeffs[count] = static_cast<Residue>(v);
+        scratch_pos[count++] = c - q;
+      } else if (first != nullptr && count < first_count && first[count] == c - q) {
+        scratch_coeffs[count] = 0;
+        scratch_pos[count++] = c - q;
+        NQ(Stderr)("======================================================================\n");
+        NQ(Stderr)("Warning: new experimental implementation of size_compact_row_adaptative\n");
+      }
+    }
+    return count;
+  }
+
+  Residue *monic_copy(uint32_t count) {
+    auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
+    std::memcpy(c, scratch_coeffs, uint64_t{count} * sizeof(Residue));
+    if (!(count == 1 && NQ(want_no_renorm_cste) != 0))
+      NQ(monic_d)(c, count, 0);
+    return c;
+  }
+
+  // Installs positions (relative to the leading column q) as row j's decoded tail and byte codes.
+  void install_positions(uint32_t j, uint32_t q, const uint32_t *pos, uint32_t count) {
+    LzwRow *row = rows[j];
+    auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
+    for (uint32_t t = 1; t < count; ++t)
+      cols[t - 1] = q + pos[t];
+    dec[j] = Decoded{cols, count - 1, q + pos[count - 1]};
+    uint32_t bytes = 0;
+    row->codes = compress_lzw(pos, count, &row->code_count, &bytes);
+    row->length = N - q + 1;
+    row->dense = 0;
+    row->kind = CODE_LZW;
+  }
+
+  // Row k kept its leading term for the first prime: one monic coefficient array per prime, new codes.
+  void compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
+    LzwRow *row = rows[k];
+    const uint32_t q = row->rev_lead;
+    const uint32_t count = collect(q, last);
+    row->coeffs[0] = monic_copy(count);
+    // The first prime decides the positions; keep them past the scratch reuse of further primes.
+    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
+    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
+    const uint32_t first_length = row->length;
+    for (uint32_t i = 1; i < NQ(vectorize); ++i) {
+      std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
+      context(i);
+      const uint32_t last_i = reduction(k);
+      if (last_i == UINT32_MAX)
+        NQ(Fatal)("Bad prime number bp=%u\n", NQ(Prime));
+      if (row->length != first_length)
+        NQ(Fatal)
+        ("Cas complique line %d for p[%d]=%u\n", static_cast<int>(k), static_cast<int>(i), NQ(Prime));
+      const uint32_t count_i = collect(row->rev_lead, last_i, pos, count);
+      if (count_i != count)
+        NQ(Fatal)
+        ("Probably a bad prime ! (sz=%d sz0=%d)\n", static_cast<int>(count), static_cast<int>(count_i));
+      row->coeffs[i] = monic_copy(count_i);
+    }
+    install_positions(k, q, pos, count);
+    context(0);
+  }
+
+  // Back substitution of row j by the later new rows new_rows[0 .. m-1] (increasing leading column in
+  // the reversed frame), for every prime from the last to the first.
+  void backward_global(uint32_t j, const uint32_t *later, uint32_t m) {
+    LzwRow *row = rows[j];
+    const uint32_t q = row->rev_lead;
+    const uint32_t primes = NQ(vectorize);
+    uint32_t *first_pos = nullptr;
+    uint32_t first_count = 0;
+    for (uint32_t i = primes; i-- > 0;) {
+      context(i);
+      if (row->kind != CODE_LZW)
+        NQ(Fatal)("code <> CODE_LZW");
+      const Modulus mod(NQ(Prime));
+      const Decoded &d = dec[j];
+      const Residue *c = row->coeffs[i];
+      acc[q] = c[0];
+      for (uint32_t t = 0; t < d.n; ++t)
+        acc[d.cols[t]] = c[t + 1];
+      uint32_t last = d.last;
+      // A later row only meets zeros at the other later rows' leading columns, so the order of the
+      // later rows does not matter; they come by increasing column, and stop past the row's reach.
+      for (uint32_t t = 0; t < m; ++t) {
+        const uint32_t l = later[t];
+        const uint32_t lc = rows[l]->rev_lead;
+        if (lc > last)
+          break;
+        if (NQ(stop_immediately)()) {
+          clear(q, last);
+          return;
+        }
+        const uint32_t v = mod(acc[lc]);
+        acc[lc] = 0;
+        if (v != 0) {
+          const Decoded &dl = dec[l];
+          add_terms(dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
+          last = std::max(last, dl.last);
+        }
+      }
+      uint32_t count;
+      if (i == primes - 1) {
+        count = collect(q, last);
+        first_pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
+        std::memcpy(first_pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
+        first_count = count;
+      } else {
+        count = collect_at(q, last, first_pos, first_count);
+        if (count < first_count)
+          NQ(Stderr)("*** NEW CODE: size after backward < %d!\n", static_cast<int>(first_count));
+        else if (count > first_count)
+          NQ(Fatal)("Not the same size after backward !\n");
+      }
+      pending[i] = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
+      std::memcpy(pending[i], scratch_coeffs, uint64_t{count} * sizeof(Residue));
+    }
+    std::memcpy(row->coeffs, pending, uint64_t{primes} * sizeof(Residue *));
+    install_positions(j, q, first_pos, first_count);
+  }
+
+  // Collects the residues at the given positions, zero or not; a nonzero value elsewhere is fatal.
+  uint32_t collect_at(uint32_t q, uint32_t last, const uint32_t *given, uint32_t given_count) {
+    const Modulus mod(NQ(Prime));
+    uint32_t count = 0;
+    // Given positions past the row's reach hold zeros; they are collected too.
+    if (given_count != 0)
+      last = std::max(last, q + given[given_count - 1]);
+    for (uint32_t c = q; c <= last; ++c) {
+      const uint32_t v = mod(acc[c]);
+      acc[c] = 0;
+      if (count < given_count && given[count] == c - q)
+        scratch_coeffs[count++] = static_cast<Residue>(v);
+      else if (v != 0)
+        NQ(Fatal)("NOT DONE in size_compact_row2_long_Dom\n");
+    }
+    return count;
+  }
+};
+
+// Closes the display pipe at end of file; true while it is open.
+bool display_open() {
+  if (NQ(xwindow_bus) == nullptr)
+    return false;
+  if (std::feof(NQ(xwindow_bus))) {
+    pclose(NQ(xwindow_bus));
+    NQ(xwindow_bus) = nullptr;
+    return false;
+  }
+  return true;
+}
+
+template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
+
+} // namespace
+
+extern "C" {
+
+uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_reduce, Dpol **results,
+                          MonomialTable *table) {
+  ZoneMark mark;
+  NQ(save_GC_state)(&mark);
+
+  // Smallest leading monomial first; on one leading column by serial, so that pivot rows come first.
+  std::stable_sort(rows, rows + R, [](const LzwRow *a, const LzwRow *b) {
+    if (a->rev_lead != b->rev_lead)
+      return a->rev_lead > b->rev_lead;
+    return a->serial < b->serial;
+  });
+
+  const bool first_call = !deja_vu;
+  if (first_call)
+    context(0);
+
+  Solver s{};
+  s.rows = rows;
+  s.R = R;
+  s.N = N;
+  s.pivot = zone_array<int32_t>(uint64_t{N} + 2);
+  std::fill(s.pivot, s.pivot + N + 1, -1);
+  s.acc = zone_array<Acc>(uint64_t{N} + 1);
+  std::memset(static_cast<void *>(s.acc), 0, (uint64_t{N} + 1) * sizeof(Acc));
+  s.dec = zone_array<Decoded>(R);
+  for (uint32_t k = 0; k < R; ++k)
+    s.dec[k] = Decoded{};
+  s.scratch_pos = zone_array<uint32_t>(uint64_t{N} + 1);
+  s.scratch_coeffs = zone_array<Residue>(uint64_t{N} + 1);
+  s.pending = zone_array<Residue *>(NQ(vectorize));
+  uint32_t flagged = 0;
+  for (uint32_t k = 0; k < R; ++k)
+    flagged += rows[k]->to_reduce != 0 ? 1 : 0;
+  assert(flagged <= to_reduce);
+  auto *new_rows = zone_array<uint32_t>(uint64_t{flagged} + 1);
+  uint32_t n_new = 0;
+  if (first_call) {
+    NQ(Stderr)("COMPACT_NEW_LINES=%d BACKWARD=%d\n", 1, 1);
+    deja_vu = true;
+  }
+  global_dim_M = N;
+
+  for (uint32_t k = R; k-- > 0;)
+    if (rows[k]->to_reduce == 0)
+      s.pivot[rows[k]->rev_lead] = static_cast<int32_t>(k);
+
+  if (display_open()) {
+    std::fprintf(NQ(xwindow_bus), "Mat %ux%u\n", R, N);
+    std::fflush(NQ(xwindow_bus));
+  }
+
+  context(0);
+  bool aggressive_stopped = false;
+  int32_t aggressive_counter = 0;
+  uint32_t processed = 0;
+  for (uint32_t k = 0; k < R; ++k) {
+    if (NQ(stop_immediately)()) {
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
+    LzwRow *row = rows[k];
+    if (row->to_reduce == 0)
+      continue;
+    if (aggressive_stopped) {
+      if constexpr (Traits::is_int)
+        NQ(Output)("*");
+      continue;
+    }
+    const double percent = to_reduce == 0 ? 100.0 : 100.0 * processed / to_reduce;
+    if (display_open() && ++xwindow_counter % 10 == 0) {
+      std::fprintf(NQ(xwindow_bus), "%.3f\n", percent);
+      std::fflush(NQ(xwindow_bus));
+    }
+    if (NQ(want_state_percent) != 0 && ++percent_counter % 64 == 0)
+      NQ(Stderr)("%.1f%%/", percent);
+    ++processed;
+
+    uint32_t saved[6];
+    std::memcpy(saved, &row->rev_lead, sizeof(saved));
+    const uint32_t last = s.reduction(k);
+    if (last != UINT32_MAX) {
+      NQ(mark_useless)(1, row->serial);
+      s.compact_result1(k, last, saved);
+      new_rows[n_new++] = k;
+      aggressive_counter = 0;
+    } else {
+      if (NQ(want_aggressive) != 0) {
+        if (aggressive_counter >= NQ(want_aggressive2)) {
+          aggressive_stopped = true;
+          if constexpr (!Traits::is_int)
+            NQ(Stderr)("/%d/", static_cast<int>(k));
+        } else {
+          ++aggressive_counter;
+        }
+      }
+      NQ(mark_useless)(0, row->serial);
+    }
+  }
+
+  if (display_open()) {
+    std::fprintf(NQ(xwindow_bus), "ok\n");
+    std::fflush(NQ(xwindow_bus));
+  }
+
+  if (n_new == 0) {
+    if (NQ(want_state_percent) != 0)
+      NQ(Stderr)("100%%/");
+    NQ(restore_GC_state)(&mark);
+    return 0;
+  }
+
+  // Largest leading monomial first.
+  std::sort(new_rows, new_rows + n_new, [rows](uint32_t a, uint32_t b) {
+    if (rows[a]->rev_lead != rows[b]->rev_lead)
+      return rows[a]->rev_lead < rows[b]->rev_lead;
+    return rows[a]->serial > rows[b]->serial;
+  });
+
+  context(NQ(vectorize) - 1);
+  for (uint32_t j = n_new - 1; j-- > 0;)
+    s.backward_global(new_rows[j], new_rows + j + 1, n_new - 1 - j);
+
+  NQ(swap_zone)();
+  uint32_t count = 0;
+  for (uint32_t t = 0; t < n_new; ++t) {
+    const LzwRow *row = rows[new_rows[t]];
+    Dpol *p = NQ(clone_lzw_ALGO_Dpol)(row, table, N - row->rev_lead);
+    if (p != nullptr)
+      results[count++] = p;
+  }
+  NQ(swap_zone)();
+  if (NQ(want_state_percent) != 0)
+    NQ(Stderr)("100%%/");
+  NQ(restore_GC_state)(&mark);
+  return count;
+}
+
+} // extern "C"
+
+} // namespace NORQ_NS

@@ -1,0 +1,36 @@
+// Sparse elimination of one F4 matrix: every row to reduce is reduced by the pivot rows and the rows
+// reduced before it; the rows that keep a leading term are inter-reduced and returned as polynomials
+// built in the other zone.
+#pragma once
+
+#include <cstdio>
+
+#include "engine/build.h"
+#include "engine/dpol.h"
+#include "engine/hash_table.h"
+#include "engine/rows.h"
+
+namespace NORQ_NS {
+
+extern "C" {
+// Progress on the error stream (initially 1).
+extern int NQ(want_state_percent);
+// Aggressive mode: after want_aggressive2 + 1 consecutive vanishing rows, the rest is not reduced.
+extern int NQ(want_aggressive);
+extern int NQ(want_aggressive2);
+// A one-term new row is not made monic.
+extern int NQ(want_no_renorm_cste);
+// Optional open pipe to a matrix display program.
+extern FILE *NQ(xwindow_bus);
+
+// Reduces rows[0 .. R-1] (kind 3; N columns; to_reduce of them to be reduced). Writes the new
+// polynomials, in decreasing order of leading monomial, to results (room for to_reduce) and returns
+// their number; 0 when stopped. The rows are re-ordered in place.
+uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_reduce, Dpol **results,
+                          MonomialTable *table);
+}
+
+// Columns of the matrix of the current call.
+extern uint32_t global_dim_M;
+
+} // namespace NORQ_NS

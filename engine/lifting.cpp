@@ -1,0 +1,558 @@
+// Chinese remaindering and rational reconstruction. Every temporary is a reused GMP integer outside the
+// zones; only the values handed back (images, numerators, denominators, constants) are written into the
+// current zone, so a caller's mark and sliding release everything else at once.
+#include "engine/lifting.h"
+
+#include <cassert>
+#include <memory>
+#include <vector>
+
+#include "engine/blocks.h"
+#include "engine/coeffs.h"
+#include "engine/inputs.h"
+#include "engine/messages.h"
+#include "engine/norq.h"
+#include "engine/zones.h"
+
+namespace NORQ_NS {
+
+#if NORQ_INT
+
+extern "C" {
+INT NQ(product_of_primes) = {0, 0, nullptr};
+INT NQ(maxi_INT) = {0, 0, nullptr};
+}
+
+uint32_t valid_number_of_primes = 0;
+uint32_t *valid_Primes = nullptr;
+INT *chinese_cstes = nullptr;
+
+namespace {
+
+[[noreturn]] void not_coprime() { NQ(Fatal)("(G5) The primes are not coprime"); }
+
+// Values of the tree nodes during one Chinese image, one per depth.
+std::vector<std::unique_ptr<ScratchInt>> tree_values;
+
+ScratchInt &tree_value(size_t d) {
+  while (tree_values.size() <= d)
+    tree_values.push_back(std::make_unique<ScratchInt>());
+  return *tree_values[d];
+}
+
+// Temporaries of the reconstruction and of the merging.
+struct Work {
+  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale;
+};
+
+Work &work() {
+  static Work w;
+  return w;
+}
+
+// Node [lo, hi) of the tree, its constant at constants[idx] (pre-order); the value goes to depth d.
+void eval_node(const uint32_t *residues, const INT *constants, uint32_t lo, uint32_t hi, size_t d,
+               uint32_t &idx) {
+  const INT *c = &constants[idx++];
+  ScratchInt &v = tree_value(d);
+  if (hi - lo == 1) {
+    zmul_ui(v, c, residues[lo]);
+    return;
+  }
+  const uint32_t h = (hi - lo) / 2;
+  eval_node(residues, constants, lo, lo + h, d, idx);
+  eval_node(residues, constants, lo + h, hi, d + 1, idx);
+  ScratchInt &w = tree_value(d + 1);
+  zadd(v, v, w);
+  zmul(w, v, c);
+  swap(v, w);
+}
+
+// Chinese image of k residues into x.
+void chinese_into(ScratchInt &x, const uint32_t *residues, const INT *constants, uint32_t k) {
+  if (k <= 1) {
+    zset_ui(x, k == 0 ? 0 : residues[0]);
+    return;
+  }
+  uint32_t idx = 0;
+  const uint32_t h = k / 2;
+  eval_node(residues, constants, 0, h, 0, idx);
+  eval_node(residues, constants, h, k, 1, idx);
+  zadd(x, tree_value(0), tree_value(1));
+}
+
+void batch_image(ScratchInt &x, const uint32_t *residues) {
+  chinese_into(x, residues, chinese_cstes, valid_number_of_primes);
+}
+
+uint32_t abs_limbs(mpz_srcptr v) { return static_cast<uint32_t>(limbs_of(v)); }
+
+bool words_below(mpz_srcptr v, uint32_t b) { return 2 * uint64_t{abs_limbs(v)} < b; }
+
+// Rational reconstruction of x modulo m by the extended Euclidean algorithm, stopped when the remainder
+// falls below the bound (the value B, or fewer than words 32-bit words when bound is null). On success
+// work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
+bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report) {
+  Work &w = work();
+  auto below = [&](mpz_srcptr v) { return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words); };
+  if (bound == nullptr && words == 0)
+    return false;
+  zset(w.r0, m);
+  zmod(w.r1, x, m);
+  zset_ui(w.t0, 0);
+  zset_ui(w.t1, 1);
+  if (!(below(w.r1) && below(w.t1))) {
+    do {
+      if (mpz_sgn(w.r1) == 0)
+        not_coprime();
+      ztdiv_qr(w.q, w.e, w.r0, w.r1);
+      swap(w.r0, w.r1);
+      swap(w.r1, w.e);
+      // t0 - q t1 becomes t1, t1 becomes t0.
+      zset(w.tmp, w.t0);
+      zsubmul(w.tmp, w.q, w.t1);
+      swap(w.t0, w.t1);
+      swap(w.t1, w.tmp);
+    } while (!below(w.r1));
+    if (!below(w.t1)) {
+      if (report && bound != nullptr && !NQ(want_small) && !NQ(want_quiet))
+        NQ(Output)("Bad convergence v2= %f v3=%f b=%f\n", NQ(estime_log_INT)(*w.t1.get()),
+                   NQ(estime_log_INT)(*w.r1.get()), NQ(estime_log_INT)(*bound));
+      return false;
+    }
+  }
+  zset(w.num, w.r1);
+  if (mpz_sgn(w.t1) < 0)
+    mpz_neg(w.num, w.num);
+  zset(w.den, w.t1);
+  mpz_abs(w.den, w.den);
+  zgcd(w.tmp, w.num, w.den);
+  if (mpz_cmp_ui(w.tmp, 1) != 0) {
+    zdivexact(w.q, w.num, w.tmp);
+    swap(w.num, w.q);
+    zdivexact(w.q, w.den, w.tmp);
+    swap(w.den, w.q);
+  }
+  return true;
+}
+
+void set_zero_one(INT *num, INT *den) {
+  *num = NQ(cINT_Dom)(0);
+  *den = NQ(cINT_Dom)(1);
+}
+
+// Inverse of p_i's cofactor modulo p_i by the extended Euclidean algorithm on words.
+uint32_t cofactor_inverse(const uint32_t *primes, uint32_t k, uint32_t i) {
+  const uint64_t p = primes[i];
+  uint64_t r = 1 % p;
+  for (uint32_t j = 0; j < k; ++j)
+    if (j != i)
+      r = r * (primes[j] % p) % p;
+  if (r == 0)
+    not_coprime();
+  uint64_t a = p, b = r, s0 = 0, s1 = 1;
+  for (;;) {
+    const uint64_t q = a / b, e = a % b;
+    if (e == 0)
+      break;
+    const uint64_t qs = q % p * s1 % p;
+    const uint64_t s2 = s0 >= qs ? s0 - qs : s0 + p - qs;
+    a = b;
+    b = e;
+    s0 = s1;
+    s1 = s2;
+  }
+  if (b != 1)
+    not_coprime();
+  return static_cast<uint32_t>(s1);
+}
+
+void product_into(ScratchInt &r, const uint32_t *primes, uint32_t a, uint32_t b) {
+  zset_ui(r, 1);
+  for (uint32_t j = a; j < b; ++j)
+    zmul_ui(r, r, primes[j]);
+}
+
+// Constants of node [lo, hi) whose sibling is [slo, shi), then of its subtrees, in pre-order.
+void build_node(const uint32_t *primes, const uint32_t *inverses, uint32_t lo, uint32_t hi, uint32_t slo,
+                uint32_t shi, INT *out, uint32_t &idx) {
+  ScratchInt &c = work().tmp;
+  product_into(c, primes, slo, shi);
+  if (hi - lo == 1)
+    zmul_ui(c, c, inverses[lo]);
+  out[idx++] = zone_INT(c);
+  if (hi - lo == 1)
+    return;
+  const uint32_t h = (hi - lo) / 2;
+  build_node(primes, inverses, lo, lo + h, lo + h, hi, out, idx);
+  build_node(primes, inverses, lo + h, hi, lo, lo + h, out, idx);
+}
+
+void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
+  // The pool carves without aligning.
+  char *raw = static_cast<char *>(NQ(xmalloc_spec)(2 * uint64_t{k} * sizeof(INT) + 16, 5));
+  chinese_cstes = reinterpret_cast<INT *>((reinterpret_cast<uintptr_t>(raw) + 15) & ~uintptr_t{15});
+  if (k < 2)
+    return;
+  std::vector<uint32_t> inverses(k);
+  for (uint32_t i = 0; i < k; ++i)
+    inverses[i] = cofactor_inverse(primes, k, i);
+  uint32_t idx = 0;
+  const uint32_t h = k / 2;
+  build_node(primes, inverses.data(), 0, h, h, k, chinese_cstes, idx);
+  build_node(primes, inverses.data(), h, k, 0, h, chinese_cstes, idx);
+  assert(idx == 2 * k - 2);
+}
+
+// L = lcm of the denominators, coefficient t = num_t (L / den_t).
+void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
+  Work &w = work();
+  zset_ui(w.lcm, 1);
+  for (uint32_t t = 0; t < n; ++t)
+    if (mpz_cmp_ui(&dens[t], 1) != 0) {
+      w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
+      mpz_lcm(w.lcm, w.lcm, &dens[t]);
+    }
+  const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
+  for (uint32_t t = 0; t < n; ++t) {
+    if (one) {
+      coeffs[t] = nums[t];
+      continue;
+    }
+    zdivexact(w.scale, w.lcm, &dens[t]);
+    zmul(w.tmp, &nums[t], w.scale);
+    coeffs[t] = zone_INT(w.tmp);
+  }
+  if (L != nullptr)
+    *L = zone_INT(w.lcm);
+}
+
+// Zone room for n numerators and n denominators.
+INT *fraction_room(uint32_t n) { return static_cast<INT *>(NQ(alloc)(2 * uint64_t{n} * sizeof(INT) + 16)); }
+
+// Merged image of the residues with old_image into work().merged.
+void merge(const uint32_t *residues, INT old_image, INT modulus, INT c1, INT c2) {
+  Work &w = work();
+  batch_image(w.image, residues);
+  zmul(w.merged, w.image, &c2);
+  zaddmul(w.merged, &old_image, &c1);
+  zmod(w.tmp, w.merged, &modulus);
+  swap(w.merged, w.tmp);
+}
+
+uint32_t gather_room() { return NQ(maxi_vectorize) > valid_number_of_primes ? NQ(maxi_vectorize) : valid_number_of_primes; }
+
+// Residues of term t in a reused buffer.
+const uint32_t *gathered(uint32_t *const *arrays, uint32_t t) {
+  static std::vector<uint32_t> buffer;
+  buffer.resize(gather_room());
+  VIDENT(buffer.data(), arrays, t);
+  return buffer.data();
+}
+
+} // namespace
+
+void init_Lift_INT() {
+  if (!NQ(want_lift))
+    return;
+  valid_number_of_primes = NQ(numberOfPrimes)();
+  valid_Primes = NQ(listOfPrimes)();
+  const uint32_t k = valid_number_of_primes;
+  // No prime: M = 1.
+  NQ(product_of_primes) = k == 0 ? NQ(cINT_Dom)(1) : prime_product(0, k);
+  NQ(maxi_INT) = NQ(compute_bound)(NQ(product_of_primes));
+  init_Chinese_cstes(valid_Primes, k);
+}
+
+INT prime_product(uint32_t a, uint32_t b) {
+  if (a >= b || b > valid_number_of_primes)
+    NQ(Fatal)("prime_product: primes %u to %u of a batch of %u\n", a, b, valid_number_of_primes);
+  ScratchInt &r = work().tmp;
+  product_into(r, valid_Primes, a, b);
+  return zone_INT(r);
+}
+
+INT Chinese_INT(const uint32_t *residues, const uint32_t *, const INT *constants, uint32_t k) {
+  ScratchInt &x = work().image;
+  chinese_into(x, residues, constants, k);
+  return zone_INT(x);
+}
+
+void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t) {
+  for (uint32_t j = 0, k = NQ(maxi_vectorize); j < k; ++j)
+    out[j] = arrays[j][t];
+}
+
+int size_cond(INT v, uint32_t b) { return words_below(&v, b); }
+
+extern "C" {
+
+void NQ(init_Chineese_INT)(void) { init_Lift_INT(); }
+void NQ(re_init_Chineese_INT)(void) { init_Lift_INT(); }
+void NQ(recursive_init_Chinese)(void) { init_Lift_INT(); }
+
+void NQ(init_INT)(void) {
+  static bool entered = false;
+  static uint32_t remembered = 0;
+  if (!entered) {
+    entered = true;
+    NQ(enter_INT)();
+  }
+  const uint32_t k = NQ(vectorize);
+  if (remembered == 0 || k != remembered) {
+    NQ(init_Chineese_INT)();
+    remembered = k;
+  }
+}
+
+INT NQ(compute_bound)(INT M) {
+  Work &w = work();
+  zfdiv_q_2exp(w.tmp, &M, 1);
+  if (valid_number_of_primes > 1) {
+    w.q.reserve(limbs_of(w.tmp) + 1);
+    mpz_fdiv_q_ui(w.q, w.tmp, valid_Primes[0]);
+    swap(w.q, w.tmp);
+  }
+  zsqrt(w.q, w.tmp);
+  return zone_INT(w.q);
+}
+
+uint32_t NQ(compute_bound_size)(INT M) {
+  const uint32_t L = abs_limbs(&M);
+  if (L < 5)
+    NQ(Fatal)("pas fait in compute_bound_size n=%d --> l=%d!\n", L == 0 ? 0 : static_cast<int>(L) - 1,
+              2 * static_cast<int>(L));
+  return L - 3;
+}
+
+INT NQ(inv_mod_INT)(INT a, INT m) {
+  Work &w = work();
+  if (mpz_sgn(&m) <= 0)
+    NQ(Fatal)("inv_mod_INT: the modulus is not positive\n");
+  if (mpz_cmp_ui(&m, 1) == 0)
+    return NQ(cINT_Dom)(0);
+  // (u, v) = (m, a mod m), u = h a and v = r a modulo m.
+  zset(w.r0, &m);
+  zmod(w.r1, &a, &m);
+  zset_ui(w.t0, 0);
+  zset_ui(w.t1, 1);
+  if (mpz_sgn(w.r1) == 0)
+    not_coprime();
+  for (;;) {
+    ztdiv_qr(w.q, w.e, w.r0, w.r1);
+    if (mpz_sgn(w.e) == 0)
+      break;
+    zset(w.tmp, w.t0);
+    zsubmul(w.tmp, w.q, w.t1);
+    zmod(w.num, w.tmp, &m);
+    swap(w.t0, w.t1);
+    swap(w.t1, w.num);
+    swap(w.r0, w.r1);
+    swap(w.r1, w.e);
+  }
+  if (mpz_cmp_ui(w.r1, 1) != 0)
+    not_coprime();
+  return zone_INT(w.t1);
+}
+
+int NQ(lift_INT)(INT x, INT *num, INT *den) {
+  if (reconstruct(&x, &NQ(product_of_primes), &NQ(maxi_INT), 0, true)) {
+    *num = zone_INT(work().num);
+    *den = zone_INT(work().den);
+    return 1;
+  }
+  set_zero_one(num, den);
+  return 0;
+}
+
+int NQ(lift_one_INT)(const uint32_t *residues, INT *numden) {
+  Work &w = work();
+  batch_image(w.image, residues);
+  if (NQ(want_chinese_only) || mpz_sgn(w.image) == 0) {
+    numden[0] = zone_INT(w.image);
+    numden[1] = NQ(cINT_Dom)(1);
+    return 1;
+  }
+  if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true)) {
+    numden[0] = zone_INT(w.num);
+    numden[1] = zone_INT(w.den);
+    return 1;
+  }
+  set_zero_one(&numden[0], &numden[1]);
+  return 0;
+}
+
+int NQ(try_lift_one_INT)(const uint32_t *residues, INT *record) {
+  Work &w = work();
+  batch_image(w.image, residues);
+  record[0] = zone_INT(w.image);
+  if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true)) {
+    record[1] = zone_INT(w.num);
+    record[2] = zone_INT(w.den);
+    return 1;
+  }
+  set_zero_one(&record[1], &record[2]);
+  return 0;
+}
+
+int NQ(try_upgrade_lift_one_INT)(const uint32_t *residues, INT *record, INT old_image, INT modulus,
+                                 uint32_t word_bound, INT c1, INT c2, int skip) {
+  Work &w = work();
+  merge(residues, old_image, modulus, c1, c2);
+  record[0] = zone_INT(w.merged);
+  if (!skip && reconstruct(w.merged, &modulus, nullptr, word_bound, false)) {
+    record[1] = zone_INT(w.num);
+    record[2] = zone_INT(w.den);
+    return 1;
+  }
+  set_zero_one(&record[1], &record[2]);
+  return 0;
+}
+
+int NQ(try_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record) {
+  return NQ(try_lift_one_INT)(gathered(arrays, t), record);
+}
+
+int NQ(try_upgrade_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record, INT old_image,
+                                 INT modulus, uint32_t word_bound, INT c1, INT c2, int skip) {
+  return NQ(try_upgrade_lift_one_INT)(gathered(arrays, t), record, old_image, modulus, word_bound, c1, c2,
+                                      skip);
+}
+
+int NQ(lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden, int flag) {
+  if (flag != 1)
+    return 1;
+  return NQ(lift_one_INT)(gathered(arrays, t), numden);
+}
+
+int NQ(recursive_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden, int flag) {
+  return NQ(lift_row_INT)(arrays, t, numden, flag);
+}
+
+int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
+  Work &w = work();
+  INT *nums = fraction_room(n), *dens = nums + n;
+  bool all = true;
+  for (uint32_t t = 0; t < n; ++t) {
+    batch_image(w.image, gathered(arrays, t));
+    coeffs[t] = zone_INT(w.image);
+    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true)) {
+      nums[t] = zone_INT(w.num);
+      dens[t] = zone_INT(w.den);
+    } else {
+      all = false;
+    }
+  }
+  if (!all)
+    return 0;
+  to_common_denominator(L, coeffs, nums, dens, n);
+  return 1;
+}
+
+int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
+                         uint32_t word_bound, INT c1, INT c2) {
+  Work &w = work();
+  INT *nums = fraction_room(n), *dens = nums + n;
+  // From the last term: a failure stops the reconstructions, the images are still merged.
+  bool skip = false;
+  for (uint32_t t = n; t-- > 0;) {
+    merge(gathered(arrays, t), coeffs[t], modulus, c1, c2);
+    coeffs[t] = zone_INT(w.merged);
+    if (skip)
+      continue;
+    if (reconstruct(w.merged, &modulus, nullptr, word_bound, false)) {
+      nums[t] = zone_INT(w.num);
+      dens[t] = zone_INT(w.den);
+    } else {
+      skip = true;
+    }
+  }
+  if (skip)
+    return 0;
+  to_common_denominator(L, coeffs, nums, dens, n);
+  return 1;
+}
+
+int NQ(lift_array)(uint32_t *const *vectors, INT *out, uint32_t n) {
+  Work &w = work();
+  zset_ui(w.lcm, 1);
+  INT numden[2];
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!NQ(lift_one_INT)(vectors[k], numden))
+      return 0;
+    // g = gcd(den, L), f = den / g: earlier outputs gain the factor f, this one L / g.
+    zgcd(w.e, &numden[1], w.lcm);
+    zdivexact(w.scale, &numden[1], w.e);
+    if (k > 0 && mpz_cmp_ui(w.scale, 1) != 0)
+      for (uint32_t j = 0; j < k; ++j) {
+        zmul(w.tmp, &out[j], w.scale);
+        out[j] = zone_INT(w.tmp);
+      }
+    zdivexact(w.q, w.lcm, w.e);
+    zmul(w.tmp, &numden[0], w.q);
+    out[k] = zone_INT(w.tmp);
+    zmul(w.tmp, w.lcm, w.scale);
+    swap(w.lcm, w.tmp);
+  }
+  return 1;
+}
+
+void NQ(lift_output)(FILE *stream, const uint32_t *residues) {
+  NQ(output) = stream;
+  ZoneMark mark;
+  NQ(save_GC_state)(&mark);
+  INT numden[2];
+  if (!NQ(lift_one_INT)(residues, numden)) {
+    NQ(Output_string)("NYA");
+  } else if (NQ(is_one_INT)(numden[1])) {
+    NQ(see_INT)(numden[0]);
+  } else {
+    NQ(Output_string)("(");
+    NQ(see_INT)(numden[0]);
+    NQ(Output_string)("/");
+    NQ(see_INT)(numden[1]);
+    NQ(Output_string)(")");
+  }
+  NQ(restore_GC_state)(&mark);
+}
+
+int NQ(lift_output_sgn)(FILE *stream, const uint32_t *residues, int first, int constant) {
+  NQ(output) = stream;
+  ZoneMark mark;
+  NQ(save_GC_state)(&mark);
+  INT numden[2];
+  int monomial_follows;
+  if (!NQ(lift_one_INT)(residues, numden)) {
+    NQ(Output_string)(first ? "NYA" : "+NYA");
+    monomial_follows = !constant;
+  } else if (NQ(is_one_INT)(numden[1]) && NQ(is_one_INT)(numden[0])) {
+    if (!(first && !constant))
+      NQ(Output_string)(first ? "1" : constant ? "+1" : "+");
+    monomial_follows = 0;
+  } else if (NQ(is_one_INT)(numden[1]) && NQ(is_neg_one_INT)(numden[0])) {
+    NQ(Output_string)(constant ? "-1" : "-");
+    monomial_follows = 0;
+  } else if (NQ(is_one_INT)(numden[1])) {
+    if (!first && NQ(GetSign_Int)(numden[0]) > 0)
+      NQ(Output_string)("+");
+    NQ(see_INT)(numden[0]);
+    monomial_follows = !constant;
+  } else {
+    if (!first)
+      NQ(Output_string)("+");
+    NQ(Output_string)("(");
+    NQ(see_INT)(numden[0]);
+    NQ(Output_string)("/");
+    NQ(see_INT)(numden[1]);
+    NQ(Output_string)(")");
+    monomial_follows = !constant;
+  }
+  NQ(restore_GC_state)(&mark);
+  return monomial_follows;
+}
+
+} // extern "C"
+
+#endif
+
+} // namespace NORQ_NS

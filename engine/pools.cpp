@@ -1,0 +1,192 @@
+// Object pools and monomial lists.
+#include "engine/pools.h"
+
+#include <cassert>
+
+#include "engine/messages.h"
+#include "engine/monomials.h"
+#include "engine/zones.h"
+
+namespace NORQ_NS {
+
+List_Expos z_List_Expos = nullptr;
+uint64_t total_pool_alloc = 0;
+
+extern "C" void *NQ(generate)(uint32_t count, uint32_t size, const char *name) {
+  // A cell must hold the free-list link and keep the next cell aligned.
+  assert(size >= sizeof(void *) && size % 8 == 0);
+  if (count == 0)
+    return nullptr;
+  uint64_t bytes = uint64_t(count) * size;
+  NQ(swap_zone3)();
+  char *block = static_cast<char *>(NQ(alloc64)(bytes + 8));
+  NQ(swap_zone3)();
+  total_pool_alloc += bytes + 8;
+  if (block == nullptr) {
+    const unsigned high = unsigned(total_pool_alloc >> 32), low = unsigned(total_pool_alloc);
+    NQ(Infos)("Number of total alloc: %u*2^32+%u\n", high, low);
+    NQ(Fatal)("Not enough memory %u when allocation %s !\n", unsigned(bytes), name);
+  }
+  block = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(block) + 7) & ~uintptr_t(7));
+  for (uint32_t j = 0; j + 1 < count; j++)
+    *reinterpret_cast<void **>(block + uint64_t(j) * size) = block + uint64_t(j + 1) * size;
+  *reinterpret_cast<void **>(block + uint64_t(count - 1) * size) = nullptr;
+  return block;
+}
+
+namespace {
+
+void *pool_take(void *&free_list, uint32_t count, uint32_t size, const char *name) {
+  if (free_list == nullptr)
+    free_list = NQ(generate)(count, size, name);
+  void *cell = free_list;
+  free_list = *static_cast<void **>(cell);
+  return cell;
+}
+
+void pool_give(void *&free_list, void *cell) {
+  *static_cast<void **>(cell) = free_list;
+  free_list = cell;
+}
+
+} // namespace
+
+extern "C" uint64_t *NQ(new_Expos)(void) {
+  return static_cast<uint64_t *>(pool_take(free_list_Expos, Expos_cells_per_block, sz_Expos, "Expos"));
+}
+
+extern "C" int NQ(kill_Expos)(uint64_t *cell) {
+  if (cell != nullptr)
+    pool_give(free_list_Expos, cell);
+  return 0;
+}
+
+extern "C" List_Expos NQ(new_List_Expos)(void) {
+  return static_cast<List_Expos>(
+      pool_take(free_list_List_Expos, List_Expos_cells_per_block, sizeof(sList_Expos), "List_Expos"));
+}
+
+extern "C" List_Expos NQ(kill_List_Expos)(List_Expos node) {
+  if (node == nullptr)
+    return nullptr;
+  List_Expos next = node->next;
+  pool_give(free_list_List_Expos, node);
+  return next;
+}
+
+extern "C" List_Expos NQ(init_Objet_List_Expos)(void) {
+  List_Expos z = NQ(new_List_Expos)();
+  z->next = z;
+  z_List_Expos = z;
+  return z;
+}
+
+void *new_Crit_cell() { return pool_take(free_list_Crit, Crit_cells_per_block, Crit_cell_size, "Crit"); }
+
+void kill_Crit_cell(void *cell) { pool_give(free_list_Crit, cell); }
+
+extern "C" List_Expos NQ(append_List_Expos)(List_Expos a, List_Expos b) {
+  if (a == nullptr)
+    return b;
+  if (b == nullptr)
+    return a;
+  List_Expos last = a;
+  while (last->next != nullptr)
+    last = last->next;
+  last->next = b;
+  return a;
+}
+
+extern "C" List_Expos NQ(merge_boolean_List_Expos)(List_Expos p, List_Expos q, List_Expos_order before) {
+  if (q == nullptr)
+    return p;
+  if (before(p->datum, q->datum)) {
+    p->next = q;
+    return p;
+  }
+  // p goes after every node that it does not strictly precede.
+  List_Expos prev = q;
+  List_Expos r = q->next;
+  while (r != nullptr && !before(p->datum, r->datum)) {
+    prev = r;
+    r = r->next;
+  }
+  p->next = r;
+  prev->next = p;
+  return q;
+}
+
+namespace {
+
+// Merges two runs that end at the sentinel z; b's head goes first only when it strictly precedes a's,
+// so equal nodes keep their order.
+List_Expos merge_runs(List_Expos a, List_Expos b, List_Expos z, List_Expos_order before) {
+  sList_Expos head;
+  List_Expos c = &head;
+  while (a != z && b != z) {
+    if (before(b->datum, a->datum)) {
+      c->next = b;
+      c = b;
+      b = b->next;
+    } else {
+      c->next = a;
+      c = a;
+      a = a->next;
+    }
+  }
+  c->next = a != z ? a : b;
+  return head.next;
+}
+
+} // namespace
+
+extern "C" List_Expos NQ(trier_boolean_List_Expos)(List_Expos list, List_Expos_order before) {
+  if (list == nullptr || list->next == nullptr)
+    return list;
+  // The sort's own sentinel: a node of the zones could be stale after a memory reset.
+  sList_Expos sentinel;
+  List_Expos z = &sentinel;
+  z->next = z;
+  List_Expos last = list;
+  while (last->next != nullptr)
+    last = last->next;
+  last->next = z;
+  List_Expos h = NQ(new_List_Expos)();
+  h->next = list;
+
+  // Bottom-up passes: runs of n nodes are merged pairwise until one pass makes a single run.
+  for (uint64_t n = 1;; n += n) {
+    List_Expos c = h;
+    List_Expos todo = h->next;
+    uint64_t pairs = 0;
+    while (todo != z) {
+      // The sentinel links to itself, so walking past the end stays on it.
+      List_Expos a = todo;
+      List_Expos t = a;
+      for (uint64_t i = 1; i < n; i++)
+        t = t->next;
+      List_Expos b = t->next;
+      t->next = z;
+      t = b;
+      for (uint64_t i = 1; i < n; i++)
+        t = t->next;
+      todo = t->next;
+      t->next = z;
+      c->next = merge_runs(a, b, z, before);
+      while (c->next != z)
+        c = c->next;
+      pairs++;
+    }
+    if (pairs <= 1)
+      break;
+  }
+
+  List_Expos first = h->next;
+  pool_give(free_list_List_Expos, h);
+  for (last = first; last->next != z; last = last->next)
+    ;
+  last->next = nullptr;
+  return first;
+}
+
+} // namespace NORQ_NS

@@ -1,0 +1,89 @@
+// Matrix rows: the LzwRow record, the byte codes of a row's positions, their writer and reader, and the
+// collectors that turn an accumulator row back into coefficients and positions.
+//
+// Codes, each relative to the position reached so far (0 at the leading term):
+//   0x01..0x7F          one term at +g
+//   0x80+r              r terms at the next r positions (0x80 adds none, still counts as a code)
+//   0xFF h l (h<0xFF)   one term at +(h*256+l)
+//   0xFF 0xFF b2 b1 b0  one term at +(b2*65536+b1*256+b0)
+#pragma once
+
+#include "engine/build.h"
+#include "engine/row_arith.h"
+
+namespace NORQ_NS {
+
+inline constexpr uint32_t CODE_LZW = 3;
+// Unexpanded row: source polynomial times multiplier.
+inline constexpr uint32_t CODE_UNEXPANDED = 6;
+
+// Largest gap a code can hold.
+inline constexpr uint32_t max_lzw_gap = (1u << 24) - 1;
+
+struct LzwRow {
+  union {
+    uint8_t *codes;           // kind 3
+    uint64_t multiplier_hash; // kind 6
+  };
+  uint32_t input_flag;  // input mark of the row header
+  uint32_t header_flag; // new-element flag of the row header
+  // The six words from here to code_count are what a reduction changes (saved and restored per prime).
+  uint32_t rev_lead; // N - L for leading column L
+  uint32_t length;   // L + 1; rev_lead + length == N + 1
+  uint32_t serial;
+  uint32_t to_reduce;
+  uint32_t dense;             // nonzero: coefficient arrays are dense from the leading position on
+  uint32_t code_count;        // codes (kind 3) or terms (kind 6)
+  uint32_t kind;              // CODE_LZW or CODE_UNEXPANDED
+  const uint64_t *multiplier; // kind 6
+  uint64_t **source_terms;    // kind 6
+  Residue *coeffs[];          // one array per prime of the batch; leading coefficient first
+};
+
+// A row record from the current zone with room for NQ(vectorize) coefficient pointers; fields cleared.
+LzwRow *new_LzwRow();
+
+// Bytes that n positions may need at most.
+inline uint64_t lzw_max_bytes(uint32_t n) { return n < 2 ? 0 : uint64_t{5} * (n - 1); }
+
+// Writes the codes of positions[0 .. n-1] (increasing, positions[0] the leading one) into out, which has
+// room for lzw_max_bytes(n); returns the byte count and sets *code_count. A gap above max_lzw_gap stops
+// with "Very long jump not implemented [MSG2] !\n".
+uint32_t encode_lzw(uint8_t *out, const uint32_t *positions, uint32_t n, uint32_t *code_count);
+
+// The codes of n positions in a new buffer of the current zone, shrunk to the bytes used (empty and
+// both counts 0 when n < 2).
+uint8_t *compress_lzw(const uint32_t *positions, uint32_t n, uint32_t *code_count, uint32_t *byte_count);
+
+// Positions of a coded row: writes 0 then one position per code-described term into positions, returns
+// their number. positions needs room for the row's term count.
+uint32_t decode_lzw(const uint8_t *codes, uint32_t code_count, uint32_t *positions);
+// Term count of a coded row (1 + the terms its codes describe).
+uint32_t lzw_term_count(const uint8_t *codes, uint32_t code_count);
+
+// Clears acc[0 .. length-1] and spreads the row's coefficients of the active prime into it.
+void decompress_lzw(Acc *acc, const LzwRow *row);
+
+extern "C" {
+// The same encoding into a caller buffer; reaching the capacity stops with "bug dans Norq(compact)\n".
+void NQ(compactify)(uint8_t *buffer, uint32_t capacity, const uint32_t *positions, uint32_t n,
+                    uint32_t *code_count, uint32_t *byte_count);
+
+// Collectors: each allocates *coeffs_out for n entries in the current zone, shrinks it to the count
+// collected, fills positions_out and returns the count.
+// Nonzero (already reduced) values of acc[0 .. n-1].
+uint32_t NQ(size_compact_row)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n);
+// Reduces every accumulator first (writing the residue back).
+uint32_t NQ(size_compact_row_long_Dom)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n);
+// Reduces every accumulator; collects the values at the given positions, zero or not; a nonzero value
+// elsewhere stops with "NOT DONE in size_compact_row2_long_Dom\n".
+uint32_t NQ(size_compact_row2_long_Dom)(const uint32_t *given, uint32_t given_count, Residue **coeffs_out,
+                                        uint32_t *positions_out, Acc *acc, uint32_t n);
+#if NORQ_INT
+// Nonzero values, and a zero where the first prime's row has a term (with a warning).
+uint32_t NQ(size_compact_row_adaptative)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n,
+                                         const uint32_t *first_positions, uint32_t first_count);
+#endif
+}
+
+} // namespace NORQ_NS

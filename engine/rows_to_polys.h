@@ -1,0 +1,24 @@
+// Matrix rows back to engine polynomials: each position is mapped to its column's monomial through the
+// column table.
+#pragma once
+
+#include "engine/build.h"
+#include "engine/dpol.h"
+#include "engine/hash_table.h"
+#include "engine/rows.h"
+
+namespace NORQ_NS {
+
+// Monomial (with header) of column c of the current matrix.
+inline uint64_t *column_monomial(const MonomialTable *table, uint32_t c) {
+  return table->entries[table->entries[c].slot_of_code].monomial - 1;
+}
+
+extern "C" {
+// Polynomial of a byte-coded row whose leading column is L, allocated in the current zone.
+Dpol *NQ(clone_lzw_ALGO_Dpol)(const LzwRow *row, const MonomialTable *table, uint32_t L);
+// The same for a row with dense coefficient arrays (length entries each).
+Dpol *NQ(clone_ALGO_Dpol)(const LzwRow *row, const MonomialTable *table, uint32_t L);
+}
+
+} // namespace NORQ_NS

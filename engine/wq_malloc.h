@@ -1,0 +1,14 @@
+// System allocator wrapper: the lowest layer under the engine's shared pool. Compiled once per process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// System allocation of n bytes; null when the system has none.
+void *wq_malloc(uint64_t n);
+// Releases a wq_malloc allocation; the size is not consulted.
+void wq_free(void *address, uint64_t size);
+// Nothing to reset: the system allocator keeps no state of ours.
+void wq_reset_malloc(void);
+// Plain system allocation for the reduction-trace writer; never released by the engine.
+void *zmalloc(uint32_t n);

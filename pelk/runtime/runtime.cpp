@@ -1,1 +1,0 @@
-// Pelk runtime placeholder.

@@ -1,0 +1,440 @@
+// Sparse elimination: random matrices against a literal dense reduction modulo p and an independent
+// rank computation, the order and flags of the results, aggressive mode, progress and interruption.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "engine/coeffs.h"
+#include "engine/elimination.h"
+#include "engine/messages.h"
+#include "engine/rows.h"
+#include "engine/rows_to_polys.h"
+#include "engine/zones.h"
+#include "tests/support/test_host.h"
+
+using namespace NORQ_NS;
+
+namespace {
+
+using Vec = std::vector<uint64_t>; // dense row by column, residues
+
+struct TestRow {
+  uint32_t lead; // leading column
+  uint32_t serial;
+  bool to_reduce;
+  std::vector<Vec> values; // one dense vector per prime
+};
+
+struct Expected {
+  uint32_t serial;
+  std::vector<Vec> values;
+};
+
+uint64_t inv_mod(uint64_t a, uint64_t p) {
+  uint64_t r = 1, e = p - 2;
+  for (a %= p; e != 0; e >>= 1, a = a * a % p)
+    if (e & 1)
+      r = r * a % p;
+  return r;
+}
+
+// The elimination read literally, on dense vectors, for one prime.
+std::vector<Expected> reference(std::vector<TestRow> rows, uint32_t N, uint32_t prime_index, uint64_t p,
+                                bool aggressive, int aggressive2, bool no_renorm_cste) {
+  std::stable_sort(rows.begin(), rows.end(), [](const TestRow &a, const TestRow &b) {
+    return a.lead != b.lead ? a.lead < b.lead : a.serial < b.serial;
+  });
+  const auto R = static_cast<int32_t>(rows.size());
+  std::vector<int32_t> pivot(N, -1); // by column
+  for (int32_t k = R - 1; k >= 0; --k)
+    if (!rows[k].to_reduce)
+      pivot[rows[k].lead] = k;
+  std::vector<Vec> v(R);
+  for (int32_t k = 0; k < R; ++k)
+    v[k] = rows[k].values[prime_index];
+  std::vector<int32_t> kept;
+  std::vector<uint32_t> lead(R);
+  bool stopped = false;
+  int counter = 0;
+  auto subtract = [&](Vec &a, const Vec &piv, uint32_t col, uint64_t m) {
+    for (uint32_t c = 0; c < col; ++c)
+      a[c] = (a[c] + (p - m) * piv[c]) % p;
+    a[col] = 0;
+  };
+  for (int32_t k = 0; k < R; ++k) {
+    if (!rows[k].to_reduce || stopped)
+      continue;
+    Vec &a = v[k];
+    int64_t q = rows[k].lead;
+    bool vanished = false;
+    for (;;) {
+      const int32_t j = pivot[q];
+      if (j < 0 || j >= k)
+        break;
+      subtract(a, v[j], static_cast<uint32_t>(q), a[q]);
+      while (q >= 0 && a[q] == 0)
+        --q;
+      if (q < 0) {
+        vanished = true;
+        break;
+      }
+    }
+    if (vanished) {
+      if (aggressive) {
+        if (counter >= aggressive2)
+          stopped = true;
+        else
+          ++counter;
+      }
+      continue;
+    }
+    counter = 0;
+    pivot[q] = k;
+    for (int64_t c = q - 1; c >= 0; --c) {
+      const int32_t j = pivot[c];
+      if (j >= 0 && j < k && a[c] != 0)
+        subtract(a, v[j], static_cast<uint32_t>(c), a[c]);
+    }
+    uint32_t terms = 0;
+    for (uint64_t x : a)
+      terms += x != 0 ? 1 : 0;
+    if (!(terms == 1 && no_renorm_cste)) {
+      const uint64_t u = inv_mod(a[q], p);
+      for (uint64_t &x : a)
+        x = x * u % p;
+    }
+    lead[k] = static_cast<uint32_t>(q);
+    kept.push_back(k);
+  }
+  std::sort(kept.begin(), kept.end(), [&](int32_t a, int32_t b) { return lead[a] > lead[b]; });
+  const size_t n = kept.size();
+  for (size_t j = n - 1; j-- > 0 && n >= 2;) {
+    Vec &a = v[kept[j]];
+    for (size_t i = n - 1; i > j; --i) {
+      const uint32_t lc = lead[kept[i]];
+      if (a[lc] != 0)
+        subtract(a, v[kept[i]], lc, a[lc]);
+    }
+  }
+  std::vector<Expected> out;
+  for (int32_t k : kept)
+    out.push_back({rows[k].serial, {v[k]}});
+  return out;
+}
+
+// Rank of a set of dense vectors modulo p.
+size_t rank_of(std::vector<Vec> m, uint64_t p) {
+  size_t rank = 0;
+  const size_t cols = m.empty() ? 0 : m[0].size();
+  for (size_t c = 0; c < cols && rank < m.size(); ++c) {
+    size_t r = rank;
+    while (r < m.size() && m[r][c] == 0)
+      ++r;
+    if (r == m.size())
+      continue;
+    std::swap(m[r], m[rank]);
+    const uint64_t u = inv_mod(m[rank][c], p);
+    for (size_t i = 0; i < m.size(); ++i) {
+      if (i == rank || m[i][c] == 0)
+        continue;
+      const uint64_t f = m[i][c] * u % p;
+      for (size_t k = 0; k < cols; ++k)
+        m[i][k] = (m[i][k] + (p - f) * m[rank][k]) % p;
+    }
+    ++rank;
+  }
+  return rank;
+}
+
+class NQ_SUITE(Elimination) : public testing::Test {
+protected:
+  void SetUp() override {
+    NQ(reset_memory_internal)(0);
+    create_block_tables();
+    saved_primes_ = NQ(Primes);
+    saved_vectorize_ = NQ(vectorize);
+    NQ(want_state_percent) = 0;
+    test_host::clear();
+  }
+  void TearDown() override {
+    NQ(Primes) = saved_primes_;
+    NQ(vectorize) = saved_vectorize_;
+    NQ(want_state_percent) = 1;
+    NQ(want_aggressive) = 0;
+    NQ(want_aggressive2) = 0;
+    NQ(want_no_renorm_cste) = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    test_host::set_interrupt_hook(nullptr);
+    NQ(reset_memory_internal)(0);
+  }
+  void set_primes(std::vector<uint32_t> primes) {
+    primes_ = std::move(primes);
+    NQ(Primes) = primes_.data();
+    NQ(vectorize) = static_cast<uint32_t>(primes_.size());
+    context(0);
+  }
+
+  // Matrix rows (in the current zone) for the test rows; the coefficient arrays are kept here.
+  std::vector<LzwRow *> make_rows(const std::vector<TestRow> &rows, uint32_t N) {
+    std::vector<LzwRow *> out;
+    for (const TestRow &t : rows) {
+      std::vector<uint32_t> pos;
+      for (int64_t c = t.lead; c >= 0; --c)
+        if (t.values[0][c] != 0)
+          pos.push_back(t.lead - static_cast<uint32_t>(c));
+      LzwRow *r = new_LzwRow();
+      uint32_t bytes = 0;
+      r->codes = compress_lzw(pos.data(), static_cast<uint32_t>(pos.size()), &r->code_count, &bytes);
+      r->rev_lead = N - t.lead;
+      r->length = t.lead + 1;
+      r->serial = t.serial;
+      r->header_flag = t.to_reduce ? 1 : 0;
+      r->to_reduce = r->header_flag;
+      r->kind = CODE_LZW;
+      for (uint32_t i = 0; i < NQ(vectorize); ++i) {
+        auto &arr = arrays_.emplace_back();
+        for (uint32_t q : pos)
+          arr.push_back(static_cast<Residue>(t.values[i][t.lead - q]));
+        r->coeffs[i] = arr.data();
+      }
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  // Column table of N columns whose monomials are distinct cells, so a term's column is read back from
+  // its monomial pointer.
+  struct Columns {
+    std::vector<HashEntry> entries;
+    std::vector<uint64_t> cells;
+    std::map<const uint64_t *, uint32_t> column_of;
+    MonomialTable table{};
+    explicit Columns(uint32_t N) : entries(N + 1), cells(2 * uint64_t{N} + 2) {
+      for (uint32_t c = 0; c < N; ++c) {
+        const uint32_t slot = N - 1 - c;
+        entries[c].slot_of_code = slot;
+        entries[slot].monomial = &cells[2 * c + 1];
+        column_of[&cells[2 * c]] = c;
+      }
+      table.entries = entries.data();
+      table.count = N;
+    }
+  };
+
+  std::vector<std::vector<Residue>> arrays_;
+  std::vector<uint32_t> primes_;
+  uint32_t *saved_primes_ = nullptr;
+  uint32_t saved_vectorize_ = 0;
+};
+
+// A random matrix: pivot rows are monic; some rows to reduce are combinations of other rows, so that
+// rows vanish and leading columns collide.
+std::vector<TestRow> random_matrix(std::mt19937 &rng, uint32_t N, uint32_t R,
+                                   const std::vector<uint32_t> &primes, uint32_t density_percent) {
+  std::vector<TestRow> rows;
+  std::vector<uint32_t> serials(R);
+  for (uint32_t i = 0; i < R; ++i)
+    serials[i] = 10 + 3 * i;
+  std::shuffle(serials.begin(), serials.end(), rng);
+  for (uint32_t i = 0; i < R; ++i) {
+    TestRow t;
+    t.to_reduce = rng() % 100 < 55;
+    t.serial = serials[i];
+    t.values.assign(primes.size(), Vec(N, 0));
+    if (t.to_reduce && rows.size() >= 2 && rng() % 3 == 0) {
+      // A combination of two earlier rows.
+      const TestRow &a = rows[rng() % rows.size()];
+      const TestRow &b = rows[rng() % rows.size()];
+      const uint64_t fa = 1 + rng() % 5, fb = 1 + rng() % 5;
+      for (size_t k = 0; k < primes.size(); ++k)
+        for (uint32_t c = 0; c < N; ++c)
+          t.values[k][c] = (fa * a.values[k][c] + fb * b.values[k][c]) % primes[k];
+      int64_t lead = N - 1;
+      while (lead >= 0 && t.values[0][lead] == 0)
+        --lead;
+      bool same_pattern = true;
+      for (size_t k = 1; k < primes.size(); ++k)
+        for (uint32_t c = 0; c < N; ++c)
+          same_pattern &= (t.values[k][c] == 0) == (t.values[0][c] == 0);
+      if (lead >= 0 && same_pattern) {
+        t.lead = static_cast<uint32_t>(lead);
+        rows.push_back(std::move(t));
+        continue;
+      }
+      t.values.assign(primes.size(), Vec(N, 0));
+    }
+    t.lead = rng() % N;
+    for (uint32_t c = 0; c <= t.lead; ++c) {
+      if (c != t.lead && rng() % 100 >= density_percent)
+        continue;
+      for (size_t k = 0; k < primes.size(); ++k)
+        t.values[k][c] = 1 + rng() % (primes[k] - 1);
+    }
+    if (!t.to_reduce)
+      for (size_t k = 0; k < primes.size(); ++k)
+        t.values[k][t.lead] = 1;
+    rows.push_back(std::move(t));
+  }
+  return rows;
+}
+
+TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  struct Config {
+    std::vector<uint32_t> primes;
+    uint32_t max_n, max_r, density;
+  };
+  std::vector<Config> configs = {
+      {{7}, 12, 14, 40}, {{101}, 40, 50, 20},    {{65521}, 60, 70, 30},
+      {{3}, 30, 40, 60}, {{32003}, 300, 200, 3},
+  };
+  if constexpr (Traits::is_int) {
+    configs.push_back({{4294967291u}, 40, 50, 30});
+    configs.push_back({{4294967291u, 4294967279u}, 40, 50, 30});
+    configs.push_back({{4294967291u, 4294967279u, 2147483659u}, 30, 40, 50});
+  }
+  for (const Config &cfg : configs) {
+    for (int round = 0; round < 60; ++round) {
+      const uint32_t N = 1 + rng() % cfg.max_n;
+      const uint32_t R = rng() % cfg.max_r;
+      SCOPED_TRACE(testing::Message() << "p " << cfg.primes[0] << " primes " << cfg.primes.size() << " round "
+                                      << round << " N " << N << " R " << R);
+      set_primes(cfg.primes);
+      const bool no_renorm = rng() % 4 == 0;
+      NQ(want_no_renorm_cste) = no_renorm ? 1 : 0;
+      const std::vector<TestRow> rows = random_matrix(rng, N, R, cfg.primes, cfg.density);
+      uint32_t to_reduce = 0;
+      for (const TestRow &t : rows)
+        to_reduce += t.to_reduce ? 1 : 0;
+      Columns cols(N);
+      std::vector<LzwRow *> lz = make_rows(rows, N);
+      std::vector<Dpol *> results(to_reduce + 1, nullptr);
+      const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
+
+      std::vector<std::vector<Expected>> want;
+      for (uint32_t i = 0; i < cfg.primes.size(); ++i)
+        want.push_back(reference(rows, N, i, cfg.primes[i], false, 0, no_renorm));
+      ASSERT_EQ(n, want[0].size());
+      std::vector<Vec> got_vectors;
+      for (uint32_t r = 0; r < n; ++r) {
+        const Dpol *p = results[r];
+        EXPECT_EQ(p->serial, want[0][r].serial);
+        EXPECT_EQ(p->new_element, 1u);
+        EXPECT_EQ(p->reserved, 1u);
+        EXPECT_EQ(p->input_mark, 0u);
+        for (uint32_t i = 0; i < cfg.primes.size(); ++i) {
+          Vec got(N, 0);
+          uint32_t prev = N;
+          for (uint32_t t = 0; t < p->n; ++t) {
+            const auto it = cols.column_of.find(p->monomials[t]);
+            ASSERT_NE(it, cols.column_of.end());
+            ASSERT_LT(it->second, prev) << "terms in decreasing column order";
+            prev = it->second;
+            got[it->second] = p->coeffs[i][t];
+          }
+          ASSERT_EQ(got, want[i][r].values[0]) << "result " << r << " prime " << i;
+          if (i == 0)
+            got_vectors.push_back(got);
+        }
+      }
+      // Independently: the pivot rows and the results span what all rows span.
+      std::vector<Vec> all, kept = got_vectors;
+      for (const TestRow &t : rows) {
+        all.push_back(t.values[0]);
+        if (!t.to_reduce)
+          kept.push_back(t.values[0]);
+      }
+      EXPECT_EQ(rank_of(kept, cfg.primes[0]), rank_of(all, cfg.primes[0]));
+    }
+  }
+}
+
+TEST_F(NQ_SUITE(Elimination), OrderCollisionsAndProgress) {
+  const uint32_t p = Traits::is_int ? 4294967291u : 65521u;
+  set_primes({p});
+  const uint32_t N = 6;
+  // Two rows to reduce with leading column 4 (serials 20 < 21), a pivot row at column 4 with a larger
+  // serial than the first of them, and a pivot row at column 2.
+  auto vec = [&](std::vector<uint64_t> v) {
+    std::reverse(v.begin(), v.end());
+    return std::vector<Vec>{v};
+  };
+  const std::vector<TestRow> rows = {
+      {4, 20, true, vec({0, 0, 2, 0, 1, 5})},  {4, 21, true, vec({0, 0, 3, 1, 0, 4})},
+      {4, 22, false, vec({0, 0, 1, 0, 7, 0})}, {2, 5, false, vec({0, 0, 0, 1, 0, 3})},
+      {5, 30, true, vec({1, 0, 0, 0, 0, 0})},
+  };
+  Columns cols(N);
+  std::vector<LzwRow *> lz = make_rows(rows, N);
+  std::vector<Dpol *> results(4, nullptr);
+  NQ(want_state_percent) = 1;
+  test_host::clear();
+  const uint32_t n = NQ(LINEAR_solve)(lz.data(), 5, N, 3, results.data(), &cols.table);
+  const auto want = reference(rows, N, 0, p, false, 0, false);
+  ASSERT_EQ(n, want.size());
+  ASSERT_EQ(n, 3u);
+  // Decreasing leading monomial; the row of serial 20 took column 4 before the pivot row of serial 22.
+  EXPECT_EQ(cols.column_of.at(results[0]->monomials[0]), 5u);
+  EXPECT_EQ(cols.column_of.at(results[1]->monomials[0]), 4u);
+  EXPECT_EQ(results[1]->serial, 20u);
+  EXPECT_EQ(results[2]->serial, 21u);
+  EXPECT_NE(test_host::captured().find("100%/"), std::string::npos);
+
+  // No row to reduce: nothing comes back, progress still ends at 100%.
+  test_host::clear();
+  std::vector<LzwRow *> pivots_only = make_rows({rows[2], rows[3]}, N);
+  EXPECT_EQ(NQ(LINEAR_solve)(pivots_only.data(), 2, N, 0, results.data(), &cols.table), 0u);
+  EXPECT_EQ(test_host::captured(), "100%/");
+  EXPECT_EQ(NQ(LINEAR_solve)(nullptr, 0, 0, 0, results.data(), &cols.table), 0u);
+}
+
+TEST_F(NQ_SUITE(Elimination), AggressiveModeStopsAfterARunOfVanishingRows) {
+  const uint32_t p = 101;
+  set_primes({p});
+  const uint32_t N = 8;
+  // A pivot at column 3 and rows to reduce that are multiples of it (they vanish), then one that stays.
+  std::vector<TestRow> rows;
+  rows.push_back({3, 1, false, {Vec{4, 0, 1, 1, 0, 0, 0, 0}}});
+  for (uint32_t i = 0; i < 4; ++i)
+    rows.push_back({3, 10 + i, true, {Vec{(4 * (i + 2)) % p, 0, i + 2, i + 2, 0, 0, 0, 0}}});
+  rows.push_back({3, 20, true, {Vec{1, 0, 0, 5, 0, 0, 0, 0}}});
+  Columns cols(N);
+  for (int aggressive2 : {2, 4}) {
+    SCOPED_TRACE(aggressive2);
+    NQ(want_aggressive) = 1;
+    NQ(want_aggressive2) = aggressive2;
+    test_host::clear();
+    std::vector<LzwRow *> lz = make_rows(rows, N);
+    std::vector<Dpol *> results(6, nullptr);
+    const uint32_t n = NQ(LINEAR_solve)(lz.data(), 6, N, 5, results.data(), &cols.table);
+    const auto want = reference(rows, N, 0, p, true, aggressive2, false);
+    EXPECT_EQ(n, want.size());
+    if constexpr (!Traits::is_int) {
+      if (aggressive2 == 2) {
+        EXPECT_NE(test_host::captured().find("/3/"), std::string::npos) << test_host::captured();
+      }
+    }
+    EXPECT_EQ(n, aggressive2 == 2 ? 0u : 1u);
+  }
+}
+
+TEST_F(NQ_SUITE(Elimination), InterruptionReturnsNothing) {
+  set_primes({101});
+  std::mt19937 rng(7);
+  const std::vector<TestRow> rows = random_matrix(rng, 20, 30, {101}, 30);
+  uint32_t to_reduce = 0;
+  for (const TestRow &t : rows)
+    to_reduce += t.to_reduce ? 1 : 0;
+  Columns cols(20);
+  std::vector<LzwRow *> lz = make_rows(rows, 20);
+  std::vector<Dpol *> results(to_reduce + 1, nullptr);
+  test_host::set_interrupt_hook([] { NQ(stop_immediately_semaphore) = 1; });
+  EXPECT_EQ(NQ(LINEAR_solve)(lz.data(), 30, 20, to_reduce, results.data(), &cols.table), 0u);
+}
+
+} // namespace

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include "engine/build.h"
+
+#if NORQ_INT
+
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/bignum.h"
+#include "engine/coeffs.h"
+#include "engine/inputs.h"
+#include "engine/lifting.h"
+#include "engine/messages.h"
+#include "engine/primes.h"
+#include "engine/zones.h"
+#include "tests/support/test_host.h"
+
+using namespace NORQ_NS;
+
+namespace {
+
+mpz_class big(const INT &x) { return mpz_class(&x); }
+INT make(const mpz_class &v) { return NQ(import_gmp_INT)(v.get_mpz_t(), nullptr); }
+mpz_class pow2(unsigned e) {
+  mpz_class r = 1;
+  r <<= e;
+  return r;
+}
+
+class NQ_SUITE(Lifting) : public testing::Test {
+protected:
+  void SetUp() override {
+    NQ(reset_memory_internal)(0);
+    create_block_tables();
+    saved_quiet = NQ(want_quiet);
+    saved_small = NQ(want_small);
+    NQ(want_quiet) = 1;
+    NQ(want_lift) = 1;
+    NQ(want_chinese_only) = 0;
+    batch(8, 0);
+    test_host::clear();
+  }
+  void TearDown() override {
+    memo_reset_mp_set_memory_functions_safe();
+    NQ(want_quiet) = saved_quiet;
+    NQ(want_small) = saved_small;
+    NQ(want_chinese_only) = 0;
+    offset_primes = 0;
+    NQ(reset_memory_internal)(0);
+  }
+
+  // The batch of k primes at offset o, with its constants.
+  static void batch(uint32_t k, uint32_t o) {
+    offset_primes = o;
+    internal_reset_coeffs(k);
+  }
+  static uint32_t k() { return NQ(vectorize); }
+  static mpz_class modulus() {
+    mpz_class m = 1;
+    for (uint32_t j = 0; j < k(); ++j)
+      m *= NQ(Primes)[j];
+    return m;
+  }
+  // Residues of num/den modulo every prime of the batch.
+  static std::vector<uint32_t> residues(const mpz_class &num, const mpz_class &den = 1) {
+    std::vector<uint32_t> r(k());
+    for (uint32_t j = 0; j < k(); ++j) {
+      const mpz_class p = NQ(Primes)[j];
+      mpz_class inv, n;
+      mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), p.get_mpz_t());
+      mpz_mod(n.get_mpz_t(), mpz_class(num * inv).get_mpz_t(), p.get_mpz_t());
+      r[j] = static_cast<uint32_t>(n.get_ui());
+    }
+    return r;
+  }
+  // One residue array per prime for the terms num[t]/den[t].
+  struct Arrays {
+    std::vector<std::vector<uint32_t>> storage;
+    std::vector<uint32_t *> pointers;
+  };
+  static Arrays arrays(const std::vector<std::pair<mpz_class, mpz_class>> &terms) {
+    Arrays a;
+    a.storage.assign(k(), std::vector<uint32_t>(terms.size()));
+    for (size_t t = 0; t < terms.size(); ++t) {
+      const std::vector<uint32_t> r = residues(terms[t].first, terms[t].second);
+      for (uint32_t j = 0; j < k(); ++j)
+        a.storage[j][t] = r[j];
+    }
+    for (auto &v : a.storage)
+      a.pointers.push_back(v.data());
+    return a;
+  }
+
+  int saved_quiet = 0, saved_small = 0;
+};
+
+mpz_class inverse_mod(const mpz_class &a, const mpz_class &m) {
+  mpz_class r;
+  mpz_invert(r.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
+  return r;
+}
+
+TEST_F(NQ_SUITE(Lifting), TreeConstantsOfSmallBatches) {
+  auto inv = [](uint32_t i) {
+    const mpz_class p = NQ(Primes)[i];
+    return inverse_mod(mpz_class(modulus() / p) % p, p);
+  };
+  batch(1, 0);
+  const mpz_class p0 = NQ(Primes)[0];
+  EXPECT_EQ(big(NQ(product_of_primes)), p0);
+  EXPECT_EQ(big(NQ(maxi_INT)), sqrt(mpz_class(p0 / 2)));
+  const uint32_t r = 123456789;
+  EXPECT_EQ(big(Chinese_INT(&r, NQ(Primes), chinese_cstes, 1)), r);
+
+  batch(2, 0);
+  mpz_class p[3] = {NQ(Primes)[0], NQ(Primes)[1]};
+  EXPECT_EQ(big(chinese_cstes[0]), p[1] * inv(0));
+  EXPECT_EQ(big(chinese_cstes[1]), p[0] * inv(1));
+
+  batch(3, 100);
+  for (int i = 0; i < 3; ++i)
+    p[i] = NQ(Primes)[i];
+  const mpz_class expected[4] = {p[1] * p[2] * inv(0), p[0], p[2] * inv(1), p[1] * inv(2)};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(big(chinese_cstes[i]), expected[i]) << i;
+  EXPECT_EQ(big(NQ(product_of_primes)), p[0] * p[1] * p[2]);
+  EXPECT_EQ(big(NQ(maxi_INT)), sqrt(mpz_class(mpz_class(p[0] * p[1] * p[2] / 2) / p[0])));
+}
+
+TEST_F(NQ_SUITE(Lifting), ChineseImageIsCongruentToEveryResidue) {
+  const unsigned seed = 99;
+  std::mt19937 rng(seed);
+  for (uint32_t n : {1u, 2u, 3u, 5u, 8u, 13u, 40u}) {
+    batch(n, 17);
+    const mpz_class m = modulus();
+    for (int trial = 0; trial < 10; ++trial) {
+      std::vector<uint32_t> r(n);
+      for (uint32_t j = 0; j < n; ++j)
+        r[j] = trial == 0 ? 0 : rng() % NQ(Primes)[j];
+      const mpz_class x = big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, n));
+      for (uint32_t j = 0; j < n; ++j)
+        ASSERT_EQ(mpz_class(x % NQ(Primes)[j]), r[j]) << "seed " << seed << " k " << n << " prime " << j;
+      EXPECT_GE(x, 0);
+      EXPECT_LT(x, n * m);
+    }
+  }
+}
+
+TEST_F(NQ_SUITE(Lifting), ReconstructionOfKnownFractions) {
+  const mpz_class B = big(NQ(maxi_INT));
+  struct Case {
+    mpz_class num, den;
+  };
+  const Case cases[] = {{-1, 1}, {1, 3}, {0, 1}, {5, 1}, {-7, 11}, {pow2(100) + 1, 3}, {B - 1, 1},
+                        {1, B - 2}, {-(B - 1), B - 2}};
+  for (const Case &c : cases) {
+    const std::vector<uint32_t> r = residues(c.num, c.den);
+    INT nd[2];
+    ASSERT_EQ(NQ(lift_one_INT)(r.data(), nd), 1) << c.num.get_str() << "/" << c.den.get_str();
+    EXPECT_EQ(big(nd[0]), c.num);
+    EXPECT_EQ(big(nd[1]), c.den);
+    INT record[3];
+    EXPECT_EQ(NQ(try_lift_one_INT)(r.data(), record), 1);
+    EXPECT_EQ(big(record[0]), big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, k())));
+    EXPECT_EQ(big(record[1]), c.num);
+    EXPECT_EQ(big(record[2]), c.den);
+    INT num, den;
+    EXPECT_EQ(NQ(lift_INT)(record[0], &num, &den), 1);
+    EXPECT_EQ(big(num) * c.den, c.num * big(den));
+  }
+}
+
+TEST_F(NQ_SUITE(Lifting), RandomFractionsBelowTheBoundLift) {
+  const unsigned seed = 4242;
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  for (uint32_t n : {1u, 4u, 8u, 31u}) {
+    batch(n, 200);
+    const mpz_class B = big(NQ(maxi_INT));
+    for (int i = 0; i < 30; ++i) {
+      mpz_class num = rand.get_z_range(B), den = rand.get_z_range(B - 1) + 1;
+      const mpz_class g = gcd(num, den);
+      num /= g;
+      den /= g;
+      if (i % 2)
+        num = -num;
+      INT nd[2];
+      ASSERT_EQ(NQ(lift_one_INT)(residues(num, den).data(), nd), 1) << "seed " << seed << " k " << n;
+      EXPECT_EQ(big(nd[0]), num);
+      EXPECT_EQ(big(nd[1]), den);
+    }
+  }
+}
+
+TEST_F(NQ_SUITE(Lifting), FailureGivesZeroOverOneAndReportsUnlessSilenced) {
+  const mpz_class num = pow2(200) + 1, den = 3;
+  const std::vector<uint32_t> r = residues(num, den);
+  struct Case {
+    int small, quiet;
+    bool message;
+  };
+  for (const Case &c : {Case{0, 0, true}, Case{1, 0, false}, Case{0, 1, false}}) {
+    NQ(want_small) = c.small;
+    NQ(want_quiet) = c.quiet;
+    test_host::clear();
+    INT nd[2];
+    EXPECT_EQ(NQ(lift_one_INT)(r.data(), nd), 0);
+    EXPECT_EQ(big(nd[0]), 0);
+    EXPECT_EQ(big(nd[1]), 1);
+    EXPECT_EQ(test_host::captured().rfind("Bad convergence v2= ", 0) == 0, c.message) << test_host::captured();
+  }
+  NQ(want_chinese_only) = 1;
+  INT nd[2];
+  EXPECT_EQ(NQ(lift_one_INT)(r.data(), nd), 1);
+  EXPECT_EQ(big(nd[0]), big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, k())));
+  EXPECT_EQ(big(nd[1]), 1);
+}
+
+TEST_F(NQ_SUITE(Lifting), PolynomialsLiftOverTheirCommonDenominator) {
+  struct Case {
+    std::vector<std::pair<mpz_class, mpz_class>> terms;
+    int lifted;
+    std::vector<mpz_class> coeffs; // when lifted
+    mpz_class L;
+  };
+  const mpz_class huge = pow2(200) + 1;
+  const Case cases[] = {
+      {{{1, 2}, {1, 3}}, 1, {3, 2}, 6},
+      {{{0, 1}, {5, 1}, {-4, 1}}, 1, {0, 5, -4}, 1},
+      {{{-3, 4}, {5, 6}, {7, 1}}, 1, {-9, 10, 84}, 12},
+      {{{1, 2}, {huge, 1}, {1, 3}}, 0, {}, 0},
+      {{}, 1, {}, 1},
+  };
+  for (const Case &c : cases) {
+    Arrays a = arrays(c.terms);
+    const uint32_t n = static_cast<uint32_t>(c.terms.size());
+    std::vector<INT> coeffs(n + 1);
+    INT L = make(-1);
+    ZoneMark mark;
+    NQ(save_GC_state)(&mark);
+    const int got = NQ(primpart)(&L, coeffs.data(), a.pointers.data(), n);
+    ASSERT_EQ(got, c.lifted);
+    NQ(restore_GC_state)(&mark);
+    glisser_INTs_add1(&L, coeffs.data(), n);
+    for (uint32_t t = 0; t < n; ++t) {
+      if (c.lifted) {
+        EXPECT_EQ(big(coeffs[t]), c.coeffs[t]) << t;
+      } else {
+        // The images are kept.
+        const std::vector<uint32_t> r = residues(c.terms[t].first, c.terms[t].second);
+        EXPECT_EQ(big(coeffs[t]), big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, k()))) << t;
+      }
+    }
+    if (c.lifted)
+      EXPECT_EQ(big(L), c.L);
+  }
+}
+
+TEST_F(NQ_SUITE(Lifting), LaterBatchesMergeIntoTheStoredImages) {
+  // Too large for 8 primes (bound about 2^111), within reach of 16.
+  const mpz_class num = pow2(120) + 12345, den = pow2(70) + 1;
+  const std::vector<std::pair<mpz_class, mpz_class>> terms = {{num, den}, {-num, 1}, {0, 1}, {1, den}};
+  const uint32_t n = static_cast<uint32_t>(terms.size());
+  std::vector<INT> coeffs(n);
+  Arrays a = arrays(terms);
+  ASSERT_EQ(NQ(primpart)(nullptr, coeffs.data(), a.pointers.data(), n), 0);
+  const INT M = NQ(copy_INT)(NQ(product_of_primes));
+
+  batch(8, 8);
+  const INT P = NQ(product_of_primes);
+  const INT c1 = NQ(mult_INT)(P, NQ(inv_mod_INT)(P, M));
+  const INT c2 = NQ(mult_INT)(M, NQ(inv_mod_INT)(M, P));
+  const INT Mp = NQ(mult_INT)(M, P);
+  const uint32_t b = NQ(compute_bound_size)(Mp);
+  EXPECT_EQ(b, 5u);
+  Arrays a2 = arrays(terms);
+  INT L;
+  ASSERT_EQ(NQ(primpart_upgrade)(&L, coeffs.data(), a2.pointers.data(), n, Mp, b, c1, c2), 1);
+  const mpz_class l = den;
+  EXPECT_EQ(big(L), l);
+  EXPECT_EQ(big(coeffs[0]), num);
+  EXPECT_EQ(big(coeffs[1]), -num * den);
+  EXPECT_EQ(big(coeffs[2]), 0);
+  EXPECT_EQ(big(coeffs[3]), 1);
+
+  // A merge alone: the image modulo M P of a value, whatever the skip flag.
+  const std::vector<uint32_t> r = residues(num, den);
+  batch(8, 0);
+  const std::vector<uint32_t> r0 = residues(num, den);
+  const INT y = Chinese_INT(r0.data(), NQ(Primes), chinese_cstes, 8);
+  batch(8, 8);
+  INT record[3];
+  EXPECT_EQ(NQ(try_upgrade_lift_one_INT)(r.data(), record, y, Mp, b, c1, c2, 1), 0);
+  const mpz_class z = big(record[0]);
+  EXPECT_EQ(mpz_class((z * den - num) % big(Mp)), 0);
+  EXPECT_EQ(NQ(try_upgrade_lift_one_INT)(r.data(), record, y, Mp, b, c1, c2, 0), 1);
+  EXPECT_EQ(big(record[1]), num);
+  EXPECT_EQ(big(record[2]), den);
+}
+
+TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
+  batch(5, 0);
+  const mpz_class M = modulus();
+  const mpz_class huge = pow2(600) + 3;
+  const std::vector<std::pair<mpz_class, mpz_class>> terms = {{huge, 1}, {1, 2}, {huge, 7}};
+  std::vector<INT> coeffs(3);
+  Arrays a = arrays(terms);
+  EXPECT_EQ(NQ(primpart)(nullptr, coeffs.data(), a.pointers.data(), 3), 0);
+  const INT Mi = make(M);
+  batch(5, 5);
+  const INT P = NQ(product_of_primes);
+  const INT c1 = NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi));
+  const INT c2 = NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P));
+  const INT Mp = NQ(mult_INT)(Mi, P);
+  Arrays a2 = arrays(terms);
+  EXPECT_EQ(NQ(primpart_upgrade)(nullptr, coeffs.data(), a2.pointers.data(), 3, Mp,
+                                 NQ(compute_bound_size)(Mp), c1, c2),
+            0);
+  // Every image is merged all the same.
+  for (uint32_t t = 0; t < 3; ++t) {
+    const mpz_class z = big(coeffs[t]), m = big(Mp);
+    EXPECT_EQ(mpz_class((z * terms[t].second - terms[t].first) % m), 0) << t;
+    EXPECT_GE(z, 0);
+    EXPECT_LT(z, m);
+  }
+}
+
+TEST_F(NQ_SUITE(Lifting), ArraysOfValuesShareOneDenominator) {
+  const std::vector<std::pair<mpz_class, mpz_class>> values = {{1, 2}, {1, 3}, {5, 6}, {-1, 4}, {7, 1}};
+  std::vector<std::vector<uint32_t>> vectors;
+  std::vector<uint32_t *> pointers;
+  for (const auto &v : values)
+    vectors.push_back(residues(v.first, v.second));
+  for (auto &v : vectors)
+    pointers.push_back(v.data());
+  std::vector<INT> out(values.size());
+  ASSERT_EQ(NQ(lift_array)(pointers.data(), out.data(), static_cast<uint32_t>(values.size())), 1);
+  const mpz_class expected[] = {6, 4, 10, -3, 84};
+  for (size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(big(out[i]), expected[i]) << i;
+  vectors[2] = residues(pow2(300) + 1, 1);
+  pointers[2] = vectors[2].data();
+  EXPECT_EQ(NQ(lift_array)(pointers.data(), out.data(), 3), 0);
+}
+
+TEST_F(NQ_SUITE(Lifting), InverseModuloAnInteger) {
+  struct Case {
+    mpz_class a, m;
+  };
+  const mpz_class big_m = pow2(255) - 19;
+  for (const Case &c : {Case{3, 7}, Case{1, 7}, Case{6, 7}, Case{10, 7}, Case{-3, 7}, Case{pow2(100) + 7, big_m},
+                        Case{big_m - 1, big_m}}) {
+    const mpz_class r = big(NQ(inv_mod_INT)(make(c.a), make(c.m)));
+    EXPECT_EQ(r, inverse_mod(c.a, c.m)) << c.a.get_str();
+    EXPECT_GE(r, 0);
+    EXPECT_LT(r, c.m);
+  }
+  EXPECT_EQ(big(NQ(inv_mod_INT)(make(5), make(1))), 0);
+  EXPECT_EXIT(NQ(inv_mod_INT)(make(6), make(9)), testing::ExitedWithCode(3), "\\(G5\\) The primes are not coprime");
+  EXPECT_EXIT(NQ(inv_mod_INT)(make(9), make(9)), testing::ExitedWithCode(3), "\\(G5\\) The primes are not coprime");
+}
+
+TEST_F(NQ_SUITE(Lifting), WordBoundOfTheModulus) {
+  EXPECT_EQ(NQ(compute_bound_size)(make(pow2(4 * 64))), 2u);
+  EXPECT_EQ(NQ(compute_bound_size)(make(pow2(9 * 64))), 7u);
+  EXPECT_EXIT(NQ(compute_bound_size)(make(pow2(4 * 64) - 1)), testing::ExitedWithCode(3),
+              "pas fait in compute_bound_size n=3 --> l=8!");
+  EXPECT_EXIT(NQ(compute_bound_size)(make(0)), testing::ExitedWithCode(3),
+              "pas fait in compute_bound_size n=0 --> l=0!");
+  EXPECT_EQ(size_cond(make(pow2(64)), 5), 1);  // 4 words
+  EXPECT_EQ(size_cond(make(pow2(128)), 5), 0); // 6 words
+  EXPECT_EQ(size_cond(make(0), 1), 1);
+}
+
+TEST_F(NQ_SUITE(Lifting), EqualPrimesAreFatalAndAnEmptyBatchIsHarmless) {
+  static uint32_t twice[2] = {4294967291u, 4294967291u};
+  EXPECT_EXIT(
+      {
+        NQ(Primes) = twice;
+        NQ(vectorize) = NQ(maxi_vectorize) = 2;
+        init_Lift_INT();
+      },
+      testing::ExitedWithCode(3), "\\(G5\\) The primes are not coprime");
+  batch(0, 0);
+  EXPECT_EQ(big(NQ(product_of_primes)), 1);
+  EXPECT_EXIT(prime_product(0, 1), testing::ExitedWithCode(3), "prime_product: primes 0 to 1 of a batch of 0");
+}
+
+TEST_F(NQ_SUITE(Lifting), RowsGatherOneResiduePerPrime) {
+  const std::vector<std::pair<mpz_class, mpz_class>> terms = {{2, 1}, {-1, 5}};
+  Arrays a = arrays(terms);
+  std::vector<uint32_t> out(k());
+  VIDENT(out.data(), a.pointers.data(), 1);
+  EXPECT_EQ(out, residues(-1, 5));
+  INT nd[2] = {make(42), make(43)};
+  EXPECT_EQ(NQ(lift_row_INT)(a.pointers.data(), 1, nd, 0), 1);
+  EXPECT_EQ(big(nd[0]), 42); // untouched
+  EXPECT_EQ(NQ(lift_row_INT)(a.pointers.data(), 1, nd, 1), 1);
+  EXPECT_EQ(big(nd[0]), -1);
+  EXPECT_EQ(big(nd[1]), 5);
+  EXPECT_EQ(NQ(recursive_lift_row_INT)(a.pointers.data(), 0, nd, 1), 1);
+  EXPECT_EQ(big(nd[0]), 2);
+  INT record[3];
+  EXPECT_EQ(NQ(try_lift_row_INT)(a.pointers.data(), 1, record), 1);
+  EXPECT_EQ(big(record[2]), 5);
+}
+
+TEST_F(NQ_SUITE(Lifting), PrintedCoefficients) {
+  const mpz_class huge = pow2(300) + 1;
+  NQ(want_small) = 1;
+  struct Case {
+    mpz_class num, den;
+    int first, constant;
+    const char *text;
+    int result;
+  };
+  const Case cases[] = {
+      {huge, 1, 1, 0, "NYA", 1},      {huge, 1, 0, 0, "+NYA", 1},   {huge, 1, 0, 1, "+NYA", 0},
+      {1, 1, 1, 0, "", 0},            {1, 1, 1, 1, "1", 0},         {1, 1, 0, 1, "+1", 0},
+      {1, 1, 0, 0, "+", 0},           {-1, 1, 1, 0, "-", 0},        {-1, 1, 0, 1, "-1", 0},
+      {5, 1, 0, 0, "+5", 1},          {5, 1, 1, 0, "5", 1},         {-5, 1, 0, 1, "-5", 0},
+      {-2, 3, 0, 0, "+(-2/3)", 1},    {2, 3, 1, 1, "(2/3)", 0},
+  };
+  FILE *saved = NQ(output);
+  for (const Case &c : cases) {
+    test_host::clear();
+    const int got = NQ(lift_output_sgn)(stderr, residues(c.num, c.den).data(), c.first, c.constant);
+    EXPECT_EQ(test_host::captured(), c.text) << c.num.get_str() << " " << c.first << c.constant;
+    EXPECT_EQ(got, c.result) << c.num.get_str() << " " << c.first << c.constant;
+    EXPECT_EQ(NQ(output), stderr);
+  }
+  struct Plain {
+    mpz_class num, den;
+    const char *text;
+  };
+  for (const Plain &c : {Plain{huge, 1, "NYA"}, Plain{-12, 1, "-12"}, Plain{3, 4, "(3/4)"}}) {
+    test_host::clear();
+    NQ(lift_output)(stderr, residues(c.num, c.den).data());
+    EXPECT_EQ(test_host::captured(), c.text);
+  }
+  NQ(output) = saved;
+}
+
+TEST_F(NQ_SUITE(Lifting), LiftingIgnoresTheAllocatorInstalledIntoGmp) {
+  // Values made before the install, so that GMP's own allocator releases them.
+  const mpz_class num = pow2(100) + 7, den = pow2(90) + 3;
+  memo_mp_set_memory_functions(NQ(alloc64), bignum_realloc, bignum_free);
+  ZoneMark mark;
+  NQ(save_GC_state)(&mark);
+  for (int round = 0; round < 3; ++round) {
+    batch(16, 32);
+    INT nd[2];
+    ASSERT_EQ(NQ(lift_one_INT)(residues(num, den).data(), nd), 1);
+    // Temporaries that had moved into the zone would be overwritten here.
+    NQ(restore_GC_state)(&mark);
+    std::memset(NQ(alloc)(1 << 16), 0xEE, 1 << 16);
+    NQ(restore_GC_state)(&mark);
+  }
+  INT nd[2];
+  ASSERT_EQ(NQ(lift_one_INT)(residues(num, den).data(), nd), 1);
+  EXPECT_EQ(mpz_cmp(&nd[0], num.get_mpz_t()), 0);
+  EXPECT_EQ(mpz_cmp(&nd[1], den.get_mpz_t()), 0);
+  memo_reset_mp_set_memory_functions();
+}
+
+} // namespace
+
+#endif

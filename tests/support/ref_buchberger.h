@@ -1,0 +1,41 @@
+// A plain Buchberger algorithm over the integers modulo a prime, as a slow reference for the engine's
+// bases. Order: with first_block = 0 the degree reverse lexicographic order; otherwise the block order
+// (degree reverse lexicographic on the first first_block variables, then on the others).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/poly_builder.h"
+
+namespace ref_gb {
+
+using Mono = std::vector<uint32_t>;
+
+struct Term {
+  uint32_t coeff; // in [1, p)
+  Mono exps;
+};
+
+// Terms in decreasing order, no zero coefficient.
+using Poly = std::vector<Term>;
+
+struct Ring {
+  uint32_t p;
+  uint32_t nvars;
+  uint32_t first_block;
+  // 1 when a > b, -1 when a < b, 0 when equal.
+  int compare(const Mono &a, const Mono &b) const;
+};
+
+Poly from_text(const Ring &ring, const std::string &text, const std::vector<std::string> &vars);
+// The reduced Groebner basis (monic), sorted by decreasing leading monomial.
+std::vector<Poly> reduced_basis(const Ring &ring, std::vector<Poly> generators);
+// The polynomials of a basis free of the first-block variables.
+std::vector<Poly> eliminate(const Ring &ring, const std::vector<Poly> &basis);
+
+// Comparison with the engine's results: each a (coefficient, exponents) list.
+std::vector<poly_builder::ModTerm> to_mod_terms(const Poly &p);
+
+} // namespace ref_gb
