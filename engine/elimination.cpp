@@ -4,16 +4,26 @@
 // added to it share one frame and nothing moves when the leading term advances. Pivot rows are decoded
 // once, on first use, into arrays of reversed columns; every row then tracks the last column it can
 // reach, so the scans stop there instead of at column 0.
+//
+// Modular build, one prime: the rows to reduce are first reduced by the pivot rows of the matrix in
+// batches that share one pass over each pivot row (the accumulators of a batch are interleaved by
+// column, so one term of a pivot row updates one contiguous group). Pivot rows of the matrix never meet
+// the columns led by new rows, and new rows are zero at the columns of the pivot rows, so the sequential
+// pass that follows (new rows only) ends where one sequential pass over all pivots ends.
 #include "engine/elimination.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/basis.h"
 #include "engine/coeffs.h"
 #include "engine/messages.h"
 #include "engine/rows_to_polys.h"
+#include "engine/trace.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -33,6 +43,50 @@ namespace {
 bool deja_vu = false;
 uint64_t xwindow_counter = 0;
 uint64_t percent_counter = 0;
+
+// Lane kernels: acc[cols[t] * L + i] += c[t] * m[i] for t < n, i < L. Residues are below 2^16, so a
+// product fits 32 bits.
+template <uint32_t L>
+void add_lanes_plain(Acc *acc, const uint32_t *cols, const Residue *c, uint32_t n, const uint32_t *m) {
+  uint32_t mm[L];
+  for (uint32_t i = 0; i < L; ++i)
+    mm[i] = m[i];
+  for (uint32_t t = 0; t < n; ++t) {
+    Acc *a = acc + uint64_t{cols[t]} * L;
+    const uint32_t x = c[t];
+    for (uint32_t i = 0; i < L; ++i)
+      a[i] += static_cast<uint32_t>(x * mm[i]);
+  }
+}
+
+#if defined(__x86_64__) && !NORQ_INT
+// One 64-bit lane per multiplier; the 32 x 32 -> 64 bit multiply is exact for these operands.
+template <uint32_t L>
+__attribute__((target("avx2"))) void add_lanes_avx2(uint64_t *acc, const uint32_t *cols, const uint16_t *c,
+                                                    uint32_t n, const uint32_t *m) {
+  static_assert(L % 4 == 0);
+  __m256i mm[L / 4];
+  for (uint32_t g = 0; g < L / 4; ++g)
+    mm[g] = _mm256_setr_epi64x(m[4 * g], m[4 * g + 1], m[4 * g + 2], m[4 * g + 3]);
+  for (uint32_t t = 0; t < n; ++t) {
+    auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * L);
+    const __m256i x = _mm256_set1_epi64x(c[t]);
+    for (uint32_t g = 0; g < L / 4; ++g)
+      _mm256_storeu_si256(a + g, _mm256_add_epi64(_mm256_loadu_si256(a + g), _mm256_mul_epu32(x, mm[g])));
+  }
+}
+#endif
+
+template <uint32_t L> using LaneKernel = void (*)(Acc *, const uint32_t *, const Residue *, uint32_t, const uint32_t *);
+
+template <uint32_t L> LaneKernel<L> lane_kernel() {
+#if defined(__x86_64__) && !NORQ_INT
+  static const LaneKernel<L> k = __builtin_cpu_supports("avx2") ? add_lanes_avx2<L> : add_lanes_plain<L>;
+  return k;
+#else
+  return add_lanes_plain<L>;
+#endif
+}
 
 // Reduction modulo the active prime.
 struct Modulus {
@@ -62,6 +116,14 @@ struct Decoded {
   uint32_t last = 0;              // last reversed column reached (the leading one for a single term)
 };
 
+// A known pivot row as the batches read it, by its leading column.
+struct KnownPivot {
+  const uint32_t *cols; // null until first used
+  const Residue *coeffs;
+  uint32_t n;
+  uint32_t last;
+};
+
 // Working state of one call.
 struct Solver {
   LzwRow **rows;
@@ -72,6 +134,9 @@ struct Solver {
   uint32_t *scratch_pos;
   Residue *scratch_coeffs;
   Residue **pending; // one coefficient array per prime, stored into a row once every prime is done
+  int32_t *known;    // by reversed column: the matrix pivot row in force for every row reaching it, or -1
+  KnownPivot *kp;    // by reversed column, where known is set
+  Acc *lanes;        // batch accumulators, lane i of column c at c * batch_lanes + i; zero between batches
 
   const Decoded &decoded(uint32_t j) {
     Decoded &d = dec[j];
@@ -145,14 +210,30 @@ struct Solver {
   // coefficient pointer for the active prime is then cleared).
   uint32_t reduction(uint32_t k) {
     LzwRow *row = rows[k];
+#if NORQ_INT
+    // A row that vanished in the first batch vanishes again: no arithmetic.
+    if (trace_row_vanishes()) {
+      row->length = 0;
+      row->coeffs[context_vectorize] = nullptr;
+      return UINT32_MAX;
+    }
+#endif
+    return eliminate(k, spread(row));
+  }
+
+  // The rest of reduction(), acc holding row k up to column last.
+  uint32_t eliminate(uint32_t k, uint32_t last) {
+    LzwRow *row = rows[k];
     const Modulus mod(NQ(Prime));
     const uint32_t p = mod.p;
-    uint32_t last = spread(row);
     uint32_t q = row->rev_lead;
     for (;;) {
       if (NQ(stop_immediately)()) {
         clear(q, last);
         row->coeffs[context_vectorize] = nullptr;
+#if NORQ_INT
+        trace_row_vanished();
+#endif
         return UINT32_MAX;
       }
       const int32_t j = pivot[q];
@@ -173,6 +254,9 @@ struct Solver {
         row->rev_lead = 0;
         row->length = 0;
         row->coeffs[context_vectorize] = nullptr;
+#if NORQ_INT
+        trace_row_vanished();
+#endif
         return UINT32_MAX;
       }
       row->length -= c - q;
@@ -180,6 +264,9 @@ struct Solver {
       q = c;
     }
     pivot[q] = static_cast<int32_t>(k);
+#if NORQ_INT
+    trace_row_kept(row->length);
+#endif
     // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
     for (uint32_t c = q + 1; c <= last; ++c) {
       const int32_t j = pivot[c];
@@ -194,6 +281,85 @@ struct Solver {
       }
     }
     return last;
+  }
+
+  // A row to reduce that comes before every pivot row of its leading column keeps that column (reduction()
+  // breaks there), and the rows after it are reduced there by the new row instead.
+  void find_known() {
+    std::memcpy(known, pivot, (uint64_t{N} + 1) * sizeof(int32_t));
+    for (uint32_t k = 0; k < R; ++k) {
+      const uint32_t c = rows[k]->rev_lead;
+      if (rows[k]->to_reduce != 0 && known[c] > static_cast<int32_t>(k))
+        known[c] = -1;
+    }
+  }
+
+  // Reduces the rows batch[0 .. nb-1] (nb <= L) by the known pivot rows, lane i holding batch[i]; sets
+  // lane_last[i] to the last column lane i may hold. False when stopped (the lanes are then left dirty).
+  template <uint32_t L> bool reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+    const Modulus mod(NQ(Prime));
+    const uint32_t p = mod.p;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (uint32_t i = 0; i < nb; ++i) {
+      const LzwRow *row = rows[batch[i]];
+      const Residue *c = row->coeffs[0];
+      const uint32_t base = row->rev_lead;
+      Acc *a = lanes + i;
+      if (row->dense != 0) {
+        for (uint32_t t = 0; t < row->length; ++t)
+          a[uint64_t{base + t} * L] = c[t];
+        lane_last[i] = base + row->length - 1;
+      } else {
+        const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
+        for (uint32_t t = 0; t < n; ++t)
+          a[uint64_t{base + scratch_pos[t]} * L] = c[t];
+        lane_last[i] = base + scratch_pos[n - 1];
+      }
+      lo = std::min(lo, base);
+      hi = std::max(hi, lane_last[i]);
+    }
+    for (uint32_t c = lo; c <= hi; ++c) {
+      const int32_t j = known[c];
+      if (j < 0)
+        continue;
+      Acc *a = lanes + uint64_t{c} * L;
+      uint32_t m[L];
+      uint32_t any = 0;
+      for (uint32_t i = 0; i < L; ++i) {
+        const uint32_t v = mod(a[i]);
+        a[i] = 0;
+        m[i] = v == 0 ? 0 : p - v;
+        any |= v;
+      }
+      if (any == 0)
+        continue;
+      if (NQ(stop_immediately)())
+        return false;
+      KnownPivot &d = kp[c];
+      if (d.cols == nullptr) {
+        const Decoded &e = decoded(static_cast<uint32_t>(j));
+        d = KnownPivot{e.cols, rows[j]->coeffs[0] + 1, e.n, e.last};
+      }
+      add_lanes<L>(d.cols, d.coeffs, d.n, m);
+      hi = std::max(hi, d.last);
+      for (uint32_t i = 0; i < nb; ++i)
+        if (m[i] != 0)
+          lane_last[i] = std::max(lane_last[i], d.last);
+    }
+    return true;
+  }
+
+  template <uint32_t L> void add_lanes(const uint32_t *cols, const Residue *c, uint32_t n, const uint32_t *m) {
+    lane_kernel<L>()(lanes, cols, c, n, m);
+  }
+
+  // Moves lane i (columns from .. to) into acc and clears it.
+  template <uint32_t L> void take_lane(uint32_t i, uint32_t from, uint32_t to) {
+    for (uint32_t c = from; c <= to; ++c) {
+      Acc &x = lanes[uint64_t{c} * L + i];
+      acc[c] = x;
+      x = 0;
+    }
   }
 
   // Collects the nonzero residues of columns q .. last into scratch (positions relative to q) and clears
@@ -359,6 +525,9 @@ bool display_open() {
 
 template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
 
+// Rows of one batch of the modular reduction by the matrix pivot rows.
+constexpr uint32_t batch_lanes = 4;
+
 } // namespace
 
 extern "C" {
@@ -376,8 +545,12 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   });
 
   const bool first_call = !deja_vu;
-  if (first_call)
+  if (first_call) {
     context(0);
+#if NORQ_INT
+    rewind_simulation();
+#endif
+  }
 
   Solver s{};
   s.rows = rows;
@@ -415,6 +588,18 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
 
   context(0);
+  // Batched reduction by the matrix pivot rows: modular build, one prime.
+  bool batched = !Traits::is_int && NQ(vectorize) == 1;
+  uint32_t batch[batch_lanes], lane_last[batch_lanes];
+  uint32_t batch_size = 0, batch_next = 0; // rows of the current batch, index of the next one to finish
+  if (batched) {
+    s.known = zone_array<int32_t>(uint64_t{N} + 1);
+    s.find_known();
+    s.kp = zone_array<KnownPivot>(uint64_t{N} + 1);
+    std::memset(static_cast<void *>(s.kp), 0, (uint64_t{N} + 1) * sizeof(KnownPivot));
+    s.lanes = zone_array<Acc>((uint64_t{N} + 1) * batch_lanes);
+    std::memset(static_cast<void *>(s.lanes), 0, (uint64_t{N} + 1) * batch_lanes * sizeof(Acc));
+  }
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
   uint32_t processed = 0;
@@ -442,7 +627,28 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
 
     uint32_t saved[6];
     std::memcpy(saved, &row->rev_lead, sizeof(saved));
-    const uint32_t last = s.reduction(k);
+    uint32_t last;
+    if (batched) {
+      if (batch_next == batch_size) {
+        batch_size = 0;
+        batch_next = 0;
+        for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
+          if (rows[i]->to_reduce != 0)
+            batch[batch_size++] = i;
+        if (!s.template reduce_known<batch_lanes>(batch, batch_size, lane_last)) {
+          // Stopped: the next round returns.
+          row->coeffs[0] = nullptr;
+          NQ(mark_useless)(0, row->serial);
+          continue;
+        }
+      }
+      assert(batch[batch_next] == k);
+      s.template take_lane<batch_lanes>(batch_next, row->rev_lead, lane_last[batch_next]);
+      last = s.eliminate(k, lane_last[batch_next]);
+      ++batch_next;
+    } else {
+      last = s.reduction(k);
+    }
     if (last != UINT32_MAX) {
       NQ(mark_useless)(1, row->serial);
       s.compact_result1(k, last, saved);

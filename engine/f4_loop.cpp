@@ -6,6 +6,7 @@
 #include "engine/basis.h"
 #include "engine/coeffs.h"
 #include "engine/elimination.h"
+#include "engine/f4_loop_int.h"
 #include "engine/hash_table.h"
 #include "engine/matrix.h"
 #include "engine/messages.h"
@@ -154,7 +155,7 @@ uint32_t select_rows(Crit **list, uint32_t d, Dpol **rows, uint32_t len) {
 }
 
 // Basis statistics of a step: entries made by the steps whose leading monomial has degree 1 to 4.
-void step_statistics(Dpol *const *basis, uint32_t n) {
+[[maybe_unused]] void step_statistics(Dpol *const *basis, uint32_t n) {
   int c[5] = {};
   for (uint32_t i = 0; i < n; ++i)
     if (basis[i]->new_element) {
@@ -292,8 +293,10 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
     bypass_linear_algebra = 0;
+    // The integer build reads the table up to degree 999 only.
+    constexpr uint32_t table_degrees = Traits::is_int ? aggressive_tab_size - 2 : aggressive_tab_size - 1;
     NQ(want_aggressive2) =
-        NQ(want_aggressive) && d < aggressive_tab_size ? aggressive_tab[d] : static_cast<int>(norq_max_index);
+        NQ(want_aggressive) && d <= table_degrees ? aggressive_tab[d] : static_cast<int>(norq_max_index);
     symbolic_reduction(total, table, len, rows, &m, 0);
     NQ(restore_GC_state)(&mark);
 
@@ -322,11 +325,16 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
       n = updatF(lm(h), h, results, n, basis_capacity);
     }
     reductors(table, &len, rows, m, norq_max_index);
-    step_statistics(results, n);
+    if constexpr (!Traits::is_int)
+      step_statistics(results, n);
 
     running = list != nullptr && list->degree <= Dlim && ++step <= max_steps;
   }
 
+#if NORQ_INT
+  if (want_eliminated)
+    n = restriction(results, n);
+#endif
   NQ(Infos)("\n");
   uint32_t m = minimal_basis(results, n);
   if (!NQ(want_very_quiet))
@@ -381,15 +389,8 @@ int NQ(groebner)(Dpol **inputs, uint32_t count, Dpol **results, int strong, int 
     found = restriction(results, found);
   return static_cast<int>(found);
 }
-#else
-// The integer build's groebner entry is the multi-modular driver, not this loop.
-int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int strong, int block, double *time,
-                 int bk0, int pas0, int elim, sNORQ_Comp_Desc *descriptor) {
-  (void)inputs, (void)count, (void)results, (void)strong, (void)block, (void)time, (void)bk0, (void)pas0,
-      (void)elim, (void)descriptor;
-  NQ(Fatal)("Norq_int_groebner: the multi-modular driver is not built\n");
-}
 #endif
+// The integer build's groebner entry is the multi-modular driver (engine/driver.cpp).
 
 } // extern "C"
 

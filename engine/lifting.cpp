@@ -81,8 +81,14 @@ void chinese_into(ScratchInt &x, const uint32_t *residues, const INT *constants,
   zadd(x, tree_value(0), tree_value(1));
 }
 
+// Image of the residues reduced into [0, M).
 void batch_image(ScratchInt &x, const uint32_t *residues) {
   chinese_into(x, residues, chinese_cstes, valid_number_of_primes);
+  if (mpz_sgn(&NQ(product_of_primes)) > 0 && mpz_cmp(x, &NQ(product_of_primes)) >= 0) {
+    ScratchInt &r = work().tmp;
+    zmod(r, x, &NQ(product_of_primes));
+    swap(x, r);
+  }
 }
 
 uint32_t abs_limbs(mpz_srcptr v) { return static_cast<uint32_t>(limbs_of(v)); }
@@ -94,7 +100,9 @@ bool words_below(mpz_srcptr v, uint32_t b) { return 2 * uint64_t{abs_limbs(v)} <
 // work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
 bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report) {
   Work &w = work();
-  auto below = [&](mpz_srcptr v) { return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words); };
+  auto below = [&](mpz_srcptr v) {
+    return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words);
+  };
   if (bound == nullptr && words == 0)
     return false;
   zset(w.r0, m);
@@ -109,15 +117,14 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       swap(w.r0, w.r1);
       swap(w.r1, w.e);
       // t0 - q t1 becomes t1, t1 becomes t0.
-      zset(w.tmp, w.t0);
-      zsubmul(w.tmp, w.q, w.t1);
+      zsubmul(w.t0, w.q, w.t1);
       swap(w.t0, w.t1);
-      swap(w.t1, w.tmp);
     } while (!below(w.r1));
     if (!below(w.t1)) {
       if (report && bound != nullptr && !NQ(want_small) && !NQ(want_quiet))
-        NQ(Output)("Bad convergence v2= %f v3=%f b=%f\n", NQ(estime_log_INT)(*w.t1.get()),
-                   NQ(estime_log_INT)(*w.r1.get()), NQ(estime_log_INT)(*bound));
+        NQ(Output)
+      ("Bad convergence v2= %f v3=%f b=%f\n", NQ(estime_log_INT)(*w.t1.get()),
+       NQ(estime_log_INT)(*w.r1.get()), NQ(estime_log_INT)(*bound));
       return false;
     }
   }
@@ -240,7 +247,9 @@ void merge(const uint32_t *residues, INT old_image, INT modulus, INT c1, INT c2)
   swap(w.merged, w.tmp);
 }
 
-uint32_t gather_room() { return NQ(maxi_vectorize) > valid_number_of_primes ? NQ(maxi_vectorize) : valid_number_of_primes; }
+uint32_t gather_room() {
+  return NQ(maxi_vectorize) > valid_number_of_primes ? NQ(maxi_vectorize) : valid_number_of_primes;
+}
 
 // Residues of term t in a reused buffer.
 const uint32_t *gathered(uint32_t *const *arrays, uint32_t t) {
@@ -319,9 +328,10 @@ INT NQ(compute_bound)(INT M) {
 
 uint32_t NQ(compute_bound_size)(INT M) {
   const uint32_t L = abs_limbs(&M);
-  if (L < 5)
-    NQ(Fatal)("pas fait in compute_bound_size n=%d --> l=%d!\n", L == 0 ? 0 : static_cast<int>(L) - 1,
-              2 * static_cast<int>(L));
+  if (L < 5) {
+    const int n = L == 0 ? 0 : static_cast<int>(L) - 1;
+    NQ(Fatal)("pas fait in compute_bound_size n=%d --> l=%d!\n", n, 2 * static_cast<int>(L));
+  }
   return L - 3;
 }
 
@@ -413,8 +423,8 @@ int NQ(try_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record) {
   return NQ(try_lift_one_INT)(gathered(arrays, t), record);
 }
 
-int NQ(try_upgrade_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record, INT old_image,
-                                 INT modulus, uint32_t word_bound, INT c1, INT c2, int skip) {
+int NQ(try_upgrade_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record, INT old_image, INT modulus,
+                                 uint32_t word_bound, INT c1, INT c2, int skip) {
   return NQ(try_upgrade_lift_one_INT)(gathered(arrays, t), record, old_image, modulus, word_bound, c1, c2,
                                       skip);
 }

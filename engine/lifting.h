@@ -45,8 +45,8 @@ int NQ(try_upgrade_lift_one_INT)(const uint32_t *residues, INT *record, INT old_
                                  uint32_t word_bound, INT c1, INT c2, int skip);
 // The same on term t of one residue array per prime.
 int NQ(try_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record);
-int NQ(try_upgrade_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record, INT old_image,
-                                 INT modulus, uint32_t word_bound, INT c1, INT c2, int skip);
+int NQ(try_upgrade_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *record, INT old_image, INT modulus,
+                                 uint32_t word_bound, INT c1, INT c2, int skip);
 // lift_one_INT on term t when flag is 1; any other flag reports success without lifting.
 int NQ(lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden, int flag);
 int NQ(recursive_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden, int flag);
@@ -72,7 +72,8 @@ extern INT *chinese_cstes;
 void init_Lift_INT();
 // Product of valid_Primes[a .. b-1]; a range outside the batch is fatal.
 INT prime_product(uint32_t a, uint32_t b);
-// Sum over i of r_i inv_i M/p_i: congruent to r_i modulo every p_i, in [0, k M).
+// Sum over i of r_i inv_i M/p_i, congruent to r_i modulo every p_i; not reduced (below k M max p_i).
+// The lifting entries reduce it into [0, M) and call that the image.
 INT Chinese_INT(const uint32_t *residues, const uint32_t *primes, const INT *constants, uint32_t k);
 // Gathers the residues of term t, one from each prime's array.
 void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t);

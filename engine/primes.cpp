@@ -76,9 +76,10 @@ void init_Dom(int force) {
   if (k > NQ(maxi_vectorize))
     NQ(Fatal)("Not enough primes in default table\n");
   const int64_t s = int64_t{max_offset_primes()} - k - o;
-  if (s < 0)
-    NQ(Fatal)("Offset is not valid [2] ! %u %u %u %d\n", max_offset_primes(), k, o,
-              static_cast<int>(std::max<int64_t>(s, INT_MIN)));
+  if (s < 0) {
+    const int shown = static_cast<int>(std::max<int64_t>(s, INT_MIN));
+    NQ(Fatal)("Offset is not valid [2] ! %u %u %u %d\n", max_offset_primes(), k, o, shown);
+  }
   // Four quarters of one long-lived allocation; the pool carves without aligning.
   char *raw = static_cast<char *>(NQ(xmalloc_spec)(16 * uint64_t{k} + 8, 5));
   uint32_t *words = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(raw) + 7) & ~uintptr_t{7});
@@ -86,8 +87,9 @@ void init_Dom(int force) {
   for (uint32_t j = 0; j < k; ++j) {
     const uint32_t p = table[s + j];
     if (p < (uint32_t{1} << min_prime_bits))
-      NQ(Fatal)("Valid prime p[%d]=%lu should >= 2^%u (in reset_Dom)\n", static_cast<int>(j),
-                static_cast<unsigned long>(p), min_prime_bits);
+      NQ(Fatal)
+    ("Valid prime p[%d]=%lu should >= 2^%u (in reset_Dom)\n", static_cast<int>(j),
+     static_cast<unsigned long>(p), min_prime_bits);
     words[j] = p;
   }
   NQ(Primes) = words;

@@ -10,15 +10,7 @@
 #include <cstdint>
 
 #include "engine/build.h"
-
-#if __has_include("engine/norq.h")
 #include "engine/norq.h"
-#else
-// The computation descriptor of the public interface, until the public header declares it.
-struct sNORQ_Comp_Desc {
-  int32_t _compute, _nb, _force_elim, _off, _index, _zone, _memory;
-};
-#endif
 
 namespace NORQ_NS {
 

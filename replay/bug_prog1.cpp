@@ -69,8 +69,6 @@ const Term poly6[] = {
 const Term poly7[] = {
     {-1, {0, 0, 0, 0, 0, 0}}, {1, {2, 0, 0, 0, 0, 0}}, {1, {0, 2, 0, 0, 0, 0}}, {1, {0, 0, 2, 0, 0, 0}}};
 
-template <size_t N> uint32_t count_of(const Term (&)[N]) { return static_cast<uint32_t>(N); }
-
 Norq_int_Dpol_INT new_input(uint32_t n) {
   Norq_int_Dpol_INT p = Norq_int_creat_poly(n);
   input_basis[global_nb++] = p;
@@ -78,7 +76,7 @@ Norq_int_Dpol_INT new_input(uint32_t n) {
 }
 
 template <size_t N> void make_raw_poly(const Term (&terms)[N]) {
-  Norq_int_Dpol_INT p = new_input(count_of(terms));
+  Norq_int_Dpol_INT p = new_input(static_cast<uint32_t>(N));
   for (uint32_t i = 0; i < N; ++i) {
     const int32_t c = terms[i].coeff;
     const int32_t words[2] = {c < 0 ? -1 : 1, static_cast<int32_t>(c < 0 ? -static_cast<int64_t>(c) : c)};

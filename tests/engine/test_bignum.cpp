@@ -31,8 +31,11 @@ protected:
     create_block_tables();
     saved_quiet = NQ(want_quiet);
     NQ(want_quiet) = 1;
-    // A first allocation makes the block, so the tests see a settled zone.
-    NQ(alloc)(8);
+    // Settle on zone blocks of 1 MB.
+    ZoneMark mark;
+    NQ(save_GC_state)(&mark);
+    NQ(alloc)(1 << 20);
+    NQ(restore_GC_state)(&mark);
     test_host::clear();
   }
   void TearDown() override {
@@ -91,12 +94,8 @@ TEST_F(NQ_SUITE(Bignum), RawFormExportAndImport) {
     mpz_class value;
   };
   const ImportCase imports[] = {
-      {{-1, 5}, -5},
-      {{7, 5}, 5},
-      {{1}, 0},
-      {{-1, 0, 1}, -pow2(32)},
-      {{1, 0, 0, 0, 0}, 0},
-      {{1, 3, 0, 2}, 2 * pow2(64) + 3},
+      {{-1, 5}, -5},           {{7, 5}, 5},          {{1}, 0},
+      {{-1, 0, 1}, -pow2(32)}, {{1, 0, 0, 0, 0}, 0}, {{1, 3, 0, 2}, 2 * pow2(64) + 3},
   };
   for (const ImportCase &c : imports)
     EXPECT_EQ(big(NQ(import_INT)(c.raw.data(), static_cast<uint32_t>(c.raw.size()))), c.value);
@@ -210,16 +209,15 @@ TEST_F(NQ_SUITE(Bignum), ResiduesOfIntegersAndDecimalTexts) {
     const char *text;
     mpz_class value;
   };
-  const TextCase texts[] = {{"-5", -5},
-                            {"0", 0},
-                            {"+12", 12},
-                            {"-0", 0},
-                            {"123456789", 123456789},
-                            {"1000000000", 1000000000},
-                            {"98765432109876543210987654321098765432123",
-                             mpz_class("98765432109876543210987654321098765432123")},
-                            {"-340282366920938463463374607431768211457",
-                             mpz_class("-340282366920938463463374607431768211457")}};
+  const TextCase texts[] = {
+      {"-5", -5},
+      {"0", 0},
+      {"+12", 12},
+      {"-0", 0},
+      {"123456789", 123456789},
+      {"1000000000", 1000000000},
+      {"98765432109876543210987654321098765432123", mpz_class("98765432109876543210987654321098765432123")},
+      {"-340282366920938463463374607431768211457", mpz_class("-340282366920938463463374607431768211457")}};
   for (const TextCase &c : texts) {
     uint32_t out[4];
     NQ(convert_modulos)(c.text, out, primes, 4);
@@ -231,7 +229,8 @@ TEST_F(NQ_SUITE(Bignum), ResiduesOfIntegersAndDecimalTexts) {
   }
   uint32_t out[4];
   for (const char *bad : {"", "-", "12a", " 5", "1.5"})
-    EXPECT_EXIT(NQ(convert_modulos)(bad, out, primes, 4), testing::ExitedWithCode(3), "is not a decimal integer")
+    EXPECT_EXIT(NQ(convert_modulos)(bad, out, primes, 4), testing::ExitedWithCode(3),
+                "is not a decimal integer")
         << bad;
 }
 
@@ -247,7 +246,8 @@ TEST_F(NQ_SUITE(Bignum), StringToDomUsesTheCurrentBatch) {
   EXPECT_EQ(out[1], batch[1] - 5);
   NQ(Primes) = saved;
   NQ(vectorize) = saved_k;
-  EXPECT_EXIT(String_Float_to_Dom_length(), testing::ExitedWithCode(3), "Pas fait String_Float_to_Dom_length");
+  EXPECT_EXIT(String_Float_to_Dom_length(), testing::ExitedWithCode(3),
+              "Pas fait String_Float_to_Dom_length");
 }
 
 TEST_F(NQ_SUITE(Bignum), SizeEstimateAndItsMaxima) {
@@ -319,8 +319,9 @@ TEST_F(NQ_SUITE(Bignum), SlidingCopiesSurvivorsDownToTheMark) {
   glisser_INTs(keep.data(), static_cast<uint32_t>(keep.size()));
   for (size_t i = 0; i < keep.size(); ++i) {
     EXPECT_EQ(big(keep[i]), values[i]) << i;
-    if (values[i] != 0)
+    if (values[i] != 0) {
       EXPECT_TRUE(in_current_block(keep[i]._mp_d));
+    }
   }
   EXPECT_EQ(keep[3]._mp_d, keep[40]._mp_d);
   // Everything above the new top is free: overwriting it leaves the survivors intact.

@@ -263,7 +263,7 @@ TEST_F(NQ_SUITE(F4), NoInputReturnsZeroWithoutTime) {
   const Outcome o = run_engine(s, r);
   EXPECT_EQ(o.count, 0);
   EXPECT_EQ(o.time, -1.0);
-  EXPECT_EQ(test_host::captured(), "\nRestriction a 0 pols\n");
+  EXPECT_EQ(test_host::messages(), "\nRestriction a 0 pols\n");
 }
 
 TEST_F(NQ_SUITE(F4), SmallInputs) {
@@ -517,6 +517,62 @@ TEST_F(NQ_SUITE(Symbolic), MatrixRowsAreCodedByPosition) {
   EXPECT_EQ(matrix[0]->kind, CODE_UNEXPANDED);
   EXPECT_EQ(matrix[0]->code_count, 3u);
   EXPECT_EQ(matrix[0]->multiplier, y);
+}
+
+// ---- the input builder ----
+
+TEST(NQ_SUITE(PolyBuilder), ParsesTermsAndRejectsUnknownNames) {
+  const std::vector<std::string> v{"x1", "x2", "x3"};
+  std::vector<poly_builder::Term> t;
+  std::string error;
+  ASSERT_TRUE(poly_builder::parse_poly("3*x1^2*x2 - 5*x3 + 7 - x2*x2", v, &t, &error)) << error;
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].coeff, "3");
+  EXPECT_EQ(t[0].exps, (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(t[1].coeff, "-5");
+  EXPECT_EQ(t[2].coeff, "7");
+  EXPECT_EQ(t[2].exps, (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(t[3].coeff, "-1");
+  EXPECT_EQ(t[3].exps, (std::vector<int32_t>{0, 2, 0}));
+  for (const char *bad : {"x4+1", "x1^", "x1 x2", "2*(x1)"})
+    EXPECT_FALSE(poly_builder::parse_poly(bad, v, &t, &error)) << bad;
+  EXPECT_EQ(poly_builder::residue("-1", 65521), 65520u);
+  EXPECT_EQ(poly_builder::residue("123456789012345678901234567891", 65521), 16978u);
+}
+
+TEST(NQ_SUITE(PolyBuilder), SystemsFromText) {
+  poly_builder::System s;
+  std::string error;
+  ASSERT_TRUE(poly_builder::parse_system("# a comment\nx, y\n\nx^2-y\ny^2-1,\n", &s, &error)) << error;
+  EXPECT_EQ(s.vars, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(s.polys, (std::vector<std::string>{"x^2-y", "y^2-1"}));
+  EXPECT_FALSE(poly_builder::parse_system("x y\nx+z\n", &s, &error));
+  EXPECT_EQ(poly_builder::cyclic(3).polys,
+            (std::vector<std::string>{"x1+x2+x3", "x1*x2+x2*x3+x3*x1", "x1*x2*x3-1"}));
+  EXPECT_EQ(poly_builder::katsura(2).polys.size(), 3u);
+  EXPECT_EQ(poly_builder::katsura(2).polys.back(), "x1+2*x2+2*x3-1");
+}
+
+} // namespace
+
+#else
+
+namespace {
+
+TEST(NQ_SUITE(PolyBuilder), IntegerInputCombinesTerms) {
+  const std::vector<std::string> v{"x", "y"};
+  const char *const names[] = {"x", "y"};
+  NQ(reset_memory)();
+  NQ(init_urgent)(4, 2, "DRLDRL", Norq_MAXI_BASE, 0);
+  NQ(init)(1, 0, 0, stdout);
+  NQ(reset_coeffs)(1);
+  NQ(reset_expos)(0, 2, names);
+  Norq_int_Dpol_INT p = poly_builder::make_int_poly("2*x-3*x+5*y-5*y+123456789012345678901*y^2", v);
+  ASSERT_EQ(NQ(nb_terms)(p), 2u);
+  char digits[64];
+  EXPECT_EQ(std::string(mpz_get_str(digits, 10, &p->coeffs[0])), "123456789012345678901");
+  EXPECT_EQ(mpz_get_si(&p->coeffs[1]), -1);
+  NQ(reset_memory)();
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_F(NQ_SUITE(ExposSlide), SharedMonomialsAreCopiedOnce) {
   p->monomials[0] = q->monomials[0] = m;
   Dpol *polys[] = {p, q, nullptr};
   glisser_expos_Dpols(polys, 3);
-  EXPECT_EQ(test_host::captured(), "Copy 50.00 for 1/2 exposants\n");
+  EXPECT_EQ(test_host::messages(), "Copy 50.00 for 1/2 exposants\n");
   EXPECT_NE(p->monomials[0], m);
   EXPECT_EQ(p->monomials[0], q->monomials[0]);
   EXPECT_TRUE(holds(p->monomials[0], 7));
@@ -246,8 +246,9 @@ TEST_F(NQ_SUITE(ExposSlide), CopiesLandingOverOldMonomialsLoseNone) {
     for (uint32_t t = 0; t < count / 2; ++t)
       for (uint32_t i = 0; i < 3; ++i)
         for (uint32_t s = 0; s < count / 2; ++s)
-          if (tags[j][t] == tags[i][s])
+          if (tags[j][t] == tags[i][s]) {
             EXPECT_EQ(polys[j]->monomials[t], polys[i]->monomials[s]);
+          }
 }
 
 } // namespace

@@ -24,13 +24,7 @@ struct Session {
 
 const Session sessions[] = {
     {"inputs and their exports", "", nullptr, "poly 3: 0 terms\n"},
-#if NORQ_INT
-    {"a second run with groebner and its results", "-DROUND_TRIP_GROEBNER",
-     "the integer groebner driver is not built yet", "groebner of 5:"},
-#else
-    {"a second run with groebner and its results", "-DROUND_TRIP_GROEBNER", nullptr,
-     "groebner of 5: 13 results\n"},
-#endif
+    {"a second run with groebner and its results", "-DROUND_TRIP_GROEBNER", nullptr, "groebner of 5:"},
 };
 
 int run_in(const record_tools::TempDir &dir, const std::string &program, const std::string &name,

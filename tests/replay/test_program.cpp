@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,10 @@ std::string read_file(const std::string &path) {
 }
 
 ProgramRun run_command(const std::string &command) {
-  const std::string out = testing::TempDir() + "replay_out.txt";
-  const std::string err = testing::TempDir() + "replay_err.txt";
+  // Tests run in parallel processes: the files are named for this process.
+  const std::string stem = testing::TempDir() + "replay_" + std::to_string(getpid());
+  const std::string out = stem + "_out.txt";
+  const std::string err = stem + "_err.txt";
   const int rc = std::system((command + " </dev/null >" + out + " 2>" + err).c_str());
   ProgramRun r;
   r.status = rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -22,6 +22,17 @@ void poll_interrupt() {
 namespace test_host {
 const std::string &captured() { return g_captured; }
 void clear() { g_captured.clear(); }
+std::string messages() {
+  std::string out;
+  size_t pos = 0;
+  while (pos < g_captured.size()) {
+    size_t end = g_captured.find('\n', pos);
+    end = end == std::string::npos ? g_captured.size() : end + 1;
+    if (g_captured.compare(pos, 14, "INCREASE HEAP ") != 0) out.append(g_captured, pos, end - pos);
+    pos = end;
+  }
+  return out;
+}
 void set_echo(bool on) { g_echo = on; }
 void set_interrupt_hook(std::function<void()> hook) { g_interrupt = std::move(hook); }
 long interrupt_calls() { return g_interrupt_calls; }

@@ -10,6 +10,8 @@ namespace test_host {
 // Text handed to info_Maple since the last clear().
 const std::string &captured();
 void clear();
+// captured() without the "INCREASE HEAP" lines, whose presence depends on what the process allocated before.
+std::string messages();
 // Also copy messages to standard error (off by default).
 void set_echo(bool on);
 

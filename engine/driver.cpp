@@ -1,0 +1,464 @@
+// The multi-modular driver: the integer build's groebner entry.
+//
+// Zones during a call: a step computes in zone 1 and the elimination builds its polynomials in zone 2;
+// the step's internal inputs and result array are made in zone 2 as well, so that they are still intact
+// when zone 1 is rewound before the lifting. Results, their monomials and lifted coefficients go to
+// zone 3; the images of unlifted results are slid to zone 1's mark, and zones 1 and 2 exchange roles at
+// the end of every step, so those images survive the next step's computation.
+#include "engine/driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/basis.h"
+#include "engine/bignum.h"
+#include "engine/blocks.h"
+#include "engine/coeffs.h"
+#include "engine/elimination.h"
+#include "engine/f4_loop.h"
+#include "engine/f4_loop_int.h"
+#include "engine/hash_table.h"
+#include "engine/inputs.h"
+#include "engine/lifting.h"
+#include "engine/messages.h"
+#include "engine/monomials.h"
+#include "engine/norq.h"
+#include "engine/pools.h"
+#include "engine/primes.h"
+#include "engine/recorder.h"
+#include "engine/results.h"
+#include "engine/symbolic.h"
+#include "engine/trace.h"
+#include "engine/zones.h"
+
+namespace NORQ_NS {
+
+#if NORQ_INT
+
+int want_mingbasis = 0;
+int want_add_equations = 0;
+int want_radical_strateg1 = 0;
+
+extern "C" {
+int NQ(debug_norq) = 0;
+}
+
+namespace {
+
+inline uint32_t even(uint32_t n) { return n + (n & 1); }
+
+// Runs f with zone 3 current.
+template <class F> void in_zone3(F f) {
+  NQ(swap_zone3)();
+  f();
+  NQ(swap_zone3)();
+}
+
+// Runs f with zone 2 current.
+template <class F> void in_zone2(F f) {
+  NQ(swap_zone)();
+  f();
+  NQ(swap_zone)();
+}
+
+// The two consistency failures between steps end the process directly.
+[[noreturn]] void inconsistent(const char *fmt, uint32_t a, uint32_t b) {
+  std::fprintf(stderr, fmt, a, b);
+  std::fflush(stderr);
+  std::exit(3);
+}
+
+// A result record for the internal result r, in the current zone: header words, term count and
+// monomial pointers of r; coefficients zero.
+Dpol_INT *new_result(const Dpol *r) {
+  const uint32_t room = even(r->n);
+  auto *p = static_cast<Dpol_INT *>(
+      NQ(alloc)(sizeof(Dpol_INT) + uint64_t{room} * sizeof(INT) + uint64_t{room} * sizeof(uint64_t *)));
+  p->serial = r->serial;
+  p->new_element = r->new_element;
+  p->reserved = r->reserved;
+  p->input_mark = r->input_mark;
+  p->lifted = 0;
+  p->spare[0] = p->spare[1] = 0;
+  p->n = r->n;
+  p->monomials = reinterpret_cast<uint64_t **>(p->coeffs + room);
+  for (uint32_t t = 0; t < r->n; ++t) {
+    set_INT_zero(&p->coeffs[t]);
+    p->monomials[t] = r->monomials[t];
+  }
+  return p;
+}
+
+// Computation of one step on the internal inputs; returns the result count.
+uint32_t compute(const sNORQ_Comp_Desc &desc, Dpol **inputs, uint32_t count, Dpol **results, double *time) {
+  want_radical_strateg1 = 0;
+  switch (desc._compute) {
+  case NORQ_COMPUTE_GBASIS: {
+    want_eliminated = desc._force_elim != 0;
+    const uint32_t n = gbasis(inputs, count, results, time);
+    want_eliminated = 0;
+    return n;
+  }
+  case NORQ_COMPUTE_NOP:
+    for (uint32_t i = 0; i < count; ++i)
+      results[i] = inputs[i];
+    return count;
+  default:
+    NQ(Fatal)("computation code %d not built\n", desc._compute);
+  }
+}
+
+struct Lifting {
+  INT M, c1, c2;       // accumulated modulus and merging constants (zone 3)
+  INT L;               // common denominator of a paired result
+  uint32_t word_bound; // reconstruction bound of the later steps
+  uint32_t previous;   // result count of the step before
+  uint32_t lifted;     // results lifted after the step
+  bool all;            // every result lifted
+};
+
+// Slides the coefficients (and L) left above the mark of the current zone: into zone 3 when lifted, down
+// to the mark otherwise.
+void keep_coefficients(Dpol_INT *res, INT *L, bool lifted) {
+  if (lifted)
+    in_zone3([&] {
+      L != nullptr ? glisser_INTs_add1(L, res->coeffs, res->n) : glisser_INTs(res->coeffs, res->n);
+    });
+  else
+    glisser_INTs(res->coeffs, res->n);
+}
+
+// The one-term constant before a paired result takes the common denominator.
+void set_denominator(Dpol_INT **results, uint32_t i, const INT &L) {
+  if (i > 0 && results[i - 1]->n >= 1)
+    results[i - 1]->coeffs[0] = L;
+}
+
+void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, const ZoneMark &z3) {
+  NQ(restore_gb_state_z3)(&z3);
+  in_zone3([&] { glisser_expos_Dpols(found, n); });
+  for (uint32_t i = 0; i < n; ++i) {
+    Dpol *r = found[i];
+    INT *L = pairing && (i & 1) ? &lf.L : nullptr;
+    Dpol_INT *res = nullptr;
+    in_zone3([&] { res = new_result(r); });
+    ZoneMark mark;
+    NQ(save_GC_state)(&mark);
+    const bool ok = NQ(primpart)(L, res->coeffs, r->coeffs, r->n) != 0;
+    res->lifted = ok;
+    NQ(restore_GC_state)(&mark);
+    keep_coefficients(res, L, ok);
+    results[i] = res;
+    if (ok) {
+      ++lf.lifted;
+      if (L != nullptr)
+        set_denominator(results, i, *L);
+    } else {
+      lf.all = false;
+    }
+  }
+  if (!lf.all)
+    in_zone3([&] { lf.M = NQ(copy_INT)(NQ(product_of_primes)); });
+  lf.previous = n;
+}
+
+void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, const ZoneMark &z3) {
+  NQ(restore_gb_state_z3)(&z3);
+  if (n != lf.previous)
+    inconsistent("pas le meme nombre de polynomes %u %u\n", lf.previous, n);
+  check_same_results(results, found, n);
+  in_zone3([&] {
+    ZoneMark mark;
+    NQ(save_GC_state)(&mark);
+    const INT P = NQ(product_of_primes);
+    // Each survivor slides down to the mark, which then moves past it.
+    auto keep = [&mark](INT *x) {
+      NQ(restore_GC_state)(&mark);
+      NQ(glisser_INT1)(x);
+      NQ(save_GC_state)(&mark);
+    };
+    lf.c1 = NQ(mult_INT)(P, NQ(inv_mod_INT)(P, lf.M));
+    keep(&lf.c1);
+    lf.c2 = NQ(mult_INT)(lf.M, NQ(inv_mod_INT)(lf.M, P));
+    keep(&lf.c2);
+    lf.M = NQ(mult_INT)(lf.M, P);
+    keep(&lf.M);
+    lf.word_bound = NQ(compute_bound_size)(lf.M);
+    NQ(Stderr)("Compute_upper bound %u\n", lf.word_bound);
+  });
+  for (uint32_t i = 0; i < n; ++i) {
+    Dpol_INT *res = results[i];
+    if (res->lifted) {
+      ++lf.lifted;
+      continue;
+    }
+    INT *L = pairing && (i & 1) ? &lf.L : nullptr;
+    ZoneMark mark;
+    NQ(save_GC_state)(&mark);
+    const bool ok = NQ(primpart_upgrade)(L, res->coeffs, found[i]->coeffs, res->n, lf.M, lf.word_bound, lf.c1,
+                                         lf.c2) != 0;
+    res->lifted = ok;
+    NQ(restore_GC_state)(&mark);
+    keep_coefficients(res, L, ok);
+    if (ok) {
+      ++lf.lifted;
+      if (L != nullptr) {
+        NQ(see_INT)(*L);
+        NQ(Output)("\n");
+        set_denominator(results, i, *L);
+      }
+    } else {
+      lf.all = false;
+    }
+  }
+}
+
+// Keeps the results free of the first var_second_block variables, in order; results without terms stay.
+uint32_t eliminate_results(Dpol_INT **results, uint32_t n) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    Dpol_INT *p = results[i];
+    uint32_t t = 0;
+    while (t < p->n && is_eliminated_Expos(p->monomials[t], 1, var_second_block))
+      ++t;
+    if (t == p->n)
+      results[kept++] = p;
+  }
+  if (!NQ(want_quiet))
+    NQ(Output)("\nRestriction a %u pols\n", kept);
+  return kept;
+}
+
+} // namespace
+
+uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0) {
+  if (pas0 >= 0)
+    return static_cast<uint32_t>(pas0);
+  uint32_t w = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t t = 0; t < inputs[i]->n; ++t) {
+      const uint32_t s = NQ(Relative_GetLSize_Int)(inputs[i]->coeffs[t]);
+      w = s > w ? s : w;
+    }
+  const uint64_t b = 2 * uint64_t{w} + 1;
+  return b <= 7 ? 8 : static_cast<uint32_t>(b < UINT32_MAX ? b : UINT32_MAX);
+}
+
+void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n) {
+  const uint32_t words = sz_Expos / sizeof(uint64_t);
+  for (uint32_t i = 0; i < n; ++i) {
+    const Dpol_INT *a = results[i];
+    const Dpol *b = found[i];
+    if (a->n != b->n)
+      inconsistent("Tailles incompatibles: %u %u\n", a->n, b->n);
+    for (uint32_t t = 0; t < a->n; ++t)
+      if (std::memcmp(a->monomials[t] + 1, b->monomials[t] + 1, (words - 1) * sizeof(uint64_t)) != 0)
+        inconsistent("Monomes incompatibles: polynome %u terme %u\n", i, t);
+  }
+}
+
+Dpol *internal_copy(const Dpol_INT *input) {
+  const uint32_t k = NQ(vectorize);
+  const uint32_t n = input->n;
+  const uint32_t room = even(n);
+  const uint64_t bytes = sizeof(Dpol) + uint64_t{k} * sizeof(Residue *) +
+                         uint64_t{k} * room * sizeof(Residue) + uint64_t{room} * sizeof(uint64_t *);
+  auto *p = static_cast<Dpol *>(NQ(alloc64)(bytes));
+  std::memset(static_cast<void *>(p), 0, sizeof(Dpol));
+  p->serial = input->serial;
+  p->new_element = input->new_element;
+  p->reserved = input->reserved;
+  p->input_mark = input->input_mark;
+  p->n = n;
+  auto *arrays = reinterpret_cast<Residue *>(p->coeffs + k);
+  for (uint32_t j = 0; j < k; ++j)
+    p->coeffs[j] = n == 0 ? nullptr : arrays + uint64_t{j} * room;
+  p->monomials = reinterpret_cast<uint64_t **>(arrays + uint64_t{k} * room);
+  const uint32_t *primes = NQ(Primes);
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *m = NQ(new_Expos)();
+    std::memcpy(m, input->monomials[t], sz_Expos);
+    p->monomials[t] = m;
+    // Every prime of the batch in one pass over the term.
+    const INT &c = input->coeffs[t];
+    if (c._mp_size == 0) {
+      for (uint32_t j = 0; j < k; ++j)
+        p->coeffs[j][t] = 0;
+    } else if (c._mp_size == 1 || c._mp_size == -1) {
+      const uint64_t u = c._mp_d[0];
+      for (uint32_t j = 0; j < k; ++j) {
+        const uint32_t r = static_cast<uint32_t>(u % primes[j]);
+        p->coeffs[j][t] = c._mp_size > 0 || r == 0 ? r : primes[j] - r;
+      }
+    } else {
+      for (uint32_t j = 0; j < k; ++j)
+        p->coeffs[j][t] = NQ(INT_to_Dom)(c, primes[j]);
+    }
+  }
+  return p;
+}
+
+extern "C" {
+
+int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int strong, int block, double *time,
+                 int bk0, int pas0, int elim, sNORQ_Comp_Desc *descriptor) {
+  (void)bk0;
+  if (descriptor == nullptr)
+    NQ(Fatal)("Norq interface error: no computation descriptor\n");
+  const sNORQ_Comp_Desc desc = *descriptor;
+  const double start = NQ(cpu)();
+  if (desc._compute < NORQ_COMPUTE_GBASIS || desc._compute > NORQ_COMPUTE_NOP)
+    NQ(Fatal)("Unknown computation code %d\n", desc._compute);
+  const bool uses_nb = desc._compute == NORQ_COMPUTE_GBASIS_NF ||
+                       desc._compute == NORQ_COMPUTE_GBASIS_NF_RECOMPUTE ||
+                       desc._compute == NORQ_COMPUTE_RADICAL_STRATEG2;
+  if (uses_nb && (desc._nb < 0 || static_cast<uint32_t>(desc._nb) > count))
+    NQ(Fatal)("Bad number of target polynomials _nb=%d for %u polynomials\n", desc._nb, count);
+  if (desc._compute == NORQ_COMPUTE_NOP && count > Norq_MAXI_BASE)
+    NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
+  if (pas0 == 0)
+    NQ(Fatal)("Norq interface error: a batch of primes cannot be empty (pas0=0)\n");
+  const bool pairing = desc._compute == NORQ_COMPUTE_GBASIS_NF;
+
+  uint32_t batch = first_batch_size(inputs, count, pas0);
+  const uint32_t symbols = get_new_symb(0);
+  ZoneMark z1, z2, z3{};
+  NQ(save_gb_state2)(&z1, &z2);
+  record_groebner(count, strong, block, elim, &desc);
+  if (time != nullptr)
+    *time = 0;
+  const uint32_t offset = choose_offset_primes(desc._off);
+  NQ(Stderr)("Set offset primes to %u/%d\n", offset, static_cast<int>(max_offset_primes() / 2));
+  offset_primes = offset;
+  want_automatique = 1;
+  if (desc._memory != 0)
+    enlarge_block_tables(desc._memory);
+  if (desc._index != 0) {
+    set_max_index(desc._index);
+    new_current_Table();
+    // The new table outlives every step.
+    NQ(save_gb_state2)(&z1, &z2);
+  }
+  init_Dom(1);
+  NQ(Stderr)("Lin Bk ignored [NEW lib]");
+
+  Lifting lf{};
+  uint32_t written = 0; // results in the caller's array
+  uint32_t primes_so_far = 0;
+  bool stopped = false;
+  auto poll = [&stopped] {
+    if (NQ(stop_immediately)() != 0)
+      stopped = true;
+    return stopped;
+  };
+  uint32_t s = 0;
+  for (;; ++s) {
+    if (NQ(debug_norq))
+      NQ(attendre)();
+    set_new_symb(symbols);
+    restore_memory_obj();
+    internal_reset_coeffs(batch);
+    Dpol **in = nullptr, **out = nullptr;
+    in_zone2([&] {
+      in = static_cast<Dpol **>(NQ(alloc)((uint64_t{count} + 1) * sizeof(Dpol *)));
+      out = static_cast<Dpol **>(NQ(alloc)(uint64_t{internal_results_room} * sizeof(Dpol *)));
+      for (uint32_t i = 0; i < count; ++i)
+        in[i] = internal_copy(inputs[i]);
+    });
+    primes_so_far += batch;
+    NQ(Stderr)("/S:%d -> %u/", static_cast<int>(s), primes_so_far);
+    want_mingbasis = 0;
+
+    uint32_t found = 0;
+    uint32_t before = 0, after = 0;
+    if (!poll()) {
+      const int raw = NQ(want_raw_output);
+      NQ(want_raw_output) = 1;
+      double step_cpu = 0;
+      nb_of_renormed = 0;
+      want_mingbasis_strong = strong;
+      want_automatique = 0;
+      const bool first = s == 0;
+      want_pipe2 = first;
+      simul_write = first;
+      NQ(want_very_quiet) = !first;
+      NQ(want_state_percent) = first;
+      NQ(reset_simulation)();
+      NQ(save_gb_state_z3)(&z3);
+      before = total_allocated;
+      found = compute(desc, in, count, out, &step_cpu);
+      if (found > Norq_MAXI_BASE)
+        NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
+      NQ(want_raw_output) = raw;
+      after = total_allocated;
+      if (time != nullptr)
+        *time += step_cpu;
+    }
+    if (!poll() && block != 0) {
+      const uint32_t saved = var_second_block;
+      const uint32_t b = static_cast<uint32_t>(block);
+      // A block beyond the variables eliminates them all.
+      var_second_block = b < nb_of_affine_variables ? b : nb_of_affine_variables;
+      found = restriction(out, found);
+      var_second_block = saved;
+    }
+    NQ(restore_GC_state)(&z1);
+    NQ(Stderr)("restore Z1 ");
+    NQ(re_init_Chineese_INT)();
+
+    lf.lifted = 0;
+    lf.all = true;
+    if (!poll()) {
+      if (s == 0) {
+        lift_first(lf, out, found, results, pairing, z3);
+        written = found;
+      } else {
+        lift_later(lf, out, found, results, pairing, z3);
+      }
+    }
+    if (stopped || lf.all)
+      NQ(Stderr)(" {done}\n");
+    else
+      NQ(Stderr)("{%.2f per completed}\n", 100.0 * lf.lifted / found);
+
+    NQ(restore_gb_state_z2)(&z2);
+    NQ(swap_zone)();
+    NQ(save_gb_state2)(&z1, &z2);
+    NQ(Stderr)("SWAP Z1/2 ");
+    NQ(Stderr)("Memory usage (estimate):  %.3f\n", (static_cast<double>(after) - before) / 1024);
+
+    offset_primes += batch;
+    if (after > driver_memory_limit)
+      NQ(Stderr)("pas=%d\n", static_cast<int>(batch));
+    else
+      batch = primes_so_far;
+    if (s + 1 > driver_max_steps || poll() || lf.all)
+      break;
+    if (batch > driver_batch_cap)
+      batch = driver_batch_cap;
+  }
+
+  // An elimination run outside this driver must not replay this run's trace.
+  simul_write = 1;
+  // Pool cells carved during the last step lie in the released part of zone 3: never hand them out.
+  restore_memory_obj();
+  // Stopped in the first step: the results are incomplete, as a stopped modular call.
+  if (s == 0 && stopped)
+    written = 0;
+  if (elim != 0)
+    written = eliminate_results(results, written);
+  if (time != nullptr)
+    *time = NQ(cpu)() - start;
+  if (zone_cur.cur_id_garbage != 1)
+    NQ(swap_zone)();
+  if (s + 1 > driver_max_steps)
+    NQ(Fatal)("Pas fait max_step !\n");
+  return static_cast<int>(written);
+}
+
+} // extern "C"
+
+#endif
+
+} // namespace NORQ_NS

@@ -1,0 +1,44 @@
+// The multi-modular driver of the integer build: its groebner entry runs the computation modulo batches
+// of 32-bit primes, lifts every result coefficient to the rationals by Chinese remaindering and rational
+// reconstruction, and takes further, disjoint batches until every result lifts.
+#pragma once
+
+#include "engine/build.h"
+#include "engine/dpol.h"
+
+namespace NORQ_NS {
+
+#if NORQ_INT
+
+// Room of the step's internal result array (the caller's array holds Norq_MAXI_BASE results).
+inline constexpr uint32_t internal_results_room = 100002;
+// The run ends with a fatal error at this step (counted from 1).
+inline constexpr uint32_t driver_max_steps = 9999;
+// Further batches stop doubling once the long-lived allocations exceed this many KiB.
+inline constexpr uint32_t driver_memory_limit = 512000;
+// Largest batch after the first.
+inline constexpr uint32_t driver_batch_cap = 128;
+
+// Switches of the compute modes, set by the driver for each step.
+extern int want_mingbasis;
+extern int want_add_equations;
+extern int want_radical_strateg1;
+
+extern "C" {
+// When set, every step waits for the user first.
+extern int NQ(debug_norq);
+}
+
+// Number of primes of the first batch: pas0 when it is not negative; otherwise from the largest input
+// coefficient of w 32-bit words, 2w + 1, at least 8.
+uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0);
+// Residue copy of an input for the current batch, in the current zone: same header words and term count,
+// fresh monomials from the pool, one residue array per prime.
+Dpol *internal_copy(const Dpol_INT *input);
+// A later batch must find the stored results again, with the same term counts and monomials; a batch that
+// disagrees is not merged: the process ends with status 3, as when the result counts differ.
+void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n);
+
+#endif
+
+} // namespace NORQ_NS

@@ -1,0 +1,654 @@
+#include <gtest/gtest.h>
+
+#include "engine/build.h"
+
+#if NORQ_INT
+
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/coeffs.h"
+#include "engine/driver.h"
+#include "engine/f4_loop.h"
+#include "engine/inputs.h"
+#include "engine/messages.h"
+#include "engine/monomials.h"
+#include "engine/norq.h"
+#include "engine/primes.h"
+#include "engine/row_arith.h"
+#include "engine/trace.h"
+#include "engine/zones.h"
+#include "tests/support/poly_builder.h"
+#include "tests/support/test_host.h"
+
+using namespace NORQ_NS;
+using poly_builder::ModTerm;
+using poly_builder::System;
+
+namespace {
+
+// ---- reduction trace ----
+
+class NQ_SUITE(Trace) : public testing::Test {
+protected:
+  void SetUp() override {
+    saved_write = simul_write;
+    context_vectorize = 0;
+    NQ(want_ignore_simulin) = 0;
+    simul_write = 1;
+    NQ(reset_simulation)();
+  }
+  void TearDown() override {
+    context_vectorize = 0;
+    NQ(want_ignore_simulin) = 0;
+    simul_write = saved_write;
+    NQ(reset_simulation)();
+  }
+  int saved_write = 1;
+};
+
+TEST_F(NQ_SUITE(Trace), EntriesAreReadBackInOrder) {
+  simul_out("+", 12);
+  simul_out("*", 0);
+  context_vectorize = 2; // only the first prime writes
+  simul_out("+", 99);
+  context_vectorize = 0;
+  simul_out("+", 3);
+  ASSERT_NE(simul_string, nullptr);
+  EXPECT_STREQ(simul_string, "+12*+3");
+
+  simul_write = 0;
+  NQ(reset_simulation)();
+  EXPECT_EQ(next_syz_non_zero(), 12u);
+  context_vectorize = 1; // the other primes get the value last read, without moving
+  EXPECT_EQ(next_syz_non_zero(), 12u);
+  context_vectorize = 0;
+  EXPECT_EQ(next_syz_non_zero(), 0u);
+  NQ(want_ignore_simulin) = 1;
+  EXPECT_EQ(next_syz_non_zero(), 1u);
+  NQ(want_ignore_simulin) = 0;
+  EXPECT_EQ(next_syz_non_zero(), 3u);
+  EXPECT_EQ(next_syz_non_zero(), 1u) << "exhausted";
+  EXPECT_EQ(next_syz_non_zero(), 1u);
+}
+
+TEST_F(NQ_SUITE(Trace), ReaderSkipsForeignCharactersAndTakesCode64ForAVanishedRow) {
+  simul_out("x", 0); // allocates
+  std::strcpy(simul_string, "x@ +7z*+40");
+  simul_write = 0;
+  NQ(reset_simulation)();
+  const uint32_t expected[] = {0, 7, 0, 40, 1};
+  for (uint32_t e : expected)
+    EXPECT_EQ(next_syz_non_zero(), e);
+}
+
+TEST_F(NQ_SUITE(Trace), RewindWhileWritingClearsTheTrace) {
+  simul_out("+", 5);
+  NQ(reset_simulation)();
+  EXPECT_EQ(simul_string_index, 0u);
+  EXPECT_EQ(simul_string[0], '\0');
+  EXPECT_EQ(simul_string[1], '\0');
+}
+
+TEST_F(NQ_SUITE(Trace), HooksSkipRecordedVanishingRowsAndWarnOnceOnBadLengths) {
+  // Writing pass: one kept row, one vanished row.
+  EXPECT_FALSE(trace_row_vanishes());
+  trace_row_kept(17);
+  EXPECT_FALSE(trace_row_vanishes());
+  trace_row_vanished();
+  EXPECT_STREQ(simul_string, "+17*");
+  // Replay: the second row is known to vanish; a kept row of another length is a bad prime (once).
+  simul_write = 0;
+  NQ(reset_simulation)();
+  test_host::clear();
+  EXPECT_FALSE(trace_row_vanishes());
+  trace_row_kept(16);
+  EXPECT_TRUE(trace_row_vanishes());
+  EXPECT_FALSE(trace_row_vanishes()) << "exhausted trace: reduce normally";
+  trace_row_kept(9);
+  const std::string &out = test_host::captured();
+  const size_t first = out.find("(Mesg 2)");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(out.find("(Mesg 2)", first + 1), std::string::npos);
+  EXPECT_STREQ(simul_string, "+17*") << "nothing written while replaying";
+}
+
+TEST_F(NQ_SUITE(Trace), FullTraceIsFatal) {
+  simul_out("+", 1);
+  simul_string_index = MAXI_SIMUL - 1;
+  EXPECT_EXIT(simul_out("+", 5), testing::ExitedWithCode(3), "Array <simul> is too small");
+}
+
+// ---- modular products ----
+
+class NQ_SUITE(Pprime) : public testing::Test {
+protected:
+  void SetUp() override {
+    NQ(reset_memory_internal)(0);
+    create_block_tables();
+    offset_primes = 0;
+    internal_reset_coeffs(3);
+  }
+  void TearDown() override {
+    offset_primes = 0;
+    NQ(reset_memory_internal)(0);
+  }
+};
+
+TEST_F(NQ_SUITE(Pprime), SmallCases) {
+  const uint32_t p = NQ(Primes)[1];
+  uint32_t out[2];
+  const uint32_t a1[] = {123456789}, b1[] = {987654321}, f1[] = {5};
+  NQ(Pprime)(1, f1, a1, b1, out, 1);
+  EXPECT_EQ(out[0], static_cast<uint32_t>(uint64_t{123456789} * 987654321 % p));
+  EXPECT_EQ(NQ(Prime), p) << "prime k is left active";
+  const uint32_t x[] = {0, 1};
+  const uint32_t x2[] = {0, 0};
+  NQ(Pprime)(1, x2, x, x, out, 2);
+  EXPECT_EQ(out[0], 0u);
+  EXPECT_EQ(out[1], 0u);
+  const uint32_t x2m1[] = {p - 1, 0};
+  NQ(Pprime)(1, x2m1, x, x, out, 2);
+  EXPECT_EQ(out[0], 1u);
+  EXPECT_EQ(out[1], 0u);
+}
+
+TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
+  const unsigned seed = 20261217;
+  std::mt19937 rng(seed);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t p = NQ(Primes)[k];
+    for (uint32_t d : {1u, 2u, 3u, 7u, 16u, 40u}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " prime " << k << " d " << d);
+      std::vector<uint32_t> F(d), A(d), B(d), out(d);
+      for (uint32_t i = 0; i < d; ++i) {
+        F[i] = rng() % p;
+        A[i] = i % 3 == 0 ? p - 1 : rng() % p; // extreme residues too
+        B[i] = i % 4 == 1 ? p - 1 : rng() % p;
+      }
+      NQ(Pprime)(k, F.data(), A.data(), B.data(), out.data(), d);
+      // Product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d) from the top down.
+      std::vector<mpz_class> prod(2 * d, 0);
+      for (uint32_t i = 0; i < d; ++i)
+        for (uint32_t j = 0; j < d; ++j)
+          prod[i + j] += mpz_class(A[i]) * B[j];
+      for (uint32_t e = 2 * d - 1; e >= d; --e) {
+        const mpz_class c = prod[e] % p;
+        prod[e] = 0;
+        for (uint32_t i = 0; i < d; ++i)
+          prod[e - d + i] -= c * F[i];
+      }
+      for (uint32_t i = 0; i < d; ++i) {
+        mpz_class r = prod[i] % p;
+        if (r < 0)
+          r += p;
+        EXPECT_EQ(out[i], r.get_ui()) << "coefficient " << i;
+      }
+    }
+  }
+}
+
+// ---- the driver ----
+
+struct IntTerm {
+  std::string coeff;
+  std::vector<uint32_t> exps;
+};
+using IntPoly = std::vector<IntTerm>;
+
+struct RunOptions {
+  int pas0 = -1;
+  int bk0 = 0;
+  int strong = 1;
+  int block = 0;
+  int elim = 0;
+  uint32_t first_block = 0;
+  sNORQ_Comp_Desc desc{1, 0, 0, 0, 50000, 0, 0};
+};
+
+std::vector<std::string> names_store;
+std::vector<const char *> name_ptrs;
+
+void start_int_run(const std::vector<std::string> &vars, uint32_t first_block) {
+  names_store = vars;
+  name_ptrs.clear();
+  for (const std::string &n : names_store)
+    name_ptrs.push_back(n.c_str());
+  Norq_int_init_urgent(4, 2, "DRLDRL", Norq_MAXI_BASE, 0);
+  Norq_int_init(1, 1, 0, stdout);
+  Norq_int_reset_coeffs(1);
+  const uint32_t n = static_cast<uint32_t>(vars.size());
+  Norq_int_reset_expos(first_block, n - first_block, name_ptrs.data());
+}
+
+IntPoly export_int(Norq_int_Dpol_INT p, uint32_t nvars) {
+  const uint32_t n = Norq_int_nb_terms(p);
+  std::vector<uint32_t> exps(size_t{nvars} * n + 1);
+  mpz_srcptr *c = Norq_int_export_poly_INT_gmp(nvars, n, exps.data(), p);
+  IntPoly out;
+  for (uint32_t t = 0; t < n; ++t)
+    out.push_back({mpz_class(c[t]).get_str(), std::vector<uint32_t>(exps.begin() + size_t{nvars} * t,
+                                                                    exps.begin() + size_t{nvars} * (t + 1))});
+  return out;
+}
+
+// "2*x^2*y-3": coefficient then monomial; a negative coefficient brings its own sign.
+std::string text_of(const IntPoly &p, const std::vector<std::string> &vars) {
+  std::string s;
+  for (const IntTerm &t : p) {
+    std::string mono;
+    for (size_t k = 0; k < vars.size(); ++k)
+      if (t.exps[k] != 0)
+        mono += "*" + vars[k] + (t.exps[k] == 1 ? "" : "^" + std::to_string(t.exps[k]));
+    std::string c = t.coeff;
+    if (!mono.empty() && (c == "1" || c == "-1"))
+      c.pop_back();
+    else if (mono.empty() && c.empty())
+      c = "1";
+    if (!s.empty() && c[0] != '-')
+      s += "+";
+    s += c + (c.empty() || c == "-" ? mono.substr(1) : mono);
+  }
+  return s;
+}
+
+struct IntOutcome {
+  int count = 0;
+  double time = -1;
+  std::vector<IntPoly> polys;
+  std::vector<uint32_t> lifted;
+  std::string messages;
+};
+
+IntOutcome run_int(const System &s, const RunOptions &r = {}) {
+  start_int_run(s.vars, r.first_block);
+  std::vector<Norq_int_Dpol_INT> inputs;
+  for (const std::string &t : s.polys)
+    inputs.push_back(poly_builder::make_int_poly(t, s.vars));
+  std::vector<Norq_int_Dpol_INT> results(Norq_MAXI_BASE);
+  sNORQ_Comp_Desc desc = r.desc;
+  test_host::clear();
+  IntOutcome o;
+  o.count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), r.strong,
+                              r.block, &o.time, r.bk0, r.pas0, r.elim, &desc);
+  o.messages = test_host::captured();
+  for (int i = 0; i < o.count; ++i) {
+    o.polys.push_back(export_int(results[i], static_cast<uint32_t>(s.vars.size())));
+    o.lifted.push_back(results[i]->lifted);
+  }
+  return o;
+}
+
+std::vector<std::string> texts(const IntOutcome &o, const std::vector<std::string> &vars) {
+  std::vector<std::string> v;
+  for (const IntPoly &p : o.polys)
+    v.push_back(text_of(p, vars));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Canonical text of a polynomial modulo p: terms by decreasing exponent vector.
+std::string mod_text(std::vector<ModTerm> terms, const std::vector<std::string> &vars) {
+  std::sort(terms.begin(), terms.end(), [](const ModTerm &a, const ModTerm &b) { return a.exps > b.exps; });
+  return poly_builder::modp_poly_text(terms, vars);
+}
+
+// The rational basis made monic modulo p.
+std::vector<std::string> reduce_mod(const std::vector<IntPoly> &basis, uint32_t p,
+                                    const std::vector<std::string> &vars) {
+  std::vector<std::string> out;
+  for (const IntPoly &f : basis) {
+    mpz_class lc = mpz_class(f.at(0).coeff) % p;
+    if (lc < 0)
+      lc += p;
+    EXPECT_NE(lc, 0) << "leading coefficient divisible by " << p;
+    mpz_class inv;
+    mpz_invert(inv.get_mpz_t(), lc.get_mpz_t(), mpz_class(p).get_mpz_t());
+    std::vector<ModTerm> terms;
+    for (const IntTerm &t : f) {
+      mpz_class c = mpz_class(t.coeff) * inv % p;
+      if (c < 0)
+        c += p;
+      if (c != 0)
+        terms.push_back({static_cast<uint32_t>(c.get_ui()), t.exps});
+    }
+    out.push_back(mod_text(terms, vars));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The modular build's reduced basis of the inputs modulo p.
+std::vector<std::string> modular_basis(const System &s, uint32_t p) {
+  poly_builder::start_modp_run(p, s.vars);
+  std::vector<Norq_Dpol> inputs = poly_builder::make_modp_system(s);
+  std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
+  sNORQ_Comp_Desc desc{1, 0, 0, 0, 50000, 0, 0};
+  double t = 0;
+  const int n = Norq_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &t,
+                              0, -1, 0, &desc);
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i)
+    out.push_back(
+        mod_text(poly_builder::export_modp_poly(results[i], static_cast<uint32_t>(s.vars.size())), s.vars));
+  std::sort(out.begin(), out.end());
+  Norq_reset_memory();
+  return out;
+}
+
+constexpr uint32_t check_primes[] = {65521, 65519, 32003, 40009, 12011};
+
+void expect_matches_modular(const System &s, const std::vector<IntPoly> &basis) {
+  for (uint32_t p : check_primes) {
+    SCOPED_TRACE(testing::Message() << "modulo " << p);
+    EXPECT_EQ(reduce_mod(basis, p, s.vars), modular_basis(s, p));
+  }
+}
+
+class NQ_SUITE(Driver) : public testing::Test {
+protected:
+  void SetUp() override {
+    Norq_int_reset_memory();
+    test_host::clear();
+  }
+  void TearDown() override {
+    NQ(stop_immediately_semaphore) = 0;
+    test_host::set_interrupt_hook(nullptr);
+    Norq_int_reset_memory();
+  }
+};
+
+System sys(std::vector<std::string> vars, std::vector<std::string> polys) { return {vars, polys}; }
+
+TEST_F(NQ_SUITE(Driver), KnownRationalBases) {
+  struct Case {
+    const char *name;
+    System s;
+    std::vector<std::string> expected; // integer coefficients over the common denominator, sorted
+  } cases[] = {
+      {"linear", sys({"x", "y"}, {"2*x-3", "3*y+1"}), {"2*x-3", "3*y+1"}},
+      {"circle-line", sys({"x", "y"}, {"x^2+y^2-1", "x-y"}), {"2*y^2-1", "x-y"}},
+      {"fractions", sys({"x", "y"}, {"x*y-2", "x^2-3"}), {"2*x-3*y", "3*y^2-4"}},
+      {"constant", sys({"x", "y"}, {"x*y-1", "x", "y+2"}), {"1"}},
+      {"monomials", sys({"x", "y", "z"}, {"7*x*y", "5*x*z", "y^3*z"}), {"x*y", "x*z", "y^3*z"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const IntOutcome o = run_int(c.s);
+    std::vector<std::string> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts(o, c.s.vars), expected);
+    for (uint32_t f : o.lifted)
+      EXPECT_NE(f, 0u);
+    EXPECT_GE(o.time, 0.0);
+    EXPECT_NE(o.messages.find(" {done}\n"), std::string::npos);
+    Norq_int_reset_memory();
+  }
+}
+
+TEST_F(NQ_SUITE(Driver), LargeCoefficientsTakeSeveralBatchesAndAgreeWithTheModularBuild) {
+  // Coefficients of about 400 bits: batches of 10, 10 and 20 primes are needed before they lift.
+  const mpz_class a = mpz_class("123456789012345678901234567890123456789") *
+                      mpz_class("98765432109876543210987") *
+                      mpz_class("31415926535897932384626433832795028841971693993751");
+  const mpz_class b = mpz_class("27182818284590452353602874713526624977572470936999") *
+                      mpz_class("1618033988749894848204586834365638117720309179805762862135");
+  const System s =
+      sys({"x", "y", "z"}, {a.get_str() + "*x^2-" + b.get_str() + "*y*z+x", "x*y-" + b.get_str() + "*z^2+1"});
+  RunOptions r;
+  r.pas0 = 10;
+  const IntOutcome o = run_int(s, r);
+  ASSERT_GT(o.count, 0);
+  EXPECT_NE(o.messages.find("/S:1 -> 20/"), std::string::npos);
+  EXPECT_NE(o.messages.find("per completed}"), std::string::npos);
+  EXPECT_EQ(o.messages.find("(Mesg 2)"), std::string::npos);
+  for (uint32_t f : o.lifted)
+    EXPECT_NE(f, 0u);
+  // The first batch recorded the rows' fates and the later ones read them back.
+  ASSERT_NE(simul_string, nullptr);
+  EXPECT_NE(std::strchr(simul_string, '*'), nullptr);
+  EXPECT_NE(std::strchr(simul_string, '+'), nullptr);
+  EXPECT_GT(simul_string_index, 0u);
+  EXPECT_EQ(simul_write, 1) << "no replay outside the driver";
+  // Other batch sizes, offsets and a recorded-only bk0 give the same basis.
+  const std::vector<std::string> base = texts(o, s.vars);
+  const std::vector<IntPoly> basis = o.polys;
+  struct Variant {
+    int pas0, bk0, off;
+  } variants[] = {{-1, 0, 0}, {40, 7, 3}, {13, 0, -1}};
+  for (const Variant &v : variants) {
+    SCOPED_TRACE(testing::Message() << "pas0 " << v.pas0 << " bk0 " << v.bk0 << " off " << v.off);
+    Norq_int_reset_memory();
+    RunOptions w;
+    w.pas0 = v.pas0;
+    w.bk0 = v.bk0;
+    w.desc._off = v.off;
+    EXPECT_EQ(texts(run_int(s, w), s.vars), base);
+  }
+  Norq_int_reset_memory();
+  expect_matches_modular(s, basis);
+}
+
+// The replay program's first input (six polynomials over x1..x6).
+System replay_system() {
+  auto raw = [](std::initializer_list<uint32_t> words, int sign) {
+    mpz_class v = 0;
+    std::vector<uint32_t> w(words);
+    for (size_t i = w.size(); i-- > 0;)
+      v = (v << 32) + w[i];
+    return (sign < 0 ? mpz_class(-v) : v).get_str();
+  };
+  const std::string c0 = raw({2350322089u, 1306237158u, 272831181u, 1468426720u, 3u}, -1);
+  const std::string c1 = raw({0u, 0u, 0u, 4102029312u, 3u}, 1);
+  return sys(
+      {"x1", "x2", "x3", "x4", "x5", "x6"},
+      {"-x2*x4*x6+x3*x4*x5", "-10*x2+10*x3-9*x5^2+9*x6^2+18*x4*x5-18*x4*x6", c0 + "+" + c1 + "*x4^2",
+       "-1+x4^2+x5^2+x6^2", "x1*x4+x2*x5+x3*x6",
+       "1944-200*x1*x2*x4*x5-200*x1*x3*x4*x6-200*x2*x3*x5*x6-900*x1-2025*x4^2+100*x1^2+100*x2^2+100*x3^2"
+       "+900*x2*x4*x5+900*x3*x4*x6-100*x1^2*x4^2+900*x1*x4^2-100*x2^2*x5^2-100*x3^2*x6^2"});
+}
+
+TEST_F(NQ_SUITE(Driver), ReplayProgramBasisOverTheRationals) {
+  const System s = replay_system();
+  RunOptions r;
+  r.desc._index = 1000000;
+  const IntOutcome o = run_int(s, r);
+  ASSERT_EQ(o.count, 21);
+  std::vector<std::vector<uint32_t>> leads;
+  for (const IntPoly &p : o.polys)
+    leads.push_back(p.at(0).exps);
+  std::sort(leads.begin(), leads.end());
+  std::vector<std::vector<uint32_t>> expected = {
+      {0, 0, 0, 0, 0, 4}, {0, 1, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 1}, {1, 0, 0, 0, 0, 2}, {0, 1, 0, 0, 0, 2},
+      {0, 0, 1, 0, 0, 2}, {0, 0, 0, 1, 0, 2}, {0, 0, 0, 0, 1, 2}, {2, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0},
+      {0, 2, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0}, {0, 0, 2, 0, 0, 0}, {1, 0, 0, 1, 0, 0}, {0, 1, 0, 1, 0, 0},
+      {0, 0, 1, 1, 0, 0}, {0, 0, 0, 2, 0, 0}, {1, 0, 0, 0, 1, 0}, {0, 0, 1, 0, 1, 0}, {0, 0, 0, 1, 1, 0},
+      {0, 0, 0, 0, 2, 0}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(leads, expected);
+  for (uint32_t f : o.lifted)
+    EXPECT_NE(f, 0u);
+  EXPECT_EQ(o.messages.find("(Mesg 2)"), std::string::npos);
+  const std::vector<std::string> base = texts(o, s.vars);
+  const std::vector<IntPoly> basis = o.polys;
+  // The replay's step and block arguments change no result.
+  Norq_int_reset_memory();
+  RunOptions w = r;
+  w.pas0 = 12;
+  w.bk0 = 3;
+  EXPECT_EQ(texts(run_int(s, w), s.vars), base);
+  Norq_int_reset_memory();
+  expect_matches_modular(s, basis);
+}
+
+TEST_F(NQ_SUITE(Driver), NopLiftsTheInputsBack) {
+  const System s = sys({"x", "y"}, {"6*x^2-4*y+2", "-123456789123456789*y^3+x"});
+  RunOptions r;
+  r.desc._compute = NORQ_COMPUTE_NOP;
+  const IntOutcome o = run_int(s, r);
+  ASSERT_EQ(o.count, 2);
+  EXPECT_EQ(texts(o, s.vars), (std::vector<std::string>{"-123456789123456789*y^3+x", "6*x^2-4*y+2"}));
+}
+
+TEST_F(NQ_SUITE(Driver), WeakBasisAndNoInputs) {
+  // Without the final inter-reduction an input stays in the basis: it is lifted like the others.
+  const System s = sys({"x", "y"}, {"x^2+y^2-1", "x-y"});
+  RunOptions r;
+  r.strong = 0;
+  EXPECT_EQ(texts(run_int(s, r), s.vars), (std::vector<std::string>{"2*y^2-1", "x-y"}));
+  Norq_int_reset_memory();
+  const IntOutcome none = run_int(sys({"x"}, {}));
+  EXPECT_EQ(none.count, 0);
+  EXPECT_NE(none.messages.find("/S:0 -> 8/"), std::string::npos);
+}
+
+TEST_F(NQ_SUITE(Driver), EliminationKeepsThePolynomialsFreeOfTheFirstBlock) {
+  const System s = sys({"x", "y"}, {"x-y^2", "x*y-2"});
+  struct Case {
+    const char *name;
+    int elim, force, block;
+  } cases[] = {{"elimination flag", 1, 0, 0}, {"force_elim", 0, 1, 0}, {"block", 0, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions r;
+    r.first_block = 1;
+    r.elim = c.elim;
+    r.block = c.block;
+    r.desc._force_elim = c.force;
+    const IntOutcome o = run_int(s, r);
+    EXPECT_EQ(texts(o, s.vars), std::vector<std::string>{"y^3-2"});
+    Norq_int_reset_memory();
+  }
+}
+
+TEST_F(NQ_SUITE(Driver), StopDuringTheFirstStepReturnsZero) {
+  const System s = sys({"x", "y", "z"}, {"x^2+y+z-1", "x+y^2+z-1", "x+y+z^2-1"});
+  for (long after : {0L, 3L, 40L}) {
+    SCOPED_TRACE(after);
+    const long base = test_host::interrupt_calls();
+    test_host::set_interrupt_hook([base, after] {
+      if (test_host::interrupt_calls() - base > after)
+        NQ(stop_immediately_semaphore) = 1;
+    });
+    EXPECT_EQ(run_int(s).count, 0);
+    test_host::set_interrupt_hook(nullptr);
+    NQ(stop_immediately_semaphore) = 0;
+    Norq_int_reset_memory();
+  }
+}
+
+TEST_F(NQ_SUITE(Driver), BadRequestsAreFatal) {
+  const System s = sys({"x", "y"}, {"x-1", "y-2", "x*y-2"});
+  struct Case {
+    const char *name;
+    sNORQ_Comp_Desc desc;
+    int pas0;
+    const char *message;
+  } cases[] = {
+      {"code 0", {0, 0, 0, 0, 50000, 0, 0}, -1, "Unknown computation code 0"},
+      {"code 11", {11, 0, 0, 0, 50000, 0, 0}, -1, "Unknown computation code 11"},
+      {"targets beyond the inputs", {6, 4, 0, 0, 50000, 0, 0}, -1, "_nb=4 for 3 polynomials"},
+      {"negative targets", {7, -1, 0, 0, 50000, 0, 0}, -1, "_nb=-1 for 3 polynomials"},
+      {"mode not built", {4, 0, 0, 0, 50000, 0, 0}, -1, "computation code 4 not built"},
+      {"empty batch", {1, 0, 0, 0, 50000, 0, 0}, 0, "pas0=0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions r;
+    r.desc = c.desc;
+    r.pas0 = c.pas0;
+    EXPECT_EXIT(run_int(s, r), testing::ExitedWithCode(3), c.message);
+  }
+}
+
+// count empty inputs under code 10.
+void run_nop_on_empty_inputs(uint32_t count) {
+  start_int_run({"x"}, 0);
+  std::vector<Norq_int_Dpol_INT> inputs(count);
+  for (auto &p : inputs)
+    p = Norq_int_creat_poly(0);
+  std::vector<Norq_int_Dpol_INT> results(Norq_MAXI_BASE);
+  sNORQ_Comp_Desc desc{NORQ_COMPUTE_NOP, 0, 0, 0, 50000, 0, 0};
+  double t;
+  Norq_int_groebner(inputs.data(), count, results.data(), 1, 0, &t, 0, -1, 0, &desc);
+}
+
+TEST_F(NQ_SUITE(Driver), MoreResultsThanTheCallersArrayIsFatal) {
+  EXPECT_EXIT(run_nop_on_empty_inputs(Norq_MAXI_BASE + 1), testing::ExitedWithCode(3),
+              "Not enough memory to store the result");
+}
+
+TEST_F(NQ_SUITE(Driver), ALaterBatchWithOtherMonomialsIsNotMerged) {
+  start_int_run({"x", "y"}, 0);
+  Norq_int_Dpol_INT stored = poly_builder::make_int_poly("3*x^2+y", {"x", "y"});
+  Norq_int_Dpol_INT same = poly_builder::make_int_poly("5*x^2-y", {"x", "y"});
+  Norq_int_Dpol_INT moved = poly_builder::make_int_poly("3*x^2+x", {"x", "y"});
+  Norq_int_Dpol_INT longer = poly_builder::make_int_poly("3*x^2+x+y", {"x", "y"});
+  offset_primes = 0;
+  internal_reset_coeffs(2);
+  Dpol *found_same = internal_copy(same);
+  Dpol *found_moved = internal_copy(moved);
+  Dpol *found_longer = internal_copy(longer);
+  Dpol_INT *results[] = {stored};
+  check_same_results(results, &found_same, 1); // returns
+  EXPECT_EXIT(check_same_results(results, &found_moved, 1), testing::ExitedWithCode(3),
+              "Monomes incompatibles: polynome 0 terme 1");
+  EXPECT_EXIT(check_same_results(results, &found_longer, 1), testing::ExitedWithCode(3),
+              "Tailles incompatibles: 2 3");
+}
+
+TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
+  start_int_run({"x", "y"}, 0);
+  Norq_int_Dpol_INT in = poly_builder::make_int_poly(
+      "-7*x^3+18446744073709551616*x*y-123456789012345678901234567890*y", {"x", "y"});
+  offset_primes = 5;
+  internal_reset_coeffs(4);
+  Dpol *p = internal_copy(in);
+  ASSERT_EQ(p->n, in->n);
+  EXPECT_EQ(p->serial, in->serial);
+  for (uint32_t t = 0; t < p->n; ++t) {
+    EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
+    EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
+    for (uint32_t j = 0; j < 4; ++j) {
+      const uint32_t q = NQ(Primes)[j];
+      mpz_class r = mpz_class(&in->coeffs[t]) % q;
+      if (r < 0)
+        r += q;
+      EXPECT_EQ(p->coeffs[j][t], r.get_ui());
+    }
+  }
+}
+
+TEST(NQ_SUITE(DriverBatch), FirstBatchSize) {
+  Norq_int_reset_memory();
+  start_int_run({"x"}, 0);
+  struct Case {
+    const char *coeff; // largest input coefficient; empty: no inputs
+    int pas0;
+    uint32_t expected;
+  } cases[] = {{"", -1, 8},
+               {"5", -1, 8},
+               {"18446744073709551615", -1, 8},
+               {"18446744073709551616", -1, 9},
+               {"340282366920938463463374607431768211456", -1, 13},
+               {"5", 20, 20},
+               {"5", 200, 200}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.coeff);
+    std::vector<Norq_int_Dpol_INT> in;
+    if (*c.coeff != '\0')
+      in.push_back(poly_builder::make_int_poly(std::string(c.coeff) + "*x+1", {"x"}));
+    EXPECT_EQ(first_batch_size(in.data(), static_cast<uint32_t>(in.size()), c.pas0), c.expected);
+  }
+  Norq_int_reset_memory();
+}
+
+} // namespace
+
+#endif
