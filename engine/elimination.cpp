@@ -526,7 +526,7 @@ bool display_open() {
 template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
 
 // Rows of one batch of the modular reduction by the matrix pivot rows.
-constexpr uint32_t batch_lanes = 4;
+constexpr uint32_t batch_lanes = 8;
 
 } // namespace
 

@@ -38,6 +38,21 @@ enum {
   NORQ_COMPUTE_NOP = 10
 };
 
+/* Name of a computation code, or null for a value without one. */
+static inline const char *norq_compute_code_name(int code) {
+  static const char *const names[] = {"NORQ_COMPUTE_GBASIS",
+                                      "NORQ_COMPUTE_RRFORM",
+                                      "NORQ_COMPUTE_RRFORM_SQFR",
+                                      "NORQ_COMPUTE_MINPOLY",
+                                      "NORQ_COMPUTE_MINPOLY_SQFR",
+                                      "NORQ_COMPUTE_GBASIS_NF",
+                                      "NORQ_COMPUTE_GBASIS_NF_RECOMPUTE",
+                                      "NORQ_COMPUTE_RADICAL_STRATEG1",
+                                      "NORQ_COMPUTE_RADICAL_STRATEG2",
+                                      "NORQ_COMPUTE_NOP"};
+  return code >= 1 && code <= 10 ? names[code - 1] : 0;
+}
+
 /* Capacity of the result array of the groebner entries. */
 #define Norq_MAXI_BASE 100000
 

@@ -146,21 +146,7 @@ void put_string_literal(const char *text) {
   put(literal.c_str(), literal.size());
 }
 
-const char *compute_name(int32_t code) {
-  static const char *const names[] = {"NORQ_COMPUTE_GBASIS",
-                                      "NORQ_COMPUTE_RRFORM",
-                                      "NORQ_COMPUTE_RRFORM_SQFR",
-                                      "NORQ_COMPUTE_MINPOLY",
-                                      "NORQ_COMPUTE_MINPOLY_SQFR",
-                                      "NORQ_COMPUTE_GBASIS_NF",
-                                      "NORQ_COMPUTE_GBASIS_NF_RECOMPUTE",
-                                      "NORQ_COMPUTE_RADICAL_STRATEG1",
-                                      "NORQ_COMPUTE_RADICAL_STRATEG2",
-                                      "NORQ_COMPUTE_NOP"};
-  if (code < 1 || code > 10)
-    return nullptr;
-  return names[code - 1];
-}
+const char *compute_name(int32_t code) { return norq_compute_code_name(code); }
 
 // Writes "{" then the values as a signed list, for an array declaration of count entries; an empty list
 // declares one unused entry so that the program stays valid.
