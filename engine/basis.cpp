@@ -4,12 +4,11 @@
 #include <bit>
 
 #include "engine/messages.h"
+#include "engine/pairs.h"
 
 namespace NORQ_NS {
 
 namespace {
-
-inline const Expos *lead(const Dpol *p) { return p->monomials[0] + 1; }
 
 // Lexicographic comparison of exponent vectors from slot 0 on: the first unequal slot decides.
 // Slot 0 is the lowest slot of its word, so the lowest differing bit of a word marks that slot.
@@ -24,18 +23,12 @@ inline int lex_compare(const Expos *a, const Expos *b) {
   return 0;
 }
 
-// Top bit of every slot of x that is not zero.
-inline uint64_t nonzero_slots(uint64_t x) {
-  constexpr uint64_t low = ~slot_top_mask;
-  return (((x & low) + low) | x) & slot_top_mask;
-}
-
 } // namespace
 
 uint32_t updatF(const Expos *t, Dpol *h, Dpol **basis, uint32_t n, uint32_t limit) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i)
-    if (!is_sub_Expos1(lead(basis[i]), t))
+    if (!is_sub_Expos1(leading_expos(basis[i]), t))
       basis[kept++] = basis[i];
   if (kept >= limit)
     NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
@@ -53,7 +46,8 @@ void reductors(Dpol **table, uint32_t *len, Dpol *const *src, uint32_t count, ui
   const int64_t e = static_cast<int64_t>(end);
   for (int64_t gap = e / 2; gap > 0; gap /= 2)
     for (int64_t i = gap; i < e; ++i)
-      for (int64_t j = i - gap; j >= 0 && lex_compare(lead(table[j]), lead(table[j + gap])) < 0; j -= gap) {
+      for (int64_t j = i - gap;
+           j >= 0 && lex_compare(leading_expos(table[j]), leading_expos(table[j + gap])) < 0; j -= gap) {
         Dpol *x = table[j];
         table[j] = table[j + gap];
         table[j + gap] = x;
@@ -62,13 +56,13 @@ void reductors(Dpol **table, uint32_t *len, Dpol *const *src, uint32_t count, ui
 }
 
 int is_reducible(const Dpol *p, Dpol *const *table, uint32_t k) {
-  const Expos *a = lead(p);
+  const Expos *a = leading_expos(p);
   const uint32_t hs = nb_of_affine_variables;
   const uint32_t hw = hs >> slot_shift;
   const uint64_t homog = slot_value_mask << ((hs & (slots_per_word - 1)) * slot_bits);
   const uint32_t n = nb_of_blocks_of_variables;
   for (uint32_t j = 0; j < k; ++j) {
-    const Expos *b = lead(table[j]);
+    const Expos *b = leading_expos(table[j]);
     // Word-wise divisibility, the divisor's homogenising slot read as 0.
     uint32_t i = n;
     while (i-- > 0) {
@@ -112,7 +106,7 @@ uint32_t restriction(Dpol **polys, uint32_t n) {
 Dpol *coeff_Dpol(Dpol *p) {
   if (p->n < 2 || is_eliminated_Expos(p->monomials[0], 1, var_second_block))
     return nullptr;
-  const Expos *first = lead(p);
+  const Expos *first = leading_expos(p);
   uint32_t same = 1;
   while (same < p->n && equal_block1_Expos(p->monomials[same], first))
     ++same;

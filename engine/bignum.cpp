@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/blocks.h"
@@ -64,34 +65,34 @@ INT zone_limbs(const mp_limb_t *limbs, int n, bool negative) {
 // Staging area of the sliding: the values are copied out before any limb is written in the zone.
 std::vector<INT *> slide_refs;
 std::vector<mp_limb_t> slide_stage;
+// Groups of records sharing limbs: the end of each group in slide_refs and its longest member's limbs.
+std::vector<std::pair<size_t, uint32_t>> slide_groups;
 
 void slide_collected() {
   std::vector<INT *> &refs = slide_refs;
   sort_Adresses(refs.data(), static_cast<uint32_t>(refs.size()));
-  // Groups of records sharing limbs: each group is copied once, as long as its longest member.
+  // Each group is staged once, as long as its longest member.
   slide_stage.clear();
+  slide_groups.clear();
   for (size_t i = 0; i < refs.size();) {
     size_t j = i;
     uint32_t limbs = 0;
     for (; j < refs.size() && refs[j]->_mp_d == refs[i]->_mp_d; ++j)
       limbs = std::max(limbs, abs_size(*refs[j]));
     slide_stage.insert(slide_stage.end(), refs[i]->_mp_d, refs[i]->_mp_d + limbs);
+    slide_groups.emplace_back(j, limbs);
     i = j;
   }
-  size_t at = 0;
-  for (size_t i = 0; i < refs.size();) {
-    size_t j = i;
-    uint32_t limbs = 0;
-    for (; j < refs.size() && refs[j]->_mp_d == refs[i]->_mp_d; ++j)
-      limbs = std::max(limbs, abs_size(*refs[j]));
+  const mp_limb_t *from = slide_stage.data();
+  size_t i = 0;
+  for (const auto &[end, limbs] : slide_groups) {
     mp_limb_t *d = static_cast<mp_limb_t *>(NQ(alloc)(uint64_t(limbs) * sizeof(mp_limb_t)));
-    std::memcpy(d, slide_stage.data() + at, size_t(limbs) * sizeof(mp_limb_t));
-    at += limbs;
-    for (size_t k = i; k < j; ++k) {
-      refs[k]->_mp_d = d;
-      refs[k]->_mp_alloc = static_cast<int>(limbs);
+    std::memcpy(d, from, size_t(limbs) * sizeof(mp_limb_t));
+    from += limbs;
+    for (; i < end; ++i) {
+      refs[i]->_mp_d = d;
+      refs[i]->_mp_alloc = static_cast<int>(limbs);
     }
-    i = j;
   }
   refs.clear();
 }

@@ -26,9 +26,8 @@ uint8_t PseudoShareEntry::*const own_flag =
 uint8_t PseudoShareEntry::*const other_flag =
     Traits::is_int ? &PseudoShareEntry::modp : &PseudoShareEntry::integer;
 
+// The caller has checked that fewer than max_big_memory big blocks exist.
 char *new_big_block() {
-  if (cur_big_memory >= max_big_memory)
-    NQ(Fatal)("Maximum of big allocation is %u\n", max_big_memory);
   char *block = static_cast<char *>(CALL_MALLOC_check(big_memory_block));
   ptr_big_memory[cur_big_memory] = block;
   size_big_memory[cur_big_memory] = big_memory_block;
@@ -68,8 +67,7 @@ extern "C" char *NQ(give_block_memory)(void) {
       pseudo_share_memory[pseudo_share_memory_cur++] = e;
     }
   }
-  const auto misalign = reinterpret_cast<uintptr_t>(block) % 8;
-  return misalign == 0 ? block : block + (8 - misalign);
+  return align_up(block, 8);
 }
 
 extern "C" void *NQ(xmalloc_spec)(uint64_t n, int) {
@@ -114,6 +112,10 @@ extern "C" void *NQ(xmalloc_spec)(uint64_t n, int) {
 }
 
 extern "C" void *NQ(xmalloc)(uint64_t n) { return NQ(xmalloc_spec)(n, 0); }
+
+void *xmalloc_aligned(uint64_t n, int category, uint32_t alignment) {
+  return align_up(static_cast<char *>(NQ(xmalloc_spec)(n + alignment, category)), alignment);
+}
 
 void forget_big_memory() { cur_big_memory = 0; }
 

@@ -22,6 +22,15 @@ void *NQ(xmalloc)(uint64_t n);
 
 // Norq_malloc(n); a null result is fatal.
 void *CALL_MALLOC_check(uint32_t n);
+// A long-lived allocation of n bytes at an address aligned to `alignment` (a power of two): the pool
+// carves without aligning.
+void *xmalloc_aligned(uint64_t n, int category, uint32_t alignment);
+
+// p moved up to the next multiple of alignment (a power of two).
+inline char *align_up(char *p, uintptr_t alignment) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  return p + (((a + alignment - 1) & ~(alignment - 1)) - a);
+}
 
 // Count of long-lived allocations.
 extern uint32_t count_Norq_xmalloc;

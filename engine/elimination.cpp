@@ -5,16 +5,18 @@
 // once, on first use, into arrays of reversed columns; every row then tracks the last column it can
 // reach, so the scans stop there instead of at column 0.
 //
-// Modular build, one prime: the rows to reduce are first reduced by the pivot rows of the matrix in
-// batches that share one pass over each pivot row (the accumulators of a batch are interleaved by
-// column, so one term of a pivot row updates one contiguous group). Pivot rows of the matrix never meet
-// the columns led by new rows, and new rows are zero at the columns of the pivot rows, so the sequential
-// pass that follows (new rows only) ends where one sequential pass over all pivots ends.
+// Modular build, one prime: the rows to reduce go in batches whose accumulators are interleaved by
+// column, so that one term of a pivot row updates one contiguous group. A batch is first reduced as a
+// whole by the known pivots (the pivot rows of the matrix in force at their column, and the new rows of
+// earlier batches); its rows are then finished one by one by the new rows of the batch before them. A
+// row fully reduced by a set of pivots does not depend on the order they were subtracted in, so the
+// rows come out as from the row-by-row elimination.
 #include "engine/elimination.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -29,6 +31,7 @@
 namespace NORQ_NS {
 
 uint32_t global_dim_M = 0;
+int lane_kernel_limit = 2;
 
 extern "C" {
 int NQ(want_state_percent) = 1;
@@ -45,9 +48,9 @@ uint64_t xwindow_counter = 0;
 uint64_t percent_counter = 0;
 
 // Lane kernels: acc[cols[t] * L + i] += c[t] * m[i] for t < n, i < L. Residues are below 2^16, so a
-// product fits 32 bits.
-template <uint32_t L>
-void add_lanes_plain(Acc *acc, const uint32_t *cols, const Residue *c, uint32_t n, const uint32_t *m) {
+// product fits 32 bits. Columns are 16-bit when the matrix is narrow enough.
+template <uint32_t L, class Col>
+void add_lanes_plain(Acc *acc, const Col *cols, const Residue *c, uint32_t n, const uint32_t *m) {
   uint32_t mm[L];
   for (uint32_t i = 0; i < L; ++i)
     mm[i] = m[i];
@@ -61,8 +64,8 @@ void add_lanes_plain(Acc *acc, const uint32_t *cols, const Residue *c, uint32_t 
 
 #if defined(__x86_64__) && !NORQ_INT
 // One 64-bit lane per multiplier; the 32 x 32 -> 64 bit multiply is exact for these operands.
-template <uint32_t L>
-__attribute__((target("avx2"))) void add_lanes_avx2(uint64_t *acc, const uint32_t *cols, const uint16_t *c,
+template <uint32_t L, class Col>
+__attribute__((target("avx2"))) void add_lanes_avx2(uint64_t *acc, const Col *cols, const uint16_t *c,
                                                     uint32_t n, const uint32_t *m) {
   static_assert(L % 4 == 0);
   __m256i mm[L / 4];
@@ -75,17 +78,40 @@ __attribute__((target("avx2"))) void add_lanes_avx2(uint64_t *acc, const uint32_
       _mm256_storeu_si256(a + g, _mm256_add_epi64(_mm256_loadu_si256(a + g), _mm256_mul_epu32(x, mm[g])));
   }
 }
+
+template <uint32_t L, class Col>
+__attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Col *cols, const uint16_t *c,
+                                                         uint32_t n, const uint32_t *m) {
+  static_assert(L % 8 == 0);
+  __m512i mm[L / 8];
+  for (uint32_t g = 0; g < L / 8; ++g)
+    mm[g] = _mm512_setr_epi64(m[8 * g], m[8 * g + 1], m[8 * g + 2], m[8 * g + 3], m[8 * g + 4], m[8 * g + 5],
+                              m[8 * g + 6], m[8 * g + 7]);
+  for (uint32_t t = 0; t < n; ++t) {
+    auto *a = reinterpret_cast<__m512i *>(acc + uint64_t{cols[t]} * L);
+    const __m512i x = _mm512_set1_epi64(c[t]);
+    for (uint32_t g = 0; g < L / 8; ++g)
+      _mm512_storeu_si512(
+          a + g, _mm512_add_epi64(_mm512_loadu_si512(a + g), _mm512_maskz_mul_epu32(0xFF, x, mm[g])));
+  }
+}
 #endif
 
-template <uint32_t L> using LaneKernel = void (*)(Acc *, const uint32_t *, const Residue *, uint32_t, const uint32_t *);
+template <uint32_t L, class Col>
+using LaneKernel = void (*)(Acc *, const Col *, const Residue *, uint32_t, const uint32_t *);
 
-template <uint32_t L> LaneKernel<L> lane_kernel() {
+template <uint32_t L, class Col> LaneKernel<L, Col> lane_kernel() {
 #if defined(__x86_64__) && !NORQ_INT
-  static const LaneKernel<L> k = __builtin_cpu_supports("avx2") ? add_lanes_avx2<L> : add_lanes_plain<L>;
-  return k;
-#else
-  return add_lanes_plain<L>;
+  if constexpr (L % 8 == 0) {
+    if (lane_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
+      return add_lanes_avx512<L, Col>;
+  }
+  if constexpr (L % 4 == 0) {
+    if (lane_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
+      return add_lanes_avx2<L, Col>;
+  }
 #endif
+  return add_lanes_plain<L, Col>;
 }
 
 // Reduction modulo the active prime.
@@ -118,7 +144,7 @@ struct Decoded {
 
 // A known pivot row as the batches read it, by its leading column.
 struct KnownPivot {
-  const uint32_t *cols; // null until first used
+  const void *cols; // uint16_t or uint32_t by the matrix width; null until first used
   const Residue *coeffs;
   uint32_t n;
   uint32_t last;
@@ -296,7 +322,9 @@ struct Solver {
 
   // Reduces the rows batch[0 .. nb-1] (nb <= L) by the known pivot rows, lane i holding batch[i]; sets
   // lane_last[i] to the last column lane i may hold. False when stopped (the lanes are then left dirty).
-  template <uint32_t L> bool reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+  template <uint32_t L, class Col>
+  bool reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+    const LaneKernel<L, Col> kernel = lane_kernel<L, Col>();
     const Modulus mod(NQ(Prime));
     const uint32_t p = mod.p;
     uint32_t lo = UINT32_MAX, hi = 0;
@@ -323,6 +351,11 @@ struct Solver {
       if (j < 0)
         continue;
       Acc *a = lanes + uint64_t{c} * L;
+      Acc raw = 0;
+      for (uint32_t i = 0; i < L; ++i)
+        raw |= a[i];
+      if (raw == 0)
+        continue;
       uint32_t m[L];
       uint32_t any = 0;
       for (uint32_t i = 0; i < L; ++i) {
@@ -336,11 +369,9 @@ struct Solver {
       if (NQ(stop_immediately)())
         return false;
       KnownPivot &d = kp[c];
-      if (d.cols == nullptr) {
-        const Decoded &e = decoded(static_cast<uint32_t>(j));
-        d = KnownPivot{e.cols, rows[j]->coeffs[0] + 1, e.n, e.last};
-      }
-      add_lanes<L>(d.cols, d.coeffs, d.n, m);
+      if (d.cols == nullptr)
+        d = known_pivot<Col>(static_cast<uint32_t>(j));
+      kernel(lanes, static_cast<const Col *>(d.cols), d.coeffs, d.n, m);
       hi = std::max(hi, d.last);
       for (uint32_t i = 0; i < nb; ++i)
         if (m[i] != 0)
@@ -349,8 +380,43 @@ struct Solver {
     return true;
   }
 
-  template <uint32_t L> void add_lanes(const uint32_t *cols, const Residue *c, uint32_t n, const uint32_t *m) {
-    lane_kernel<L>()(lanes, cols, c, n, m);
+  // New row k (done) becomes a known pivot for the batches after its own.
+  template <class Col> void register_new(uint32_t k) {
+    const Decoded &e = dec[k];
+    const uint32_t q = rows[k]->rev_lead;
+    KnownPivot d{e.cols, rows[k]->coeffs[0] + 1, e.n, e.last};
+    if constexpr (!std::is_same_v<Col, uint32_t>) {
+      auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{e.n} * sizeof(Col) + 4));
+      for (uint32_t t = 0; t < e.n; ++t)
+        cols[t] = static_cast<Col>(e.cols[t]);
+      d.cols = cols;
+    }
+    assert(known[q] < 0);
+    known[q] = static_cast<int32_t>(k);
+    kp[q] = d;
+  }
+
+  // Decodes known pivot row j (a pivot row of the matrix; the batches alone read it).
+  template <class Col> KnownPivot known_pivot(uint32_t j) {
+    const LzwRow *row = rows[j];
+    const uint32_t base = row->rev_lead;
+    KnownPivot d{nullptr, row->coeffs[0] + 1, 0, base};
+    if (row->dense != 0) {
+      d.n = row->length - 1;
+      auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{d.n} * sizeof(Col) + 4));
+      for (uint32_t t = 0; t < d.n; ++t)
+        cols[t] = static_cast<Col>(base + 1 + t);
+      d.cols = cols;
+      d.last = base + d.n;
+      return d;
+    }
+    d.n = decode_lzw(row->codes, row->code_count, scratch_pos) - 1;
+    auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{d.n} * sizeof(Col) + 4));
+    for (uint32_t t = 0; t < d.n; ++t)
+      cols[t] = static_cast<Col>(base + scratch_pos[t + 1]);
+    d.cols = cols;
+    d.last = base + scratch_pos[d.n];
+    return d;
   }
 
   // Moves lane i (columns from .. to) into acc and clears it.
@@ -525,7 +591,7 @@ bool display_open() {
 
 template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
 
-// Rows of one batch of the modular reduction by the matrix pivot rows.
+// Rows of one batch of the modular reduction: one cache line of accumulators per column.
 constexpr uint32_t batch_lanes = 8;
 
 } // namespace
@@ -588,8 +654,9 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
 
   context(0);
-  // Batched reduction by the matrix pivot rows: modular build, one prime.
-  bool batched = !Traits::is_int && NQ(vectorize) == 1;
+  // Batched reduction by the known pivots: modular build, one prime.
+  const bool batched = !Traits::is_int && NQ(vectorize) == 1;
+  const bool narrow = N <= UINT16_MAX;
   uint32_t batch[batch_lanes], lane_last[batch_lanes];
   uint32_t batch_size = 0, batch_next = 0; // rows of the current batch, index of the next one to finish
   if (batched) {
@@ -597,8 +664,10 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.find_known();
     s.kp = zone_array<KnownPivot>(uint64_t{N} + 1);
     std::memset(static_cast<void *>(s.kp), 0, (uint64_t{N} + 1) * sizeof(KnownPivot));
-    s.lanes = zone_array<Acc>((uint64_t{N} + 1) * batch_lanes);
-    std::memset(static_cast<void *>(s.lanes), 0, (uint64_t{N} + 1) * batch_lanes * sizeof(Acc));
+    const uint64_t lanes_bytes = (uint64_t{N} + 1) * batch_lanes * sizeof(Acc);
+    const auto at = reinterpret_cast<uintptr_t>(NQ(alloc64)(lanes_bytes + 64));
+    s.lanes = reinterpret_cast<Acc *>((at + 63) & ~uintptr_t{63});
+    std::memset(static_cast<void *>(s.lanes), 0, lanes_bytes);
   }
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
@@ -627,33 +696,44 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
 
     uint32_t saved[6];
     std::memcpy(saved, &row->rev_lead, sizeof(saved));
-    uint32_t last;
-    if (batched) {
-      if (batch_next == batch_size) {
-        batch_size = 0;
-        batch_next = 0;
-        for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
-          if (rows[i]->to_reduce != 0)
-            batch[batch_size++] = i;
-        if (!s.template reduce_known<batch_lanes>(batch, batch_size, lane_last)) {
-          // Stopped: the next round returns.
-          row->coeffs[0] = nullptr;
-          NQ(mark_useless)(0, row->serial);
-          continue;
+    uint32_t last = 0;
+    if constexpr (!Traits::is_int) {
+      if (batched) {
+        if (batch_next == batch_size) {
+          // The next rows to reduce, together; the rows of the batch are then finished one by one.
+          batch_size = 0;
+          batch_next = 0;
+          for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
+            if (rows[i]->to_reduce != 0)
+              batch[batch_size++] = i;
+          const bool done = narrow ? s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last)
+                                   : s.reduce_known<batch_lanes, uint32_t>(batch, batch_size, lane_last);
+          if (!done) {
+            NQ(restore_GC_state)(&mark);
+            return 0;
+          }
         }
+        assert(batch[batch_next] == k);
+        s.take_lane<batch_lanes>(batch_next, row->rev_lead, lane_last[batch_next]);
+        last = s.eliminate(k, lane_last[batch_next]);
+        ++batch_next;
       }
-      assert(batch[batch_next] == k);
-      s.template take_lane<batch_lanes>(batch_next, row->rev_lead, lane_last[batch_next]);
-      last = s.eliminate(k, lane_last[batch_next]);
-      ++batch_next;
-    } else {
-      last = s.reduction(k);
     }
+    if (!batched)
+      last = s.reduction(k);
     if (last != UINT32_MAX) {
       NQ(mark_useless)(1, row->serial);
       s.compact_result1(k, last, saved);
       new_rows[n_new++] = k;
       aggressive_counter = 0;
+      if constexpr (!Traits::is_int) {
+        if (batched) {
+          if (narrow)
+            s.register_new<uint16_t>(k);
+          else
+            s.register_new<uint32_t>(k);
+        }
+      }
     } else {
       if (NQ(want_aggressive) != 0) {
         if (aggressive_counter >= NQ(want_aggressive2)) {

@@ -33,4 +33,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
 // Columns of the matrix of the current call.
 extern uint32_t global_dim_M;
 
+// Widest vector kernel the modular reduction may use where the processor has it: 2 (AVX-512), 1 (AVX2) or
+// 0 (plain code). Every kernel gives the same results.
+extern int lane_kernel_limit;
+
 } // namespace NORQ_NS

@@ -15,6 +15,9 @@
 #include "engine/norq.h"
 #include "engine/pairs.h"
 #include "engine/pools.h"
+#if NORQ_INT
+#include "engine/primes.h"
+#endif
 #include "engine/recorder.h"
 #include "engine/shared_pool.h"
 #include "engine/zones.h"
@@ -65,6 +68,15 @@ void check_term(const void *p, uint32_t n, uint32_t i) {
     NQ(Fatal)("Norq interface error: no polynomial\n");
   if (i >= n)
     NQ(Fatal)("Norq interface error: term %u of a polynomial of %u terms\n", i, n);
+}
+
+// A polynomial is finished only once every term has its monomial.
+template <class Poly> void check_monomials_set(const Poly *p) {
+  if (p == nullptr)
+    NQ(Fatal)("Norq interface error: no polynomial\n");
+  for (uint32_t i = 0; i < p->n; ++i)
+    if (p->monomials[i] == nullptr)
+      NQ(Fatal)("Norq interface error: term %u of a polynomial of %u terms has no monomial\n", i, p->n);
 }
 
 [[maybe_unused]] bool is_prime16(uint32_t p) {
@@ -127,14 +139,14 @@ void NQ(init_urgent)(uint32_t coeff_bytes_given, uint32_t expo_bytes_given, cons
   record_init_urgent(coeff_bytes_given, expo_bytes_given, name, capacity);
   if (coeff_bytes_given != coeff_bytes)
     NQ(Fatal)
-    ("Coefficients (Dom): Pelk compiled for %d bits and Norq for %d bits !\n",
-     static_cast<int>(coeff_bytes_given * 8), static_cast<int>(coeff_bytes * 8));
+  ("Coefficients (Dom): Pelk compiled for %d bits and Norq for %d bits !\n",
+   static_cast<int>(coeff_bytes_given * 8), static_cast<int>(coeff_bytes * 8));
   if (capacity != Norq_MAXI_BASE)
     NQ(Fatal)("MAXI_BASE=%d in Norq and %d in PELK\n", Norq_MAXI_BASE, static_cast<int>(capacity));
   if (expo_bytes_given != expo_bytes)
     NQ(Fatal)
-    ("Exponents: Maple interface compiled for %d bits and Norq for %d bits in LIBMODE=%d!\n",
-     static_cast<int>(expo_bytes_given * 8), static_cast<int>(expo_bytes * 8), libmode);
+  ("Exponents: Maple interface compiled for %d bits and Norq for %d bits in LIBMODE=%d!\n",
+   static_cast<int>(expo_bytes_given * 8), static_cast<int>(expo_bytes * 8), libmode);
   if (ordering == nullptr || std::strcmp(ordering, "DRLDRL") != 0)
     NQ(Fatal)("Norq was compiled for a elimination ordering and Pelk for %s\n", name);
   want_pipe = 1;
@@ -166,8 +178,10 @@ void NQ(init)(uint32_t first_flag, uint32_t pipe2_flag, uint32_t chinese_only, F
 #if NORQ_INT
 void NQ(reset_coeffs)(uint32_t primes_per_batch) {
   record_reset_coeffs(primes_per_batch);
-  // The batch size only; its primes are drawn from the prime table by the batch set-up.
-  NQ(maxi_vectorize) = NQ(vectorize) = primes_per_batch;
+  if (primes_per_batch == 0)
+    NQ(Fatal)("Norq interface error: no prime given\n");
+  // The prime array is sized for the batch, so every reader of the active primes stays inside it.
+  internal_reset_coeffs(primes_per_batch);
 }
 #else
 void NQ(reset_coeffs)(uint32_t count, const uint32_t *primes) {
@@ -189,8 +203,8 @@ void NQ(reset_expos)(uint32_t first_block, uint32_t second_block, const char *co
   const uint64_t n64 = uint64_t{first_block} + second_block;
   if (n64 > max_affine_variables)
     NQ(Fatal)
-    ("Norq interface error: %llu variables, at most %u\n", static_cast<unsigned long long>(n64),
-     max_affine_variables);
+  ("Norq interface error: %llu variables, at most %u\n", static_cast<unsigned long long>(n64),
+   max_affine_variables);
   const uint32_t n = static_cast<uint32_t>(n64);
   record_reset_expos(first_block, second_block, names);
   var_second_block = first_block;
@@ -309,6 +323,7 @@ void NQ(set_expos_d)(Dpol *p, uint32_t i, uint64_t *monomial) {
 
 void NQ(full_sort_poly2)(HostPoly *p) {
   record_full_sort_poly2();
+  check_monomials_set(p);
   renormalize_input(p->monomials, p->n);
   point_at_headers(p->monomials, p->n);
 #if NORQ_INT
@@ -323,6 +338,7 @@ void NQ(full_sort_poly2)(HostPoly *p) {
 }
 
 void NQ(full_sort_poly)(Dpol *p) {
+  check_monomials_set(p);
   uint64_t **m = p->monomials;
   uint32_t d = 0;
   for (uint32_t i = 0; i < p->n; ++i)
@@ -342,6 +358,7 @@ void NQ(full_sort_poly)(Dpol *p) {
 }
 
 void NQ(sort_poly)(Dpol *p) {
+  check_monomials_set(p);
   renormalize_input(p->monomials, p->n);
   point_at_headers(p->monomials, p->n);
 }

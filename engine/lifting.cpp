@@ -196,9 +196,7 @@ void build_node(const uint32_t *primes, const uint32_t *inverses, uint32_t lo, u
 }
 
 void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
-  // The pool carves without aligning.
-  char *raw = static_cast<char *>(NQ(xmalloc_spec)(2 * uint64_t{k} * sizeof(INT) + 16, 5));
-  chinese_cstes = reinterpret_cast<INT *>((reinterpret_cast<uintptr_t>(raw) + 15) & ~uintptr_t{15});
+  chinese_cstes = static_cast<INT *>(xmalloc_aligned(2 * uint64_t{k} * sizeof(INT), 5, 16));
   if (k < 2)
     return;
   std::vector<uint32_t> inverses(k);

@@ -57,6 +57,9 @@ int Norq_malloc_reset(void) {
   for (int32_t i = Norq_malloc_cur - 1; i >= 0; --i)
     wq_free(Norq_malloc_mem[i], Norq_malloc_mem_sz[i]);
   Norq_malloc_cur = 0;
+  // The running chunk and the blocks of the cross-build table were just released.
+  buf_malloc_cur = buf_malloc_lim = nullptr;
+  pseudo_share_memory_cur = 0;
   return 0;
 }
 

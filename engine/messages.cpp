@@ -32,6 +32,13 @@ void format_message(MessageBuffer &buffer, const char *fmt, va_list args) {
     buffer.text[0] = '\0';
 }
 
+// Formats the message for the host's message hook.
+void send_message(const char *fmt, va_list args) {
+  MessageBuffer buffer;
+  format_message(buffer, fmt, args);
+  info_Maple(buffer.text);
+}
+
 void error_hook(const char *text) {
   if constexpr (Traits::is_int)
     Norq_int_error_Maple(text);
@@ -51,31 +58,25 @@ void check_interrupt_hook() {
 extern "C" {
 
 void NQ(Output)(const char *fmt, ...) {
-  MessageBuffer buffer;
   va_list args;
   va_start(args, fmt);
-  format_message(buffer, fmt, args);
+  send_message(fmt, args);
   va_end(args);
-  info_Maple(buffer.text);
 }
 
 void NQ(Stderr)(const char *fmt, ...) {
-  MessageBuffer buffer;
   va_list args;
   va_start(args, fmt);
-  format_message(buffer, fmt, args);
+  send_message(fmt, args);
   va_end(args);
-  info_Maple(buffer.text);
   std::fflush(NQ(stderr));
 }
 
 void NQ(Infos)(const char *fmt, ...) {
-  MessageBuffer buffer;
   va_list args;
   va_start(args, fmt);
-  format_message(buffer, fmt, args);
+  send_message(fmt, args);
   va_end(args);
-  info_Maple(buffer.text);
   std::fflush(want_pipe2 ? NQ(stderr) : NQ(output));
 }
 

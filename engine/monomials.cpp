@@ -45,8 +45,9 @@ void set_variable_layout(uint32_t b, uint32_t m) {
 
 void set_Expos(uint32_t n) {
   set_layout_for(n);
+  // Without variables there is no first block, in lexicographic mode too.
   if (want_Lexico)
-    var_second_block = n - 1;
+    var_second_block = n == 0 ? 0 : n - 1;
   if (!NQ(want_quiet) && !want_Lexico)
     NQ(Output)("Blocks %u %u\n", var_second_block, n - var_second_block);
 }
@@ -100,15 +101,8 @@ extern "C" {
 
 Expos *NQ(lcm_Expos)(const Expos *a, const Expos *b) {
   Expos *d = new_cell();
-  constexpr uint64_t H = slot_top_mask;
-  for (uint32_t i = 0, n = nb_of_blocks_of_variables; i < n; ++i) {
-    const uint64_t x = a[i], y = b[i];
-    // Per slot: top bit of t says x >= y on the low bits; slots whose top bits differ decide by them.
-    const uint64_t t = (x | H) - (y & ~H);
-    const uint64_t ge = ((x & ~y) | (~(x ^ y) & t)) & H;
-    const uint64_t take_x = (ge >> (slot_bits - 1)) * slot_value_mask;
-    d[i] = (x & take_x) | (y & ~take_x);
-  }
+  for (uint32_t i = 0, n = nb_of_blocks_of_variables; i < n; ++i)
+    d[i] = lcm_word(a[i], b[i]);
   return d;
 }
 

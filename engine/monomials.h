@@ -56,6 +56,22 @@ inline uint32_t word_degree(uint64_t w) {
   return static_cast<uint32_t>(w + (w >> 32));
 }
 
+// Slot-wise maximum of two exponent words. Per slot, the top bit of t says x >= y on the low bits; slots
+// whose top bits differ are decided by them.
+inline uint64_t lcm_word(uint64_t x, uint64_t y) {
+  constexpr uint64_t H = slot_top_mask;
+  const uint64_t t = (x | H) - (y & ~H);
+  const uint64_t ge = ((x & ~y) | (~(x ^ y) & t)) & H;
+  const uint64_t take_x = (ge >> (slot_bits - 1)) * slot_value_mask;
+  return (x & take_x) | (y & ~take_x);
+}
+
+// The top bit of every slot of x that is not zero.
+inline uint64_t nonzero_slots(uint64_t x) {
+  constexpr uint64_t low = ~slot_top_mask;
+  return (((x & low) + low) | x) & slot_top_mask;
+}
+
 // Mask of the slots below slot k of its word (0 when k is the word's first slot).
 inline uint64_t low_slots_mask(uint32_t k) {
   return (uint64_t{1} << ((k & (slots_per_word - 1)) * slot_bits)) - 1;

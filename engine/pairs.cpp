@@ -10,32 +10,12 @@ Crit *z_Crit = nullptr;
 
 namespace {
 
-// Slot-wise maximum of two exponent words.
-inline uint64_t lcm_word(uint64_t x, uint64_t y) {
-  constexpr uint64_t H = slot_top_mask;
-  const uint64_t t = (x | H) - (y & ~H);
-  const uint64_t ge = ((x & ~y) | (~(x ^ y) & t)) & H;
-  const uint64_t take_x = (ge >> (slot_bits - 1)) * slot_value_mask;
-  return (x & take_x) | (y & ~take_x);
-}
-
-// Top bit of every slot of x that is not zero.
-inline uint64_t nonzero_slots(uint64_t x) {
-  constexpr uint64_t low = ~slot_top_mask;
-  return (((x & low) + low) | x) & slot_top_mask;
-}
-
 // 1 when lcm(a, b) = L, without forming the lcm.
 inline int lcm_is(const Expos *a, const Expos *b, const Expos *L) {
   for (uint32_t i = 0, n = nb_of_blocks_of_variables; i < n; ++i)
     if (lcm_word(a[i], b[i]) != L[i])
       return 0;
   return 1;
-}
-
-// Serial order of two polynomials: negative when a is older.
-inline int32_t serial_delta(const Dpol *a, const Dpol *b) {
-  return static_cast<int32_t>(a->serial - b->serial);
 }
 
 } // namespace
@@ -66,7 +46,7 @@ Crit *NQ(generate_Crit)(Dpol *h, Dpol **basis, int32_t n) {
   Crit *list = nullptr;
   for (int32_t i = 0; i < n; ++i) {
     Dpol *b = basis[i];
-    Crit *c = serial_delta(b, h) < 0 ? NQ(make_Crit1)(b, h) : NQ(make_Crit1)(h, b);
+    Crit *c = delta_index_poly(b, h) < 0 ? NQ(make_Crit1)(b, h) : NQ(make_Crit1)(h, b);
     if (c != nullptr) {
       c->next = list;
       list = c;
@@ -115,23 +95,9 @@ int comp_Crit(Crit *x, Crit *y) {
 
 namespace {
 
-// Merges two runs ended by z; the head of a goes first only when it strictly precedes the head of b.
-Crit *merge_runs(Crit *a, Crit *b, Crit *z, Crit_order cmp) {
-  Crit head;
-  Crit *c = &head;
-  while (a != z && b != z) {
-    if (cmp(a, b) < 0) {
-      c->next = a;
-      c = a;
-      a = a->next;
-    } else {
-      c->next = b;
-      c = b;
-      b = b->next;
-    }
-  }
-  c->next = a != z ? a : b;
-  return head.next;
+// On a tie the head of the second run goes first.
+auto second_first(Crit_order cmp) {
+  return [cmp](Crit *a, Crit *b) { return cmp(a, b) >= 0; };
 }
 
 } // namespace
@@ -139,72 +105,13 @@ Crit *merge_runs(Crit *a, Crit *b, Crit *z, Crit_order cmp) {
 Crit *trier_Crit(Crit *list, Crit_order cmp) {
   if (list == nullptr || list->next == nullptr)
     return list;
-  // The sort's own end marker: z_Crit may be stale once a memory reset has released its zone.
-  Crit sentinel;
-  Crit *z = &sentinel;
-  z->next = z;
-  Crit *last = list;
-  while (last->next != nullptr)
-    last = last->next;
-  last->next = z;
   Crit *h = NQ(new_Crit)();
-  h->next = list;
-
-  for (uint64_t n = 1;; n += n) {
-    Crit *c = h;
-    Crit *todo = h->next;
-    uint64_t merges = 0;
-    while (todo != z) {
-      // z links to itself, so walking past the end stays on it.
-      Crit *a = todo;
-      Crit *t = a;
-      for (uint64_t i = 1; i < n; ++i)
-        t = t->next;
-      Crit *b = t->next;
-      t->next = z;
-      t = b;
-      for (uint64_t i = 1; i < n; ++i)
-        t = t->next;
-      todo = t->next;
-      t->next = z;
-      c->next = merge_runs(a, b, z, cmp);
-      while (c->next != z)
-        c = c->next;
-      ++merges;
-    }
-    if (merges <= 1)
-      break;
-  }
-
-  Crit *first = h->next;
+  Crit *first = merge_sort_linked(list, h, second_first(cmp));
   kill_Crit_cell(h);
-  for (last = first; last->next != z; last = last->next)
-    ;
-  last->next = nullptr;
   return first;
 }
 
-Crit *updatD(Crit *a, Crit *b) {
-  if (a == nullptr)
-    return b;
-  if (b == nullptr)
-    return a;
-  Crit head;
-  Crit *c = &head;
-  while (a != nullptr && b != nullptr) {
-    if (comp_Crit(a, b) < 0) {
-      c->next = a;
-      c = a;
-      a = a->next;
-    } else {
-      c->next = b;
-      c = b;
-      b = b->next;
-    }
-  }
-  c->next = a != nullptr ? a : b;
-  return head.next;
-}
+Crit *updatD(Crit *a, Crit *b) { return merge_linked_runs<Crit>(a, b, nullptr, second_first(comp_Crit)); }
 
 int crit2(const Expos *t, const Expos *L, const Expos *m1, const Expos *m2) {
   return is_sub_Expos1(L, t) && !lcm_is(t, m1, L) && !lcm_is(t, m2, L);

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "engine/blocks.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
 #include "engine/zones.h"
@@ -27,7 +28,7 @@ extern "C" void *NQ(generate)(uint32_t count, uint32_t size, const char *name) {
     NQ(Infos)("Number of total alloc: %u*2^32+%u\n", high, low);
     NQ(Fatal)("Not enough memory %u when allocation %s !\n", unsigned(bytes), name);
   }
-  block = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(block) + 7) & ~uintptr_t(7));
+  block = align_up(block, 8);
   for (uint32_t j = 0; j + 1 < count; j++)
     *reinterpret_cast<void **>(block + uint64_t(j) * size) = block + uint64_t(j + 1) * size;
   *reinterpret_cast<void **>(block + uint64_t(count - 1) * size) = nullptr;
@@ -116,76 +117,14 @@ extern "C" List_Expos NQ(merge_boolean_List_Expos)(List_Expos p, List_Expos q, L
   return q;
 }
 
-namespace {
-
-// Merges two runs that end at the sentinel z; b's head goes first only when it strictly precedes a's,
-// so equal nodes keep their order.
-List_Expos merge_runs(List_Expos a, List_Expos b, List_Expos z, List_Expos_order before) {
-  sList_Expos head;
-  List_Expos c = &head;
-  while (a != z && b != z) {
-    if (before(b->datum, a->datum)) {
-      c->next = b;
-      c = b;
-      b = b->next;
-    } else {
-      c->next = a;
-      c = a;
-      a = a->next;
-    }
-  }
-  c->next = a != z ? a : b;
-  return head.next;
-}
-
-} // namespace
-
 extern "C" List_Expos NQ(trier_boolean_List_Expos)(List_Expos list, List_Expos_order before) {
   if (list == nullptr || list->next == nullptr)
     return list;
-  // The sort's own sentinel: a node of the zones could be stale after a memory reset.
-  sList_Expos sentinel;
-  List_Expos z = &sentinel;
-  z->next = z;
-  List_Expos last = list;
-  while (last->next != nullptr)
-    last = last->next;
-  last->next = z;
   List_Expos h = NQ(new_List_Expos)();
-  h->next = list;
-
-  // Bottom-up passes: runs of n nodes are merged pairwise until one pass makes a single run.
-  for (uint64_t n = 1;; n += n) {
-    List_Expos c = h;
-    List_Expos todo = h->next;
-    uint64_t pairs = 0;
-    while (todo != z) {
-      // The sentinel links to itself, so walking past the end stays on it.
-      List_Expos a = todo;
-      List_Expos t = a;
-      for (uint64_t i = 1; i < n; i++)
-        t = t->next;
-      List_Expos b = t->next;
-      t->next = z;
-      t = b;
-      for (uint64_t i = 1; i < n; i++)
-        t = t->next;
-      todo = t->next;
-      t->next = z;
-      c->next = merge_runs(a, b, z, before);
-      while (c->next != z)
-        c = c->next;
-      pairs++;
-    }
-    if (pairs <= 1)
-      break;
-  }
-
-  List_Expos first = h->next;
+  // b's head goes first only when it strictly precedes a's, so equal nodes keep their order.
+  List_Expos first = merge_sort_linked(
+      list, h, [before](List_Expos a, List_Expos b) { return before(b->datum, a->datum) != 0; });
   pool_give(free_list_List_Expos, h);
-  for (last = first; last->next != z; last = last->next)
-    ;
-  last->next = nullptr;
   return first;
 }
 

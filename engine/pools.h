@@ -22,7 +22,8 @@ constexpr uint32_t List_Expos_cells_per_block = 100000;
 constexpr uint32_t Crit_cells_per_block = 10000;
 constexpr uint32_t Crit_cell_size = 56;
 
-// Sentinel of the list sort (next points to itself), made by init_Objet_List_Expos.
+// Sentinel node made by init_Objet_List_Expos (next points to itself); the list sort keeps its own end
+// marker, so a sentinel left in released memory is never touched.
 extern List_Expos z_List_Expos;
 // Bytes carved for the pools since the process started.
 extern uint64_t total_pool_alloc;
@@ -45,5 +46,73 @@ List_Expos NQ(trier_boolean_List_Expos)(List_Expos list, List_Expos_order before
 // Cells of the critical-pair pool (Crit_cell_size bytes, fields not cleared).
 void *new_Crit_cell();
 void kill_Crit_cell(void *cell);
+
+// Merges two runs of cells linked through `next`, each ended by `end`: the head of b is taken when
+// second_first(head of a, head of b) holds, the head of a otherwise; the rest of the other run follows
+// when one is exhausted.
+template <typename Node, typename SecondFirst>
+Node *merge_linked_runs(Node *a, Node *b, Node *end, SecondFirst second_first) {
+  Node head;
+  Node *c = &head;
+  while (a != end && b != end) {
+    if (second_first(a, b)) {
+      c->next = b;
+      c = b;
+      b = b->next;
+    } else {
+      c->next = a;
+      c = a;
+      a = a->next;
+    }
+  }
+  c->next = a != end ? a : b;
+  return head.next;
+}
+
+// Bottom-up merge sort of a null-terminated list of at least two cells, with `head` (a cell of the
+// list's pool, given back by the caller afterwards) linked before the first one. Runs of 1, 2, 4, ...
+// cells are merged pairwise with merge_linked_runs until one pass leaves a single run.
+template <typename Node, typename SecondFirst>
+Node *merge_sort_linked(Node *list, Node *head, SecondFirst second_first) {
+  // The sort's own end marker: a sentinel cell of the zones could be stale after a memory reset.
+  Node sentinel;
+  Node *z = &sentinel;
+  z->next = z;
+  Node *last = list;
+  while (last->next != nullptr)
+    last = last->next;
+  last->next = z;
+  head->next = list;
+  for (uint64_t n = 1;; n += n) {
+    Node *c = head;
+    Node *todo = head->next;
+    uint64_t merges = 0;
+    while (todo != z) {
+      // z links to itself, so walking past the end stays on it.
+      Node *a = todo;
+      Node *t = a;
+      for (uint64_t i = 1; i < n; ++i)
+        t = t->next;
+      Node *b = t->next;
+      t->next = z;
+      t = b;
+      for (uint64_t i = 1; i < n; ++i)
+        t = t->next;
+      todo = t->next;
+      t->next = z;
+      c->next = merge_linked_runs(a, b, z, second_first);
+      while (c->next != z)
+        c = c->next;
+      ++merges;
+    }
+    if (merges <= 1)
+      break;
+  }
+  Node *first = head->next;
+  for (last = first; last->next != z; last = last->next)
+    ;
+  last->next = nullptr;
+  return first;
+}
 
 } // namespace NORQ_NS

@@ -80,9 +80,8 @@ void init_Dom(int force) {
     const int shown = static_cast<int>(std::max<int64_t>(s, INT_MIN));
     NQ(Fatal)("Offset is not valid [2] ! %u %u %u %d\n", max_offset_primes(), k, o, shown);
   }
-  // Four quarters of one long-lived allocation; the pool carves without aligning.
-  char *raw = static_cast<char *>(NQ(xmalloc_spec)(16 * uint64_t{k} + 8, 5));
-  uint32_t *words = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(raw) + 7) & ~uintptr_t{7});
+  // Four quarters of one long-lived allocation.
+  uint32_t *words = static_cast<uint32_t *>(xmalloc_aligned(16 * uint64_t{k}, 5, 8));
   const uint32_t *table = Norq_Default_Primes32();
   for (uint32_t j = 0; j < k; ++j) {
     const uint32_t p = table[s + j];

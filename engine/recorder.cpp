@@ -146,8 +146,6 @@ void put_string_literal(const char *text) {
   put(literal.c_str(), literal.size());
 }
 
-const char *compute_name(int32_t code) { return norq_compute_code_name(code); }
-
 // Writes "{" then the values as a signed list, for an array declaration of count entries; an empty list
 // declares one unused entry so that the program stays valid.
 void put_int_array(const char *declaration, const int32_t *values, uint32_t count) {
@@ -160,19 +158,13 @@ void put_int_array(const char *declaration, const int32_t *values, uint32_t coun
     NQ(record)(",%d", values[k]);
 }
 
+// Prints the results of the replayed call when the recorded program is asked to display them.
 void put_display_block() {
-  if constexpr (Traits::is_int)
-    record1(
-        "    if (want_display)\n      {\n\tint i;\n\tfprintf(stderr,\"[\\n\");\n\tfor(i=0;i<nb;i++)\n\t  "
-        "{\n\t  "
-        "  see_Dpol_INT(resultat[i]);\n\t    if (i<(nb-1))\n\t      fprintf(stderr,\",\");\n\t  }\n\tfprintf("
-        "stderr,\"]\\n\");\n      }\n");
-  else
-    record1("    if (want_display)\n      {\n\tint i;\n\tfprintf(stderr,\"[\\n\");\n\tfor(i=0;i<nb;i++)\n\t  "
-            "{\n\t  "
-            "  NORQ(see_Dpol)(resultat[i]);\n\t    if (i<(nb-1))\n\t      fprintf(stderr,\",\");\n\t  "
-            "}\n\tfprintf("
-            "stderr,\"]\\n\");\n      }\n");
+  record1("    if (want_display)\n      {\n\tint i;\n\tfprintf(stderr,\"[\\n\");\n\tfor(i=0;i<nb;i++)\n\t  "
+          "{\n\t    ");
+  record1(Traits::is_int ? "see_Dpol_INT(resultat[i]);" : "NORQ(see_Dpol)(resultat[i]);");
+  record1(
+      "\n\t    if (i<(nb-1))\n\t      fprintf(stderr,\",\");\n\t  }\n\tfprintf(stderr,\"]\\n\");\n      }\n");
 }
 
 } // namespace
@@ -324,7 +316,7 @@ void record_groebner(uint32_t count, int strong, int block, int elim, const sNOR
   if (descriptor != nullptr)
     d = *descriptor;
   NQ(record)("  {\n    int nb;\n\tstruct sNORQ_Comp_Desc Env;\n    NORQ_Comp_Desc env=&Env;\n");
-  if (const char *name = compute_name(d._compute))
+  if (const char *name = norq_compute_code_name(d._compute))
     NQ(record)("    env->_compute=%s;\n", name);
   else
     // An unknown code keeps its value, so that the program compiles and replays the same call.

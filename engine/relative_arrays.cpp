@@ -11,12 +11,7 @@ namespace NORQ_NS {
   uint32_t relative_ptr_##NAME = 0;                                                                          \
   uint64_t size_relative_##NAME[max_relative_chunks + 1];                                                    \
   T *abs_ptr_##NAME[max_relative_chunks + 1];
-
-NQ_RELATIVE_STATE(Expos, uint64_t *)
-NQ_RELATIVE_STATE(Indexes, uint32_t)
-NQ_RELATIVE_STATE(Crit, void *)
-NQ_RELATIVE_STATE(CBoolean, uint8_t)
-NQ_RELATIVE_STATE(MatrixRow, MatrixRow)
+NQ_RELATIVE_TYPES(NQ_RELATIVE_STATE)
 #undef NQ_RELATIVE_STATE
 
 namespace {
@@ -108,12 +103,7 @@ template <typename T> struct Relative {
   Relative<T> rel_##NAME() {                                                                                 \
     return {#NAME, current_##NAME, relative_ptr_##NAME, size_relative_##NAME, abs_ptr_##NAME};               \
   }
-
-NQ_RELATIVE_VIEW(Expos, uint64_t *)
-NQ_RELATIVE_VIEW(Indexes, uint32_t)
-NQ_RELATIVE_VIEW(Crit, void *)
-NQ_RELATIVE_VIEW(CBoolean, uint8_t)
-NQ_RELATIVE_VIEW(MatrixRow, MatrixRow)
+NQ_RELATIVE_TYPES(NQ_RELATIVE_VIEW)
 #undef NQ_RELATIVE_VIEW
 
 } // namespace

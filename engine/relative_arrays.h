@@ -24,18 +24,21 @@ struct MatrixRow {
   uint32_t multiplier_hash; // hash code of the multiplier
 };
 
+// The element types: name (also the name in messages) and element.
+#define NQ_RELATIVE_TYPES(X)                                                                                 \
+  X(Expos, uint64_t *)                                                                                       \
+  X(Indexes, uint32_t)                                                                                       \
+  X(Crit, void *)                                                                                            \
+  X(CBoolean, uint8_t)                                                                                       \
+  X(MatrixRow, MatrixRow)
+
 // State of each type: chunk count, origin, chunk sizes (elements) and chunk addresses.
 #define NQ_RELATIVE_STATE(NAME, T)                                                                           \
   extern uint32_t current_##NAME;                                                                            \
   extern uint32_t relative_ptr_##NAME;                                                                       \
   extern uint64_t size_relative_##NAME[max_relative_chunks + 1];                                             \
   extern T *abs_ptr_##NAME[max_relative_chunks + 1];
-
-NQ_RELATIVE_STATE(Expos, uint64_t *)
-NQ_RELATIVE_STATE(Indexes, uint32_t)
-NQ_RELATIVE_STATE(Crit, void *)
-NQ_RELATIVE_STATE(CBoolean, uint8_t)
-NQ_RELATIVE_STATE(MatrixRow, MatrixRow)
+NQ_RELATIVE_TYPES(NQ_RELATIVE_STATE)
 #undef NQ_RELATIVE_STATE
 
 // reset: allocates chunk 0 if no chunk exists; the origin becomes 0; existing chunks stay.

@@ -2,6 +2,7 @@
 // services, and the printers, which write through the engine's output routine.
 #include "engine/results.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,14 @@ void write_exponents(uint32_t *out, const uint64_t *h, uint32_t nvars) {
     out[k] = k < nb_of_variables ? extraire_Expos(a, k) : 0;
 }
 
+// Writes the text of a polynomial of n terms, "0" standing for no term; the small display is over.
+void output_polynomial(std::string &text, uint32_t n) {
+  if (n == 0)
+    text += "0";
+  NQ(want_small) = 0;
+  NQ(Output_string)(text.c_str());
+}
+
 #if NORQ_INT
 // Magnitude of x in 32-bit words, two per limb.
 uint32_t magnitude_words(const INT &x) { return 2 * static_cast<uint32_t>(std::abs(x._mp_size)); }
@@ -94,6 +103,8 @@ public:
 
   bool lift(const uint32_t *residues, uint32_t stride, uint32_t k) {
     const uint32_t *primes = NQ(Primes);
+    // The prime array holds the active primes only.
+    k = std::min(k, NQ(vectorize));
     if (k == 0 || primes == nullptr)
       return false;
     mpz_set_ui(x, residues[0] % primes[0]);
@@ -151,6 +162,15 @@ private:
   mpz_t x, m, t;
 };
 
+// "(n/d)" of a lifted value whose denominator is not 1.
+void append_fraction(std::string &text, const DisplayLift &lift) {
+  text += "(";
+  append_mpz(text, lift.num);
+  text += "/";
+  append_mpz(text, lift.den);
+  text += ")";
+}
+
 // A lifted coefficient as a term prefix: what see_Dpol_INT writes for an integer, "(n/d)*" for a
 // fraction, "NYA*" for a failure. Returns whether the value is an integer that is not positive.
 bool append_lifted_coefficient(std::string &text, DisplayLift &lift, bool ok) {
@@ -160,11 +180,8 @@ bool append_lifted_coefficient(std::string &text, DisplayLift &lift, bool ok) {
     return false;
   }
   if (mpz_cmp_ui(lift.den, 1) != 0) {
-    text += "(";
-    append_mpz(text, lift.num);
-    text += "/";
-    append_mpz(text, lift.den);
-    text += ")*";
+    append_fraction(text, lift);
+    text += "*";
     return false;
   }
   if (mpz_cmp_ui(lift.num, 1) == 0)
@@ -246,11 +263,7 @@ void display_tab_Dom(const uint32_t *values, uint32_t count) {
     } else if (mpz_cmp_ui(lift.den, 1) == 0) {
       append_mpz(text, lift.num);
     } else {
-      text += "(";
-      append_mpz(text, lift.num);
-      text += "/";
-      append_mpz(text, lift.den);
-      text += ")";
+      append_fraction(text, lift);
     }
     NQ(Output_string)(text.c_str());
     return;
@@ -279,10 +292,7 @@ void see_Dpol_INT(const Dpol_INT *p) {
     }
     append_Expos(text, p->monomials[i], 1);
   }
-  if (p->n == 0)
-    text += "0";
-  NQ(want_small) = 0;
-  NQ(Output_string)(text.c_str());
+  output_polynomial(text, p->n);
 }
 
 int secure_see_Dpol_1(const Dpol *p) {
@@ -322,11 +332,7 @@ void display_univ(const uint32_t *values, uint32_t degree, uint32_t stride, uint
       bad_output = 1;
       coefficient = "NYA";
     } else if (mpz_cmp_ui(lift.den, 1) != 0) {
-      coefficient = "(";
-      append_mpz(coefficient, lift.num);
-      coefficient += "/";
-      append_mpz(coefficient, lift.den);
-      coefficient += ")";
+      append_fraction(coefficient, lift);
       non_negative = mpz_sgn(lift.num) >= 0;
     } else if (mpz_cmp_si(lift.num, -1) == 0) {
       coefficient = k == 0 ? "-1" : "-";
@@ -469,15 +475,20 @@ void NQ(debug)(int flag) { record_debug(flag); }
 
 uint32_t NQ(max_index)(void) { return norq_max_index; }
 
-void NQ(reset_memory)(void) {
-  record_reset_memory();
-  gen_sym_Dpol = 0;
-  // Everything below pointed into memory that the reset gives back.
+// The reset of either build gives back the memory of both: each build drops what pointed into it.
+void NQ(forget_run_memory)(void) {
   z_Crit = nullptr;
   z_List_Expos = nullptr;
   NQ(ptr_Base_Exposants) = nullptr;
   NQ(Primes) = nullptr;
   current_id_vars = 0;
+}
+
+void NQ(reset_memory)(void) {
+  record_reset_memory();
+  gen_sym_Dpol = 0;
+  NQ(forget_run_memory)();
+  NQ_OTHER(forget_run_memory)();
   NQ(reset_memory_internal)(0);
 }
 
@@ -512,10 +523,7 @@ void NQ(see_Dpol)(Dpol *p) {
       text += "*";
     append_Expos(text, p->monomials[i], 1);
   }
-  if (p->n == 0)
-    text += "0";
-  NQ(want_small) = 0;
-  NQ(Output_string)(text.c_str());
+  output_polynomial(text, p->n);
 }
 #else
 void NQ(see_Dpol)(Dpol *p) {

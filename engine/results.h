@@ -15,6 +15,10 @@ extern int NQ(want_raw_output);
 // Version number of the build: 9098 modular, 9099 integer.
 extern const int NQ(version);
 int NQ(internal_version)(void);
+// Drops the build's pointers into run memory (pairs, monomial lists, monomial table, primes, variable
+// count); the memory reset calls it for both builds.
+void NQ(forget_run_memory)(void);
+void NQ_OTHER(forget_run_memory)(void);
 }
 
 #if NORQ_INT

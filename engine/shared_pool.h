@@ -39,7 +39,7 @@ void *Norq_malloc(uint64_t n);
 // Carving step of Norq_malloc: *recorded is 0 for a carve from the running chunk, otherwise the size of
 // the new system allocation (a new chunk, or the request itself).
 void *Norq_buf_malloc(uint64_t n, uint64_t *recorded);
-// Releases every remembered entry; returns 0.
+// Releases every remembered entry, and forgets the running chunk and the cross-build table; returns 0.
 int Norq_malloc_reset(void);
 // Releases the shared pool; returns 1.
 int Norq_int_free_memory(void);

@@ -37,6 +37,21 @@ constexpr int32_t max_memory_factor = 100000;
 
 uintptr_t addr(const char *p) { return reinterpret_cast<uintptr_t>(p); }
 
+// No more block can be registered: the tables do not exist yet (limit 0) or are full.
+bool tables_exhausted(const ZoneSlot &z) {
+  return z.cur_garbages < 0 || static_cast<uint32_t>(z.cur_garbages) >= z.limit_garbages;
+}
+
+ZoneMark mark_of(const ZoneSlot &z) {
+  return ZoneMark{static_cast<uint32_t>(z.cur_garbages), z.bignum_tas, z.bot_bignum_tas};
+}
+
+void rewind(ZoneSlot &z, const ZoneMark &mark) {
+  z.cur_garbages = static_cast<int32_t>(mark.count);
+  z.bignum_tas = mark.tas;
+  z.bot_bignum_tas = mark.bot;
+}
+
 // Takes the last recorded block of another slot when it is a spare that fits and lies above the current
 // block end.
 bool take_spare(ZoneSlot &from, uint64_t n, const char *bug) {
@@ -73,7 +88,7 @@ void next_block(uint64_t n) {
     return;
   if (take_spare(zone_3, n, "Bug3\n"))
     return;
-  if (z.cur_garbages < 0 || static_cast<uint32_t>(z.cur_garbages) >= z.limit_garbages) {
+  if (tables_exhausted(z)) {
     z.bot_bignum_tas = nullptr;
     NQ(Output)(" Total number of malloc: %u\n", count_Norq_xmalloc);
     NQ(Fatal)("Not enough memory in alloc (%d,%d)!\n", static_cast<int>(n), z.cur_garbages);
@@ -81,11 +96,8 @@ void next_block(uint64_t n) {
   update_all_garbages(NQ(give_block_memory)(), zone_memory_allocated);
 }
 
-// A long-lived table aligned to 8 (the pool carves without aligning).
-void *new_table(uint64_t bytes) {
-  char *p = static_cast<char *>(NQ(xmalloc_spec)(bytes + 8, 3));
-  const auto misalign = addr(p) % 8;
-  return misalign == 0 ? p : p + (8 - misalign);
+template <typename T> T *block_table(uint32_t entries) {
+  return static_cast<T *>(xmalloc_aligned(uint64_t{entries} * sizeof(T), 3, 8));
 }
 
 void reset_slot(ZoneSlot &z, uint32_t id) {
@@ -100,41 +112,24 @@ void NQ(swap_zone)(void) { std::swap(zone_cur, zone_2); }
 
 void NQ(swap_zone3)(void) { std::swap(zone_cur, zone_3); }
 
-void NQ(save_GC_state)(ZoneMark *mark) {
-  *mark =
-      ZoneMark{static_cast<uint32_t>(zone_cur.cur_garbages), zone_cur.bignum_tas, zone_cur.bot_bignum_tas};
-}
+void NQ(save_GC_state)(ZoneMark *mark) { *mark = mark_of(zone_cur); }
 
-void NQ(restore_GC_state)(const ZoneMark *mark) {
-  zone_cur.cur_garbages = static_cast<int32_t>(mark->count);
-  zone_cur.bignum_tas = mark->tas;
-  zone_cur.bot_bignum_tas = mark->bot;
-}
+void NQ(restore_GC_state)(const ZoneMark *mark) { rewind(zone_cur, *mark); }
 
-void NQ(save_gb_state_z3)(ZoneMark *mark) {
-  *mark = ZoneMark{static_cast<uint32_t>(zone_3.cur_garbages), zone_3.bignum_tas, zone_3.bot_bignum_tas};
-}
+void NQ(save_gb_state_z3)(ZoneMark *mark) { *mark = mark_of(zone_3); }
 
-void NQ(restore_gb_state_z3)(const ZoneMark *mark) {
-  zone_3.cur_garbages = static_cast<int32_t>(mark->count);
-  zone_3.bignum_tas = mark->tas;
-  zone_3.bot_bignum_tas = mark->bot;
-}
+void NQ(restore_gb_state_z3)(const ZoneMark *mark) { rewind(zone_3, *mark); }
 
-void NQ(restore_gb_state_z2)(const ZoneMark *mark) {
-  zone_2.cur_garbages = static_cast<int32_t>(mark->count);
-  zone_2.bignum_tas = mark->tas;
-  zone_2.bot_bignum_tas = mark->bot;
-}
+void NQ(restore_gb_state_z2)(const ZoneMark *mark) { rewind(zone_2, *mark); }
 
 void NQ(save_gb_state2)(ZoneMark *mark1, ZoneMark *mark2) {
-  NQ(save_GC_state)(mark1);
-  *mark2 = ZoneMark{static_cast<uint32_t>(zone_2.cur_garbages), zone_2.bignum_tas, zone_2.bot_bignum_tas};
+  *mark1 = mark_of(zone_cur);
+  *mark2 = mark_of(zone_2);
 }
 
 void NQ(restore_gb_state2)(const ZoneMark *mark1, const ZoneMark *mark2) {
-  NQ(restore_GC_state)(mark1);
-  NQ(restore_gb_state_z2)(mark2);
+  rewind(zone_cur, *mark1);
+  rewind(zone_2, *mark2);
 }
 
 void NQ(restore_destroy_gb_state)(const ZoneMark *mark) {
@@ -151,7 +146,7 @@ void *NQ(alloc_internal)(uint64_t n) {
     zone_memory_allocated = static_cast<uint32_t>(n + 64);
     NQ(Output)("INCREASE HEAP %d\n", static_cast<int>(zone_memory_allocated));
     const int size = static_cast<int>(zone_memory_allocated);
-    if (z.cur_garbages < 0 || static_cast<uint32_t>(z.cur_garbages) >= z.limit_garbages)
+    if (tables_exhausted(z))
       NQ(Fatal)("Not enough memory in alloc (%d,%d) NEW!\n", size, z.cur_garbages);
     update_all_garbages(NQ(give_block_memory)(), zone_memory_allocated);
   }
@@ -171,8 +166,7 @@ void *NQ(alloc64)(uint64_t n) {
   if (n >= max_zone_request)
     zone_request_too_large(n);
   const uint64_t ask = n % 8 == 0 ? n + 16 : n + 20;
-  const uintptr_t p = addr(static_cast<char *>(NQ(alloc_internal)(ask)));
-  return reinterpret_cast<void *>((p + 15) & ~uintptr_t{15});
+  return align_up(static_cast<char *>(NQ(alloc_internal)(ask)), 16);
 }
 
 void *NQ(alloc)(uint64_t n) { return NQ(alloc64)(n); }
@@ -264,9 +258,8 @@ void create_block_tables() {
   if (block_tables_made)
     return;
   for (ZoneSlot *z : {&zone_cur, &zone_2, &zone_3}) {
-    z->all_garbages = static_cast<char **>(new_table(uint64_t{dynamic_max_garbages} * sizeof(char *)));
-    z->zone_memory_size =
-        static_cast<uint32_t *>(new_table(uint64_t{dynamic_max_garbages} * sizeof(uint32_t)));
+    z->all_garbages = block_table<char *>(dynamic_max_garbages);
+    z->zone_memory_size = block_table<uint32_t>(dynamic_max_garbages);
     z->limit_garbages = dynamic_max_garbages;
   }
   block_tables_made = true;
@@ -278,15 +271,14 @@ void enlarge_block_tables(int32_t m) {
   if (m < 0 || m > max_memory_factor)
     NQ(Fatal)("Bad _memory value %d for the block tables (1 to %d)\n", m, max_memory_factor);
   const uint32_t capacity = static_cast<uint32_t>(m) * 3000;
-  // Smaller tables could not hold what the zones recorded.
-  if (capacity < dynamic_max_garbages)
+  // Smaller tables could not hold what the zones recorded; tables of the same size would only be copies
+  // that stay allocated until the reset, made anew by every groebner call.
+  if (capacity <= dynamic_max_garbages)
     return;
   if (block_tables_made) {
     for (ZoneSlot *z : {&zone_cur, &zone_2, &zone_3}) {
-      reassign_array_String(&z->all_garbages,
-                            static_cast<char **>(new_table(uint64_t{capacity} * sizeof(char *))));
-      reassign_array_UI32(&z->zone_memory_size,
-                          static_cast<uint32_t *>(new_table(uint64_t{capacity} * sizeof(uint32_t))));
+      reassign_array_String(&z->all_garbages, block_table<char *>(capacity));
+      reassign_array_UI32(&z->zone_memory_size, block_table<uint32_t>(capacity));
     }
   }
   dynamic_max_garbages = capacity;

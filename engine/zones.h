@@ -72,8 +72,8 @@ void reassign_array_UI32(uint32_t **table, uint32_t *new_table);
 // Creates the six block tables with dynamic_max_garbages entries unless block_tables_made, and sets
 // block_tables_made; called by init_urgent.
 void create_block_tables();
-// Re-makes the block tables with m * 3000 entries (descriptor _memory, m > 0); a smaller capacity than the
-// current one keeps the current tables. Called by the groebner entries.
+// Re-makes the block tables with m * 3000 entries (descriptor _memory, m > 0); a capacity no larger than
+// the current one keeps the current tables. Called by the groebner entries.
 void enlarge_block_tables(int32_t m);
 
 } // namespace NORQ_NS

@@ -19,10 +19,7 @@ Norq_int_Dpol_INT output_basis[Norq_MAXI_BASE];
 int global_nb = -1;
 
 // A coefficient below 2^32 in magnitude, handed in as the raw words {sign, magnitude}.
-struct Term {
-  int32_t coeff;
-  int32_t exponents[nb_vars];
-};
+using Term = RecordedTerm<nb_vars>;
 
 // Polynomial 0 takes GMP coefficients read from decimal text.
 struct GmpTerm {
@@ -135,23 +132,13 @@ Exported export_result(Norq_int_Dpol_INT p) {
 
 void print_poly(Norq_int_Dpol_INT p, const char *const *names) {
   const Exported e = export_result(p);
-  for (uint32_t t = 0; t < e.n; ++t) {
-    // A negative coefficient brings its own sign after the plus.
-    if (t != 0)
-      std::fputc('+', stderr);
-    mpz_out_str(stderr, 10, e.coeffs[t]);
-    print_monomial(stderr, &e.exponents[size_t{nb_vars} * t], nb_vars, names);
-  }
+  print_terms(stderr, e.n, e.exponents.data(), nb_vars, names,
+              [&e](uint32_t t) { mpz_out_str(stderr, 10, e.coeffs[t]); });
 }
 
 void print_basis(int nb, const char *const *names) {
-  std::fprintf(stderr, "%d polys in gbasis\n[\n", nb);
-  for (int i = 0; i < nb; ++i) {
-    print_poly(output_basis[i], names);
-    if (i < nb - 1)
-      std::fputc(',', stderr);
-  }
-  std::fputs("]\n", stderr);
+  std::fprintf(stderr, "%d polys in gbasis\n", nb);
+  print_list(stderr, nb, [names](int i) { print_poly(output_basis[i], names); });
 }
 
 // Results come in pairs (denominator constant, numerator), one pair per target.

@@ -17,10 +17,8 @@ Norq_Dpol input_basis[Norq_MAXI_BASE];
 Norq_Dpol output_basis[Norq_MAXI_BASE];
 int global_nb = -1;
 
-struct Term {
-  int32_t residue; // already reduced modulo 65521; 65520 stands for -1
-  int32_t exponents[nb_vars];
-};
+// Residues already reduced modulo 65521; 65520 stands for -1.
+using Term = RecordedTerm<nb_vars>;
 
 // Terms in entry order.
 const Term poly0[] = {
@@ -51,25 +49,19 @@ template <size_t N> constexpr Input input(const Term (&terms)[N]) {
 
 const Input inputs[] = {input(poly0), input(poly1), input(poly2), input(poly3), input(poly4)};
 
+void print_poly(Norq_Dpol p, const char *const *names) {
+  const uint32_t n = Norq_nb_terms(p);
+  std::vector<uint32_t> exponents(size_t{nb_vars} * n);
+  std::vector<uint32_t> coefficients(n);
+  [[maybe_unused]] const int rc =
+      Norq_export_poly(nb_vars, static_cast<int>(n), exponents.data(), coefficients.data(), p);
+  assert(rc == 1);
+  print_terms(stderr, n, exponents.data(), nb_vars, names,
+              [&coefficients](uint32_t t) { std::fprintf(stderr, "%d", static_cast<int>(coefficients[t])); });
+}
+
 void print_basis(int nb, const char *const *names) {
-  std::fputs("[\n", stderr);
-  for (int i = 0; i < nb; ++i) {
-    const uint32_t n = Norq_nb_terms(output_basis[i]);
-    std::vector<uint32_t> exponents(size_t{nb_vars} * n);
-    std::vector<uint32_t> coefficients(n);
-    [[maybe_unused]] const int rc = Norq_export_poly(nb_vars, static_cast<int>(n), exponents.data(),
-                                                     coefficients.data(), output_basis[i]);
-    assert(rc == 1);
-    for (uint32_t t = 0; t < n; ++t) {
-      if (t != 0)
-        std::fputc('+', stderr);
-      std::fprintf(stderr, "%d", static_cast<int>(coefficients[t]));
-      print_monomial(stderr, &exponents[size_t{nb_vars} * t], nb_vars, names);
-    }
-    if (i < nb - 1)
-      std::fputc(',', stderr);
-  }
-  std::fputs("]\n", stderr);
+  print_list(stderr, nb, [names](int i) { print_poly(output_basis[i], names); });
 }
 
 } // namespace
@@ -91,7 +83,7 @@ void compute_prog2(int display, int step, int block) {
     input_basis[global_nb++] = p;
     for (uint32_t i = 0; i < in.n; ++i) {
       Norq_set_expos2(p, i, in.terms[i].exponents, nb_vars);
-      Norq_set_coeff_I32(p, i, in.terms[i].residue);
+      Norq_set_coeff_I32(p, i, in.terms[i].coeff);
     }
     Norq_full_sort_poly2(p);
   }

@@ -50,6 +50,15 @@ void write_prefixed(FILE *out, const char *prefix, const char *format, va_list a
   std::vfprintf(out, format, args);
 }
 
+// A prefixed message on the log stream, flushed.
+void log_prefixed(const char *prefix, const char *format, va_list args) {
+  FILE *out = log_output;
+  if (out == nullptr)
+    return;
+  write_prefixed(out, prefix, format, args);
+  std::fflush(out);
+}
+
 bool descriptor_valid(FILE *stream) {
   int fd = fileno(stream);
   return fd >= 0 && fcntl(fd, F_GETFD) != -1;
@@ -101,25 +110,17 @@ void Inform(const char *text) {
 }
 
 void Erreur(const char *format, ...) {
-  FILE *out = log_output;
-  if (out == nullptr)
-    return;
   va_list args;
   va_start(args, format);
-  write_prefixed(out, "Error: ", format, args);
+  log_prefixed("Error: ", format, args);
   va_end(args);
-  std::fflush(out);
 }
 
 void Warning(const char *format, ...) {
-  FILE *out = log_output;
-  if (out == nullptr)
-    return;
   va_list args;
   va_start(args, format);
-  write_prefixed(out, "#C Warning: ", format, args);
+  log_prefixed("#C Warning: ", format, args);
   va_end(args);
-  std::fflush(out);
 }
 
 void Perror(const char *format, ...) {

@@ -10,70 +10,30 @@
 #include "engine/monomials.h"
 #include "engine/pools.h"
 #include "engine/zones.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/test_host.h"
 
 using namespace NORQ_NS;
 
 namespace {
 
-using Slots = std::vector<uint32_t>; // exponent slots from slot 0; missing slots are 0
+using test_session::Slots;
 
-class NQ_SUITE(Basis) : public testing::Test {
+class NQ_SUITE(Basis) : public test_session::LayoutTest {
 protected:
-  void SetUp() override {
-    NQ(reset_memory_internal)(0);
-    create_block_tables();
-    saved_quiet = NQ(want_quiet);
-    saved_b = var_second_block;
-    saved_n = nb_of_affine_variables;
-    NQ(want_quiet) = 1;
-    relayout(0, 3); // x, y, z; slot 3 is the homogenising slot
-    test_host::clear();
-  }
-  void TearDown() override {
-    NQ(want_quiet) = saved_quiet;
-    set_variable_layout(saved_b, saved_n - saved_b);
-    NQ(reset_memory_internal)(0);
-  }
-
   // A new layout changes the monomial size: the pool cells of the old size are abandoned.
   static void relayout(uint32_t first_block, uint32_t vars) {
     set_variable_layout(first_block, vars - first_block);
     restore_memory_obj();
   }
 
-  static Dpol *poly(uint32_t serial, const std::vector<Slots> &terms) {
-    auto *p = static_cast<Dpol *>(NQ(alloc64)(sizeof(Dpol) + sizeof(Residue *)));
-    p->serial = serial;
-    p->new_element = p->reserved = p->input_mark = 0;
-    p->n = static_cast<uint32_t>(terms.size());
-    p->coeffs[0] = nullptr;
-    p->monomials = static_cast<uint64_t **>(NQ(alloc64)(8 * std::max<size_t>(1, terms.size())));
-    for (size_t i = 0; i < terms.size(); ++i) {
-      Expos *e = zero_Expos();
-      for (uint32_t s = 0; s < terms[i].size(); ++s)
-        NQ(ranger_Expos)(e, terms[i][s], s);
-      p->monomials[i] = e - 1;
-    }
-    return p;
-  }
-  static Dpol *lm(uint32_t serial, const Slots &m) { return poly(serial, {m}); }
-
-  static Slots slots_of(const uint64_t *header) {
-    Slots r(nb_of_variables);
-    for (uint32_t s = 0; s < nb_of_variables; ++s)
-      r[s] = extraire_Expos(header + 1, s);
-    return r;
-  }
+  static Slots slots_of(const uint64_t *header) { return slots(header + 1); }
   static std::string serials(Dpol *const *v, uint32_t n) {
     std::string s;
     for (uint32_t i = 0; i < n; ++i)
       s += (i ? " " : "") + std::to_string(v[i]->serial);
     return s;
   }
-
-  int saved_quiet = 0;
-  uint32_t saved_b = 0, saved_n = 0;
 };
 
 TEST_F(NQ_SUITE(Basis), UpdatFDropsTheMultiplesOfTheNewLeadingMonomial) {

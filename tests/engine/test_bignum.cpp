@@ -18,19 +18,17 @@
 #include "engine/coeffs.h"
 #include "engine/messages.h"
 #include "engine/zones.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/test_host.h"
 
 using namespace NORQ_NS;
 
 namespace {
 
-class NQ_SUITE(Bignum) : public testing::Test {
+class NQ_SUITE(Bignum) : public test_session::ZoneTest {
 protected:
   void SetUp() override {
-    NQ(reset_memory_internal)(0);
-    create_block_tables();
-    saved_quiet = NQ(want_quiet);
-    NQ(want_quiet) = 1;
+    ZoneTest::SetUp();
     // Settle on zone blocks of 1 MB.
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
@@ -40,10 +38,8 @@ protected:
   }
   void TearDown() override {
     memo_reset_mp_set_memory_functions_safe();
-    NQ(want_quiet) = saved_quiet;
-    NQ(reset_memory_internal)(0);
+    ZoneTest::TearDown();
   }
-  int saved_quiet = 0;
 };
 
 INT make(const mpz_class &v) { return NQ(import_gmp_INT)(v.get_mpz_t(), nullptr); }

@@ -252,6 +252,22 @@ TEST_F(NQ_SUITE(Blocks), BufMallocReportsWhatItRecords) {
   std::free(z);
 }
 
+TEST_F(NQ_SUITE(Blocks), ReleaseForgetsTheRunningChunkAndTheCrossBuildTable) {
+  Norq_malloc(10);
+  NQ(give_block_memory)();
+  ASSERT_GT(pseudo_share_memory_cur, 0);
+  ASSERT_EQ(Norq_free_memory(), 1);
+  // Both pointed into the memory just released: carving on, or handing that block to the other build,
+  // would use freed memory.
+  EXPECT_EQ(buf_malloc_cur, nullptr);
+  EXPECT_EQ(buf_malloc_lim, nullptr);
+  EXPECT_EQ(pseudo_share_memory_cur, 0);
+  char *next = static_cast<char *>(Norq_malloc(10));
+  EXPECT_EQ(Norq_malloc_cur, 1);
+  EXPECT_EQ(Norq_malloc_mem[0], next);
+  std::fill(next, next + 10, '\0');
+}
+
 TEST_F(NQ_SUITE(Blocks), PoolRemembersAThousandEntries) {
   std::vector<void *> got;
   for (int i = 0; i <= norq_pool_entries; ++i)

@@ -167,6 +167,7 @@ protected:
     NQ(want_aggressive2) = 0;
     NQ(want_no_renorm_cste) = 0;
     NQ(stop_immediately_semaphore) = 0;
+    lane_kernel_limit = 2;
     test_host::set_interrupt_hook(nullptr);
     NQ(reset_memory_internal)(0);
   }
@@ -223,6 +224,53 @@ protected:
       table.count = N;
     }
   };
+
+  // Solves the matrix of the given rows and checks the results against the dense reduction, and that
+  // the pivot rows and the results span what all rows span.
+  void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm) {
+    const uint32_t R = static_cast<uint32_t>(rows.size());
+    uint32_t to_reduce = 0;
+    for (const TestRow &t : rows)
+      to_reduce += t.to_reduce ? 1 : 0;
+    Columns cols(N);
+    std::vector<LzwRow *> lz = make_rows(rows, N);
+    std::vector<Dpol *> results(to_reduce + 1, nullptr);
+    const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
+
+    std::vector<std::vector<Expected>> want;
+    for (uint32_t i = 0; i < primes_.size(); ++i)
+      want.push_back(reference(rows, N, i, primes_[i], false, 0, no_renorm));
+    ASSERT_EQ(n, want[0].size());
+    std::vector<Vec> got_vectors;
+    for (uint32_t r = 0; r < n; ++r) {
+      const Dpol *p = results[r];
+      EXPECT_EQ(p->serial, want[0][r].serial);
+      EXPECT_EQ(p->new_element, 1u);
+      EXPECT_EQ(p->reserved, 1u);
+      EXPECT_EQ(p->input_mark, 0u);
+      for (uint32_t i = 0; i < primes_.size(); ++i) {
+        Vec got(N, 0);
+        uint32_t prev = N;
+        for (uint32_t t = 0; t < p->n; ++t) {
+          const auto it = cols.column_of.find(p->monomials[t]);
+          ASSERT_NE(it, cols.column_of.end());
+          ASSERT_LT(it->second, prev) << "terms in decreasing column order";
+          prev = it->second;
+          got[it->second] = p->coeffs[i][t];
+        }
+        ASSERT_EQ(got, want[i][r].values[0]) << "result " << r << " prime " << i;
+        if (i == 0)
+          got_vectors.push_back(got);
+      }
+    }
+    std::vector<Vec> all, kept = got_vectors;
+    for (const TestRow &t : rows) {
+      all.push_back(t.values[0]);
+      if (!t.to_reduce)
+        kept.push_back(t.values[0]);
+    }
+    EXPECT_EQ(rank_of(kept, primes_[0]), rank_of(all, primes_[0]));
+  }
 
   std::vector<std::vector<Residue>> arrays_;
   std::vector<uint32_t> primes_;
@@ -307,49 +355,51 @@ TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
       set_primes(cfg.primes);
       const bool no_renorm = rng() % 4 == 0;
       NQ(want_no_renorm_cste) = no_renorm ? 1 : 0;
-      const std::vector<TestRow> rows = random_matrix(rng, N, R, cfg.primes, cfg.density);
-      uint32_t to_reduce = 0;
-      for (const TestRow &t : rows)
-        to_reduce += t.to_reduce ? 1 : 0;
-      Columns cols(N);
-      std::vector<LzwRow *> lz = make_rows(rows, N);
-      std::vector<Dpol *> results(to_reduce + 1, nullptr);
-      const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
+      solve_and_compare(random_matrix(rng, N, R, cfg.primes, cfg.density), N, no_renorm);
+    }
+  }
+}
 
-      std::vector<std::vector<Expected>> want;
-      for (uint32_t i = 0; i < cfg.primes.size(); ++i)
-        want.push_back(reference(rows, N, i, cfg.primes[i], false, 0, no_renorm));
-      ASSERT_EQ(n, want[0].size());
-      std::vector<Vec> got_vectors;
-      for (uint32_t r = 0; r < n; ++r) {
-        const Dpol *p = results[r];
-        EXPECT_EQ(p->serial, want[0][r].serial);
-        EXPECT_EQ(p->new_element, 1u);
-        EXPECT_EQ(p->reserved, 1u);
-        EXPECT_EQ(p->input_mark, 0u);
-        for (uint32_t i = 0; i < cfg.primes.size(); ++i) {
-          Vec got(N, 0);
-          uint32_t prev = N;
-          for (uint32_t t = 0; t < p->n; ++t) {
-            const auto it = cols.column_of.find(p->monomials[t]);
-            ASSERT_NE(it, cols.column_of.end());
-            ASSERT_LT(it->second, prev) << "terms in decreasing column order";
-            prev = it->second;
-            got[it->second] = p->coeffs[i][t];
-          }
-          ASSERT_EQ(got, want[i][r].values[0]) << "result " << r << " prime " << i;
-          if (i == 0)
-            got_vectors.push_back(got);
-        }
-      }
-      // Independently: the pivot rows and the results span what all rows span.
-      std::vector<Vec> all, kept = got_vectors;
-      for (const TestRow &t : rows) {
-        all.push_back(t.values[0]);
-        if (!t.to_reduce)
-          kept.push_back(t.values[0]);
-      }
-      EXPECT_EQ(rank_of(kept, cfg.primes[0]), rank_of(all, cfg.primes[0]));
+// The modular reduction works on batches of rows with vector kernels chosen by the processor and 16-bit
+// columns on narrow matrices: every kernel, wide matrices, and an interruption inside a batch.
+TEST_F(NQ_SUITE(Elimination), KernelsAndWideMatricesMatchTheDenseReduction) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  set_primes({Traits::is_int ? 4294967291u : 65521u});
+  struct Config {
+    int kernel;
+    uint32_t N, R, density, rounds;
+  };
+  const Config configs[] = {
+      {0, 200, 150, 10, 10}, {1, 200, 150, 10, 10}, {2, 200, 150, 10, 10},
+      {2, 70000, 40, 1, 2},  {0, 70000, 40, 1, 1},
+  };
+  for (const Config &cfg : configs) {
+    for (uint32_t round = 0; round < cfg.rounds; ++round) {
+      SCOPED_TRACE(testing::Message() << "kernel " << cfg.kernel << " N " << cfg.N << " round " << round);
+      lane_kernel_limit = cfg.kernel;
+      solve_and_compare(random_matrix(rng, cfg.N, cfg.R, primes_, cfg.density), cfg.N, false);
+    }
+  }
+
+  static int calls, stop_at;
+  test_host::set_interrupt_hook([] {
+    if (++calls == stop_at)
+      NQ(stop_immediately_semaphore) = 1;
+  });
+  for (int at : {2, 10, 60}) {
+    SCOPED_TRACE(at);
+    calls = 0;
+    stop_at = at;
+    NQ(stop_immediately_semaphore) = 0;
+    const std::vector<TestRow> rows = random_matrix(rng, 150, 120, primes_, 20);
+    Columns cols(150);
+    std::vector<LzwRow *> lz = make_rows(rows, 150);
+    std::vector<Dpol *> results(rows.size() + 1, nullptr);
+    const uint32_t n = NQ(LINEAR_solve)(lz.data(), 120, 150, 120, results.data(), &cols.table);
+    if (NQ(stop_immediately_semaphore) != 0) {
+      EXPECT_EQ(n, 0u);
     }
   }
 }

@@ -15,45 +15,19 @@
 #include "engine/norq.h"
 #include "engine/pairs.h"
 #include "engine/zones.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/test_host.h"
 
 using namespace NORQ_NS;
 
 namespace {
 
-constexpr uint32_t coeff_bytes = Traits::is_int ? 4 : 2;
-constexpr uint32_t expo_bytes = sizeof(ExpoSlot);
+using test_session::coeff_bytes;
+using test_session::expo_bytes;
+using test_session::start_run;
+using test_session::Term;
 constexpr int32_t max_exp = Traits::max_input_exponent;
 const char *const names3[] = {"x1", "x2", "x3"};
-
-struct Term {
-  long c;
-  std::vector<int32_t> e;
-};
-
-void start_run(uint32_t b, uint32_t m, const char *const *names) {
-  NQ(reset_memory)();
-  NQ(init_urgent)(coeff_bytes, expo_bytes, "DRLDRL", 100000, 0);
-  NQ(init)(1, 0, 0, stdout);
-#if NORQ_INT
-  NQ(reset_coeffs)(1);
-#else
-  const uint32_t pr[] = {65521};
-  NQ(reset_coeffs)(1, pr);
-#endif
-  NQ(reset_expos)(b, m, names);
-}
-
-void set_coefficient(HostPoly *p, uint32_t i, long c) {
-#if NORQ_INT
-  mpz_t z;
-  mpz_init_set_si(z, c);
-  NQ(set_coeff_gmp)(p, i, z);
-  mpz_clear(z);
-#else
-  NQ(set_coeff_I32)(p, i, static_cast<int32_t>(c));
-#endif
-}
 
 long coefficient(const HostPoly *p, uint32_t i) {
 #if NORQ_INT
@@ -63,14 +37,7 @@ long coefficient(const HostPoly *p, uint32_t i) {
 #endif
 }
 
-HostPoly *make_poly(const std::vector<Term> &terms) {
-  HostPoly *p = NQ(creat_poly)(static_cast<uint32_t>(terms.size()));
-  for (uint32_t i = 0; i < terms.size(); ++i) {
-    NQ(set_expos2)(p, i, terms[i].e.data(), static_cast<uint32_t>(terms[i].e.size()));
-    set_coefficient(p, i, terms[i].c);
-  }
-  return p;
-}
+HostPoly *make_poly(const std::vector<Term> &terms) { return test_session::make_unfinished_poly(terms); }
 
 bool in_zone3(const void *p) {
   const char *c = static_cast<const char *>(p);
@@ -201,6 +168,13 @@ TEST_F(NQ_SUITE(Inputs), ResetCoeffsTakesTheBatchSize) {
   EXPECT_EQ(NQ(maxi_vectorize), 8u);
   EXPECT_EQ(NQ(numberOfPrimes)(), 8u);
   EXPECT_EQ(NQ(size_memory_coeff)(), 64u);
+  // The first batch is taken at once: eight distinct primes readable through the inspection entry.
+  const uint32_t *primes = NQ(listOfPrimes)();
+  ASSERT_NE(primes, nullptr);
+  EXPECT_EQ(primes, NQ(Primes));
+  for (uint32_t k = 1; k < 8; ++k)
+    EXPECT_NE(primes[k], primes[k - 1]) << k;
+  EXPECT_EXIT(NQ(reset_coeffs)(0), testing::ExitedWithCode(3), "no prime given");
 }
 
 TEST_F(NQ_SUITE(Inputs), GmpCoefficientsAreCopiedIntoZone3) {
@@ -354,12 +328,12 @@ TEST_F(NQ_SUITE(Inputs), FullSortPoly2HomogenisesAndSorts) {
   const char *const xy[] = {"x1", "x2"};
   start_run(0, 2, xy);
   // x2 + x1^2: homogeneous of degree 2 after x2 gets the homogenising exponent 1.
-  HostPoly *p = make_poly({{5, {0, 1}}, {7, {2, 0}}});
+  HostPoly *p = make_poly({{"5", {0, 1}}, {"7", {2, 0}}});
   EXPECT_EQ(renormalize_input(p->monomials, p->n), 2u);
   // Already homogeneous: a second pass changes nothing.
   EXPECT_EQ(extraire_Expos(p->monomials[0], 2), 1u);
   EXPECT_EQ(extraire_Expos(p->monomials[1], 2), 0u);
-  HostPoly *q = make_poly({{5, {0, 1}}, {7, {2, 0}}});
+  HostPoly *q = make_poly({{"5", {0, 1}}, {"7", {2, 0}}});
   NQ(full_sort_poly2)(q);
   EXPECT_EQ(extraire_Expos(q->monomials[0] + 1, 0), 2u);
   EXPECT_EQ(extraire_Expos(q->monomials[0] + 1, 2), 0u);
@@ -381,7 +355,7 @@ TEST_F(NQ_SUITE(Inputs), FullSortPoly2OrdersRandomPolynomialsKeepingTheirCoeffic
       if (std::find(seen.begin(), seen.end(), e) != seen.end())
         continue;
       seen.push_back(e);
-      terms.push_back({long(1 + terms.size()), e});
+      terms.push_back({std::to_string(1 + terms.size()), e});
     }
     HostPoly *p = make_poly(terms);
     NQ(full_sort_poly2)(p);
@@ -441,6 +415,21 @@ TEST_F(NQ_SUITE(Inputs), SortPolyHomogenisesWithoutSorting) {
   EXPECT_EQ(p->monomials[0] + 1, first);
   EXPECT_EQ(extraire_Expos(first, 3), 1u);
   EXPECT_EQ(p->monomials[0][0], 0u);
+}
+
+TEST_F(NQ_SUITE(Inputs), FinishingAPolynomialWithATermNotSetIsFatal) {
+  const int32_t x1[] = {1, 0, 0};
+  HostPoly *p = NQ(creat_poly)(2);
+  NQ(set_expos2)(p, 0, x1, 3);
+  const char *const message = "term 1 of a polynomial of 2 terms has no monomial";
+  EXPECT_EXIT(NQ(full_sort_poly2)(p), testing::ExitedWithCode(3), message);
+  EXPECT_EXIT(NQ(full_sort_poly2)(nullptr), testing::ExitedWithCode(3), "no polynomial");
+  NQ(swap_zone3)();
+  Dpol *q = new_Dpol(2);
+  NQ(swap_zone3)();
+  NQ(set_expos2)(reinterpret_cast<HostPoly *>(q), 0, x1, 3);
+  EXPECT_EXIT(NQ(full_sort_poly)(q), testing::ExitedWithCode(3), message);
+  EXPECT_EXIT(NQ(sort_poly)(q), testing::ExitedWithCode(3), message);
 }
 
 TEST_F(NQ_SUITE(Inputs), TermIndexBeyondTheCountIsFatal) {

@@ -115,6 +115,18 @@ TEST_F(NQ_SUITE(Monomials), SetExposKeepsTheBlockAndReportsItUnlessQuietOrLexico
   EXPECT_EQ(test_host::captured(), "");
 }
 
+TEST_F(NQ_SUITE(Monomials), LexicographicLayoutWithoutVariablesHasNoFirstBlock) {
+  want_Lexico = 1;
+  set_Expos(0);
+  // A first block of n - 1 variables would wrap to 2^32 - 1 and send the order past the exponents.
+  EXPECT_EQ(var_second_block, 0u);
+  Expos *one = zero_Expos(), *h = zero_Expos();
+  NQ(ranger_Expos)(h, 1, 0);
+  // Only the homogenising slot is left: reverse lexicographic in the first kind, degree in the second.
+  EXPECT_EQ(comp_Expos(h, one), -1);
+  EXPECT_EQ(comp5_Expos(h, one), 1);
+}
+
 TEST_F(NQ_SUITE(Monomials), SlotsAreWrittenTruncatedAndAddedWithoutCarry) {
   set_variable_layout(0, 2 * spw);
   Expos *a = zero_Expos();

@@ -12,13 +12,14 @@
 #include "engine/pairs.h"
 #include "engine/pools.h"
 #include "engine/zones.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/test_host.h"
 
 using namespace NORQ_NS;
 
 namespace {
 
-using Slots = std::vector<uint32_t>; // exponent slots from slot 0; missing slots are 0
+using test_session::Slots;
 
 size_t free_cells(void *list) {
   size_t k = 0;
@@ -27,27 +28,18 @@ size_t free_cells(void *list) {
   return k;
 }
 
-class NQ_SUITE(Pairs) : public testing::Test {
+class NQ_SUITE(Pairs) : public test_session::LayoutTest {
 protected:
   void SetUp() override {
-    NQ(reset_memory_internal)(0);
-    create_block_tables();
-    saved_quiet = NQ(want_quiet);
-    saved_b = var_second_block;
-    saved_n = nb_of_affine_variables;
-    NQ(want_quiet) = 1;
-    set_variable_layout(0, 3); // x, y, z; slot 3 is the homogenising slot
+    LayoutTest::SetUp();
     // One block of each pool, so that free-list lengths measure what the pair code takes and gives.
     NQ(kill_Expos)(NQ(new_Expos)());
     kill_Crit_cell(new_Crit_cell());
     init_Objet_Crit();
-    test_host::clear();
   }
   void TearDown() override {
     z_Crit = nullptr;
-    NQ(want_quiet) = saved_quiet;
-    set_variable_layout(saved_b, saved_n - saved_b);
-    NQ(reset_memory_internal)(0);
+    LayoutTest::TearDown();
   }
 
   // A new variable layout changes the monomial size: the cells of the old size are abandoned.
@@ -58,24 +50,6 @@ protected:
     kill_Crit_cell(new_Crit_cell());
   }
 
-  // A polynomial with one term per slot vector; only the leading monomial matters to the pair code.
-  static Dpol *poly(uint32_t serial, const std::vector<Slots> &terms) {
-    auto *p = static_cast<Dpol *>(NQ(alloc64)(sizeof(Dpol) + sizeof(Residue *)));
-    p->serial = serial;
-    p->new_element = p->reserved = p->input_mark = 0;
-    p->n = static_cast<uint32_t>(terms.size());
-    p->coeffs[0] = nullptr;
-    p->monomials = static_cast<uint64_t **>(NQ(alloc64)(8 * std::max<size_t>(1, terms.size())));
-    for (size_t i = 0; i < terms.size(); ++i) {
-      Expos *e = zero_Expos();
-      for (uint32_t s = 0; s < terms[i].size(); ++s)
-        NQ(ranger_Expos)(e, terms[i][s], s);
-      p->monomials[i] = e - 1;
-    }
-    return p;
-  }
-  static Dpol *lm(uint32_t serial, const Slots &m) { return poly(serial, {m}); }
-
   // A bare vector from the pool.
   static Expos *bare(const Slots &m) {
     Expos *e = NQ(new_Expos)();
@@ -85,14 +59,6 @@ protected:
     return e;
   }
 
-  static Slots slots(const Expos *e) {
-    if (e == nullptr)
-      return {};
-    Slots r(nb_of_variables);
-    for (uint32_t s = 0; s < nb_of_variables; ++s)
-      r[s] = extraire_Expos(e, s);
-    return r;
-  }
   static Slots full(Slots m) {
     m.resize(nb_of_variables);
     return m;
@@ -124,9 +90,6 @@ protected:
       v.back()->next = nullptr;
     return v.empty() ? nullptr : v.front();
   }
-
-  int saved_quiet = 0;
-  uint32_t saved_b = 0, saved_n = 0;
 };
 
 TEST_F(NQ_SUITE(Pairs), MakeCrit1FillsLcmDegreeAndMultipliers) {

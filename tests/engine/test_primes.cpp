@@ -19,29 +19,24 @@
 #include "engine/monomials.h"
 #include "engine/primes.h"
 #include "engine/zones.h"
+#include "tests/support/engine_session.h"
 #include "tests/support/test_host.h"
 
 using namespace NORQ_NS;
 
 namespace {
 
-class NQ_SUITE(Primes) : public testing::Test {
+class NQ_SUITE(Primes) : public test_session::ZoneTest {
 protected:
   void SetUp() override {
-    NQ(reset_memory_internal)(0);
-    create_block_tables();
-    saved_quiet = NQ(want_quiet);
-    NQ(want_quiet) = 1;
+    ZoneTest::SetUp();
     NQ(want_lift) = 1;
     offset_primes = 0;
-    test_host::clear();
   }
   void TearDown() override {
-    NQ(want_quiet) = saved_quiet;
     offset_primes = 0;
-    NQ(reset_memory_internal)(0);
+    ZoneTest::TearDown();
   }
-  int saved_quiet = 0;
 };
 
 TEST(NQ_SUITE(PrimeTable), HoldsTheLargestPrimesBelowTwoToThe32) {

@@ -14,34 +14,27 @@
 #include "engine/norq.h"
 #include "engine/results.h"
 #include "engine/zones.h"
+#include "tests/support/engine_session.h"
+#include "tests/support/ref_buchberger.h"
 #include "tests/support/test_host.h"
+
+namespace NORQ_NS {
+// The other build's prime array, which the memory reset of this build must drop.
+extern "C" uint32_t *NQ_OTHER(Primes);
+} // namespace NORQ_NS
 
 using namespace NORQ_NS;
 
 namespace {
 
-constexpr uint32_t coeff_bytes = Traits::is_int ? 4 : 2;
+using test_session::Term;
 constexpr uint32_t poison = 0xDEADBEEF;
 const char *const names3[] = {"x1", "x2", "x3"};
-
-struct Term {
-  const char *c; // decimal coefficient
-  std::vector<int32_t> e;
-};
 
 class NQ_SUITE(Results) : public testing::Test {
 protected:
   void SetUp() override {
-    NQ(reset_memory)();
-    NQ(init_urgent)(coeff_bytes, sizeof(ExpoSlot), "DRLDRL", 100000, 0);
-    NQ(init)(1, 0, 0, stdout);
-#if NORQ_INT
-    NQ(reset_coeffs)(1);
-#else
-    const uint32_t pr[] = {65521};
-    NQ(reset_coeffs)(1, pr);
-#endif
-    NQ(reset_expos)(0, 3, names3);
+    test_session::start_run(0, 3, names3);
     NQ(want_mods) = 0;
     NQ(want_raw_output) = 0;
     test_host::clear();
@@ -57,18 +50,7 @@ protected:
 
 // A finished host polynomial, terms in the order given (already decreasing).
 HostPoly *make_poly(const std::vector<Term> &terms) {
-  HostPoly *p = NQ(creat_poly)(static_cast<uint32_t>(terms.size()));
-  for (uint32_t i = 0; i < terms.size(); ++i) {
-    NQ(set_expos2)(p, i, terms[i].e.data(), static_cast<uint32_t>(terms[i].e.size()));
-#if NORQ_INT
-    mpz_t z;
-    mpz_init_set_str(z, terms[i].c, 10);
-    NQ(set_coeff_gmp)(p, i, z);
-    mpz_clear(z);
-#else
-    NQ(set_coeff_I32)(p, i, std::stoi(terms[i].c));
-#endif
-  }
+  HostPoly *p = test_session::make_unfinished_poly(terms);
   NQ(full_sort_poly2)(p);
   return p;
 }
@@ -201,6 +183,12 @@ TEST_F(NQ_SUITE(Results), ResetMemoryResetsBothBuildsAndSerials) {
   EXPECT_EQ(zone_cur.all_garbages, nullptr);
   EXPECT_EQ(NQ(ptr_Base_Exposants), nullptr);
   EXPECT_EQ(NQ(Primes), nullptr);
+  // The other build's memory went too: its pointers into it are dropped.
+  uint32_t stale = 7;
+  NQ_OTHER(Primes) = &stale;
+  NQ(reset_memory)();
+  EXPECT_EQ(NQ_OTHER(Primes), nullptr);
+  NQ_OTHER(Primes) = nullptr;
 }
 
 #if !NORQ_INT
@@ -316,21 +304,10 @@ protected:
     std::vector<uint32_t> r;
     for (uint32_t p : primes) {
       const long long n = ((num % (long long)p) + p) % p;
-      const uint32_t inv = static_cast<uint32_t>(inv_mod(den, p));
+      const uint32_t inv = ref_gb::inv_mod(static_cast<uint32_t>(den % p), p);
       r.push_back(static_cast<uint32_t>((unsigned __int128)n * inv % p));
     }
     return r;
-  }
-  static long long inv_mod(long long a, long long p) {
-    long long t = 0, nt = 1, r = p, nr = ((a % p) + p) % p;
-    while (nr != 0) {
-      long long q = r / nr;
-      t -= q * nt;
-      std::swap(t, nt);
-      r -= q * nr;
-      std::swap(r, nr);
-    }
-    return t < 0 ? t + p : t;
   }
   static uint32_t primes[2];
 };
@@ -367,6 +344,11 @@ TEST_F(NQ_SUITE(ResultsLift), SeeDpolRawAndLifted) {
 TEST_F(NQ_SUITE(ResultsLift), DisplayTabDomAndDom) {
   const std::vector<uint32_t> v = residues(-2, 3);
   display_tab_Dom(v.data(), 2);
+  EXPECT_EQ(test_host::captured(), "(-2/3)");
+  // Values beyond the active primes are not lifted against primes that do not exist.
+  test_host::clear();
+  const uint32_t longer[] = {v[0], v[1], 12345};
+  display_tab_Dom(longer, 3);
   EXPECT_EQ(test_host::captured(), "(-2/3)");
   test_host::clear();
   EXPECT_EQ(see_Dom(1), 0);

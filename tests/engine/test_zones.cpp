@@ -439,7 +439,7 @@ TEST_F(NQ_SUITE(Zones), RegisteringStopsBeforeTheTablesAreFull) {
   EXPECT_EXIT(with_spares(), testing::ExitedWithCode(3), message);
 }
 
-// Child body: enlarging copies the recorded entries; a smaller capacity keeps the tables; the capacity
+// Child body: enlarging copies the recorded entries; a capacity no larger keeps the tables; the capacity
 // survives a reset. Exits 0 when all holds.
 void enlarge_and_check() {
   record_blocks({0, 2, 4});
@@ -453,8 +453,13 @@ void enlarge_and_check() {
             reinterpret_cast<uintptr_t>(zone_cur.all_garbages) % 8 == 0 &&
             reinterpret_cast<uintptr_t>(zone_3.zone_memory_size) % 8 == 0;
   char **kept = zone_cur.all_garbages;
+  const int32_t entries = Norq_malloc_cur;
+  const char *carving = buf_malloc_cur;
+  // Neither a smaller nor the same capacity makes new tables.
   enlarge_block_tables(1);
-  ok = ok && zone_cur.all_garbages == kept && dynamic_max_garbages == capacity;
+  enlarge_block_tables(m);
+  ok = ok && zone_cur.all_garbages == kept && dynamic_max_garbages == capacity &&
+       Norq_malloc_cur == entries && buf_malloc_cur == carving;
   NQ(reset_memory_internal)(0);
   ok = ok && zone_cur.limit_garbages == capacity;
   std::exit(ok ? 0 : 1);

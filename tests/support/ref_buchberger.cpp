@@ -9,18 +9,6 @@ namespace {
 
 uint32_t mul_mod(uint32_t a, uint32_t b, uint32_t p) { return static_cast<uint32_t>(uint64_t{a} * b % p); }
 
-uint32_t inv_mod(uint32_t a, uint32_t p) {
-  int64_t t = 0, nt = 1, r = p, nr = a;
-  while (nr != 0) {
-    const int64_t q = r / nr;
-    t -= q * nt;
-    std::swap(t, nt);
-    r -= q * nr;
-    std::swap(r, nr);
-  }
-  return static_cast<uint32_t>(t < 0 ? t + p : t);
-}
-
 bool divides(const Mono &a, const Mono &b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] > b[i])
@@ -122,6 +110,18 @@ uint32_t degree(const Mono &m, uint32_t from, uint32_t to) {
 }
 
 } // namespace
+
+uint32_t inv_mod(uint32_t a, uint32_t p) {
+  int64_t t = 0, nt = 1, r = p, nr = a % p;
+  while (nr != 0) {
+    const int64_t q = r / nr;
+    t -= q * nt;
+    std::swap(t, nt);
+    r -= q * nr;
+    std::swap(r, nr);
+  }
+  return static_cast<uint32_t>(t < 0 ? t + p : t);
+}
 
 int Ring::compare(const Mono &a, const Mono &b) const {
   auto drl = [&](uint32_t from, uint32_t to) {

@@ -29,6 +29,9 @@ struct Ring {
   int compare(const Mono &a, const Mono &b) const;
 };
 
+// Inverse of a modulo the prime p (a not a multiple of p).
+uint32_t inv_mod(uint32_t a, uint32_t p);
+
 Poly from_text(const Ring &ring, const std::string &text, const std::vector<std::string> &vars);
 // The reduced Groebner basis (monic), sorted by decreasing leading monomial.
 std::vector<Poly> reduced_basis(const Ring &ring, std::vector<Poly> generators);
