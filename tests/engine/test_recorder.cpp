@@ -297,12 +297,16 @@ TEST(NQ_SUITE(Recorder), ALinkAtTheRecordNameIsNeitherFollowedNorReplaced) {
   record_tools::write_file(target, "untouched");
   // Plant a link under the name of this second; retry if the second turns while we do it.
   std::string planted, recorded;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
     char name[256];
     NORQ_NS::NQ(file_name_stamp)("/tmp/", name, 255);
     planted = name;
-    if (symlink(target.c_str(), planted.c_str()) != 0)
+    if (symlink(target.c_str(), planted.c_str()) != 0) {
+      // Another process holds the name of this second: not ours to plant or to remove.
+      planted.clear();
+      usleep(250000);
       continue;
+    }
     NORQ_NS::record_debug(1);
     recorded = NORQ_NS::record_file_name();
     NORQ_NS::record_debug(0);
