@@ -88,10 +88,12 @@ int is_eliminated_Expos(const Expos *m, int with_header, uint32_t k) {
   return low == 0 || (a[kw] & low) == 0 ? 1 : 0;
 }
 
-uint32_t restriction(Dpol **polys, uint32_t n) {
+namespace {
+// Keeps, in order, the polynomials whose terms are all free of the first var_second_block variables.
+template <class P> uint32_t restrict_to_second_block(P **polys, uint32_t n) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    Dpol *p = polys[i];
+    P *p = polys[i];
     uint32_t j = 0;
     while (j < p->n && is_eliminated_Expos(p->monomials[j], 1, var_second_block))
       ++j;
@@ -102,6 +104,12 @@ uint32_t restriction(Dpol **polys, uint32_t n) {
     NQ(Output)("\nRestriction a %u pols\n", kept);
   return kept;
 }
+} // namespace
+
+uint32_t restriction(Dpol **polys, uint32_t n) { return restrict_to_second_block(polys, n); }
+#if NORQ_INT
+uint32_t restriction(Dpol_INT **polys, uint32_t n) { return restrict_to_second_block(polys, n); }
+#endif
 
 Dpol *coeff_Dpol(Dpol *p) {
   if (p->n < 2 || is_eliminated_Expos(p->monomials[0], 1, var_second_block))

@@ -19,6 +19,9 @@ int is_reducible(const Dpol *p, Dpol *const *table, uint32_t k);
 int is_eliminated_Expos(const Expos *m, int with_header, uint32_t k);
 // Keeps in place the polynomials free of the first var_second_block variables; returns their number.
 uint32_t restriction(Dpol **polys, uint32_t n);
+#if NORQ_INT
+uint32_t restriction(Dpol_INT **polys, uint32_t n);
+#endif
 // Shortens p to its leading run of terms sharing the first-block exponents of its first term.
 Dpol *coeff_Dpol(Dpol *p);
 

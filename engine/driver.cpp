@@ -214,22 +214,6 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
   }
 }
 
-// Keeps the results free of the first var_second_block variables, in order; results without terms stay.
-uint32_t eliminate_results(Dpol_INT **results, uint32_t n) {
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    Dpol_INT *p = results[i];
-    uint32_t t = 0;
-    while (t < p->n && is_eliminated_Expos(p->monomials[t], 1, var_second_block))
-      ++t;
-    if (t == p->n)
-      results[kept++] = p;
-  }
-  if (!NQ(want_quiet))
-    NQ(Output)("\nRestriction a %u pols\n", kept);
-  return kept;
-}
-
 } // namespace
 
 uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0) {
@@ -447,7 +431,7 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
   if (s == 0 && stopped)
     written = 0;
   if (elim != 0)
-    written = eliminate_results(results, written);
+    written = restriction(results, written);
   if (time != nullptr)
     *time = NQ(cpu)() - start;
   if (zone_cur.cur_id_garbage != 1)
