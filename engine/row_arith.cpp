@@ -3,6 +3,7 @@
 
 #include "engine/coeffs.h"
 #include "engine/messages.h"
+#include "engine/rows.h"
 
 namespace NORQ_NS {
 
@@ -77,27 +78,8 @@ void NQ(basic_lin)(Acc *acc, uint32_t m, const Residue *coeffs, uint32_t k) {
 void NQ(lzw_basic_step_lin_d_2)(Acc *acc, uint32_t m, const uint8_t *codes, const Residue *coeffs,
                                 uint32_t code_count) {
   const uint64_t mm = m;
-  uint64_t q = 0;
   const Residue *c = coeffs + 1;
-  for (uint32_t k = 0; k < code_count; ++k) {
-    const uint32_t b = *codes++;
-    if (b < 0x80) {
-      q += b;
-      acc[q] += static_cast<Acc>(*c++ * mm);
-    } else if (b == 0xFF) {
-      if (codes[0] != 0xFF) {
-        q += (uint32_t{codes[0]} << 8) | codes[1];
-        codes += 2;
-      } else {
-        q += (uint32_t{codes[1]} << 16) | (uint32_t{codes[2]} << 8) | codes[3];
-        codes += 4;
-      }
-      acc[q] += static_cast<Acc>(*c++ * mm);
-    } else {
-      for (uint32_t r = b - 0x80; r != 0; --r)
-        acc[++q] += static_cast<Acc>(*c++ * mm);
-    }
-  }
+  walk_codes(codes, code_count, [&](uint32_t q) { acc[q] += static_cast<Acc>(*c++ * mm); });
 }
 
 void NQ(monic_d)(Residue *coeffs, uint32_t n, uint32_t) {

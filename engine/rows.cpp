@@ -60,30 +60,6 @@ uint32_t write_codes(uint8_t *out, uint64_t capacity, const uint32_t *pos, uint3
   return bytes;
 }
 
-// Calls place(position) for every term the codes describe after the leading one, in order.
-template <class Place> inline void walk_codes(const uint8_t *codes, uint32_t code_count, Place &&place) {
-  uint32_t q = 0;
-  for (uint32_t k = 0; k < code_count; ++k) {
-    const uint32_t b = *codes++;
-    if (b < 0x80) {
-      q += b;
-      place(q);
-    } else if (b == 0xFF) {
-      if (codes[0] != 0xFF) {
-        q += (uint32_t{codes[0]} << 8) | codes[1];
-        codes += 2;
-      } else {
-        q += (uint32_t{codes[1]} << 16) | (uint32_t{codes[2]} << 8) | codes[3];
-        codes += 4;
-      }
-      place(q);
-    } else {
-      for (uint32_t r = b - 0x80; r != 0; --r)
-        place(++q);
-    }
-  }
-}
-
 // The values at the collected positions, in a coefficient array of the current zone sized to the count
 // (the zone cannot shrink an allocation safely in place, so the positions are found first).
 uint32_t gather(Residue **coeffs_out, const uint32_t *positions, const Acc *acc, uint32_t count) {

@@ -46,6 +46,30 @@ LzwRow *new_LzwRow();
 // Bytes that n positions may need at most.
 inline uint64_t lzw_max_bytes(uint32_t n) { return n < 2 ? 0 : uint64_t{5} * (n - 1); }
 
+// Calls place(position) for every term the codes describe after the leading one, in order.
+template <class Place> inline void walk_codes(const uint8_t *codes, uint32_t code_count, Place &&place) {
+  uint32_t q = 0;
+  for (uint32_t k = 0; k < code_count; ++k) {
+    const uint32_t b = *codes++;
+    if (b < 0x80) {
+      q += b;
+      place(q);
+    } else if (b == 0xFF) {
+      if (codes[0] != 0xFF) {
+        q += (uint32_t{codes[0]} << 8) | codes[1];
+        codes += 2;
+      } else {
+        q += (uint32_t{codes[1]} << 16) | (uint32_t{codes[2]} << 8) | codes[3];
+        codes += 4;
+      }
+      place(q);
+    } else {
+      for (uint32_t r = b - 0x80; r != 0; --r)
+        place(++q);
+    }
+  }
+}
+
 // Writes the codes of positions[0 .. n-1] (increasing, positions[0] the leading one) into out, which has
 // room for lzw_max_bytes(n); returns the byte count and sets *code_count. A gap above max_lzw_gap stops
 // with "Very long jump not implemented [MSG2] !\n".

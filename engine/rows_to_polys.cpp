@@ -29,27 +29,7 @@ Dpol *NQ(clone_lzw_ALGO_Dpol)(const LzwRow *row, const MonomialTable *table, uin
   uint64_t **mono = p->monomials;
   uint32_t k = 0;
   mono[k++] = column_monomial(table, L);
-  const uint8_t *codes = row->codes;
-  uint32_t q = 0;
-  for (uint32_t c = 0; c < row->code_count; ++c) {
-    const uint32_t b = *codes++;
-    if (b < 0x80) {
-      q += b;
-      mono[k++] = column_monomial(table, L - q);
-    } else if (b == 0xFF) {
-      if (codes[0] != 0xFF) {
-        q += (uint32_t{codes[0]} << 8) | codes[1];
-        codes += 2;
-      } else {
-        q += (uint32_t{codes[1]} << 16) | (uint32_t{codes[2]} << 8) | codes[3];
-        codes += 4;
-      }
-      mono[k++] = column_monomial(table, L - q);
-    } else {
-      for (uint32_t r = b - 0x80; r != 0; --r)
-        mono[k++] = column_monomial(table, L - ++q);
-    }
-  }
+  walk_codes(row->codes, row->code_count, [&](uint32_t q) { mono[k++] = column_monomial(table, L - q); });
   for (uint32_t i = 0; i < NQ(vectorize); ++i)
     std::memcpy(p->coeffs[i], row->coeffs[i], uint64_t{n} * sizeof(Residue));
   return p;
