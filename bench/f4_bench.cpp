@@ -30,19 +30,10 @@ long peak_kib() {
 
 bool load(const std::string &name, poly_builder::System *s) {
   std::string error;
-  if (name.rfind("cyclic", 0) == 0 && name.size() > 6) {
-    *s = poly_builder::cyclic(std::atoi(name.c_str() + 6));
+  if (poly_builder::named_system(name, s, &error))
     return true;
-  }
-  if (name.rfind("katsura", 0) == 0 && name.size() > 7) {
-    *s = poly_builder::katsura(std::atoi(name.c_str() + 7));
-    return true;
-  }
-  if (!poly_builder::read_system_file(name, s, &error)) {
-    std::fprintf(stderr, "f4_bench: %s\n", error.c_str());
-    return false;
-  }
-  return true;
+  std::fprintf(stderr, "f4_bench: %s\n", error.c_str());
+  return false;
 }
 
 } // namespace

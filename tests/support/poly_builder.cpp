@@ -368,4 +368,16 @@ Norq_int_Dpol_INT make_int_poly(const std::string &text, const std::vector<std::
   return p;
 }
 
+bool named_system(const std::string &name, System *out, std::string *error) {
+  if (name.rfind("cyclic", 0) == 0 && name.size() > 6) {
+    *out = cyclic(std::atoi(name.c_str() + 6));
+    return true;
+  }
+  if (name.rfind("katsura", 0) == 0 && name.size() > 7) {
+    *out = katsura(std::atoi(name.c_str() + 7));
+    return true;
+  }
+  return read_system_file(name, out, error);
+}
+
 } // namespace poly_builder

@@ -39,6 +39,8 @@ bool read_system_file(const std::string &path, System *out, std::string *error);
 // Cyclic-n in x1..xn; katsura-n in x1..x(n+1) (n + 1 equations).
 System cyclic(int n);
 System katsura(int n);
+// "cyclicN", "katsuraN", or else a system file.
+bool named_system(const std::string &name, System *out, std::string *error);
 
 // Residue of a decimal integer modulo p, in [0, p).
 uint32_t residue(const std::string &decimal, uint32_t p);
