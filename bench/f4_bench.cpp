@@ -43,15 +43,6 @@ void info_Maple(const char *text) {
   if (verbose)
     std::fputs(text, stderr);
 }
-void Norq_error_Maple(const char *text) {
-  std::fputs(text, stderr);
-  std::exit(3);
-}
-void Norq_int_error_Maple(const char *text) { Norq_error_Maple(text); }
-void Norq_checkInterrupt(void) {}
-void Norq_int_checkInterrupt(void) {}
-void Norq_push_gmp_alloc_fnct(norq_gmp_alloc_fn, norq_gmp_realloc_fn, norq_gmp_free_fn) {}
-void Norq_pop_gmp_alloc_fnct(void) {}
 }
 
 int main(int argc, char **argv) {
