@@ -1,7 +1,6 @@
 // The memory test of "-test-memory" and the process memory report.
 #include "tests/pelk/server/each_build/server_test.h"
 
-#include <regex>
 
 #include "pelk/server/flags.h"
 #include "pelk/server/memory_report.h"
@@ -13,7 +12,25 @@ using pelk_test::run_in_child;
 using pelk_test::run_options;
 
 const std::string header = "#SIZE\tRES\tSHAR\tTRS\tLRS\tDRS\tDT\n";
-const std::regex figures("([0-9]+\t){6}[0-9]+\n");
+// One line of seven decimal figures separated by tabs.
+bool is_figures_line(const std::string &line) {
+  int fields = 0;
+  size_t k = 0;
+  while (k < line.size()) {
+    size_t start = k;
+    while (k < line.size() && line[k] >= '0' && line[k] <= '9')
+      ++k;
+    if (k == start || k == line.size())
+      return false;
+    ++fields;
+    char end = line[k++];
+    if (end == '\n')
+      return fields == 7 && k == line.size();
+    if (end != '\t')
+      return false;
+  }
+  return false;
+}
 
 struct MemoryCase {
   std::vector<std::string> words;
@@ -32,7 +49,7 @@ TEST(SERVER_SUITE(MemoryReport), TestMemoryTotalsAndFigures) {
     EXPECT_EQ(r.status, c.status) << c.words[1];
     EXPECT_EQ(r.out, c.out) << c.words[1];
     ASSERT_EQ(r.err.substr(0, header.size()), header);
-    EXPECT_TRUE(std::regex_match(r.err.substr(header.size()), figures)) << r.err;
+    EXPECT_TRUE(is_figures_line(r.err.substr(header.size()))) << r.err;
   }
 }
 
@@ -58,9 +75,9 @@ TEST(SERVER_SUITE(MemoryReport), HeaderOnlyOncePerProcess) {
   ASSERT_EQ(report.substr(0, header.size()), header);
   std::string rest = report.substr(header.size());
   size_t first_end = rest.find('\n') + 1;
-  EXPECT_TRUE(std::regex_match(rest.substr(0, first_end), figures));
-  EXPECT_TRUE(std::regex_match(rest.substr(first_end), figures));
-  EXPECT_TRUE(std::regex_match(r.err, figures)) << r.err;
+  EXPECT_TRUE(is_figures_line(rest.substr(0, first_end)));
+  EXPECT_TRUE(is_figures_line(rest.substr(first_end)));
+  EXPECT_TRUE(is_figures_line(r.err)) << r.err;
   // The resident size is a real figure, not a placeholder.
   EXPECT_NE(rest.substr(0, 2), "0\t");
 }

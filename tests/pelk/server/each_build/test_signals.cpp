@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <regex>
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -73,17 +72,48 @@ void algorithm_hook() { Output("hook\n"); }
 struct InfoCase {
   bool quiet;
   bool hook;
-  std::string pattern;
+  std::string out;
 };
 
+bool fits(char ch, char shape) {
+  switch (shape) {
+  case 'A':
+    return ch >= 'A' && ch <= 'Z';
+  case 'a':
+    return ch >= 'a' && ch <= 'z';
+  case '9':
+    return ch >= '0' && ch <= '9';
+  case '_':
+    return ch == ' ' || (ch >= '0' && ch <= '9');
+  default:
+    return ch == shape;
+  }
+}
+
+// The text with every local date and time ("Thu Dec 17 06:44:12") replaced by "<date>".
+std::string without_dates(const std::string &text) {
+  const std::string shape = "Aaa Aaa _9 99:99:99";
+  std::string out;
+  for (size_t k = 0; k < text.size();) {
+    size_t n = 0;
+    while (n < shape.size() && k + n < text.size() && fits(text[k + n], shape[n]))
+      ++n;
+    if (n == shape.size()) {
+      out += "<date>";
+      k += n;
+    } else {
+      out += text[k++];
+    }
+  }
+  return out;
+}
+
 TEST(SERVER_SUITE(Signals), InformationRequest) {
-  const std::string date = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
-  const std::string none = "   aucune autre info disponible \\(USR1 pour essayer d'interompre\\)\n";
-  std::string info = build_info;
+  const std::string none = "   aucune autre info disponible (USR1 pour essayer d'interompre)\n";
   const InfoCase cases[] = {
-      {false, false, "Info sur le serveur: " + date + info + none},
-      {true, true, date + "hook\n"},
-      {false, true, "Info sur le serveur: " + date + info + "hook\n" + none},
+      {false, false, "Info sur le serveur: <date>" + build_info + none},
+      {true, true, "<date>hook\n"},
+      {false, true, "Info sur le serveur: <date>" + build_info + "hook\n" + none},
   };
   for (const InfoCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {
@@ -95,7 +125,7 @@ TEST(SERVER_SUITE(Signals), InformationRequest) {
       raise(SIGUSR2);
     });
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("(" + c.pattern + "){2}"))) << r.out;
+    EXPECT_EQ(without_dates(r.out), c.out + c.out);
   }
 }
 
