@@ -142,16 +142,16 @@ bool comment_line(String_or_File &source, const char *name) {
     else
       Output("#%s", name);
   }
+  // Both script forms together drop the comment's text.
+  const bool keep = !(want_kronecker_output && want_magma1_output);
   for (;;) {
     int ch = next(source);
     if (ch == EOF)
       return false;
-    if (want_kronecker_output && want_magma1_output) {
-    } else if (want_polydata_output) {
+    if (keep && want_polydata_output)
       record_comment(ch);
-    } else if (want_pipe && !want_magma1_output) {
+    else if (keep && want_pipe && !want_magma1_output)
       Output("%c", ch);
-    }
     if (ch == '\n')
       return true;
   }
@@ -206,17 +206,18 @@ struct Type_directive {
   int token;
 };
 constexpr Type_directive type_directives[] = {
-    {"begin", 'b'},   {"change", 'c'},       {"pretend", 'p'}, {"homog", 'h'}, {"display", 'd'},
-    {"save", 's'},    {"decomp_step1", 'l'}, {"fglm", 'f'},    {"Map", 'M'},   {"list", 'b'},
+    {"begin", 'b'}, {"change", 'c'},       {"pretend", 'p'}, {"homog", 'h'}, {"display", 'd'},
+    {"save", 's'},  {"decomp_step1", 'l'}, {"fglm", 'f'},    {"Map", 'M'},   {"list", 'b'},
 };
 
 bool in_directive_word(int ch) { return is_letter(ch) || is_digit(ch) || ch == '_'; }
 
 const char *read_word(String_or_File &source, int first) {
-  return read_run(source, first, word, max_word, in_directive_word, "Limit for ASCII size of commands is %u\n");
+  return read_run(source, first, word, max_word, in_directive_word,
+                  "Limit for ASCII size of commands is %u\n");
 }
 
-// Kinds of what a directive leaves for the main loop.
+// What a directive returns when it yields no token and reading goes on.
 constexpr int directive_goes_on = 0;
 
 // Carries out the directive after '#'; returns a token, or directive_goes_on.
@@ -369,7 +370,8 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
       break;
     }
     if (ch == '%' || is_letter(ch)) {
-      const char *name = read_run(source, ch, word, max_word, in_name, "Limit for ASCII size of names is %u\n");
+      const char *name =
+          read_run(source, ch, word, max_word, in_name, "Limit for ASCII size of names is %u\n");
       index = assoc_map(name, block, declare);
       exponent = 1;
       variable_exponent(source, exponent);

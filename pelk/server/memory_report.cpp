@@ -61,8 +61,8 @@ void memory_state(const char *path) {
       std::memset(v, 0, sizeof v);
     std::fclose(statm);
   }
-  std::fprintf(out, "%u\t%u\t%u\t%u\t%u\t%u\t%u\n", v[0] * 4, v[1] * 4, v[2] * 4, v[3] * 4, v[4] * 4, v[5] * 4,
-               v[6] * 4);
+  std::fprintf(out, "%u\t%u\t%u\t%u\t%u\t%u\t%u\n", v[0] * 4, v[1] * 4, v[2] * 4, v[3] * 4, v[4] * 4,
+               v[5] * 4, v[6] * 4);
   if (to_stderr)
     std::fflush(out);
   else

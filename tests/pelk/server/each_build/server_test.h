@@ -19,7 +19,8 @@ namespace pelk_test {
 
 // Runs the build's option loop over words as the main does: while a word begins with '-'.
 // Returns the words left.
-template <class Flags> std::vector<std::string> run_options(Flags flags, const std::vector<std::string> &words) {
+template <class Flags>
+std::vector<std::string> run_options(Flags flags, const std::vector<std::string> &words) {
   static std::vector<std::string> storage;
   static std::vector<char *> argv;
   storage = words;

@@ -82,8 +82,8 @@ TEST(SERVER_SUITE(Help), PagerIsTheFirstChoiceFoundOnPath) {
     mkdir(dir.file("2").c_str(), 0755);
     for (auto [list, sub] : {std::pair{&c.first, "1"}, std::pair{&c.second, "2"}})
       for (const auto &[name, runnable] : *list)
-        write_script(dir.file(std::string(sub) + "/" + name), "/bin/cat > /dev/null; echo " + std::string(sub) + "/" + name +
-                                                                 " > '" + capture + "'",
+        write_script(dir.file(std::string(sub) + "/" + name),
+                     "/bin/cat > /dev/null; echo " + std::string(sub) + "/" + name + " > '" + capture + "'",
                      runnable ? 0755 : 0644);
     pelk_test::ChildResult r = run_in_child([&] {
       setenv("PATH", (dir.file("1") + ":" + dir.file("2")).c_str(), 1);
@@ -113,7 +113,8 @@ TEST(SERVER_SUITE(Help), PagerQuittingEarlyDoesNotEndTheRun) {
     FILE *out = srv::more_pipe();
     char chunk[1024] = {};
     int writes = 0;
-    while (writes < 100000 && std::fwrite(chunk, 1, sizeof chunk, out) == sizeof chunk && std::fflush(out) == 0)
+    while (writes < 100000 && std::fwrite(chunk, 1, sizeof chunk, out) == sizeof chunk &&
+           std::fflush(out) == 0)
       ++writes;
     srv::close_pipe();
     struct sigaction now;

@@ -129,8 +129,8 @@ const LexCase lex_cases[] = {
     {"#properties [GB, Dexp]\nx", "v0^1 $", "", 2},
     {"#properties [GB]", "$", "", 1},
     {"#vars [x,y]", "[ v0^1 , v1^1 ] $", "", 1},
-    {"#begin #change #pretend #homog #display #save #fglm #decomp_step1 #Map #list", "b c p h d s f l M b $", "",
-     1},
+    {"#begin #change #pretend #homog #display #save #fglm #decomp_step1 #Map #list", "b c p h d s f l M b $",
+     "", 1},
     {"#C a comment\nx", "v0^1 $", "", 2},
     {"#comment", "$", "", 1},
     {"#points <1,\n2>x", "v0^1 $", "", 2},
@@ -178,12 +178,8 @@ struct EchoCase {
 
 TEST(SERVER_SUITE(Lexer), CommentLinesFollowTheOutputMode) {
   const EchoCase cases[] = {
-      {0, 0, 0, 0, ""},
-      {1, 0, 0, 0, "#C hello %s\n"},
-      {1, 1, 0, 0, "//  hello %s\n"},
-      {1, 0, 1, 0, "// "},
-      {1, 1, 1, 0, "// "},
-      {1, 0, 0, 1, ""},
+      {0, 0, 0, 0, ""},    {1, 0, 0, 0, "#C hello %s\n"}, {1, 1, 0, 0, "//  hello %s\n"},
+      {1, 0, 1, 0, "// "}, {1, 1, 1, 0, "// "},           {1, 0, 0, 1, ""},
   };
   for (const EchoCase &c : cases) {
     want_pipe = c.pipe;
@@ -217,8 +213,10 @@ TEST(SERVER_SUITE(Lexer), FatalInputs) {
       {"long number", repeat('7', 60001), "#error (fatal): Limit for ASCII size of digits is 60000\n"},
       {"long divisor", "/" + repeat('7', 60001), "#error (fatal): Limit for ASCII size of digits is 60000\n"},
       {"long name", repeat('x', 1001), "#error (fatal): Limit for ASCII size of names is 1000\n"},
-      {"long directive", "#" + repeat('w', 1001), "#error (fatal): Limit for ASCII size of commands is 1000\n"},
-      {"long file name", "#read " + repeat('f', 1001), "#error (fatal): Limit for ASCII size of file names is 1000\n"},
+      {"long directive", "#" + repeat('w', 1001),
+       "#error (fatal): Limit for ASCII size of commands is 1000\n"},
+      {"long file name", "#read " + repeat('f', 1001),
+       "#error (fatal): Limit for ASCII size of file names is 1000\n"},
       {"long points", "#points <" + repeat('1', 200000) + ">",
        "#error (fatal): Limit for ASCII size of #points is 200000\n"},
       {"huge exponent", "x^4294967296", "#error (fatal): Limit for unsigned numbers is 4294967295\n"},

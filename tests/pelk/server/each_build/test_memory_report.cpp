@@ -1,7 +1,6 @@
 // The memory test of "-test-memory" and the process memory report.
 #include "tests/pelk/server/each_build/server_test.h"
 
-
 #include "pelk/server/flags.h"
 #include "pelk/server/memory_report.h"
 
@@ -40,9 +39,13 @@ struct MemoryCase {
 
 TEST(SERVER_SUITE(MemoryReport), TestMemoryTotalsAndFigures) {
   const MemoryCase cases[] = {
-      {{"-test-memory", "1", "10", "-pipe"}, 0, "\n**********************\nZONE=4096 Total memory 10 --> 0.04Meg\n"},
+      {{"-test-memory", "1", "10", "-pipe"},
+       0,
+       "\n**********************\nZONE=4096 Total memory 10 --> 0.04Meg\n"},
       {{"-test-memory", "3", "0"}, 0, "\n**********************\nZONE=12288 Total memory 0 --> 0.00Meg\n"},
-      {{"-test-memory", "256", "4"}, 0, "\n**********************\nZONE=1048576 Total memory 4 --> 4.00Meg\n"},
+      {{"-test-memory", "256", "4"},
+       0,
+       "\n**********************\nZONE=1048576 Total memory 4 --> 4.00Meg\n"},
   };
   for (const MemoryCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] { run_options(srv::flags, c.words); });
@@ -57,7 +60,8 @@ TEST(SERVER_SUITE(MemoryReport), BlockSizeOutsideTheTestIsRefused) {
   for (const char *pages : {"0", "-1", "524288"}) {
     pelk_test::ChildResult r = run_in_child([&] { run_options(srv::flags, {"-test-memory", pages, "1"}); });
     EXPECT_EQ(r.status, 3) << pages;
-    EXPECT_EQ(r.out, std::string("#error (fatal): -test-memory ") + pages + ": the block size must be 1 to 524287 pages of 4096 bytes\n")
+    EXPECT_EQ(r.out, std::string("#error (fatal): -test-memory ") + pages +
+                         ": the block size must be 1 to 524287 pages of 4096 bytes\n")
         << pages;
   }
 }
