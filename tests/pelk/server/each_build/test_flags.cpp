@@ -198,12 +198,26 @@ TEST(SERVER_SUITE(Flags), StreamsAndPrimes) {
 }
 
 TEST(SERVER_SUITE(Flags), LogFileOption) {
-  pelk_test::TempDir dir;
-  std::string log = dir.file("log");
-  pelk_test::ChildResult r = run_in_child([&] { run_options(srv::flags, {"-o", log, "-version"}); });
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(pelk_test::read_file(log), banner);
+  struct LogCase {
+    std::vector<std::string> words;
+    const char *file;
+  };
+  // The word after "-o" is the file name even when it looks like an option.
+  const LogCase cases[] = {
+      {{"-o", "log", "-version"}, "log"},
+      {{"-o", "-pipe", "-omaple", "-", "-o", "-version", "-version"}, "-version"},
+  };
+  for (const LogCase &c : cases) {
+    pelk_test::TempDir dir;
+    pelk_test::ChildResult r = run_in_child([&] {
+      if (chdir(dir.path.c_str()) != 0)
+        std::exit(2);
+      run_options(srv::flags, c.words);
+    });
+    EXPECT_EQ(r.status, 0) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+    EXPECT_EQ(pelk_test::read_file(dir.file(c.file)), banner) << c.file;
+  }
 }
 
 struct ExitCase {
