@@ -2,6 +2,7 @@
 // systems.
 //
 //   fglm_bench [-r repeat] [-q prime] system...
+//   fglm_bench -print system...      the systems as system files (variables, then one polynomial a line)
 //
 // A system is katsuraN, denseN_D (N variables, N random dense equations of degree D, seeded), or a
 // system file. The reduced basis comes from the modular engine modulo 65521, the matrix of the last
@@ -90,8 +91,8 @@ Timing time_fglm(staircase::Matrix &M, uint32_t prime, int repeat) {
       M.refill();
       uint32_t p = prime;
       const double t0 = cpu_now();
-      t.ok &= wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(), M.rows, 1,
-                         degrees.data(), &p, 0, 0, nullptr, 0, minpoly_only, 0);
+      t.ok &= wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(), M.rows,
+                         1, degrees.data(), &p, 0, 0, nullptr, 0, minpoly_only, 0);
       double &slot = minpoly_only ? t.minpoly : t.coordinates;
       slot = std::min(slot, cpu_now() - t0);
     }
@@ -104,23 +105,41 @@ Timing time_fglm(staircase::Matrix &M, uint32_t prime, int repeat) {
 int main(int argc, char **argv) {
   int repeat = 1;
   uint32_t second_prime = 0;
+  bool print_only = false;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-r") && i + 1 < argc)
       repeat = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "-print"))
+      print_only = true;
     else if (!std::strcmp(argv[i], "-q") && i + 1 < argc)
       second_prime = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     else
       names.push_back(argv[i]);
   }
   if (names.empty()) {
-    std::fprintf(stderr, "usage: %s [-r repeat] [-q prime] system...\n"
-                         "  system: katsuraN, denseN_D or a file (variables, then one polynomial per line)\n",
+    std::fprintf(stderr,
+                 "usage: %s [-r repeat] [-q prime] system...\n"
+                 "  system: katsuraN, denseN_D or a file (variables, then one polynomial per line)\n",
                  argv[0]);
     return 2;
   }
-  std::printf("%-12s %10s %6s %6s %5s %8s %8s %10s %10s %12s\n", "system", "prime", "D", "dense", "nf!", "gb_s",
-              "matrix_s", "fglm_s", "minpoly_s", "fglm/D^3_ns");
+  if (print_only) {
+    for (const std::string &name : names) {
+      poly_builder::System s;
+      if (!load(name, &s))
+        return 1;
+      std::printf("# %s\n", name.c_str());
+      for (size_t i = 0; i < s.vars.size(); ++i)
+        std::printf("%s%s", i ? " " : "", s.vars[i].c_str());
+      std::printf("\n");
+      for (const std::string &p : s.polys)
+        std::printf("%s\n", p.c_str());
+    }
+    return 0;
+  }
+  std::printf("%-12s %10s %6s %6s %5s %8s %8s %10s %10s %12s\n", "system", "prime", "D", "dense", "nf!",
+              "gb_s", "matrix_s", "fglm_s", "minpoly_s", "fglm/D^3_ns");
   for (const std::string &name : names) {
     poly_builder::System s;
     if (!load(name, &s))
@@ -150,8 +169,8 @@ int main(int argc, char **argv) {
     const size_t dense = (M.dense_list.size() - 1) / 2;
     Timing t = time_fglm(M, prime, repeat);
     const double d3 = static_cast<double>(M.D) * M.D * M.D;
-    std::printf("%-12s %10u %6d %6zu %5d %8.3f %8.3f %10.4f %10.4f %12.3f%s\n", name.c_str(), prime, M.D, dense,
-                M.full_reductions, gb, matrix, t.coordinates, t.minpoly, t.coordinates / d3 * 1e9,
+    std::printf("%-12s %10u %6d %6zu %5d %8.3f %8.3f %10.4f %10.4f %12.3f%s\n", name.c_str(), prime, M.D,
+                dense, M.full_reductions, gb, matrix, t.coordinates, t.minpoly, t.coordinates / d3 * 1e9,
                 t.ok ? "" : "  (failed)");
     std::fflush(stdout);
     if (second_prime != 0) {
@@ -160,7 +179,8 @@ int main(int argc, char **argv) {
         c = static_cast<uint32_t>(rng() % second_prime);
       t = time_fglm(M, second_prime, repeat);
       std::printf("%-12s %10u %6d %6zu %5s %8s %8s %10.4f %10.4f %12.3f%s\n", name.c_str(), second_prime, M.D,
-                  dense, "-", "-", "-", t.coordinates, t.minpoly, t.coordinates / d3 * 1e9, t.ok ? "" : "  (failed)");
+                  dense, "-", "-", "-", t.coordinates, t.minpoly, t.coordinates / d3 * 1e9,
+                  t.ok ? "" : "  (failed)");
       std::fflush(stdout);
     }
   }

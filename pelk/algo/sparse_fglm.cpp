@@ -14,12 +14,6 @@ namespace pelk::word_prime {
 
 namespace {
 
-struct AlignedVector {
-  explicit AlignedVector(int D) : storage(static_cast<size_t>(D) + 4, 0), data(realign_ptr(storage.data())) {}
-  std::vector<uint32_t> storage;
-  uint32_t *data;
-};
-
 // Writes a block of D residues (coefficients 0 .. d, zeros above) or prints the polynomial.
 void emit(uint32_t **out, int D, const uint32_t *c, int d) {
   if (*out == nullptr)
@@ -66,7 +60,7 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   uint32_t trace = 0;
   compute_trace2(&trace, D);
   const uint32_t minus_trace = NEG(trace, p);
-  AlignedVector v(D), w(D);
+  WorkVector v(D), w(D);
   if (verbose)
     std::fprintf(stderr, "Nb vars=%d\n", nv);
   choose_random(v.data, D);
@@ -90,10 +84,8 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   s[0] = v.data[m];
   sparse_dots(seqs.data(), 0, v.data, recorded.data(), nv);
   for (int i = 1; i < 2 * b; ++i) {
-    if (verbose && i % 256 == 0) {
-      std::fprintf(stderr, "[%d]", i / 2);
-      std::fflush(stderr);
-    }
+    if (verbose)
+      progress_mark(i);
     apply2(w.data, v.data, D);
     std::swap(v.data, w.data);
     s[i] = v.data[m];
@@ -171,9 +163,9 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   return 1;
 }
 
-int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows, int V,
-           int *degree_table, uint32_t *prime, int verbose, int print, char **var_names, int squarefree,
-           int minpoly_only, int estimate) {
+int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
+           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+           int squarefree, int minpoly_only, int estimate) {
   Table_Primes = prime;
   init_wiedemann();
   w_lvars = var_names != nullptr ? var_names[nvars - 1] : nullptr;

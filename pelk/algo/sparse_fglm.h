@@ -12,9 +12,9 @@ namespace pelk::word_prime {
 // Results go into rows (which are overwritten) as blocks of D residues, or are printed when print is
 // set. V must be 1. Returns 1 when the results are written, 0 when this prime gave none: the Hankel
 // system is singular or an inverse of zero was met (modulo_ok cleared).
-int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows, int V,
-           int *degree_table, uint32_t *prime, int verbose, int print, char **var_names, int squarefree,
-           int minpoly_only, int estimate);
+int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
+           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+           int squarefree, int minpoly_only, int estimate);
 
 // The computation of w_fglm on the process-wide matrix; out null prints instead.
 int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,

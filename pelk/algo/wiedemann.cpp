@@ -34,7 +34,8 @@ uint32_t dot_product(uint32_t *dst, const uint32_t *a, const uint32_t *b, int n)
   return *dst;
 }
 
-void dense_matrix_I32_align(uint32_t *dst, const uint32_t *vec, int D, const int *rowlist, const uint32_t *rows) {
+void dense_matrix_I32_align(uint32_t *dst, const uint32_t *vec, int D, const int *rowlist,
+                            const uint32_t *rows) {
   const size_t stride = row_stride(D);
   for (const int *r = rowlist; r[0] >= 0; r += 2, rows += stride) {
     assert(r[0] < D);
@@ -106,14 +107,7 @@ void init_wiedemann() {
   setstate(state1);
 }
 
-namespace {
-
-// D residues starting on a 16-byte boundary.
-struct AlignedVector {
-  explicit AlignedVector(int D) : storage(static_cast<size_t>(D) + 4, 0), data(realign_ptr(storage.data())) {}
-  std::vector<uint32_t> storage;
-  uint32_t *data;
-};
+namespace {} // namespace
 
 void progress_mark(int i) {
   if (i % 256 == 0) {
@@ -122,12 +116,10 @@ void progress_mark(int i) {
   }
 }
 
-} // namespace
-
 int minpoly_sparse2(int D, int print, uint32_t *out, int want_sqrt) {
   const double start = delay();
   std::fprintf(stderr, "want_sqrt=%d\n", want_sqrt);
-  AlignedVector u(D), z(D), w(D);
+  WorkVector u(D), z(D), w(D);
   std::vector<uint32_t> s(2 * static_cast<size_t>(D) + 1, 0);
   choose_random(u.data, D);
   choose_random(z.data, D);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace pelk::word_prime {
 
@@ -25,11 +26,22 @@ template <class T> T *realign_ptr(T *p) {
   return reinterpret_cast<T *>(a + 16 - a % 16);
 }
 
+// A work vector of D residues starting on a 16-byte boundary.
+struct WorkVector {
+  explicit WorkVector(int D) : storage(static_cast<size_t>(D) + 4, 0), data(realign_ptr(storage.data())) {}
+  std::vector<uint32_t> storage;
+  uint32_t *data;
+};
+
+// "[i/2]" on the standard error stream every 256 Krylov steps.
+void progress_mark(int i);
+
 void dot_product_dense(uint32_t *dst, const uint32_t *row, const uint32_t *vec, int n);
 // The same sum, terms with a zero factor skipped; returns the result as well.
 uint32_t dot_product(uint32_t *dst, const uint32_t *a, const uint32_t *b, int n);
 // dst[k] = row . vec for each listed target k, the rows at the aligned stride.
-void dense_matrix_I32_align(uint32_t *dst, const uint32_t *vec, int D, const int *rowlist, const uint32_t *rows);
+void dense_matrix_I32_align(uint32_t *dst, const uint32_t *vec, int D, const int *rowlist,
+                            const uint32_t *rows);
 // Packed rows: pair (k, start) takes the next D - start residues as a row over vec[start ..].
 void dense_matrix_I32(uint32_t *dst, const uint32_t *vec, int D, const int *rowlist, const uint32_t *rows);
 // Plain rows of D residues, dot_product.

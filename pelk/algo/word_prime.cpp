@@ -84,8 +84,10 @@ __attribute__((target("avx2"))) Parts dot_avx2(const uint32_t *a, const uint32_t
     const __m256i even = _mm256_mul_epu32(x, y);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32));
     if constexpr (Split) {
-      low = _mm256_add_epi64(low, _mm256_add_epi64(_mm256_and_si256(even, mask), _mm256_and_si256(odd, mask)));
-      high = _mm256_add_epi64(high, _mm256_add_epi64(_mm256_srli_epi64(even, 32), _mm256_srli_epi64(odd, 32)));
+      low =
+          _mm256_add_epi64(low, _mm256_add_epi64(_mm256_and_si256(even, mask), _mm256_and_si256(odd, mask)));
+      high =
+          _mm256_add_epi64(high, _mm256_add_epi64(_mm256_srli_epi64(even, 32), _mm256_srli_epi64(odd, 32)));
     } else {
       low = _mm256_add_epi64(low, _mm256_add_epi64(even, odd));
     }
@@ -109,12 +111,13 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
     const __m512i y = _mm512_loadu_si512(b + i);
     // The masked forms compute the same products without reading an undefined pass-through operand.
     const __m512i even = _mm512_maskz_mul_epu32(0xFF, x, y);
-    const __m512i odd =
-        _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, x, 32), _mm512_maskz_srli_epi64(0xFF, y, 32));
+    const __m512i odd = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, x, 32),
+                                               _mm512_maskz_srli_epi64(0xFF, y, 32));
     if constexpr (Split) {
-      low = _mm512_add_epi64(low, _mm512_add_epi64(_mm512_and_si512(even, mask), _mm512_and_si512(odd, mask)));
-      high = _mm512_add_epi64(
-          high, _mm512_add_epi64(_mm512_maskz_srli_epi64(0xFF, even, 32), _mm512_maskz_srli_epi64(0xFF, odd, 32)));
+      low =
+          _mm512_add_epi64(low, _mm512_add_epi64(_mm512_and_si512(even, mask), _mm512_and_si512(odd, mask)));
+      high = _mm512_add_epi64(high, _mm512_add_epi64(_mm512_maskz_srli_epi64(0xFF, even, 32),
+                                                     _mm512_maskz_srli_epi64(0xFF, odd, 32)));
     } else {
       low = _mm512_add_epi64(low, _mm512_add_epi64(even, odd));
     }
@@ -327,7 +330,9 @@ void euclid(uint32_t *A, int *dA, uint32_t *B, int *dB, Until until, int stop) {
 
 } // namespace
 
-void egcd(uint32_t *A, int *dA, uint32_t *B, int *dB, int stop) { euclid(A, dA, B, dB, Until::degree_at_most, stop); }
+void egcd(uint32_t *A, int *dA, uint32_t *B, int *dB, int stop) {
+  euclid(A, dA, B, dB, Until::degree_at_most, stop);
+}
 
 void gcd(uint32_t *A, int *dA, uint32_t *B, int *dB) { euclid(A, dA, B, dB, Until::zero, 0); }
 

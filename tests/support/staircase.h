@@ -67,7 +67,7 @@ struct Matrix {
   int full_reductions = 0; // products x * m that were not a leading monomial of the basis
 
   // Rows filled afresh (w_fglm overwrites them with its results).
-  std::vector<uint32_t> dense;  // dense rows, packed D residues each, in list order
+  std::vector<uint32_t> dense; // dense rows, packed D residues each, in list order
   void refill() {
     std::fill(storage.begin(), storage.end(), 0u);
     auto a = reinterpret_cast<uintptr_t>(storage.data());

@@ -15,7 +15,8 @@ const uint32_t kPrimes[] = {65521, 2147483647, 4294967291u};
 uint32_t mulm(uint32_t a, uint32_t b, uint32_t p) { return static_cast<uint32_t>(uint64_t{a} * b % p); }
 
 // count terms of the sequence with the monic recurrence P (P[L] = 1) from the given first L terms.
-std::vector<uint32_t> recurrent(const std::vector<uint32_t> &P, std::vector<uint32_t> s, int count, uint32_t p) {
+std::vector<uint32_t> recurrent(const std::vector<uint32_t> &P, std::vector<uint32_t> s, int count,
+                                uint32_t p) {
   const size_t L = P.size() - 1;
   while (static_cast<int>(s.size()) < count) {
     uint64_t next = 0;
@@ -88,12 +89,12 @@ TEST(Hankel, MinimalPolynomialOfKnownRecurrences) {
     uint32_t prime = p;
     use_prime(&prime);
     std::vector<std::vector<uint32_t>> recurrences = {
-        {0, p - 1, 1},        // x^2 - x
-        {p - 2, 0, 1},        // x^2 - 2
-        {0, 0, 5, 1},         // x^3 + 5x^2
-        {1, p - 2, 1},        // (x - 1)^2
-        {1},                  // the zero sequence
-        {0, 1},               // x
+        {0, p - 1, 1}, // x^2 - x
+        {p - 2, 0, 1}, // x^2 - 2
+        {0, 0, 5, 1},  // x^3 + 5x^2
+        {1, p - 2, 1}, // (x - 1)^2
+        {1},           // the zero sequence
+        {0, 1},        // x
     };
     for (int L : {1, 4, 17, 40}) {
       std::vector<uint32_t> P(L + 1, 1);

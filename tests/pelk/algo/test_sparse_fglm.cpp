@@ -37,8 +37,9 @@ Outcome run(staircase::Matrix &M, uint32_t prime, const Mode &mode) {
   for (auto &s : names)
     ptrs.push_back(s.data());
   testing::internal::CaptureStderr();
-  r.ok = wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(), M.rows, 1,
-                    r.degrees.data(), &p, 0, 0, ptrs.data(), mode.squarefree, mode.minpoly_only, mode.estimate);
+  r.ok =
+      wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(), M.rows, 1,
+                 r.degrees.data(), &p, 0, 0, ptrs.data(), mode.squarefree, mode.minpoly_only, mode.estimate);
   r.err = testing::internal::GetCapturedStderr();
   int count = 1;
   if (!mode.minpoly_only)
@@ -137,16 +138,16 @@ TEST(SparseFglm, PrintedForm) {
     char *names[] = {x, y};
     int degrees[2] = {-1, -1};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), 2, M.index_table.data(), M.rows, 1, degrees,
-                         &p, 0, 1, names, 0, 0, 0),
+    EXPECT_EQ(wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), 2, M.index_table.data(), M.rows, 1,
+                         degrees, &p, 0, 1, names, 0, 0, 0),
               1);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[x+65520 *y^2+0 *y^1+0 \n,\ny^3+65516 *y^2+7 *y^1+65518 \n]\n");
     M.refill();
     testing::internal::CaptureStdout();
-    wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), 2, M.index_table.data(), M.rows, 1, degrees, &p, 0, 1,
-               names, 0, 1, 0);
+    wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), 2, M.index_table.data(), M.rows, 1, degrees, &p,
+               0, 1, names, 0, 1, 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n[1 *y^3+65516 *y^2+7 *y^1+65518 \n]\n");
   }
@@ -160,7 +161,8 @@ TEST(SparseFglm, SingularHankelSystemGivesNoResult) {
   std::vector<uint32_t> rows(16, 77);
   int degrees[2] = {-1, -1};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(wp::w_fglm(2, copies, dense, 2, index_table, rows.data(), 1, degrees, &p, 0, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(wp::w_fglm(2, copies, dense, 2, index_table, rows.data(), 1, degrees, &p, 0, 0, nullptr, 0, 0, 0),
+            0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cas pas encore fait ! [msg 2]\n");
   EXPECT_EQ(degrees[1], -1);
   EXPECT_EQ(rows, std::vector<uint32_t>(16, 77));

@@ -28,7 +28,8 @@ struct RandomMatrix {
   uint32_t *rows = nullptr;
   std::vector<std::vector<uint32_t>> full;
 
-  RandomMatrix(int D, uint32_t p, std::mt19937_64 &rng, bool no_dense = false) : full(D, std::vector<uint32_t>(D, 0)) {
+  RandomMatrix(int D, uint32_t p, std::mt19937_64 &rng, bool no_dense = false)
+      : full(D, std::vector<uint32_t>(D, 0)) {
     const size_t stride = wp::row_stride(D);
     storage.assign(D * stride + 4, 0);
     rows = wp::realign_ptr(storage.data());
@@ -60,7 +61,8 @@ struct RandomMatrix {
   }
 };
 
-std::vector<uint32_t> times(const std::vector<std::vector<uint32_t>> &M, const std::vector<uint32_t> &v, uint32_t p) {
+std::vector<uint32_t> times(const std::vector<std::vector<uint32_t>> &M, const std::vector<uint32_t> &v,
+                            uint32_t p) {
   std::vector<uint32_t> r(M.size());
   for (size_t k = 0; k < M.size(); ++k) {
     unsigned __int128 s = 0;
@@ -101,7 +103,8 @@ TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
       }
       uint32_t trace = 7, want_trace = 0;
       for (size_t i = 0; i + 1 < M.dense_list.size(); i += 2)
-        want_trace = static_cast<uint32_t>((uint64_t{want_trace} + M.full[M.dense_list[i]][M.dense_list[i]]) % p);
+        want_trace =
+            static_cast<uint32_t>((uint64_t{want_trace} + M.full[M.dense_list[i]][M.dense_list[i]]) % p);
       wp::compute_trace2(&trace, D);
       EXPECT_EQ(trace, want_trace);
     }

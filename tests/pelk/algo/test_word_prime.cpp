@@ -48,10 +48,11 @@ TEST(WordPrimeDot, EveryKernelSumsWorstCaseProductsExactly) {
     wp::dot_kernel_limit = limit;
     wp::reset_dot_kernel();
     for (uint32_t p : kPrimes) {
-      for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{15}, size_t{16}, size_t{17}, size_t{1000},
-                       size_t{4099}, size_t{70000}}) {
+      for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{15}, size_t{16}, size_t{17},
+                       size_t{1000}, size_t{4099}, size_t{70000}}) {
         const std::vector<uint32_t> a(n, p - 1);
-        EXPECT_EQ(wp::dot_mod(a.data(), a.data(), n, p), n % p) << "limit " << limit << " p " << p << " n " << n;
+        EXPECT_EQ(wp::dot_mod(a.data(), a.data(), n, p), n % p)
+            << "limit " << limit << " p " << p << " n " << n;
       }
     }
   }
@@ -89,7 +90,8 @@ TEST(WordPrimeDot, ThreeWordReductionOfExtremeSums) {
     uint32_t carry;
   };
   for (uint32_t p : kPrimes)
-    for (Case c : {Case{0, 0}, Case{~uint64_t{0}, 0}, Case{~uint64_t{0}, ~uint32_t{0}}, Case{12345, 1}, Case{0, 7}}) {
+    for (Case c :
+         {Case{0, 0}, Case{~uint64_t{0}, 0}, Case{~uint64_t{0}, ~uint32_t{0}}, Case{12345, 1}, Case{0, 7}}) {
       const unsigned __int128 v = (static_cast<unsigned __int128>(c.carry) << 64) | c.low;
       EXPECT_EQ(wp::reduce96(c.low, c.carry, p), static_cast<uint32_t>(v % p));
     }
@@ -150,7 +152,8 @@ TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
       for (int i = 0; i <= dP; ++i)
         for (int j = 0; j <= dQ; ++j)
           if (i + j < b)
-            want[i + j] = static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
+            want[i + j] =
+                static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
       std::vector<uint32_t> out(b + 1, 99);
       int d = 7;
       wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);

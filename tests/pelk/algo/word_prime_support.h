@@ -64,7 +64,8 @@ inline std::vector<UnivariateCase> univariate_cases() {
     size_t at = line.find('|');
     while (at != std::string::npos) {
       const size_t next = line.find('|', at + 1);
-      c.polys.push_back(numbers(line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1)));
+      c.polys.push_back(
+          numbers(line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1)));
       at = next;
     }
     r.push_back(c);
