@@ -254,6 +254,7 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
 
 void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1) {
   const uint32_t p = prime();
+  const Modulus mod(p);
   const int da = *dA, db = *dB;
   if (db < 0)
     std::fprintf(stderr, "B=0 !!\n");
@@ -268,7 +269,7 @@ void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, ui
   int rest_top = da;
   if (db >= 0) {
     for (int i = da; i >= db; --i) {
-      const uint32_t r = reduce(rest_acc[i], p);
+      const uint32_t r = mod.of(rest_acc[i]);
       if (r == 0)
         continue;
       const uint32_t minus_q = NEG(mul_mod(r, inv, p), p);
@@ -288,10 +289,10 @@ void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, ui
   const int old_du1 = *dU1;
   *dU0 = old_du1;
   for (int i = 0; i <= rest_top; ++i)
-    B[i] = reduce(rest_acc[i], p);
+    B[i] = mod.of(rest_acc[i]);
   *dB = pol_degree(B, rest_top);
   for (int i = 0; i <= du; ++i)
-    U1[i] = reduce(cofactor_acc[i], p);
+    U1[i] = mod.of(cofactor_acc[i]);
   *dU1 = pol_degree(U1, du);
 }
 
@@ -364,6 +365,7 @@ int sqr_free(uint32_t *f, int n, int, int *flag) {
 
 int rem(const uint32_t *P, int dP, const uint32_t *F, int dF, uint32_t *out) {
   const uint32_t p = prime();
+  const Modulus mod(p);
   assert(dF >= 0 && F[dF] == 1);
   if (dP < dF) {
     fill_poly(out, P, dP);
@@ -373,7 +375,7 @@ int rem(const uint32_t *P, int dP, const uint32_t *F, int dF, uint32_t *out) {
   for (int i = 0; i <= dP; ++i)
     acc[i].low = P[i];
   for (int i = dP; i >= dF; --i) {
-    const uint32_t c = reduce(acc[i], p);
+    const uint32_t c = mod.of(acc[i]);
     if (c == 0)
       continue;
     const uint32_t minus_c = NEG(c, p);
@@ -382,7 +384,7 @@ int rem(const uint32_t *P, int dP, const uint32_t *F, int dF, uint32_t *out) {
       row[j].add(minus_c, F[j]);
   }
   for (int i = 0; i < dF; ++i)
-    out[i] = reduce(acc[i], p);
+    out[i] = mod.of(acc[i]);
   return pol_degree(out, dF - 1);
 }
 

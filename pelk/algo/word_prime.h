@@ -40,13 +40,33 @@ struct Acc96 {
   void add(uint32_t a, uint32_t b) { add(uint64_t{a} * b); }
 };
 
-// (carry * 2^64 + low) mod p, with one pair of 64-bit modulo operations at most.
-inline uint32_t reduce96(uint64_t low, uint32_t carry, uint32_t p) {
-  if (carry == 0)
-    return static_cast<uint32_t>(low % p);
-  const uint64_t high = ((uint64_t{carry} << 32) | (low >> 32)) % p;
-  return static_cast<uint32_t>(((high << 32) | (low & 0xffffffffu)) % p);
-}
+// The prime with its reciprocal floor((2^64 - 1) / p): reductions of 64-bit values by one high
+// multiplication and at most three subtractions instead of a division.
+struct Modulus {
+  uint32_t p;
+  uint64_t magic;
+
+  explicit Modulus(uint32_t prime) : p(prime), magic(~uint64_t{0} / prime) {}
+
+  uint32_t of64(uint64_t a) const {
+    // The quotient estimate is short of the true quotient by at most 2, so r < 3p < 2^34.
+    const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * magic) >> 64);
+    uint64_t r = a - q * p;
+    while (r >= p)
+      r -= p;
+    return static_cast<uint32_t>(r);
+  }
+  // (carry * 2^64 + low) mod p.
+  uint32_t of96(uint64_t low, uint32_t carry) const {
+    if (carry == 0)
+      return of64(low);
+    const uint64_t high = of64((uint64_t{carry} << 32) | (low >> 32));
+    return of64((high << 32) | (low & 0xffffffffu));
+  }
+  uint32_t of(const Acc96 &a) const { return of96(a.low, a.carry); }
+};
+
+inline uint32_t reduce96(uint64_t low, uint32_t carry, uint32_t p) { return Modulus(p).of96(low, carry); }
 inline uint32_t reduce(const Acc96 &a, uint32_t p) { return reduce96(a.low, a.carry, p); }
 
 // ---- Residues ------------------------------------------------------------------------------------------
