@@ -9,9 +9,9 @@ namespace pelk::word_prime {
 
 namespace {
 
-// Euclid of x^(2n+1)... style runs: A = x^top and S = the given terms, stopped at degree `stop`. On
-// return rest holds the last remainder (degree *d_rest) and cofactor the cofactor U with
-// U * S = rest modulo x^top (degree *d_cofactor).
+// Extended Euclid on x^count and S = the count terms (in reverse order when asked), stopped once the
+// remainder's degree is at most `stop`: rest holds that remainder and cofactor the U with
+// U * S = rest modulo x^count.
 struct Pade {
   std::vector<uint32_t> rest, cofactor;
   int d_rest = -1, d_cofactor = -1;

@@ -14,7 +14,7 @@ namespace pelk::word_prime {
 
 namespace {
 
-// Writes a block of D residues (coefficients 0 .. d, zeros above) or prints the polynomial.
+// Writes a block of D residues (coefficients 0 .. d, zeros above) and moves past it.
 void emit(uint32_t **out, int D, const uint32_t *c, int d) {
   if (*out == nullptr)
     return;
@@ -65,6 +65,7 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
     std::fprintf(stderr, "Nb vars=%d\n", nv);
   choose_random(v.data, D);
 
+  // The main sequence is read at the last variable's entry; without a position there is no sequence.
   const int m = index_table[nv - 1];
   if (m < 0 || m >= D)
     return 0;

@@ -84,16 +84,21 @@ TEST(WordPrimeDot, EveryKernelMatchesWideIntegerSums) {
   wp::reset_dot_kernel();
 }
 
-TEST(WordPrimeDot, ThreeWordReductionOfExtremeSums) {
+TEST(WordPrimeDot, ThreeWordReductionOfExtremeAndRandomSums) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
   struct Case {
     uint64_t low;
     uint32_t carry;
   };
-  for (uint32_t p : kPrimes)
-    for (Case c :
-         {Case{0, 0}, Case{~uint64_t{0}, 0}, Case{~uint64_t{0}, ~uint32_t{0}}, Case{12345, 1}, Case{0, 7}}) {
+  std::vector<Case> cases = {{0, 0}, {~uint64_t{0}, 0}, {~uint64_t{0}, ~uint32_t{0}}, {12345, 1}, {0, 7}};
+  for (int i = 0; i < 300; ++i)
+    cases.push_back({rng(), i % 3 == 0 ? 0u : static_cast<uint32_t>(rng())});
+  for (uint32_t p : {2u, 3u, 65521u, 2147483647u, 4294967291u})
+    for (Case c : cases) {
       const unsigned __int128 v = (static_cast<unsigned __int128>(c.carry) << 64) | c.low;
-      EXPECT_EQ(wp::reduce96(c.low, c.carry, p), static_cast<uint32_t>(v % p));
+      ASSERT_EQ(wp::reduce96(c.low, c.carry, p), static_cast<uint32_t>(v % p))
+          << c.low << " " << c.carry << " " << p;
     }
 }
 
