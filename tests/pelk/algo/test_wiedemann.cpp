@@ -142,6 +142,23 @@ TEST(WordPrimeMatrix, EmptyListsAndCopiesOnly) {
   EXPECT_EQ(dst, times(M.full, v, p));
 }
 
+// The single-index copy list: row k of the matrix is the unit vector of column k + 1.
+TEST(WordPrimeMatrix, ShiftCopiesThenDenseRows) {
+  uint32_t p = 2147483647;
+  use_prime(&p);
+  int shifts[] = {0, 1, -1}, dense[] = {2, 0, -1};
+  alignas(16) uint32_t rows[8] = {p - 1, p - 1, p - 1, 0, 9, 9, 9, 9};
+  const uint32_t v[] = {5, 6, 7};
+  uint32_t dst[3] = {0, 0, 0};
+  wp::w_sparse = shifts;
+  wp::w_nosp = dense;
+  wp::w_cfs = rows;
+  wp::apply(dst, v, 3);
+  EXPECT_EQ(dst[0], 6u);
+  EXPECT_EQ(dst[1], 7u);
+  EXPECT_EQ(dst[2], p - 18);
+}
+
 TEST(WordPrimeMatrix, RandomVectorsRestartFromSeedOne) {
   uint32_t p = 2147483647;
   use_prime(&p);
