@@ -16,8 +16,9 @@
 #include "pelk/runtime/protocol.h"
 
 constexpr int BUS_BUFFER_SIZE = 4096;
-// Longest string item a reader accepts.
+// Longest string item a reader accepts; and a file name (the system's path limit).
 constexpr unsigned BUS_MAX_ATOME = 16u << 20;
+constexpr unsigned BUS_MAX_NAME = 4096;
 
 // Kind of server a launcher starts (0 to 19).
 typedef int Serveurs_Type;
@@ -92,6 +93,8 @@ public:
   // A string item in a new text of length + 1 bytes (freed by the caller with free). With m
   // MSG_PELK_UNKNOWN the tag word is read first; otherwise the caller has read it.
   char *parse_Atome(Messages m);
+  // The same with a smaller cap, BUS_MAX_NAME for a file name; a longer item is fatal.
+  char *parse_Atome(Messages m, unsigned max_length);
   // An index array (tag, count n, n 16-bit words) into indices, which holds capacity entries; returns
   // n. A count beyond capacity is fatal.
   int receive(unsigned short *indices, int capacity);

@@ -201,6 +201,9 @@ TEST(BusFaultsDeathTest, LengthsAndCountsAreCheckedBeforeUse) {
        [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); }, "String item of 4294967295 bytes"},
       {"string beyond the cap", words({56, (16u << 20) + 1}), [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); },
        "String item of 16777217 bytes"},
+      {"file name beyond the path limit", words({56, 4097}),
+       [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN, BUS_MAX_NAME)); },
+       "String item of 4097 bytes read from a channel \\(at most 4096\\)"},
       {"index count beyond the array", words({42, 5}),
        [](BUS &b) {
          unsigned short room[4];
