@@ -147,6 +147,7 @@ protected:
 
 private:
   std::string name_text_, host_text_, remote_text_;
+  template <int width> void append_values(const void *data, int n);
   // False when the program could not be started (reported).
   bool launch(const char *program, const char *remote_host, Serveurs_Type type, const char *user);
   void connect_client(int port, const char *host, bool lisp_form, bool lisp);
@@ -207,25 +208,24 @@ void add_serveur(BUS &bus);
 
 // ---- inline writers ----
 
-inline void BUS::ecrirei(const void *data, int n) {
+// Values of `width` bytes, each in wire order; a value goes in only while its bytes fit the buffer.
+template <int width> inline void BUS::append_values(const void *data, int n) {
   const unsigned char *p = static_cast<const unsigned char *>(data);
-  for (int i = 0; i + 4 <= n; i += 4) {
-    if (out_len >= BUS_BUFFER_SIZE - 4)
+  for (int i = 0; i + width <= n; i += width) {
+    if (out_len >= BUS_BUFFER_SIZE - width)
       flush();
-    wire_put32(reinterpret_cast<unsigned char *>(out) + out_len, p + i);
-    out_len += 4;
+    unsigned char *w = reinterpret_cast<unsigned char *>(out) + out_len;
+    if constexpr (width == 4)
+      wire_put32(w, p + i);
+    else
+      wire_put16(w, p + i);
+    out_len += width;
   }
 }
 
-inline void BUS::ecrires(const void *data, int n) {
-  const unsigned char *p = static_cast<const unsigned char *>(data);
-  for (int i = 0; i + 2 <= n; i += 2) {
-    if (out_len >= BUS_BUFFER_SIZE - 2)
-      flush();
-    wire_put16(reinterpret_cast<unsigned char *>(out) + out_len, p + i);
-    out_len += 2;
-  }
-}
+inline void BUS::ecrirei(const void *data, int n) { append_values<4>(data, n); }
+
+inline void BUS::ecrires(const void *data, int n) { append_values<2>(data, n); }
 
 inline void BUS::ecrirec(const void *data, int n) {
   const char *p = static_cast<const char *>(data);

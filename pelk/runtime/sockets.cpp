@@ -24,6 +24,8 @@ namespace {
 
 // One failed attempt of the connection wait lasts this long.
 constexpr int ATTEMPT_SECONDS = 1;
+// A connected server announces itself at once; one that stays silent this long is dropped.
+constexpr int ANNOUNCE_SECONDS = 30;
 // The launched server has this long to end after SIGTERM before it is killed.
 constexpr int STOP_GRACE_MS = 2000;
 
@@ -281,6 +283,13 @@ int BUS::accept_connection(bool verbose, int tries) {
 
 // The server's announcement: words until MSG_PELK_OK or MSG_PELK_PID and its number.
 void BUS::read_announcement() {
+  if (in_pos >= in_len && a_lire_timeout(fd, ANNOUNCE_SECONDS) == 0) {
+    Erreur("%s connected but did not announce itself\n", name);
+    close(fd);
+    fd = -1;
+    valid = 0;
+    return;
+  }
   for (;;) {
     Messages m;
     *this >> m;

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "channel_support.h"
+#include "runtime_support.h"
 #include "pelk/runtime/date.h"
 #include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
@@ -47,7 +47,7 @@ TEST_F(Admin, StartUpSetsNamesAndHost) {
 }
 
 TEST_F(Admin, EpsilonFromTheEnvironment) {
-  channel_test::MemStream diagnostics;
+  runtime_test::MemStream diagnostics;
   FILE *saved = pelk_stderr;
   long double saved_epsilon = epsilon;
   pelk_stderr = diagnostics.get();
@@ -63,7 +63,7 @@ TEST_F(Admin, EpsilonFromTheEnvironment) {
 TEST(ProcessFigures, SizeAndDate) {
   EXPECT_GT(processSize(), 0);
   EXPECT_EQ(processSize() % 4, 0);
-  channel_test::MemStream out;
+  runtime_test::MemStream out;
   show_date(out.get());
   EXPECT_TRUE(std::regex_match(out.text(), std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d")))
       << out.text();

@@ -14,36 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "channel_support.h"
+#include "runtime_support.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
 namespace {
 
-using namespace channel_test;
+using namespace runtime_test;
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/pelk_faults_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::string command = "rm -rf " + path_;
-    if (std::system(command.c_str()) != 0)
-      std::perror("rm");
-  }
-  std::string file(const char *name) const { return path_ + "/" + name; }
-  void write(const char *name, const Bytes &bytes) const {
-    FILE *f = std::fopen(file(name).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-
-private:
-  std::string path_;
-};
 
 // Sends the log to the error stream, which death tests match, and to a memory stream elsewhere.
 class LogCapture {

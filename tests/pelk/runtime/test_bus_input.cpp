@@ -11,14 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "channel_support.h"
+#include "runtime_support.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/timers.h"
 
 namespace {
 
-using namespace channel_test;
+using namespace runtime_test;
 
 // A connected pair: what `feed` writes, `bus` reads.
 class Pair {

@@ -8,34 +8,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "channel_support.h"
+#include "runtime_support.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/pelk_files_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::string command = "rm -rf " + path_;
-    if (std::system(command.c_str()) != 0)
-      std::perror("rm");
-  }
-  const std::string &path() const { return path_; }
-  std::string file(const char *name) const { return path_ + "/" + name; }
-  void write(const char *name, const std::string &text) const {
-    FILE *f = std::fopen(file(name).c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
+using runtime_test::TempDir;
 
-private:
-  std::string path_;
-};
 
 std::string read_all(FILE *f) {
   std::string text;
@@ -78,7 +58,7 @@ TEST(Files, CompressedNamesAreReadThroughGzipOnlyForReading) {
 TEST(Files, FailingGzipIsReportedWhenTheStreamIsClosed) {
   TempDir dir;
   dir.write("bad.Z", "not compressed at all");
-  channel_test::MemStream log;
+  runtime_test::MemStream log;
   FILE *saved = log_output;
   log_output = log.get();
   FILE *in = ouvrir(dir.file("bad.Z").c_str(), "r");
@@ -128,7 +108,7 @@ TEST(Files, PromptedNameIsOpened) {
   TempDir dir;
   dir.write("answer", dir.file("real") + "\n");
   dir.write("real", "found");
-  channel_test::MemStream log;
+  runtime_test::MemStream log;
   FILE *saved_log = log_output;
   log_output = log.get();
   int saved_human = human_user;

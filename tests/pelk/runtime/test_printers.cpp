@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "channel_support.h"
+#include "runtime_support.h"
 #include "pelk/runtime/messages.h"
 
 namespace {
 
-using channel_test::MemStream;
+using runtime_test::MemStream;
 
 // Redirects the log stream (where the three-line printer writes) for one test.
 class PrettyPrinter : public testing::Test {

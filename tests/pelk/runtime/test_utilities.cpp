@@ -14,6 +14,7 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
@@ -117,17 +118,7 @@ TEST(Utilities, FileNames) {
   want_Maple_syntax = 0;
 }
 
-class AllocatorDeathTest : public testing::Test {
-protected:
-  void SetUp() override {
-    saved_ = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-  }
-  void TearDown() override { GTEST_FLAG_SET(death_test_style, saved_); }
-
-private:
-  std::string saved_;
-};
+using AllocatorDeathTest = runtime_test::FreshProcessDeathTest;
 
 TEST(Allocator, WithoutBigMemoryEveryRequestGoesToTheSystem) {
   EXPECT_EQ(Pelk_int_Pelk_malloc, &internal_Pelk_malloc);

@@ -6,14 +6,14 @@
 #include <string>
 #include <sys/socket.h>
 
-#include "channel_support.h"
+#include "runtime_support.h"
 #include "pelk/runtime/byte_order.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/protocol.h"
 
 namespace {
 
-using namespace channel_test;
+using namespace runtime_test;
 
 TEST(ByteOrder, TablesPutTheMostSignificantByteFirst) {
   ASSERT_TRUE(already_initProtocol);
