@@ -38,7 +38,8 @@ char *official_host_name() {
       freeaddrinfo(found);
     return long_lived_copy("localhost", 10);
   }
-  char *copy = long_lived_copy(found->ai_canonname, static_cast<unsigned>(std::strlen(found->ai_canonname)) + 1);
+  char *copy =
+      long_lived_copy(found->ai_canonname, static_cast<unsigned>(std::strlen(found->ai_canonname)) + 1);
   freeaddrinfo(found);
   return copy;
 }

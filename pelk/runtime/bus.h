@@ -25,24 +25,24 @@ typedef int Serveurs_Type;
 
 class BUS {
 public:
-  int sock;            // own descriptor; the listening socket of a launcher
-  int fd;              // descriptor the data goes through; -1 while a launcher waits
-  const char *name;    // "serveur" for a client, the program for a launcher, "" otherwise
-  const char *host;    // "" for a descriptor bus, the given host, host_name for a launcher
+  int sock;                      // own descriptor; the listening socket of a launcher
+  int fd;                        // descriptor the data goes through; -1 while a launcher waits
+  const char *name;              // "serveur" for a client, the program for a launcher, "" otherwise
+  const char *host;              // "" for a descriptor bus, the given host, host_name for a launcher
   char out[BUS_BUFFER_SIZE + 1]; // one spare byte for the terminator of a text chunk
   char in[BUS_BUFFER_SIZE + 1];
   int out_len;
   int in_pos;
   int in_len;
-  int stream_count;    // characters in the open text-stream chunk, 0 when none is open
-  unsigned launched;   // this bus started the server at the other end
-  unsigned valid;      // the connection can be used
-  int port;            // -1 for non-socket buses
-  int pid;             // process number announced by the other end, -1 until known
+  int stream_count;        // characters in the open text-stream chunk, 0 when none is open
+  unsigned launched;       // this bus started the server at the other end
+  unsigned valid;          // the connection can be used
+  int port;                // -1 for non-socket buses
+  int pid;                 // process number announced by the other end, -1 until known
   const char *remote_host; // host where a launched server runs; null or "" for this host
-  unsigned described;  // value received with MSG_PELK_DESCRIBE
-  unsigned may_write;  // 0: output is discarded
-  pid_t child;         // the process this bus started (launched server or gzip), -1 for none
+  unsigned described;      // value received with MSG_PELK_DESCRIBE
+  unsigned may_write;      // 0: output is discarded
+  pid_t child;             // the process this bus started (launched server or gzip), -1 for none
 
   // Over an open descriptor.
   explicit BUS(int d);

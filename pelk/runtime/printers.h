@@ -106,7 +106,8 @@ template <typename T> constexpr const char *fortran_number_format() {
     return nullptr;
 }
 template <typename T>
-concept Fortran_Number = fortran_number_format<T>() != nullptr;
+concept Fortran_Number = fortran_number_format<T>()
+!= nullptr;
 
 // int "%d", unsigned "%u", long "%ld", unsigned long "%lu", double "%.16lf", long double "%.10Lf".
 template <Fortran_Like P, Fortran_Number T> P operator<<(P p, T v) {

@@ -8,7 +8,7 @@ enum Messages : int {
   PELK_PROTOCOL_MESSAGES(PELK_MSG_ENUM)
 #undef PELK_MSG_ENUM
 #define YTH_MSG_ENUM(code, word, blank) MSG_YTH_##word = code,
-  PELK_YTH_MESSAGES(YTH_MSG_ENUM)
+      PELK_YTH_MESSAGES(YTH_MSG_ENUM)
 #undef YTH_MSG_ENUM
 };
 

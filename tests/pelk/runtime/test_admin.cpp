@@ -8,11 +8,11 @@
 #include <regex>
 #include <string>
 
-#include "runtime_support.h"
 #include "pelk/runtime/date.h"
 #include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ TEST(ProcessFigures, SizeAndDate) {
   EXPECT_EQ(processSize() % 4, 0);
   runtime_test::MemStream out;
   show_date(out.get());
-  EXPECT_TRUE(std::regex_match(out.text(), std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d")))
+  EXPECT_TRUE(
+      std::regex_match(out.text(), std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d")))
       << out.text();
 }
 

@@ -14,15 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime_support.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
 using namespace runtime_test;
-
 
 // Sends the log to the error stream, which death tests match, and to a memory stream elsewhere.
 class LogCapture {
@@ -125,7 +124,8 @@ TEST(BusFaultsDeathTest, ReadChannelOnAMissingFileIsInvalidAndNeverReadsStandard
         bus >> m;
         std::exit(0);
       },
-      testing::ExitedWithCode(3), "Error: Can't open /nonexistent/dir/file !\n.*Try to read on invalid socket");
+      testing::ExitedWithCode(3),
+      "Error: Can't open /nonexistent/dir/file !\n.*Try to read on invalid socket");
 }
 
 TEST(BusFaultsDeathTest, WriteChannelOnAFileThatFailsToOpenRefusesItsOutput) {
@@ -178,8 +178,8 @@ TEST(BusFaultsDeathTest, LengthsAndCountsAreCheckedBeforeUse) {
   const Case cases[] = {
       {"string length that would wrap", words({56, 0xFFFFFFFFu}),
        [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); }, "String item of 4294967295 bytes"},
-      {"string beyond the cap", words({56, (16u << 20) + 1}), [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); },
-       "String item of 16777217 bytes"},
+      {"string beyond the cap", words({56, (16u << 20) + 1}),
+       [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); }, "String item of 16777217 bytes"},
       {"file name beyond the path limit", words({56, 4097}),
        [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN, BUS_MAX_NAME)); },
        "String item of 4097 bytes read from a channel \\(at most 4096\\)"},
@@ -263,7 +263,8 @@ TEST(BusFaults, FailedLaunchesAreReportedWithoutWaiting) {
     const char *report;
   };
   const Case cases[] = {
-      {"missing program", "/nonexistent/server", nullptr, nullptr, "Can't run /nonexistent/server 127.0.0.1 "},
+      {"missing program", "/nonexistent/server", nullptr, nullptr,
+       "Can't run /nonexistent/server 127.0.0.1 "},
       {"program that ends at once", "/bin/false", nullptr, nullptr, "/bin/false ended before it connected"},
       {"remote host without rsh", "/opt/server", "far.example", "someone",
        "Can't run rsh -l someone far.example exec '/opt/server' "},

@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime_support.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/timers.h"
+#include "runtime_support.h"
 
 namespace {
 
@@ -119,8 +119,9 @@ TEST(BusInput, InfoLine) {
   bus.remote_host = "far";
   bus.info();
   log_output = saved;
-  EXPECT_EQ(log.text(), "(p=-1)  Valid x_in=0 max_in=0 x_out=0 NO bus info(p=-1)  on far Invalid x_in=0 max_in=0 "
-                        "x_out=0 ");
+  EXPECT_EQ(log.text(),
+            "(p=-1)  Valid x_in=0 max_in=0 x_out=0 NO bus info(p=-1)  on far Invalid x_in=0 max_in=0 "
+            "x_out=0 ");
   bus.remote_host = nullptr;
   bus.valid = 1;
   bus.kill();

@@ -18,7 +18,6 @@ namespace {
 
 using channel_items::Sequence;
 
-
 void expect_sequence(BUS &bus, const Sequence &s) {
   std::string failure;
   EXPECT_TRUE(channel_items::read_sequence(bus, s, failure)) << failure;

@@ -8,14 +8,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "runtime_support.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
 using runtime_test::TempDir;
-
 
 std::string read_all(FILE *f) {
   std::string text;
@@ -65,7 +64,8 @@ TEST(Files, FailingGzipIsReportedWhenTheStreamIsClosed) {
   EXPECT_EQ(read_all(in), "");
   EXPECT_EQ(close_ouvrir(in), -1);
   log_output = saved;
-  EXPECT_NE(log.text().find("Error: gzip -cd " + dir.file("bad.Z") + " ended with status"), std::string::npos);
+  EXPECT_NE(log.text().find("Error: gzip -cd " + dir.file("bad.Z") + " ended with status"),
+            std::string::npos);
 }
 
 TEST(FilesDeathTest, FailureIsFatalWithoutAPersonAndReportedBeforeGzipStarts) {
@@ -82,8 +82,8 @@ TEST(FilesDeathTest, FailureIsFatalWithoutAPersonAndReportedBeforeGzipStarts) {
           std::exit(0);
         },
         testing::ExitedWithCode(3),
-        std::string("fopen\\(") + c.name + "," + c.mode + "\\) : No such file or directory\n#error \\(fatal\\): Fichier " +
-            c.name + " non ouvrable !\n")
+        std::string("fopen\\(") + c.name + "," + c.mode +
+            "\\) : No such file or directory\n#error \\(fatal\\): Fichier " + c.name + " non ouvrable !\n")
         << c.name;
   }
 }
@@ -100,8 +100,9 @@ TEST(FilesDeathTest, PromptingStopsAtTheEndOfStandardInput) {
         ouvrir("/nonexistent/a", "r");
         std::exit(0);
       },
-      testing::ExitedWithCode(3), "Je ne peux pas trouver /nonexistent/a !\nEntrer un nouveau nom: #error \\(fatal\\): "
-                                  "Fichier /nonexistent/a non ouvrable !");
+      testing::ExitedWithCode(3),
+      "Je ne peux pas trouver /nonexistent/a !\nEntrer un nouveau nom: #error \\(fatal\\): "
+      "Fichier /nonexistent/a non ouvrable !");
 }
 
 TEST(Files, PromptedNameIsOpened) {
@@ -125,7 +126,8 @@ TEST(Files, PromptedNameIsOpened) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   std::string text = log.text();
-  EXPECT_NE(text.find("Je ne peux pas ouvrir /nonexistent/first !\nEntrer un nouveau nom: "), std::string::npos);
+  EXPECT_NE(text.find("Je ne peux pas ouvrir /nonexistent/first !\nEntrer un nouveau nom: "),
+            std::string::npos);
 }
 
 TEST(Files, TryPathTakesTheFirstDirectoryThatHasTheFile) {

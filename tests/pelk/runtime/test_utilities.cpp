@@ -84,7 +84,8 @@ TEST(Sorts, ShellSortIsNotStable) {
 unsigned reference_hash(const std::string &text) {
   uint64_t h = 0;
   for (char c : text)
-    h = ((h * 256 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)))) % (1ull << 32)) %
+    h = ((h * 256 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)))) %
+         (1ull << 32)) %
         16777213;
   return static_cast<unsigned>(h);
 }
@@ -101,8 +102,11 @@ TEST(Utilities, FileNames) {
   const struct {
     const char *name, *ext, *expected;
   } ext_cases[] = {
-      {"job", "input", "job.input"}, {"job.txt", "input", "job.txt"}, {"job", "", "job"},
-      {"", "gz", ".gz"},             {"", "", ""},
+      {"job", "input", "job.input"},
+      {"job.txt", "input", "job.txt"},
+      {"job", "", "job"},
+      {"", "gz", ".gz"},
+      {"", "", ""},
   };
   for (const auto &c : ext_cases) {
     ext_name(buffer, c.name, c.ext);
