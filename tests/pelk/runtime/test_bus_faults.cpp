@@ -310,6 +310,52 @@ TEST(BusFaults, ShownCommandIsNeverRunNorUsedAsAFormat) {
   bus.kill();
 }
 
+// With PELKDEBUG set the launch command is shown, not run; each kind of server has its line.
+TEST(BusLauncher, CommandLinePerKindOfServer) {
+  struct Case {
+    Serveurs_Type type;
+    const char *remote, *user;
+    int maple;
+    std::string expected; // P stands for the port
+  };
+  std::string host = host_name;
+  const Case cases[] = {
+      {0, nullptr, nullptr, 0, "/p/serveur 127.0.0.1 P"},
+      {5, nullptr, nullptr, 0, "/p/serveur -assist 127.0.0.1 P"},
+      {7, nullptr, nullptr, 0, "/p/serveur -slave 127.0.0.1 P"},
+      {10, nullptr, nullptr, 0, "/p/serveur -master 127.0.0.1 P"},
+      {3, nullptr, nullptr, 0, "/p/serveur " + host + " P"},
+      {4, nullptr, nullptr, 0, "/p/serveur " + host + " P &"},
+      {12, nullptr, nullptr, 0, "/p/serveur " + host + " P &"},
+      {9, nullptr, nullptr, 0, "not running mode"},
+      {20, nullptr, nullptr, 0, "not running mode"},
+      {7, "far", "me", 0, "rsh -l me far exec '/p/serveur' '-slave' '" + host + "' P"},
+      {0, "far", nullptr, 0, "rsh far exec '/p/serveur' '" + host + "' P"},
+      {0, nullptr, nullptr, 1, "/p/serveur 127.0.0.1 P >/dev/null 2>/dev/null"},
+  };
+  setenv("PELKDEBUG", "1", 1);
+  FILE *saved_stderr = pelk_stderr;
+  int saved_pipe2 = want_pipe2;
+  want_pipe2 = 1;
+  for (const Case &c : cases) {
+    MemStream shown;
+    pelk_stderr = shown.get();
+    want_Maple_syntax = c.maple;
+    BUS bus("/p/serveur", nullptr, c.remote, c.type, 1, c.user);
+    want_Maple_syntax = 0;
+    std::string expected = c.expected;
+    size_t p = expected.find(" P");
+    if (p != std::string::npos)
+      expected.replace(p + 1, 1, std::to_string(bus.port));
+    EXPECT_EQ(shown.text(), expected + "\n") << c.type;
+    EXPECT_EQ(bus.child, -1);
+    bus.kill();
+  }
+  unsetenv("PELKDEBUG");
+  want_pipe2 = saved_pipe2;
+  pelk_stderr = saved_stderr;
+}
+
 // kill signals only the process the bus started, never a number the peer announced.
 TEST(BusFaults, KillNeverSignalsAnAnnouncedProcess) {
   pid_t bystander = fork();
