@@ -86,6 +86,7 @@ TEST_F(PathsDeathTest, WhichCommandFindsExecutablesInPathOrder) {
         setenv("PATH", "/usr/bin", 1);
         char *again = which_command("sh");
         ok = ok && std::string(again) == "/bin/sh";
+        std::free(again);
         std::exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
