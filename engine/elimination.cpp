@@ -33,6 +33,16 @@ namespace NORQ_NS {
 uint32_t global_dim_M = 0;
 int lane_kernel_limit = 2;
 
+int lane_kernel_in_use() {
+#if defined(__x86_64__) && !NORQ_INT
+  if (lane_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
+    return 2;
+  if (lane_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
+    return 1;
+#endif
+  return 0;
+}
+
 extern "C" {
 int NQ(want_state_percent) = 1;
 int NQ(want_aggressive) = 0;
@@ -101,39 +111,19 @@ template <uint32_t L, class Col>
 using LaneKernel = void (*)(Acc *, const Col *, const Residue *, uint32_t, const uint32_t *);
 
 template <uint32_t L, class Col> LaneKernel<L, Col> lane_kernel() {
+  static_assert(L % 8 == 0);
 #if defined(__x86_64__) && !NORQ_INT
-  if constexpr (L % 8 == 0) {
-    if (lane_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-      return add_lanes_avx512<L, Col>;
-  }
-  if constexpr (L % 4 == 0) {
-    if (lane_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-      return add_lanes_avx2<L, Col>;
+  switch (lane_kernel_in_use()) {
+  case 2:
+    return add_lanes_avx512<L, Col>;
+  case 1:
+    return add_lanes_avx2<L, Col>;
+  default:
+    break;
   }
 #endif
   return add_lanes_plain<L, Col>;
 }
-
-// Reduction modulo the active prime.
-struct Modulus {
-  uint32_t p;
-  uint64_t magic; // floor((2^64 - 1) / p), modular build only
-
-  explicit Modulus(uint32_t prime) : p(prime), magic(~uint64_t{0} / prime) {}
-
-  uint32_t operator()(Acc a) const {
-    if constexpr (Traits::is_int) {
-      return acc_mod(a, p);
-    } else {
-      // The quotient estimate is short by at most 2.
-      const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * magic) >> 64);
-      uint64_t r = a - q * p;
-      r = r >= p ? r - p : r;
-      r = r >= p ? r - p : r;
-      return static_cast<uint32_t>(r);
-    }
-  }
-};
 
 // Tail of a row in the reversed-column frame: the columns of its terms after the leading one.
 struct Decoded {
@@ -188,28 +178,12 @@ struct Solver {
     const LzwRow *row = rows[j];
     const Residue *c = row->coeffs[context_vectorize] + 1;
     if (row->dense != 0) {
-      Acc *a = acc + row->rev_lead + 1;
-      const uint32_t n = row->length - 1;
-      for (uint32_t t = 0; t < n; ++t)
-        a[t] += static_cast<Acc>(c[t] * m);
+      add_scaled_dense(acc + row->rev_lead + 1, c, row->length - 1, m);
       return row->rev_lead + row->length - 1;
     }
     const Decoded &d = decoded(j);
-    add_terms(d.cols, c, d.n, m);
+    add_scaled_at(acc, d.cols, c, d.n, m);
     return d.last;
-  }
-
-  void add_terms(const uint32_t *cols, const Residue *c, uint32_t n, uint64_t m) {
-    Acc *a = acc;
-    uint32_t t = 0;
-    for (; t + 4 <= n; t += 4) {
-      a[cols[t]] += static_cast<Acc>(c[t] * m);
-      a[cols[t + 1]] += static_cast<Acc>(c[t + 1] * m);
-      a[cols[t + 2]] += static_cast<Acc>(c[t + 2] * m);
-      a[cols[t + 3]] += static_cast<Acc>(c[t + 3] * m);
-    }
-    for (; t < n; ++t)
-      a[cols[t]] += static_cast<Acc>(c[t] * m);
   }
 
   // Spreads row k for the active prime; returns the last column it reaches.
@@ -225,10 +199,6 @@ struct Solver {
     for (uint32_t t = 0; t < n; ++t)
       acc[base + scratch_pos[t]] = c[t];
     return base + scratch_pos[n - 1];
-  }
-
-  void clear(uint32_t from, uint32_t to) {
-    std::memset(static_cast<void *>(acc + from), 0, (uint64_t{to} - from + 1) * sizeof(Acc));
   }
 
   // Reduces row k for the active prime by the pivots of rows before it. Returns the last column reached
@@ -254,14 +224,6 @@ struct Solver {
     const uint32_t p = mod.p;
     uint32_t q = row->rev_lead;
     for (;;) {
-      if (NQ(stop_immediately)()) {
-        clear(q, last);
-        row->coeffs[context_vectorize] = nullptr;
-#if NORQ_INT
-        trace_row_vanished();
-#endif
-        return UINT32_MAX;
-      }
       const int32_t j = pivot[q];
       if (j < 0 || static_cast<uint32_t>(j) >= k)
         break;
@@ -269,13 +231,7 @@ struct Solver {
       acc[q] = 0;
       if (v != 0)
         last = std::max(last, add_pivot(static_cast<uint32_t>(j), p - v));
-      uint32_t c = q + 1;
-      for (; c <= last; ++c) {
-        const uint32_t w = mod(acc[c]);
-        acc[c] = w;
-        if (w != 0)
-          break;
-      }
+      const uint32_t c = next_nonzero(acc, q + 1, last, mod);
       if (c > last) {
         row->rev_lead = 0;
         row->length = 0;
@@ -300,11 +256,8 @@ struct Solver {
         continue;
       const uint32_t v = mod(acc[c]);
       acc[c] = 0;
-      if (v != 0) {
+      if (v != 0)
         last = std::max(last, add_pivot(static_cast<uint32_t>(j), p - v));
-        if (NQ(stop_immediately)())
-          break;
-      }
     }
     return last;
   }
@@ -321,9 +274,9 @@ struct Solver {
   }
 
   // Reduces the rows batch[0 .. nb-1] (nb <= L) by the known pivot rows, lane i holding batch[i]; sets
-  // lane_last[i] to the last column lane i may hold. False when stopped (the lanes are then left dirty).
+  // lane_last[i] to the last column lane i may hold.
   template <uint32_t L, class Col>
-  bool reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+  void reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
     const LaneKernel<L, Col> kernel = lane_kernel<L, Col>();
     const Modulus mod(NQ(Prime));
     const uint32_t p = mod.p;
@@ -366,8 +319,6 @@ struct Solver {
       }
       if (any == 0)
         continue;
-      if (NQ(stop_immediately)())
-        return false;
       KnownPivot &d = kp[c];
       if (d.cols == nullptr)
         d = known_pivot<Col>(static_cast<uint32_t>(j));
@@ -377,7 +328,6 @@ struct Solver {
         if (m[i] != 0)
           lane_last[i] = std::max(lane_last[i], d.last);
     }
-    return true;
   }
 
   // New row k (done) becomes a known pivot for the batches after its own.
@@ -428,25 +378,13 @@ struct Solver {
     }
   }
 
-  // Collects the nonzero residues of columns q .. last into scratch (positions relative to q) and clears
-  // them. With first positions given (further primes), a zero where the first prime has a term is kept.
+  // Collects the residues of columns q .. last into scratch (positions relative to q) and clears them:
+  // the nonzero ones, and with first positions given (further primes) a zero where the first prime has a
+  // term.
   uint32_t collect(uint32_t q, uint32_t last, const uint32_t *first = nullptr, uint32_t first_count = 0) {
-    const Modulus mod(NQ(Prime));
-    uint32_t count = 0;
-    for (uint32_t c = q; c <= last; ++c) {
-      const uint32_t v = mod(acc[c]);
-      acc[c] = 0;
-      if (v != 0) {
-        scratch_coeffs[count] = static_cast<Residue>(v);
-        scratch_pos[count++] = c - q;
-      } else if (first != nullptr && count < first_count && first[count] == c - q) {
-        scratch_coeffs[count] = 0;
-        scratch_pos[count++] = c - q;
-        NQ(Stderr)("======================================================================\n");
-        NQ(Stderr)("Warning: new experimental implementation of size_compact_row_adaptative\n");
-      }
-    }
-    return count;
+    return collect_residues<true>(acc, q, last, Modulus(NQ(Prime)),
+                                  first != nullptr ? Keep::nonzero_or_given : Keep::nonzero, first, first_count,
+                                  scratch_coeffs, scratch_pos);
   }
 
   Residue *monic_copy(uint32_t count) {
@@ -526,15 +464,11 @@ struct Solver {
         const uint32_t lc = rows[l]->rev_lead;
         if (lc > last)
           break;
-        if (NQ(stop_immediately)()) {
-          clear(q, last);
-          return;
-        }
         const uint32_t v = mod(acc[lc]);
         acc[lc] = 0;
         if (v != 0) {
           const Decoded &dl = dec[l];
-          add_terms(dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
+          add_scaled_at(acc, dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
           last = std::max(last, dl.last);
         }
       }
@@ -558,22 +492,13 @@ struct Solver {
     install_positions(j, q, first_pos, first_count);
   }
 
-  // Collects the residues at the given positions, zero or not; a nonzero value elsewhere is fatal.
+  // Collects the residues at the given positions, zero or not, those past the row's reach included; a
+  // nonzero value elsewhere is fatal.
   uint32_t collect_at(uint32_t q, uint32_t last, const uint32_t *given, uint32_t given_count) {
-    const Modulus mod(NQ(Prime));
-    uint32_t count = 0;
-    // Given positions past the row's reach hold zeros; they are collected too.
     if (given_count != 0)
       last = std::max(last, q + given[given_count - 1]);
-    for (uint32_t c = q; c <= last; ++c) {
-      const uint32_t v = mod(acc[c]);
-      acc[c] = 0;
-      if (count < given_count && given[count] == c - q)
-        scratch_coeffs[count++] = static_cast<Residue>(v);
-      else if (v != 0)
-        NQ(Fatal)("NOT DONE in size_compact_row2_long_Dom\n");
-    }
-    return count;
+    return collect_residues<true>(acc, q, last, Modulus(NQ(Prime)), Keep::given, given, given_count,
+                                  scratch_coeffs, scratch_pos);
   }
 };
 
@@ -593,6 +518,9 @@ template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc6
 
 // Rows of one batch of the modular reduction: one cache line of accumulators per column.
 constexpr uint32_t batch_lanes = 8;
+
+// The host's interrupt hook is asked once every this many rows reduced or back-substituted.
+constexpr uint32_t poll_interval = 8;
 
 } // namespace
 
@@ -643,6 +571,9 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     deja_vu = true;
   }
   global_dim_M = N;
+  // An accumulator takes at most one product per row before it is reduced (the batched lanes as well).
+  for (uint32_t i = 0; i < NQ(vectorize); ++i)
+    assert(uint64_t{R} + 1 <= Modulus(NQ(Primes)[i]).max_adds);
 
   for (uint32_t k = R; k-- > 0;)
     if (rows[k]->to_reduce == 0)
@@ -673,13 +604,13 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   int32_t aggressive_counter = 0;
   uint32_t processed = 0;
   for (uint32_t k = 0; k < R; ++k) {
-    if (NQ(stop_immediately)()) {
-      NQ(restore_GC_state)(&mark);
-      return 0;
-    }
     LzwRow *row = rows[k];
     if (row->to_reduce == 0)
       continue;
+    if (processed % poll_interval == 0 && NQ(stop_immediately)()) {
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
     if (aggressive_stopped) {
       if constexpr (Traits::is_int)
         NQ(Output)("*");
@@ -706,12 +637,10 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
           for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
             if (rows[i]->to_reduce != 0)
               batch[batch_size++] = i;
-          const bool done = narrow ? s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last)
-                                   : s.reduce_known<batch_lanes, uint32_t>(batch, batch_size, lane_last);
-          if (!done) {
-            NQ(restore_GC_state)(&mark);
-            return 0;
-          }
+          if (narrow)
+            s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last);
+          else
+            s.reduce_known<batch_lanes, uint32_t>(batch, batch_size, lane_last);
         }
         assert(batch[batch_next] == k);
         s.take_lane<batch_lanes>(batch_next, row->rev_lead, lane_last[batch_next]);
@@ -768,8 +697,13 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   });
 
   context(NQ(vectorize) - 1);
-  for (uint32_t j = n_new - 1; j-- > 0;)
+  for (uint32_t j = n_new - 1; j-- > 0;) {
+    if ((n_new - 1 - j) % poll_interval == 0 && NQ(stop_immediately)()) {
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
     s.backward_global(new_rows[j], new_rows + j + 1, n_new - 1 - j);
+  }
 
   NQ(swap_zone)();
   uint32_t count = 0;

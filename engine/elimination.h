@@ -36,5 +36,7 @@ extern uint32_t global_dim_M;
 // Widest vector kernel the modular reduction may use where the processor has it: 2 (AVX-512), 1 (AVX2) or
 // 0 (plain code). Every kernel gives the same results.
 extern int lane_kernel_limit;
+// The kernel the modular reduction runs under the limit on this processor (0 in the integer build).
+int lane_kernel_in_use();
 
 } // namespace NORQ_NS

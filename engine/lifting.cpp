@@ -42,7 +42,7 @@ ScratchInt &tree_value(size_t d) {
 
 // Temporaries of the reconstruction and of the merging.
 struct Work {
-  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale;
+  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound;
 };
 
 Work &work() {
@@ -292,6 +292,25 @@ void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t) {
 
 int size_cond(INT v, uint32_t b) { return words_below(&v, b); }
 
+void reconstruction_bound(mpz_ptr out, mpz_srcptr m, uint32_t p0) {
+  Work &w = work();
+  zfdiv_q_2exp(w.tmp, m, 1);
+  if (p0 != 0) {
+    w.q.reserve(limbs_of(w.tmp) + 1);
+    mpz_fdiv_q_ui(w.q, w.tmp, p0);
+    swap(w.q, w.tmp);
+  }
+  mpz_sqrt(out, w.tmp);
+}
+
+bool reconstruct_rational(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, mpz_ptr num, mpz_ptr den) {
+  if (!reconstruct(x, m, bound, 0, false))
+    return false;
+  mpz_set(num, work().num);
+  mpz_set(den, work().den);
+  return true;
+}
+
 extern "C" {
 
 void NQ(init_Chineese_INT)(void) { init_Lift_INT(); }
@@ -313,15 +332,10 @@ void NQ(init_INT)(void) {
 }
 
 INT NQ(compute_bound)(INT M) {
-  Work &w = work();
-  zfdiv_q_2exp(w.tmp, &M, 1);
-  if (valid_number_of_primes > 1) {
-    w.q.reserve(limbs_of(w.tmp) + 1);
-    mpz_fdiv_q_ui(w.q, w.tmp, valid_Primes[0]);
-    swap(w.q, w.tmp);
-  }
-  zsqrt(w.q, w.tmp);
-  return zone_INT(w.q);
+  ScratchInt &b = work().bound;
+  b.reserve(limbs_of(&M) / 2 + 2);
+  reconstruction_bound(b, &M, valid_number_of_primes > 1 ? valid_Primes[0] : 0);
+  return zone_INT(b);
 }
 
 uint32_t NQ(compute_bound_size)(INT M) {

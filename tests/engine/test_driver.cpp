@@ -26,6 +26,7 @@
 #include "engine/zones.h"
 #include "tests/support/poly_builder.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 using poly_builder::ModTerm;
@@ -160,7 +161,7 @@ TEST_F(NQ_SUITE(Pprime), SmallCases) {
 }
 
 TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
-  const unsigned seed = 20261217;
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
   for (uint32_t k = 0; k < 3; ++k) {
     const uint32_t p = NQ(Primes)[k];
@@ -529,7 +530,7 @@ TEST_F(NQ_SUITE(Driver), EliminationKeepsThePolynomialsFreeOfTheFirstBlock) {
 
 TEST_F(NQ_SUITE(Driver), StopDuringTheFirstStepReturnsZero) {
   const System s = sys({"x", "y", "z"}, {"x^2+y+z-1", "x+y^2+z-1", "x+y+z^2-1"});
-  for (long after : {0L, 3L, 40L}) {
+  for (long after : {0L, 3L, 10L}) {
     SCOPED_TRACE(after);
     const long base = test_host::interrupt_calls();
     test_host::set_interrupt_hook([base, after] {

@@ -21,6 +21,7 @@
 #include "tests/support/poly_builder.h"
 #include "tests/support/ref_buchberger.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 #if !NORQ_INT
 
@@ -154,7 +155,7 @@ TEST_F(NQ_SUITE(F4), ClassicSystemsMatchReference) {
 }
 
 TEST_F(NQ_SUITE(F4), RandomSystemsMatchReference) {
-  const uint32_t seed = 20240611;
+  NORQ_TEST_SEED_TRACE(seed, 20240611);
   std::mt19937 rng(seed);
   const char *const names[] = {"a", "b", "c", "d"};
   for (int round = 0; round < 25; ++round) {

@@ -20,6 +20,7 @@
 #include "engine/primes.h"
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 
@@ -145,7 +146,7 @@ TEST_F(NQ_SUITE(Lifting), TreeConstantsOfSmallBatches) {
 }
 
 TEST_F(NQ_SUITE(Lifting), ChineseImageIsCongruentToEveryResidue) {
-  const unsigned seed = 99;
+  NORQ_TEST_SEED_TRACE(seed, 99);
   std::mt19937 rng(seed);
   for (uint32_t n : {1u, 2u, 3u, 5u, 8u, 13u, 40u}) {
     batch(n, 17);
@@ -188,7 +189,7 @@ TEST_F(NQ_SUITE(Lifting), ReconstructionOfKnownFractions) {
 }
 
 TEST_F(NQ_SUITE(Lifting), RandomFractionsBelowTheBoundLift) {
-  const unsigned seed = 4242;
+  NORQ_TEST_SEED_TRACE(seed, 4242);
   gmp_randclass rand(gmp_randinit_default);
   rand.seed(seed);
   for (uint32_t n : {1u, 4u, 8u, 31u}) {
