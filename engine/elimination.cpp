@@ -32,6 +32,7 @@ namespace NORQ_NS {
 
 uint32_t global_dim_M = 0;
 int lane_kernel_limit = 2;
+uint32_t unlucky_prime = 0;
 
 int lane_kernel_in_use() {
 #if defined(__x86_64__) && !NORQ_INT
@@ -150,6 +151,9 @@ struct Solver {
   uint32_t *scratch_pos;
   Residue *scratch_coeffs;
   Residue **pending; // one coefficient array per prime, stored into a row once every prime is done
+  const uint32_t **pending_positions; // their positions
+  uint32_t *pending_counts;
+  bool vanished_by_trace; // the last reduction() took the row's vanishing from the trace
   int32_t *known;    // by reversed column: the matrix pivot row in force for every row reaching it, or -1
   KnownPivot *kp;    // by reversed column, where known is set
   Acc *lanes;        // batch accumulators, lane i of column c at c * batch_lanes + i; zero between batches
@@ -208,7 +212,8 @@ struct Solver {
     LzwRow *row = rows[k];
 #if NORQ_INT
     // A row that vanished in the first batch vanishes again: no arithmetic.
-    if (trace_row_vanishes()) {
+    vanished_by_trace = trace_row_vanishes();
+    if (vanished_by_trace) {
       row->length = 0;
       row->coeffs[context_vectorize] = nullptr;
       return UINT32_MAX;
@@ -378,13 +383,52 @@ struct Solver {
     }
   }
 
-  // Collects the residues of columns q .. last into scratch (positions relative to q) and clears them:
-  // the nonzero ones, and with first positions given (further primes) a zero where the first prime has a
-  // term.
-  uint32_t collect(uint32_t q, uint32_t last, const uint32_t *first = nullptr, uint32_t first_count = 0) {
-    return collect_residues<true>(acc, q, last, Modulus(NQ(Prime)),
-                                  first != nullptr ? Keep::nonzero_or_given : Keep::nonzero, first, first_count,
-                                  scratch_coeffs, scratch_pos);
+  // Collects the nonzero residues of columns q .. last into scratch (positions relative to q) and clears
+  // them.
+  uint32_t collect(uint32_t q, uint32_t last) {
+    return collect_residues<true>(acc, q, last, Modulus(NQ(Prime)), Keep::nonzero, nullptr, 0, scratch_coeffs,
+                                  scratch_pos);
+  }
+
+  // The positions in scratch, kept past the scratch reuse of further primes: the first prime's array when
+  // they are the same.
+  const uint32_t *keep_positions(uint32_t count, const uint32_t *first, uint32_t first_count) {
+    if (first != nullptr && count == first_count &&
+        std::memcmp(first, scratch_pos, uint64_t{count} * sizeof(uint32_t)) == 0)
+      return first;
+    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
+    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
+    return pos;
+  }
+
+  // Row j over every prime of the batch: prime i has counts[i] terms at positions[i] (relative to the
+  // leading column q) with coefficients coeffs[i]. A coefficient that vanishes for some primes only leaves
+  // those primes without the term; the row takes the union of the positions, with zeros where a prime has
+  // no term.
+  void store_union(uint32_t j, uint32_t q, const uint32_t *const *positions, Residue *const *coeffs,
+                   const uint32_t *counts) {
+    LzwRow *row = rows[j];
+    const uint32_t primes = NQ(vectorize);
+    const uint32_t *u = positions[0];
+    uint32_t n = counts[0];
+    for (uint32_t i = 1; i < primes; ++i) {
+      if (positions[i] == positions[0])
+        continue;
+      auto *merged = static_cast<uint32_t *>(NQ(alloc64)((uint64_t{n} + counts[i]) * sizeof(uint32_t)));
+      n = static_cast<uint32_t>(std::set_union(u, u + n, positions[i], positions[i] + counts[i], merged) - merged);
+      u = merged;
+    }
+    for (uint32_t i = 0; i < primes; ++i) {
+      if (positions[i] == u) {
+        row->coeffs[i] = coeffs[i];
+        continue;
+      }
+      auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{n} * sizeof(Residue)));
+      for (uint32_t t = 0, r = 0; t < n; ++t)
+        c[t] = r < counts[i] && positions[i][r] == u[t] ? coeffs[i][r++] : 0;
+      row->coeffs[i] = c;
+    }
+    install_positions(j, q, u, n);
   }
 
   Residue *monic_copy(uint32_t count) {
@@ -410,32 +454,54 @@ struct Solver {
   }
 
   // Row k kept its leading term for the first prime: one monic coefficient array per prime, new codes.
-  void compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
+  // False when a prime of the batch disagrees about the leading term (the prime that loses it is then
+  // noted as unlucky).
+  bool compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
     LzwRow *row = rows[k];
     const uint32_t q = row->rev_lead;
-    const uint32_t count = collect(q, last);
-    row->coeffs[0] = monic_copy(count);
-    // The first prime decides the positions; keep them past the scratch reuse of further primes.
-    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
-    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
-    const uint32_t first_length = row->length;
-    for (uint32_t i = 1; i < NQ(vectorize); ++i) {
-      std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
-      context(i);
-      const uint32_t last_i = reduction(k);
-      if (last_i == UINT32_MAX)
-        NQ(Fatal)("Bad prime number bp=%u\n", NQ(Prime));
-      if (row->length != first_length)
-        NQ(Fatal)
-        ("Cas complique line %d for p[%d]=%u\n", static_cast<int>(k), static_cast<int>(i), NQ(Prime));
-      const uint32_t count_i = collect(row->rev_lead, last_i, pos, count);
-      if (count_i != count)
-        NQ(Fatal)
-        ("Probably a bad prime ! (sz=%d sz0=%d)\n", static_cast<int>(count), static_cast<int>(count_i));
-      row->coeffs[i] = monic_copy(count_i);
+    const uint32_t primes = NQ(vectorize);
+    uint32_t count = collect(q, last);
+    if (primes == 1) {
+      row->coeffs[0] = monic_copy(count);
+      install_positions(k, q, scratch_pos, count);
+      return true;
     }
-    install_positions(k, q, pos, count);
+    for (uint32_t i = 0; i < primes; ++i) {
+      if (i > 0) {
+        std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
+        context(i);
+        const uint32_t last_i = reduction(k);
+        if (last_i == UINT32_MAX || row->rev_lead > q) {
+          note_unlucky(i);
+          return false;
+        }
+        if (row->rev_lead < q) {
+          note_unlucky(0);
+          return false;
+        }
+        count = collect(q, last_i);
+      }
+      pending_counts[i] = count;
+      pending_positions[i] = keep_positions(count, i == 0 ? nullptr : pending_positions[0], pending_counts[0]);
+      pending[i] = monic_copy(count);
+    }
     context(0);
+    store_union(k, q, pending_positions, pending, pending_counts);
+    return true;
+  }
+
+  // Row k vanished for the first prime (not by the trace): false when the second prime keeps a leading
+  // term, the first prime being then noted as unlucky.
+  bool vanishes_for_second(uint32_t k, const uint32_t saved[6]) {
+    LzwRow *row = rows[k];
+    std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
+    context(1);
+    const uint32_t last = reduction(k);
+    context(0);
+    if (last == UINT32_MAX)
+      return true;
+    note_unlucky(0);
+    return false;
   }
 
   // Back substitution of row j by the later new rows new_rows[0 .. m-1] (increasing leading column in
@@ -444,8 +510,6 @@ struct Solver {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
     const uint32_t primes = NQ(vectorize);
-    uint32_t *first_pos = nullptr;
-    uint32_t first_count = 0;
     for (uint32_t i = primes; i-- > 0;) {
       context(i);
       if (row->kind != CODE_LZW)
@@ -472,33 +536,20 @@ struct Solver {
           last = std::max(last, dl.last);
         }
       }
-      uint32_t count;
-      if (i == primes - 1) {
-        count = collect(q, last);
-        first_pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
-        std::memcpy(first_pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
-        first_count = count;
-      } else {
-        count = collect_at(q, last, first_pos, first_count);
-        if (count < first_count)
-          NQ(Stderr)("*** NEW CODE: size after backward < %d!\n", static_cast<int>(first_count));
-        else if (count > first_count)
-          NQ(Fatal)("Not the same size after backward !\n");
-      }
+      const uint32_t count = collect(q, last);
+      pending_counts[i] = count;
+      pending_positions[i] = keep_positions(count, i == primes - 1 ? nullptr : pending_positions[primes - 1],
+                                            pending_counts[primes - 1]);
       pending[i] = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
       std::memcpy(pending[i], scratch_coeffs, uint64_t{count} * sizeof(Residue));
     }
-    std::memcpy(row->coeffs, pending, uint64_t{primes} * sizeof(Residue *));
-    install_positions(j, q, first_pos, first_count);
+    store_union(j, q, pending_positions, pending, pending_counts);
   }
 
-  // Collects the residues at the given positions, zero or not, those past the row's reach included; a
-  // nonzero value elsewhere is fatal.
-  uint32_t collect_at(uint32_t q, uint32_t last, const uint32_t *given, uint32_t given_count) {
-    if (given_count != 0)
-      last = std::max(last, q + given[given_count - 1]);
-    return collect_residues<true>(acc, q, last, Modulus(NQ(Prime)), Keep::given, given, given_count,
-                                  scratch_coeffs, scratch_pos);
+  void note_unlucky(uint32_t i) {
+    unlucky_prime = NQ(Primes)[i];
+    NQ(Stderr)("Bad prime number bp=%u\n", unlucky_prime);
+    context(0);
   }
 };
 
@@ -560,6 +611,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   s.scratch_pos = zone_array<uint32_t>(uint64_t{N} + 1);
   s.scratch_coeffs = zone_array<Residue>(uint64_t{N} + 1);
   s.pending = zone_array<Residue *>(NQ(vectorize));
+  s.pending_positions = zone_array<const uint32_t *>(NQ(vectorize));
+  s.pending_counts = zone_array<uint32_t>(NQ(vectorize));
   uint32_t flagged = 0;
   for (uint32_t k = 0; k < R; ++k)
     flagged += rows[k]->to_reduce != 0 ? 1 : 0;
@@ -650,9 +703,20 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     }
     if (!batched)
       last = s.reduction(k);
+    // A prime that disagrees with the others about the row ends the call (see unlucky_prime).
+    bool agreed = true;
+    if constexpr (Traits::is_int)
+      if (last == UINT32_MAX && NQ(vectorize) > 1 && !s.vanished_by_trace)
+        agreed = s.vanishes_for_second(k, saved);
+    if (last != UINT32_MAX)
+      agreed = s.compact_result1(k, last, saved);
+    if (!agreed) {
+      NQ(stop_immediately_semaphore) = 1;
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
     if (last != UINT32_MAX) {
       NQ(mark_useless)(1, row->serial);
-      s.compact_result1(k, last, saved);
       new_rows[n_new++] = k;
       aggressive_counter = 0;
       if constexpr (!Traits::is_int) {

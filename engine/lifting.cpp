@@ -100,11 +100,18 @@ bool words_below(mpz_srcptr v, uint32_t b) { return 2 * uint64_t{abs_limbs(v)} <
 // work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
 bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report) {
   Work &w = work();
+  if (bound == nullptr && words == 0) {
+    // A modulus too small for a word bound: the value bound, with its margin.
+    w.bound.reserve(limbs_of(m) / 2 + 2);
+    reconstruction_bound(w.bound, m, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
+    bound = w.bound;
+  }
+  // Nothing is below a zero bound (the loop would run until the remainder vanished).
+  if (bound != nullptr && mpz_sgn(bound) == 0)
+    return false;
   auto below = [&](mpz_srcptr v) {
     return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words);
   };
-  if (bound == nullptr && words == 0)
-    return false;
   zset(w.r0, m);
   zmod(w.r1, x, m);
   zset_ui(w.t0, 0);
@@ -334,7 +341,7 @@ void NQ(init_INT)(void) {
 INT NQ(compute_bound)(INT M) {
   ScratchInt &b = work().bound;
   b.reserve(limbs_of(&M) / 2 + 2);
-  reconstruction_bound(b, &M, valid_number_of_primes > 1 ? valid_Primes[0] : 0);
+  reconstruction_bound(b, &M, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
   return zone_INT(b);
 }
 

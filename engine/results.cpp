@@ -126,7 +126,7 @@ public:
     }
     mpz_t bound;
     mpz_init(bound);
-    reconstruction_bound(bound, m, k > 1 ? primes[0] : 0);
+    reconstruction_bound(bound, m, primes[0]);
     const bool ok = reconstruct_rational(x, m, bound, num, den);
     mpz_clear(bound);
     return ok;

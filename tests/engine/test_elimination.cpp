@@ -202,9 +202,9 @@ public:
         out.push_back(r);
         continue;
       }
-      std::vector<uint32_t> pos;
+      std::vector<uint32_t> pos; // where some prime has a term
       for (int64_t c = t.lead; c >= 0; --c)
-        if (t.values[0][c] != 0)
+        if (std::any_of(t.values.begin(), t.values.end(), [c](const Vec &v) { return v[c] != 0; }))
           pos.push_back(t.lead - static_cast<uint32_t>(c));
       LzwRow *r = new_LzwRow();
       uint32_t bytes = 0;
@@ -451,6 +451,53 @@ TEST_F(NQ_SUITE(Elimination), InterruptionInsideTheBatchesReturnsNothing) {
     EXPECT_EQ(n, 0u);
   }
 }
+
+#if NORQ_INT
+// Primes of a batch that disagree about a row. A coefficient that vanishes for one prime only keeps its
+// term, with a zero for that prime; a row whose leading term vanishes for one prime only ends the call,
+// naming that prime as unlucky.
+TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
+  const uint32_t N = 4;
+  auto vec = [](std::vector<uint64_t> v) { return Vec(v.rbegin(), v.rend()); }; // column N - 1 first
+  struct Case {
+    const char *name;
+    std::vector<TestRow> rows; // values modulo 7 and modulo 11
+    uint32_t unlucky;          // 0: the call goes through
+  } cases[] = {
+      {"tail coefficient 7", {{3, 20, true, {vec({1, 0, 0, 0}), vec({1, 0, 7, 0})}}}, 0},
+      {"leading coefficient vanishing modulo 7",
+       {{3, 5, false, {vec({1, 0, 0, 1}), vec({1, 0, 0, 1})}}, {3, 20, true, {vec({1, 0, 0, 1}), vec({1, 0, 0, 8})}}},
+       7},
+      {"leading coefficient vanishing modulo 11",
+       {{3, 5, false, {vec({1, 0, 1, 0}), vec({1, 0, 1, 0})}}, {3, 20, true, {vec({1, 0, 5, 0}), vec({1, 0, 1, 0})}}},
+       11},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_primes({7, 11});
+    unlucky_prime = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    Columns cols(N);
+    std::vector<LzwRow *> lz = make_rows(c.rows, N);
+    std::vector<Dpol *> results(3, nullptr);
+    const uint32_t R = static_cast<uint32_t>(c.rows.size());
+    const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, 1, results.data(), &cols.table);
+    EXPECT_EQ(unlucky_prime, c.unlucky);
+    if (c.unlucky != 0) {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+      continue;
+    }
+    ASSERT_EQ(n, 1u);
+    const Dpol *p = results[0];
+    ASSERT_EQ(p->n, 2u);
+    EXPECT_EQ(cols.column_of.at(p->monomials[1]), 1u);
+    EXPECT_EQ((std::vector<Residue>{p->coeffs[0][0], p->coeffs[0][1]}), (std::vector<Residue>{1, 0}));
+    EXPECT_EQ((std::vector<Residue>{p->coeffs[1][0], p->coeffs[1][1]}), (std::vector<Residue>{1, 7}));
+  }
+  unlucky_prime = 0;
+}
+#endif
 
 TEST_F(NQ_SUITE(Elimination), OrderCollisionsAndProgress) {
   const uint32_t p = Traits::is_int ? 4294967291u : 65521u;
