@@ -184,8 +184,10 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     keep(&lf.c2);
     lf.M = NQ(mult_INT)(lf.M, P);
     keep(&lf.M);
-    // A modulus too small for the word bound (fewer than five limbs) is reconstructed with the value bound.
-    lf.word_bound = std::abs(lf.M._mp_size) >= 5 ? NQ(compute_bound_size)(lf.M) : 0;
+    // The value bound (word bound 0), with the margin of one prime: the word bound keeps some 200 bits
+    // below it, which costs a whole further batch where the coefficients are just short of it, and it
+    // does not exist below five limbs.
+    lf.word_bound = 0;
     NQ(Stderr)("Compute_upper bound %u\n", lf.word_bound);
   });
   for (uint32_t i = 0; i < n; ++i) {
