@@ -217,6 +217,20 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
   }
 }
 
+constexpr uint32_t no_difference = UINT32_MAX, other_term_count = UINT32_MAX - 1;
+
+// Where a stored result and a step's result part: the first term whose monomial differs, other_term_count
+// when their term counts differ, no_difference when they agree.
+uint32_t first_difference(const Dpol_INT *a, const Dpol *b) {
+  if (a->n != b->n)
+    return other_term_count;
+  const uint32_t words = sz_Expos / sizeof(uint64_t);
+  for (uint32_t t = 0; t < a->n; ++t)
+    if (std::memcmp(a->monomials[t] + 1, b->monomials[t] + 1, (words - 1) * sizeof(uint64_t)) != 0)
+      return t;
+  return no_difference;
+}
+
 // A prime of the batch that divides a nonzero input coefficient, or 0: modulo it the input loses a term.
 uint32_t prime_dividing_inputs(Dpol_INT *const *inputs, uint32_t count) {
   const uint32_t *primes = NQ(Primes);
@@ -257,15 +271,11 @@ void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count) {
 // monomials, and every lifted coefficient, reduced modulo a prime of the batch, proportional to that
 // prime's residues (the residues are monic, the lifted coefficients share a denominator).
 bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t n) {
-  const uint32_t words = sz_Expos / sizeof(uint64_t);
   for (uint32_t i = 0; i < n; ++i) {
     const Dpol_INT *a = results[i];
     const Dpol *b = found[i];
-    if (a->n != b->n)
+    if (first_difference(a, b) != no_difference)
       return false;
-    for (uint32_t t = 0; t < a->n; ++t)
-      if (std::memcmp(a->monomials[t] + 1, b->monomials[t] + 1, (words - 1) * sizeof(uint64_t)) != 0)
-        return false;
     if (a->n == 0)
       continue;
     for (uint32_t j = 0; j < NQ(vectorize); ++j) {
@@ -301,15 +311,12 @@ uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0) {
 }
 
 void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n) {
-  const uint32_t words = sz_Expos / sizeof(uint64_t);
   for (uint32_t i = 0; i < n; ++i) {
-    const Dpol_INT *a = results[i];
-    const Dpol *b = found[i];
-    if (a->n != b->n)
-      inconsistent("Tailles incompatibles: %u %u\n", a->n, b->n);
-    for (uint32_t t = 0; t < a->n; ++t)
-      if (std::memcmp(a->monomials[t] + 1, b->monomials[t] + 1, (words - 1) * sizeof(uint64_t)) != 0)
-        inconsistent("Monomes incompatibles: polynome %u terme %u\n", i, t);
+    const uint32_t t = first_difference(results[i], found[i]);
+    if (t == other_term_count)
+      inconsistent("Tailles incompatibles: %u %u\n", results[i]->n, found[i]->n);
+    if (t != no_difference)
+      inconsistent("Monomes incompatibles: polynome %u terme %u\n", i, t);
   }
 }
 

@@ -637,23 +637,8 @@ TEST_F(NQ_SUITE(Driver), RandomSystemsMatchReference) {
     // As many equations as variables: mostly finitely many solutions, with large rational coefficients.
     const int nvars = 2 + static_cast<int>(rng() % 2);
     const int npolys = nvars;
-    System s;
-    for (int v = 0; v < nvars; ++v)
-      s.vars.push_back(names[v]);
-    for (int k = 0; k < npolys; ++k) {
-      std::string p;
-      const int nterms = 2 + static_cast<int>(rng() % 3);
-      for (int t = 0; t < nterms; ++t) {
-        p += (t > 0 ? (rng() % 2 ? "+" : "-") : "") + std::to_string(1 + rng() % 1000000);
-        const int deg = static_cast<int>(rng() % 3);
-        for (int e = 0; e < deg; ++e)
-          p += "*" + s.vars[rng() % nvars];
-      }
-      s.polys.push_back(p);
-    }
-    std::string text;
-    for (const std::string &p : s.polys)
-      text += p + "; ";
+    const System s = ref_gb::random_system(rng, {names, names + 3}, nvars, npolys, 1000000, 3, true);
+    const std::string text = ref_gb::system_text(s);
     const int pas0 = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : -1;
     SCOPED_TRACE(testing::Message() << "round " << round << " pas0 " << pas0 << ": " << text);
     RunOptions r;
