@@ -13,11 +13,17 @@
 //
 // -s gives the first batch size (pas0; -1, the default, lets the driver choose), -o the descriptor's
 // prime offset, -f the number of variables in the first block of the ordering.
+//
+// Every repeat also runs the modular build's groebner call on the same system modulo the prime of -p,
+// alternating with the call over the rationals; `ratio` is the median CPU time over the rationals divided
+// by the median modular one. With -t the steps of the driver's last run are listed: primes of the batch,
+// seconds of the computation (per prime) and of the Chinese remaindering and reconstruction.
 #include <gmp.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +41,21 @@ bool verbose = false;
 // Progress of the current groebner call, read from the driver's "/S:<step> -> <primes>/" messages.
 int last_step = -1;
 unsigned primes_used = 0;
+
+// Steps of the current call, timed from the driver's messages: a step starts at "/S:", its computation
+// ends at "restore Z1 " and its lifting at " {done}" or "per completed}".
+struct StepTime {
+  unsigned primes = 0;
+  double start = 0, computed = 0, lifted = 0;
+};
+std::vector<StepTime> steps;
+
+// CPU seconds of the process (the machine may be shared).
+double now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 long peak_kib() {
   rusage u{};
@@ -64,6 +85,7 @@ struct Options {
   int pas0 = -1;
   int32_t offset = 0;
   uint32_t first_block = 0;
+  bool steps = false;
 };
 
 // The variable names outlive the run that keeps pointers to them.
@@ -120,8 +142,8 @@ std::string monic_mod_text(Norq_int_Dpol_INT r, const std::vector<std::string> &
   return poly_builder::modp_poly_text(terms, vars);
 }
 
-// The modular build's basis modulo p, as monic texts.
-std::vector<std::string> modular_basis(const poly_builder::System &s, const Options &o) {
+// The modular build's basis modulo p, as monic texts; *cpu receives the CPU seconds of the call.
+std::vector<std::string> modular_basis(const poly_builder::System &s, const Options &o, double *cpu_out = nullptr) {
   poly_builder::start_modp_run(o.prime, s.vars, o.first_block, verbose);
   std::vector<Norq_Dpol> inputs = poly_builder::make_modp_system(s);
   std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
@@ -129,6 +151,8 @@ std::vector<std::string> modular_basis(const poly_builder::System &s, const Opti
   double cpu = 0;
   const int n = Norq_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &cpu,
                               0, -1, 0, &desc);
+  if (cpu_out != nullptr)
+    *cpu_out = cpu;
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
     std::vector<poly_builder::ModTerm> terms =
@@ -160,10 +184,22 @@ void info_Maple(const char *text) {
     int step = 0;
     unsigned primes = 0;
     if (std::sscanf(s, "/S:%d -> %u/", &step, &primes) == 2) {
+      StepTime t;
+      t.primes = primes - primes_used;
+      t.start = now();
+      // A batch taken again without an unlucky prime repeats its step number.
+      if (step == last_step && !steps.empty())
+        steps.back() = t;
+      else
+        steps.push_back(t);
       last_step = step;
       primes_used = primes;
     }
   }
+  if (!steps.empty() && std::strstr(text, "restore Z1 ") != nullptr)
+    steps.back().computed = now();
+  if (!steps.empty() && (std::strstr(text, " {done}") != nullptr || std::strstr(text, "per completed}") != nullptr))
+    steps.back().lifted = now();
   if (verbose)
     std::fputs(text, stderr);
 }
@@ -189,20 +225,22 @@ int main(int argc, char **argv) {
       o.check = true;
     else if (!std::strcmp(argv[i], "-v"))
       verbose = true;
+    else if (!std::strcmp(argv[i], "-t"))
+      o.steps = true;
     else
       names.push_back(argv[i]);
   }
   if (names.empty() || o.prime < 2 || o.pas0 == 0) {
     std::fprintf(stderr,
-                 "usage: %s [-r repeat] [-v] [-c] [-p prime] [-i max_index] [-s first_batch] [-o offset] "
+                 "usage: %s [-r repeat] [-v] [-c] [-t] [-p prime] [-i max_index] [-s first_batch] [-o offset] "
                  "[-f first_block] system...\n"
                  "  system: cyclicN, katsuraN or a file (variables, then one polynomial per line)\n"
                  "  -c: compare with the modular basis modulo the prime of -p (default 65521)\n",
                  argv[0]);
     return 2;
   }
-  std::printf("%-16s %10s %10s %8s %8s %8s %9s %10s%s\n", "system", "cpu_s", "wall_s", "basis", "batches",
-              "primes", "max_bits", "peak_MiB", o.check ? "  check" : "");
+  std::printf("%-16s %10s %10s %10s %7s %8s %8s %8s %9s %10s%s\n", "system", "cpu_s", "wall_s", "modp_cpu_s",
+              "ratio", "basis", "batches", "primes", "max_bits", "peak_MiB", o.check ? "  check" : "");
   for (const std::string &name : names) {
     poly_builder::System s;
     if (!load(name, &s))
@@ -211,7 +249,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "f4_bench_q: first block of %u variables in %zu\n", o.first_block, s.vars.size());
       return 2;
     }
-    std::vector<double> cpus, walls;
+    std::vector<double> cpus, walls, modp_cpus;
     int count = 0;
     size_t max_bits = 0;
     std::vector<std::string> monic;
@@ -224,6 +262,7 @@ int main(int argc, char **argv) {
       sNORQ_Comp_Desc desc{1, 0, 0, o.offset, o.index, 0, 0};
       last_step = -1;
       primes_used = 0;
+      steps.clear();
       double cpu = 0;
       const auto t0 = std::chrono::steady_clock::now();
       count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0,
@@ -236,13 +275,24 @@ int main(int argc, char **argv) {
           monic.push_back(monic_mod_text(results[i], s.vars, o.prime, &max_bits));
       Norq_int_reset_memory();
       Norq_int_exit_INT();
+      double modp_cpu = 0;
+      modular_basis(s, o, &modp_cpu);
+      modp_cpus.push_back(modp_cpu);
     }
     std::string verdict;
     if (o.check)
       verdict = "  " + compare(monic, modular_basis(s, o));
-    std::printf("%-16s %10.3f %10.3f %8d %8d %8u %9zu %10.1f%s\n", name.c_str(), median(cpus), median(walls),
-                count, last_step + 1, primes_used, max_bits, static_cast<double>(peak_kib()) / 1024.0,
-                verdict.c_str());
+    const double modp = median(modp_cpus);
+    std::printf("%-16s %10.3f %10.3f %10.3f %7.2f %8d %8d %8u %9zu %10.1f%s\n", name.c_str(), median(cpus),
+                median(walls), modp, modp > 0 ? median(cpus) / modp : 0.0, count, last_step + 1, primes_used,
+                max_bits, static_cast<double>(peak_kib()) / 1024.0, verdict.c_str());
+    if (o.steps)
+      for (size_t i = 0; i < steps.size(); ++i) {
+        const StepTime &t = steps[i];
+        const double compute = t.computed - t.start, lift = t.lifted - t.computed;
+        std::printf("  step %zu: %u primes, compute %.3f s (%.4f s per prime), lift %.3f s\n", i, t.primes,
+                    compute, t.primes != 0 ? compute / t.primes : 0.0, lift);
+      }
     std::fflush(stdout);
   }
   return 0;

@@ -184,7 +184,10 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     keep(&lf.c2);
     lf.M = NQ(mult_INT)(lf.M, P);
     keep(&lf.M);
-    lf.word_bound = NQ(compute_bound_size)(lf.M);
+    // The value bound (word bound 0), with the margin of one prime: the word bound keeps some 200 bits
+    // below it, which costs a whole further batch where the coefficients are just short of it, and it
+    // does not exist below five limbs.
+    lf.word_bound = 0;
     NQ(Stderr)("Compute_upper bound %u\n", lf.word_bound);
   });
   for (uint32_t i = 0; i < n; ++i) {
@@ -214,7 +217,85 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
   }
 }
 
+constexpr uint32_t no_difference = UINT32_MAX, other_term_count = UINT32_MAX - 1;
+
+// Where a stored result and a step's result part: the first term whose monomial differs, other_term_count
+// when their term counts differ, no_difference when they agree.
+uint32_t first_difference(const Dpol_INT *a, const Dpol *b) {
+  if (a->n != b->n)
+    return other_term_count;
+  const uint32_t words = sz_Expos / sizeof(uint64_t);
+  for (uint32_t t = 0; t < a->n; ++t)
+    if (std::memcmp(a->monomials[t] + 1, b->monomials[t] + 1, (words - 1) * sizeof(uint64_t)) != 0)
+      return t;
+  return no_difference;
+}
+
+// A prime of the batch that divides a nonzero input coefficient, or 0: modulo it the input loses a term.
+uint32_t prime_dividing_inputs(Dpol_INT *const *inputs, uint32_t count) {
+  const uint32_t *primes = NQ(Primes);
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t t = 0; t < inputs[i]->n; ++t) {
+      const INT &c = inputs[i]->coeffs[t];
+      if (c._mp_size == 0)
+        continue;
+      for (uint32_t j = 0; j < NQ(vectorize); ++j)
+        if (mpz_fdiv_ui(&c, primes[j]) == 0)
+          return primes[j];
+    }
+  return 0;
+}
+
+// Leaves p out of the batches of the rest of the call.
+void ban_prime(uint32_t p) {
+  if (banned_primes.size() >= driver_max_unlucky)
+    NQ(Fatal)("Bad prime number bp=%u\n", p);
+  banned_primes.push_back(p);
+}
+
+// Takes the batch at offset_primes, leaving out the primes that divide an input coefficient.
+void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count) {
+  for (;;) {
+    if (!batch_fits_table(offset_primes, batch + static_cast<uint32_t>(banned_primes.size())))
+      NQ(Fatal)("Pas fait max_step !\n");
+    internal_reset_coeffs(batch);
+    const uint32_t bad = prime_dividing_inputs(inputs, count);
+    if (bad == 0)
+      return;
+    NQ(Stderr)("Bad prime number bp=%u\n", bad);
+    ban_prime(bad);
+  }
+}
+
+// Whether the lifted results agree with the images of the current batch: the same term counts and
+// monomials, and every lifted coefficient, reduced modulo a prime of the batch, proportional to that
+// prime's residues (the residues are monic, the lifted coefficients share a denominator).
+bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const Dpol_INT *a = results[i];
+    const Dpol *b = found[i];
+    if (first_difference(a, b) != no_difference)
+      return false;
+    if (a->n == 0)
+      continue;
+    for (uint32_t j = 0; j < NQ(vectorize); ++j) {
+      const uint64_t q = NQ(Primes)[j];
+      const uint64_t c0 = mpz_fdiv_ui(&a->coeffs[0], q), r0 = b->coeffs[j][0];
+      if (c0 == 0 || r0 == 0)
+        return false;
+      for (uint32_t t = 1; t < a->n; ++t)
+        if (mpz_fdiv_ui(&a->coeffs[t], q) * r0 % q != b->coeffs[j][t] * c0 % q)
+          return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
+
+bool batch_fits_table(uint32_t offset, uint32_t batch) {
+  return uint64_t{offset} + batch <= max_offset_primes();
+}
 
 uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0) {
   if (pas0 >= 0)
@@ -230,15 +311,12 @@ uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0) {
 }
 
 void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n) {
-  const uint32_t words = sz_Expos / sizeof(uint64_t);
   for (uint32_t i = 0; i < n; ++i) {
-    const Dpol_INT *a = results[i];
-    const Dpol *b = found[i];
-    if (a->n != b->n)
-      inconsistent("Tailles incompatibles: %u %u\n", a->n, b->n);
-    for (uint32_t t = 0; t < a->n; ++t)
-      if (std::memcmp(a->monomials[t] + 1, b->monomials[t] + 1, (words - 1) * sizeof(uint64_t)) != 0)
-        inconsistent("Monomes incompatibles: polynome %u terme %u\n", i, t);
+    const uint32_t t = first_difference(results[i], found[i]);
+    if (t == other_term_count)
+      inconsistent("Tailles incompatibles: %u %u\n", results[i]->n, found[i]->n);
+    if (t != no_difference)
+      inconsistent("Monomes incompatibles: polynome %u terme %u\n", i, t);
   }
 }
 
@@ -312,6 +390,7 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
   record_groebner(count, strong, block, elim, &desc);
   if (time != nullptr)
     *time = 0;
+  banned_primes.clear();
   const uint32_t offset = choose_offset_primes(desc._off);
   NQ(Stderr)("Set offset primes to %u/%d\n", offset, static_cast<int>(max_offset_primes() / 2));
   offset_primes = offset;
@@ -337,12 +416,14 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     return stopped;
   };
   uint32_t s = 0;
+  bool verifying = false; // the step checks the lifted results
+  uint32_t restarts = 0;
   for (;; ++s) {
     if (NQ(debug_norq))
       NQ(attendre)();
     set_new_symb(symbols);
     restore_memory_obj();
-    internal_reset_coeffs(batch);
+    take_batch(batch, inputs, count);
     Dpol **in = nullptr, **out = nullptr;
     in_zone2([&] {
       in = static_cast<Dpol **>(NQ(alloc)((uint64_t{count} + 1) * sizeof(Dpol *)));
@@ -372,6 +453,19 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       NQ(save_gb_state_z3)(&z3);
       before = total_allocated;
       found = compute(desc, in, count, out, &step_cpu);
+      if (unlucky_prime != 0) {
+        // The step ended at a prime that disagreed with the others: the batch again, without it.
+        ban_prime(unlucky_prime);
+        unlucky_prime = 0;
+        NQ(stop_immediately_semaphore) = 0;
+        NQ(want_raw_output) = raw;
+        NQ(restore_gb_state_z3)(&z3);
+        NQ(restore_GC_state)(&z1);
+        NQ(restore_gb_state_z2)(&z2);
+        primes_so_far -= batch;
+        --s;
+        continue;
+      }
       if (found > Norq_MAXI_BASE)
         NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
       NQ(want_raw_output) = raw;
@@ -393,8 +487,20 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
 
     lf.lifted = 0;
     lf.all = true;
+    bool verified = false;
     if (!poll()) {
-      if (s == 0) {
+      if (verifying) {
+        // Lifted results are checked against primes the lifting did not use; a disagreement starts the
+        // lifting again from a first batch of every prime so far, all new.
+        NQ(restore_gb_state_z3)(&z3);
+        verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found));
+        if (!verified) {
+          NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[0]);
+          if (++restarts > driver_max_restarts)
+            NQ(Fatal)("Pas fait max_step !\n");
+        }
+        lf.lifted = verified ? found : 0;
+      } else if (s == 0) {
         lift_first(lf, out, found, results, pairing, z3);
         written = found;
       } else {
@@ -412,13 +518,28 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     NQ(Stderr)("SWAP Z1/2 ");
     NQ(Stderr)("Memory usage (estimate):  %.3f\n", (static_cast<double>(after) - before) / 1024);
 
-    offset_primes += batch;
+    offset_primes += batch + primes_taken_below;
+    if (poll() || (verifying && verified))
+      break;
+    if (verifying) {
+      // Start again: a first batch of as many primes as all batches so far.
+      verifying = false;
+      batch = primes_so_far;
+      lf = Lifting{};
+      s = UINT32_MAX; // the next step is step 0
+      continue;
+    }
     if (after > driver_memory_limit)
       NQ(Stderr)("pas=%d\n", static_cast<int>(batch));
     else
       batch = primes_so_far;
-    if (s + 1 > driver_max_steps || poll() || lf.all)
-      break;
+    if (s + 1 > driver_max_steps)
+      NQ(Fatal)("Pas fait max_step !\n");
+    if (lf.all) {
+      verifying = true;
+      batch = driver_check_primes;
+      continue;
+    }
     if (batch > driver_batch_cap)
       batch = driver_batch_cap;
   }
@@ -436,8 +557,6 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     *time = NQ(cpu)() - start;
   if (zone_cur.cur_id_garbage != 1)
     NQ(swap_zone)();
-  if (s + 1 > driver_max_steps)
-    NQ(Fatal)("Pas fait max_step !\n");
   return static_cast<int>(written);
 }
 

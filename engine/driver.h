@@ -18,6 +18,11 @@ inline constexpr uint32_t driver_max_steps = 9999;
 inline constexpr uint32_t driver_memory_limit = 512000;
 // Largest batch after the first.
 inline constexpr uint32_t driver_batch_cap = 128;
+// Primes of the batch that checks the lifted results: two, so that an unlucky one shows.
+inline constexpr uint32_t driver_check_primes = 2;
+// A call gives up with a fatal error after this many unlucky primes, or this many failed checks.
+inline constexpr uint32_t driver_max_unlucky = 64;
+inline constexpr uint32_t driver_max_restarts = 8;
 
 // Switches of the compute modes, set by the driver for each step.
 extern int want_mingbasis;
@@ -28,6 +33,10 @@ extern "C" {
 // When set, every step waits for the user first.
 extern int NQ(debug_norq);
 }
+
+// Whether the prime table holds a batch of this size at this offset. A run whose next batch does not fit
+// ends with "Pas fait max_step !", as one that reaches the step limit.
+bool batch_fits_table(uint32_t offset, uint32_t batch);
 
 // Number of primes of the first batch: pas0 when it is not negative; otherwise from the largest input
 // coefficient of w 32-bit words, 2w + 1, at least 8.

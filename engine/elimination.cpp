@@ -32,6 +32,17 @@ namespace NORQ_NS {
 
 uint32_t global_dim_M = 0;
 int lane_kernel_limit = 2;
+uint32_t unlucky_prime = 0;
+
+int lane_kernel_in_use() {
+#if defined(__x86_64__) && !NORQ_INT
+  if (lane_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
+    return 2;
+  if (lane_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
+    return 1;
+#endif
+  return 0;
+}
 
 extern "C" {
 int NQ(want_state_percent) = 1;
@@ -101,39 +112,19 @@ template <uint32_t L, class Col>
 using LaneKernel = void (*)(Acc *, const Col *, const Residue *, uint32_t, const uint32_t *);
 
 template <uint32_t L, class Col> LaneKernel<L, Col> lane_kernel() {
+  static_assert(L % 8 == 0);
 #if defined(__x86_64__) && !NORQ_INT
-  if constexpr (L % 8 == 0) {
-    if (lane_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-      return add_lanes_avx512<L, Col>;
-  }
-  if constexpr (L % 4 == 0) {
-    if (lane_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-      return add_lanes_avx2<L, Col>;
+  switch (lane_kernel_in_use()) {
+  case 2:
+    return add_lanes_avx512<L, Col>;
+  case 1:
+    return add_lanes_avx2<L, Col>;
+  default:
+    break;
   }
 #endif
   return add_lanes_plain<L, Col>;
 }
-
-// Reduction modulo the active prime.
-struct Modulus {
-  uint32_t p;
-  uint64_t magic; // floor((2^64 - 1) / p), modular build only
-
-  explicit Modulus(uint32_t prime) : p(prime), magic(~uint64_t{0} / prime) {}
-
-  uint32_t operator()(Acc a) const {
-    if constexpr (Traits::is_int) {
-      return acc_mod(a, p);
-    } else {
-      // The quotient estimate is short by at most 2.
-      const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * magic) >> 64);
-      uint64_t r = a - q * p;
-      r = r >= p ? r - p : r;
-      r = r >= p ? r - p : r;
-      return static_cast<uint32_t>(r);
-    }
-  }
-};
 
 // Tail of a row in the reversed-column frame: the columns of its terms after the leading one.
 struct Decoded {
@@ -160,6 +151,9 @@ struct Solver {
   uint32_t *scratch_pos;
   Residue *scratch_coeffs;
   Residue **pending; // one coefficient array per prime, stored into a row once every prime is done
+  const uint32_t **pending_positions; // their positions
+  uint32_t *pending_counts;
+  bool vanished_by_trace; // the last reduction() took the row's vanishing from the trace
   int32_t *known;    // by reversed column: the matrix pivot row in force for every row reaching it, or -1
   KnownPivot *kp;    // by reversed column, where known is set
   Acc *lanes;        // batch accumulators, lane i of column c at c * batch_lanes + i; zero between batches
@@ -188,28 +182,12 @@ struct Solver {
     const LzwRow *row = rows[j];
     const Residue *c = row->coeffs[context_vectorize] + 1;
     if (row->dense != 0) {
-      Acc *a = acc + row->rev_lead + 1;
-      const uint32_t n = row->length - 1;
-      for (uint32_t t = 0; t < n; ++t)
-        a[t] += static_cast<Acc>(c[t] * m);
+      add_scaled_dense(acc + row->rev_lead + 1, c, row->length - 1, m);
       return row->rev_lead + row->length - 1;
     }
     const Decoded &d = decoded(j);
-    add_terms(d.cols, c, d.n, m);
+    add_scaled_at(acc, d.cols, c, d.n, m);
     return d.last;
-  }
-
-  void add_terms(const uint32_t *cols, const Residue *c, uint32_t n, uint64_t m) {
-    Acc *a = acc;
-    uint32_t t = 0;
-    for (; t + 4 <= n; t += 4) {
-      a[cols[t]] += static_cast<Acc>(c[t] * m);
-      a[cols[t + 1]] += static_cast<Acc>(c[t + 1] * m);
-      a[cols[t + 2]] += static_cast<Acc>(c[t + 2] * m);
-      a[cols[t + 3]] += static_cast<Acc>(c[t + 3] * m);
-    }
-    for (; t < n; ++t)
-      a[cols[t]] += static_cast<Acc>(c[t] * m);
   }
 
   // Spreads row k for the active prime; returns the last column it reaches.
@@ -227,10 +205,6 @@ struct Solver {
     return base + scratch_pos[n - 1];
   }
 
-  void clear(uint32_t from, uint32_t to) {
-    std::memset(static_cast<void *>(acc + from), 0, (uint64_t{to} - from + 1) * sizeof(Acc));
-  }
-
   // Reduces row k for the active prime by the pivots of rows before it. Returns the last column reached
   // with the row's leading column moved on (rev_lead, length), or UINT32_MAX when the row vanished (its
   // coefficient pointer for the active prime is then cleared).
@@ -238,7 +212,8 @@ struct Solver {
     LzwRow *row = rows[k];
 #if NORQ_INT
     // A row that vanished in the first batch vanishes again: no arithmetic.
-    if (trace_row_vanishes()) {
+    vanished_by_trace = trace_row_vanishes();
+    if (vanished_by_trace) {
       row->length = 0;
       row->coeffs[context_vectorize] = nullptr;
       return UINT32_MAX;
@@ -254,14 +229,6 @@ struct Solver {
     const uint32_t p = mod.p;
     uint32_t q = row->rev_lead;
     for (;;) {
-      if (NQ(stop_immediately)()) {
-        clear(q, last);
-        row->coeffs[context_vectorize] = nullptr;
-#if NORQ_INT
-        trace_row_vanished();
-#endif
-        return UINT32_MAX;
-      }
       const int32_t j = pivot[q];
       if (j < 0 || static_cast<uint32_t>(j) >= k)
         break;
@@ -269,13 +236,7 @@ struct Solver {
       acc[q] = 0;
       if (v != 0)
         last = std::max(last, add_pivot(static_cast<uint32_t>(j), p - v));
-      uint32_t c = q + 1;
-      for (; c <= last; ++c) {
-        const uint32_t w = mod(acc[c]);
-        acc[c] = w;
-        if (w != 0)
-          break;
-      }
+      const uint32_t c = next_nonzero(acc, q + 1, last, mod);
       if (c > last) {
         row->rev_lead = 0;
         row->length = 0;
@@ -300,11 +261,8 @@ struct Solver {
         continue;
       const uint32_t v = mod(acc[c]);
       acc[c] = 0;
-      if (v != 0) {
+      if (v != 0)
         last = std::max(last, add_pivot(static_cast<uint32_t>(j), p - v));
-        if (NQ(stop_immediately)())
-          break;
-      }
     }
     return last;
   }
@@ -321,9 +279,9 @@ struct Solver {
   }
 
   // Reduces the rows batch[0 .. nb-1] (nb <= L) by the known pivot rows, lane i holding batch[i]; sets
-  // lane_last[i] to the last column lane i may hold. False when stopped (the lanes are then left dirty).
+  // lane_last[i] to the last column lane i may hold.
   template <uint32_t L, class Col>
-  bool reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+  void reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
     const LaneKernel<L, Col> kernel = lane_kernel<L, Col>();
     const Modulus mod(NQ(Prime));
     const uint32_t p = mod.p;
@@ -366,8 +324,6 @@ struct Solver {
       }
       if (any == 0)
         continue;
-      if (NQ(stop_immediately)())
-        return false;
       KnownPivot &d = kp[c];
       if (d.cols == nullptr)
         d = known_pivot<Col>(static_cast<uint32_t>(j));
@@ -377,7 +333,6 @@ struct Solver {
         if (m[i] != 0)
           lane_last[i] = std::max(lane_last[i], d.last);
     }
-    return true;
   }
 
   // New row k (done) becomes a known pivot for the batches after its own.
@@ -429,24 +384,51 @@ struct Solver {
   }
 
   // Collects the nonzero residues of columns q .. last into scratch (positions relative to q) and clears
-  // them. With first positions given (further primes), a zero where the first prime has a term is kept.
-  uint32_t collect(uint32_t q, uint32_t last, const uint32_t *first = nullptr, uint32_t first_count = 0) {
-    const Modulus mod(NQ(Prime));
-    uint32_t count = 0;
-    for (uint32_t c = q; c <= last; ++c) {
-      const uint32_t v = mod(acc[c]);
-      acc[c] = 0;
-      if (v != 0) {
-        scratch_coeffs[count] = static_cast<Residue>(v);
-        scratch_pos[count++] = c - q;
-      } else if (first != nullptr && count < first_count && first[count] == c - q) {
-        scratch_coeffs[count] = 0;
-        scratch_pos[count++] = c - q;
-        NQ(Stderr)("======================================================================\n");
-        NQ(Stderr)("Warning: new experimental implementation of size_compact_row_adaptative\n");
-      }
+  // them.
+  uint32_t collect(uint32_t q, uint32_t last) {
+    return collect_residues<true>(acc, q, last, Modulus(NQ(Prime)), Keep::nonzero, nullptr, 0, scratch_coeffs,
+                                  scratch_pos);
+  }
+
+  // The positions in scratch, kept past the scratch reuse of further primes: the first prime's array when
+  // they are the same.
+  const uint32_t *keep_positions(uint32_t count, const uint32_t *first, uint32_t first_count) {
+    if (first != nullptr && count == first_count &&
+        std::memcmp(first, scratch_pos, uint64_t{count} * sizeof(uint32_t)) == 0)
+      return first;
+    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
+    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
+    return pos;
+  }
+
+  // Row j over every prime of the batch: prime i has counts[i] terms at positions[i] (relative to the
+  // leading column q) with coefficients coeffs[i]. A coefficient that vanishes for some primes only leaves
+  // those primes without the term; the row takes the union of the positions, with zeros where a prime has
+  // no term.
+  void store_union(uint32_t j, uint32_t q, const uint32_t *const *positions, Residue *const *coeffs,
+                   const uint32_t *counts) {
+    LzwRow *row = rows[j];
+    const uint32_t primes = NQ(vectorize);
+    const uint32_t *u = positions[0];
+    uint32_t n = counts[0];
+    for (uint32_t i = 1; i < primes; ++i) {
+      if (positions[i] == positions[0])
+        continue;
+      auto *merged = static_cast<uint32_t *>(NQ(alloc64)((uint64_t{n} + counts[i]) * sizeof(uint32_t)));
+      n = static_cast<uint32_t>(std::set_union(u, u + n, positions[i], positions[i] + counts[i], merged) - merged);
+      u = merged;
     }
-    return count;
+    for (uint32_t i = 0; i < primes; ++i) {
+      if (positions[i] == u) {
+        row->coeffs[i] = coeffs[i];
+        continue;
+      }
+      auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{n} * sizeof(Residue)));
+      for (uint32_t t = 0, r = 0; t < n; ++t)
+        c[t] = r < counts[i] && positions[i][r] == u[t] ? coeffs[i][r++] : 0;
+      row->coeffs[i] = c;
+    }
+    install_positions(j, q, u, n);
   }
 
   Residue *monic_copy(uint32_t count) {
@@ -472,32 +454,54 @@ struct Solver {
   }
 
   // Row k kept its leading term for the first prime: one monic coefficient array per prime, new codes.
-  void compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
+  // False when a prime of the batch disagrees about the leading term (the prime that loses it is then
+  // noted as unlucky).
+  bool compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
     LzwRow *row = rows[k];
     const uint32_t q = row->rev_lead;
-    const uint32_t count = collect(q, last);
-    row->coeffs[0] = monic_copy(count);
-    // The first prime decides the positions; keep them past the scratch reuse of further primes.
-    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
-    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
-    const uint32_t first_length = row->length;
-    for (uint32_t i = 1; i < NQ(vectorize); ++i) {
-      std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
-      context(i);
-      const uint32_t last_i = reduction(k);
-      if (last_i == UINT32_MAX)
-        NQ(Fatal)("Bad prime number bp=%u\n", NQ(Prime));
-      if (row->length != first_length)
-        NQ(Fatal)
-        ("Cas complique line %d for p[%d]=%u\n", static_cast<int>(k), static_cast<int>(i), NQ(Prime));
-      const uint32_t count_i = collect(row->rev_lead, last_i, pos, count);
-      if (count_i != count)
-        NQ(Fatal)
-        ("Probably a bad prime ! (sz=%d sz0=%d)\n", static_cast<int>(count), static_cast<int>(count_i));
-      row->coeffs[i] = monic_copy(count_i);
+    const uint32_t primes = NQ(vectorize);
+    uint32_t count = collect(q, last);
+    if (primes == 1) {
+      row->coeffs[0] = monic_copy(count);
+      install_positions(k, q, scratch_pos, count);
+      return true;
     }
-    install_positions(k, q, pos, count);
+    for (uint32_t i = 0; i < primes; ++i) {
+      if (i > 0) {
+        std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
+        context(i);
+        const uint32_t last_i = reduction(k);
+        if (last_i == UINT32_MAX || row->rev_lead > q) {
+          note_unlucky(i);
+          return false;
+        }
+        if (row->rev_lead < q) {
+          note_unlucky(0);
+          return false;
+        }
+        count = collect(q, last_i);
+      }
+      pending_counts[i] = count;
+      pending_positions[i] = keep_positions(count, i == 0 ? nullptr : pending_positions[0], pending_counts[0]);
+      pending[i] = monic_copy(count);
+    }
     context(0);
+    store_union(k, q, pending_positions, pending, pending_counts);
+    return true;
+  }
+
+  // Row k vanished for the first prime (not by the trace): false when the second prime keeps a leading
+  // term, the first prime being then noted as unlucky.
+  bool vanishes_for_second(uint32_t k, const uint32_t saved[6]) {
+    LzwRow *row = rows[k];
+    std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
+    context(1);
+    const uint32_t last = reduction(k);
+    context(0);
+    if (last == UINT32_MAX)
+      return true;
+    note_unlucky(0);
+    return false;
   }
 
   // Back substitution of row j by the later new rows new_rows[0 .. m-1] (increasing leading column in
@@ -506,8 +510,6 @@ struct Solver {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
     const uint32_t primes = NQ(vectorize);
-    uint32_t *first_pos = nullptr;
-    uint32_t first_count = 0;
     for (uint32_t i = primes; i-- > 0;) {
       context(i);
       if (row->kind != CODE_LZW)
@@ -526,54 +528,28 @@ struct Solver {
         const uint32_t lc = rows[l]->rev_lead;
         if (lc > last)
           break;
-        if (NQ(stop_immediately)()) {
-          clear(q, last);
-          return;
-        }
         const uint32_t v = mod(acc[lc]);
         acc[lc] = 0;
         if (v != 0) {
           const Decoded &dl = dec[l];
-          add_terms(dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
+          add_scaled_at(acc, dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
           last = std::max(last, dl.last);
         }
       }
-      uint32_t count;
-      if (i == primes - 1) {
-        count = collect(q, last);
-        first_pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
-        std::memcpy(first_pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
-        first_count = count;
-      } else {
-        count = collect_at(q, last, first_pos, first_count);
-        if (count < first_count)
-          NQ(Stderr)("*** NEW CODE: size after backward < %d!\n", static_cast<int>(first_count));
-        else if (count > first_count)
-          NQ(Fatal)("Not the same size after backward !\n");
-      }
+      const uint32_t count = collect(q, last);
+      pending_counts[i] = count;
+      pending_positions[i] = keep_positions(count, i == primes - 1 ? nullptr : pending_positions[primes - 1],
+                                            pending_counts[primes - 1]);
       pending[i] = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
       std::memcpy(pending[i], scratch_coeffs, uint64_t{count} * sizeof(Residue));
     }
-    std::memcpy(row->coeffs, pending, uint64_t{primes} * sizeof(Residue *));
-    install_positions(j, q, first_pos, first_count);
+    store_union(j, q, pending_positions, pending, pending_counts);
   }
 
-  // Collects the residues at the given positions, zero or not; a nonzero value elsewhere is fatal.
-  uint32_t collect_at(uint32_t q, uint32_t last, const uint32_t *given, uint32_t given_count) {
-    const Modulus mod(NQ(Prime));
-    uint32_t count = 0;
-    // Given positions past the row's reach hold zeros; they are collected too.
-    if (given_count != 0)
-      last = std::max(last, q + given[given_count - 1]);
-    for (uint32_t c = q; c <= last; ++c) {
-      const uint32_t v = mod(acc[c]);
-      acc[c] = 0;
-      if (count < given_count && given[count] == c - q)
-        scratch_coeffs[count++] = static_cast<Residue>(v);
-      else if (v != 0)
-        NQ(Fatal)("NOT DONE in size_compact_row2_long_Dom\n");
-    }
-    return count;
+  void note_unlucky(uint32_t i) {
+    unlucky_prime = NQ(Primes)[i];
+    NQ(Stderr)("Bad prime number bp=%u\n", unlucky_prime);
+    context(0);
   }
 };
 
@@ -593,6 +569,9 @@ template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc6
 
 // Rows of one batch of the modular reduction: one cache line of accumulators per column.
 constexpr uint32_t batch_lanes = 8;
+
+// The host's interrupt hook is asked once every this many rows reduced or back-substituted.
+constexpr uint32_t poll_interval = 8;
 
 } // namespace
 
@@ -632,6 +611,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   s.scratch_pos = zone_array<uint32_t>(uint64_t{N} + 1);
   s.scratch_coeffs = zone_array<Residue>(uint64_t{N} + 1);
   s.pending = zone_array<Residue *>(NQ(vectorize));
+  s.pending_positions = zone_array<const uint32_t *>(NQ(vectorize));
+  s.pending_counts = zone_array<uint32_t>(NQ(vectorize));
   uint32_t flagged = 0;
   for (uint32_t k = 0; k < R; ++k)
     flagged += rows[k]->to_reduce != 0 ? 1 : 0;
@@ -643,6 +624,9 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     deja_vu = true;
   }
   global_dim_M = N;
+  // An accumulator takes at most one product per row before it is reduced (the batched lanes as well).
+  for (uint32_t i = 0; i < NQ(vectorize); ++i)
+    assert(uint64_t{R} + 1 <= Modulus(NQ(Primes)[i]).max_adds);
 
   for (uint32_t k = R; k-- > 0;)
     if (rows[k]->to_reduce == 0)
@@ -673,13 +657,13 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   int32_t aggressive_counter = 0;
   uint32_t processed = 0;
   for (uint32_t k = 0; k < R; ++k) {
-    if (NQ(stop_immediately)()) {
-      NQ(restore_GC_state)(&mark);
-      return 0;
-    }
     LzwRow *row = rows[k];
     if (row->to_reduce == 0)
       continue;
+    if (processed % poll_interval == 0 && NQ(stop_immediately)()) {
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
     if (aggressive_stopped) {
       if constexpr (Traits::is_int)
         NQ(Output)("*");
@@ -706,12 +690,10 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
           for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
             if (rows[i]->to_reduce != 0)
               batch[batch_size++] = i;
-          const bool done = narrow ? s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last)
-                                   : s.reduce_known<batch_lanes, uint32_t>(batch, batch_size, lane_last);
-          if (!done) {
-            NQ(restore_GC_state)(&mark);
-            return 0;
-          }
+          if (narrow)
+            s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last);
+          else
+            s.reduce_known<batch_lanes, uint32_t>(batch, batch_size, lane_last);
         }
         assert(batch[batch_next] == k);
         s.take_lane<batch_lanes>(batch_next, row->rev_lead, lane_last[batch_next]);
@@ -721,9 +703,20 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     }
     if (!batched)
       last = s.reduction(k);
+    // A prime that disagrees with the others about the row ends the call (see unlucky_prime).
+    bool agreed = true;
+    if constexpr (Traits::is_int)
+      if (last == UINT32_MAX && NQ(vectorize) > 1 && !s.vanished_by_trace)
+        agreed = s.vanishes_for_second(k, saved);
+    if (last != UINT32_MAX)
+      agreed = s.compact_result1(k, last, saved);
+    if (!agreed) {
+      NQ(stop_immediately_semaphore) = 1;
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
     if (last != UINT32_MAX) {
       NQ(mark_useless)(1, row->serial);
-      s.compact_result1(k, last, saved);
       new_rows[n_new++] = k;
       aggressive_counter = 0;
       if constexpr (!Traits::is_int) {
@@ -768,8 +761,13 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   });
 
   context(NQ(vectorize) - 1);
-  for (uint32_t j = n_new - 1; j-- > 0;)
+  for (uint32_t j = n_new - 1; j-- > 0;) {
+    if ((n_new - 1 - j) % poll_interval == 0 && NQ(stop_immediately)()) {
+      NQ(restore_GC_state)(&mark);
+      return 0;
+    }
     s.backward_global(new_rows[j], new_rows + j + 1, n_new - 1 - j);
+  }
 
   NQ(swap_zone)();
   uint32_t count = 0;

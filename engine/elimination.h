@@ -33,8 +33,15 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
 // Columns of the matrix of the current call.
 extern uint32_t global_dim_M;
 
+// A prime of the batch that disagreed with the others about a row's leading term in the last elimination,
+// or 0. The elimination that finds one raises the stop flag and returns nothing, so that the step ends;
+// the driver clears both and redoes the batch without that prime.
+extern uint32_t unlucky_prime;
+
 // Widest vector kernel the modular reduction may use where the processor has it: 2 (AVX-512), 1 (AVX2) or
 // 0 (plain code). Every kernel gives the same results.
 extern int lane_kernel_limit;
+// The kernel the modular reduction runs under the limit on this processor (0 in the integer build).
+int lane_kernel_in_use();
 
 } // namespace NORQ_NS

@@ -42,7 +42,7 @@ ScratchInt &tree_value(size_t d) {
 
 // Temporaries of the reconstruction and of the merging.
 struct Work {
-  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale;
+  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
 };
 
 Work &work() {
@@ -98,13 +98,38 @@ bool words_below(mpz_srcptr v, uint32_t b) { return 2 * uint64_t{abs_limbs(v)} <
 // Rational reconstruction of x modulo m by the extended Euclidean algorithm, stopped when the remainder
 // falls below the bound (the value B, or fewer than words 32-bit words when bound is null). On success
 // work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
-bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report) {
+// A hint is a likely denominator (that of a neighbouring coefficient): when x hint is congruent to a
+// numerator below the bound, that is the reconstruction, found without the Euclidean steps (two fractions
+// below the bound that are congruent modulo m are equal).
+bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report,
+                 mpz_srcptr hint = nullptr) {
   Work &w = work();
+  if (bound == nullptr && words == 0) {
+    // No word bound: the value bound of m, with its margin (computed once per modulus).
+    if (mpz_cmp(w.bound_modulus, m) != 0) {
+      w.bound.reserve(limbs_of(m) / 2 + 2);
+      reconstruction_bound(w.bound, m, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
+      zset(w.bound_modulus, m);
+    }
+    bound = w.bound;
+  }
+  // Nothing is below a zero bound (the loop would run until the remainder vanished).
+  if (bound != nullptr && mpz_sgn(bound) == 0)
+    return false;
   auto below = [&](mpz_srcptr v) {
     return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words);
   };
-  if (bound == nullptr && words == 0)
-    return false;
+  if (hint != nullptr && mpz_sgn(hint) > 0 && below(hint)) {
+    zmul(w.e, x, hint);
+    zmod(w.r1, w.e, m);
+    zsub(w.e, m, w.r1);
+    if (mpz_cmp(w.r1, w.e) > 0) // the symmetric residue
+      zsub(w.r1, w.r1, m);
+    if (below(w.r1)) {
+      zset(w.t1, hint);
+      goto found;
+    }
+  }
   zset(w.r0, m);
   zmod(w.r1, x, m);
   zset_ui(w.t0, 0);
@@ -128,6 +153,7 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       return false;
     }
   }
+found:
   zset(w.num, w.r1);
   if (mpz_sgn(w.t1) < 0)
     mpz_neg(w.num, w.num);
@@ -292,6 +318,25 @@ void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t) {
 
 int size_cond(INT v, uint32_t b) { return words_below(&v, b); }
 
+void reconstruction_bound(mpz_ptr out, mpz_srcptr m, uint32_t p0) {
+  Work &w = work();
+  zfdiv_q_2exp(w.tmp, m, 1);
+  if (p0 != 0) {
+    w.q.reserve(limbs_of(w.tmp) + 1);
+    mpz_fdiv_q_ui(w.q, w.tmp, p0);
+    swap(w.q, w.tmp);
+  }
+  mpz_sqrt(out, w.tmp);
+}
+
+bool reconstruct_rational(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, mpz_ptr num, mpz_ptr den) {
+  if (!reconstruct(x, m, bound, 0, false))
+    return false;
+  mpz_set(num, work().num);
+  mpz_set(den, work().den);
+  return true;
+}
+
 extern "C" {
 
 void NQ(init_Chineese_INT)(void) { init_Lift_INT(); }
@@ -313,15 +358,10 @@ void NQ(init_INT)(void) {
 }
 
 INT NQ(compute_bound)(INT M) {
-  Work &w = work();
-  zfdiv_q_2exp(w.tmp, &M, 1);
-  if (valid_number_of_primes > 1) {
-    w.q.reserve(limbs_of(w.tmp) + 1);
-    mpz_fdiv_q_ui(w.q, w.tmp, valid_Primes[0]);
-    swap(w.q, w.tmp);
-  }
-  zsqrt(w.q, w.tmp);
-  return zone_INT(w.q);
+  ScratchInt &b = work().bound;
+  b.reserve(limbs_of(&M) / 2 + 2);
+  reconstruction_bound(b, &M, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
+  return zone_INT(b);
 }
 
 uint32_t NQ(compute_bound_size)(INT M) {
@@ -440,11 +480,15 @@ int NQ(recursive_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden,
 int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
   Work &w = work();
   INT *nums = fraction_room(n), *dens = nums + n;
+  // From the last term, as the later batches: a failure stops the reconstructions, the images are still
+  // taken.
   bool all = true;
-  for (uint32_t t = 0; t < n; ++t) {
+  for (uint32_t t = n; t-- > 0;) {
     batch_image(w.image, gathered(arrays, t));
     coeffs[t] = zone_INT(w.image);
-    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true)) {
+    if (!all)
+      continue;
+    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
     } else {
@@ -468,7 +512,7 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
     coeffs[t] = zone_INT(w.merged);
     if (skip)
       continue;
-    if (reconstruct(w.merged, &modulus, nullptr, word_bound, false)) {
+    if (reconstruct(w.merged, &modulus, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
     } else {

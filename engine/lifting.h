@@ -80,6 +80,12 @@ void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t);
 // 1 when v has fewer than b 32-bit words.
 int size_cond(INT v, uint32_t b);
 
+// The reconstruction bound of a modulus m whose first prime is p0 (p0 = 0: no first prime to divide by).
+void reconstruction_bound(mpz_ptr out, mpz_srcptr m, uint32_t p0);
+// Rational reconstruction of x modulo m: num/den with |num| < bound and 0 < den < bound, den prime to num;
+// false when there is none. The one reconstruction of the build.
+bool reconstruct_rational(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, mpz_ptr num, mpz_ptr den);
+
 #endif
 
 } // namespace NORQ_NS

@@ -21,6 +21,8 @@ namespace NORQ_NS {
 #if NORQ_INT
 
 uint32_t offset_primes = 0;
+std::vector<uint32_t> banned_primes;
+uint32_t primes_taken_below = 0;
 uint32_t *Primes_ori = nullptr;
 uint32_t *modulo6 = nullptr;
 uint32_t *modulo32 = nullptr;
@@ -83,8 +85,25 @@ void init_Dom(int force) {
   // Four quarters of one long-lived allocation.
   uint32_t *words = static_cast<uint32_t *>(xmalloc_aligned(16 * uint64_t{k}, 5, 8));
   const uint32_t *table = Norq_Default_Primes32();
-  for (uint32_t j = 0; j < k; ++j) {
-    const uint32_t p = table[s + j];
+  auto banned = [](uint32_t p) {
+    return std::find(banned_primes.begin(), banned_primes.end(), p) != banned_primes.end();
+  };
+  primes_taken_below = 0;
+  int64_t below = s; // next table index under the batch
+  for (uint32_t j = 0, t = 0; j < k; ++j) {
+    while (t < k && banned(table[s + t]))
+      ++t;
+    uint32_t p;
+    if (t < k) {
+      p = table[s + t++];
+    } else {
+      do {
+        if (--below < 0)
+          NQ(Fatal)("Offset is not valid [2] ! %u %u %u %d\n", max_offset_primes(), k, o, -1);
+        ++primes_taken_below;
+      } while (banned(table[below]));
+      p = table[below];
+    }
     if (p < (uint32_t{1} << min_prime_bits))
       NQ(Fatal)
     ("Valid prime p[%d]=%lu should >= 2^%u (in reset_Dom)\n", static_cast<int>(j),

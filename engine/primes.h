@@ -3,6 +3,8 @@
 // zone.
 #pragma once
 
+#include <vector>
+
 #include "engine/build.h"
 #include "engine/dpol.h"
 
@@ -22,6 +24,11 @@ extern uint32_t offset_primes;
 extern uint32_t *Primes_ori;
 extern uint32_t *modulo6;
 extern uint32_t *modulo32;
+
+// Primes a groebner call has found unlucky: a batch taken while it runs leaves them out, taking the next
+// primes of the table below the batch instead (primes_taken_below of them for the last batch).
+extern std::vector<uint32_t> banned_primes;
+extern uint32_t primes_taken_below;
 
 // Takes the batch of Norq_int_vectorize primes at offset_primes (unless already done and force is 0).
 void init_Dom(int force);

@@ -12,6 +12,7 @@
 #include "engine/coeffs.h"
 #include "engine/hash_table.h"
 #include "engine/inputs.h"
+#include "engine/lifting.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
 #include "engine/norq.h"
@@ -92,12 +93,12 @@ void append_mpz(std::string &text, mpz_srcptr x) {
 }
 
 // The rational of a vector of residues modulo the first k active primes (residue j at residues[j *
-// stride]): Chinese remaindering, then rational reconstruction with the bound of the lifting code.
+// stride]): Chinese remaindering, then the lifting's rational reconstruction and bound.
 // False when the value does not reconstruct.
 class DisplayLift {
 public:
-  DisplayLift() { mpz_inits(num, den, x, m, t, nullptr); }
-  ~DisplayLift() { mpz_clears(num, den, x, m, t, nullptr); }
+  DisplayLift() { mpz_inits(num, den, x, m, nullptr); }
+  ~DisplayLift() { mpz_clears(num, den, x, m, nullptr); }
   DisplayLift(const DisplayLift &) = delete;
   DisplayLift &operator=(const DisplayLift &) = delete;
 
@@ -123,43 +124,18 @@ public:
       mpz_set_ui(den, 1);
       return true;
     }
-    // Bound: floor(sqrt(floor(M / 2))), divided first by the first prime when there are several.
-    mpz_t bound, r0, r1, t0, t1, q;
-    mpz_inits(bound, r0, r1, t0, t1, q, nullptr);
-    mpz_fdiv_q_2exp(bound, m, 1);
-    if (k > 1)
-      mpz_fdiv_q_ui(bound, bound, primes[0]);
-    mpz_sqrt(bound, bound);
-    mpz_set(r0, m);
-    mpz_set(r1, x);
-    mpz_set_ui(t0, 0);
-    mpz_set_ui(t1, 1);
-    while (mpz_cmp(r1, bound) > 0) {
-      mpz_fdiv_qr(q, r0, r0, r1);
-      mpz_swap(r0, r1);
-      mpz_submul(t0, q, t1);
-      mpz_swap(t0, t1);
-    }
-    mpz_abs(t, t1);
-    bool ok = mpz_sgn(t1) != 0 && mpz_cmp(t, bound) <= 0;
-    if (ok) {
-      mpz_gcd(q, r1, t1);
-      ok = mpz_cmp_ui(q, 1) == 0;
-    }
-    if (ok) {
-      mpz_set(num, r1);
-      if (mpz_sgn(t1) < 0)
-        mpz_neg(num, num);
-      mpz_set(den, t);
-    }
-    mpz_clears(bound, r0, r1, t0, t1, q, nullptr);
+    mpz_t bound;
+    mpz_init(bound);
+    reconstruction_bound(bound, m, primes[0]);
+    const bool ok = reconstruct_rational(x, m, bound, num, den);
+    mpz_clear(bound);
     return ok;
   }
 
   mpz_t num, den;
 
 private:
-  mpz_t x, m, t;
+  mpz_t x, m;
 };
 
 // "(n/d)" of a lifted value whose denominator is not 1.

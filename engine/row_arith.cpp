@@ -58,21 +58,16 @@ uint32_t inv_Dom(uint32_t a) {
 
 uint32_t distrib_basic_step_d_1(Acc *acc, uint32_t length, uint32_t p, uint32_t) {
   acc[0] = 0;
-  for (uint32_t i = 1; i < length; ++i) {
-    const uint32_t v = acc_mod(acc[i], p);
-    acc[i] = v;
-    if (v != 0)
-      return i;
-  }
-  return 0;
+  if (length < 2)
+    return 0;
+  const uint32_t c = next_nonzero(acc, 1, length - 1, Modulus(p));
+  return c < length ? c : 0;
 }
 
 extern "C" {
 
 void NQ(basic_lin)(Acc *acc, uint32_t m, const Residue *coeffs, uint32_t k) {
-  const uint64_t mm = m;
-  for (uint32_t i = 0; i <= k; ++i)
-    acc[i] += static_cast<Acc>(coeffs[i] * mm);
+  add_scaled_dense(acc, coeffs, k + 1, m);
 }
 
 void NQ(lzw_basic_step_lin_d_2)(Acc *acc, uint32_t m, const uint8_t *codes, const Residue *coeffs,

@@ -32,17 +32,83 @@ uint32_t gmp_normal2(uint32_t h, uint32_t l, uint32_t p, uint32_t inverse);
 // Makes prime i of the batch the active prime.
 void context(uint32_t i);
 
-// The residue of an accumulator modulo the active prime p.
-inline uint32_t acc_mod(Acc a, uint32_t p) {
-  if constexpr (Traits::is_int) {
-    const uint64_t lo = static_cast<uint64_t>(a);
-    const uint64_t hi = static_cast<uint64_t>(a >> 64); // below 2^32
-    uint64_t t = hi % p;
-    t = ((t << 32) | (lo >> 32)) % p;
-    return static_cast<uint32_t>(((t << 32) | (lo & 0xFFFFFFFFu)) % p);
-  } else {
-    return static_cast<uint32_t>(a % p);
+// A prime as the row kernels use it: its reduction of accumulators, and the number of products of two
+// residues an accumulator holding a residue may take before it must be reduced.
+struct Modulus {
+  uint32_t p;
+  uint64_t magic;    // floor((2^64 - 1) / p)
+  uint64_t wrap;     // 2^64 mod p (integer build)
+  uint64_t max_adds; // delayed-reduction bound
+
+  explicit Modulus(uint32_t prime)
+      : p(prime), magic(~uint64_t{0} / prime), wrap((~uint64_t{0} % prime + 1) % prime),
+        max_adds(delayed_bound(prime)) {}
+
+  static constexpr uint64_t delayed_bound(uint32_t prime) {
+    using Wide = unsigned __int128;
+    const Wide top = Traits::is_int ? ~Wide{0} : Wide{~uint64_t{0}};
+    const Wide largest = Wide{prime - 1u} * (prime - 1u);
+    const Wide n = largest == 0 ? top : (top - (prime - 1u)) / largest;
+    return n > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(n);
   }
+
+  // x mod p for a 64-bit x: the quotient estimate from magic is short by at most 2.
+  uint64_t reduce64(uint64_t x) const {
+    const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * magic) >> 64);
+    uint64_t r = x - q * p;
+    r = r >= p ? r - p : r;
+    r = r >= p ? r - p : r;
+    return r;
+  }
+
+  uint32_t operator()(Acc a) const {
+    if constexpr (Traits::is_int) {
+      // a = h 2^64 + l: (h mod p) (2^64 mod p) is below 2^64 as both factors are below 2^32.
+      const uint64_t h = reduce64(static_cast<uint64_t>(a >> 64));
+      const uint64_t r = reduce64(h * wrap) + reduce64(static_cast<uint64_t>(a));
+      return static_cast<uint32_t>(r >= p ? r - p : r);
+    } else {
+      return static_cast<uint32_t>(reduce64(a));
+    }
+  }
+};
+
+// The residue of an accumulator modulo p.
+inline uint32_t acc_mod(Acc a, uint32_t p) { return Modulus(p)(a); }
+
+// The row kernels. Every accumulator takes at most one product per row added into it, so a matrix of
+// R rows stays within Modulus::max_adds when R does; the elimination asserts it.
+
+// a[t] += c[t] * m for t < n.
+inline void add_scaled_dense(Acc *a, const Residue *c, uint32_t n, uint64_t m) {
+  for (uint32_t t = 0; t < n; ++t)
+    a[t] += static_cast<Acc>(c[t] * m);
+}
+
+// a[cols[t]] += c[t] * m for t < n.
+inline void add_scaled_at(Acc *a, const uint32_t *cols, const Residue *c, uint32_t n, uint64_t m) {
+  uint32_t t = 0;
+  for (; t + 4 <= n; t += 4) {
+    a[cols[t]] += static_cast<Acc>(c[t] * m);
+    a[cols[t + 1]] += static_cast<Acc>(c[t + 1] * m);
+    a[cols[t + 2]] += static_cast<Acc>(c[t + 2] * m);
+    a[cols[t + 3]] += static_cast<Acc>(c[t + 3] * m);
+  }
+  for (; t < n; ++t)
+    a[cols[t]] += static_cast<Acc>(c[t] * m);
+}
+
+// Reduces acc[from], acc[from + 1], ... up to acc[last] in turn, writing each residue back, and returns the
+// first position whose residue is not zero, or last + 1 when there is none.
+inline uint32_t next_nonzero(Acc *acc, uint32_t from, uint32_t last, const Modulus &mod) {
+  uint32_t c = from;
+  for (; c <= last; ++c) {
+    const uint32_t w = mod(acc[c]);
+    acc[c] = w;
+    if (w != 0)
+      break;
+  }
+  return c;
 }
 
 // Inverse of a modulo the active prime; a = 0 is fatal.

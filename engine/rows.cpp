@@ -60,17 +60,19 @@ uint32_t write_codes(uint8_t *out, uint64_t capacity, const uint32_t *pos, uint3
   return bytes;
 }
 
-// The values at the collected positions, in a coefficient array of the current zone sized to the count
-// (the zone cannot shrink an allocation safely in place, so the positions are found first).
-uint32_t gather(Residue **coeffs_out, const uint32_t *positions, const Acc *acc, uint32_t count) {
-  auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
-  for (uint32_t t = 0; t < count; ++t)
-    c[t] = static_cast<Residue>(acc[positions[t]]);
-  *coeffs_out = c;
-  return count;
+// Room for n coefficients in the current zone.
+Residue *coefficient_room(uint32_t n) {
+  return static_cast<Residue *>(NQ(alloc64)(uint64_t{n} * sizeof(Residue)));
 }
 
 } // namespace
+
+void warn_zero_kept() {
+  NQ(Stderr)("======================================================================\n");
+  NQ(Stderr)("Warning: new experimental implementation of size_compact_row_adaptative\n");
+}
+
+void nonzero_outside_given() { NQ(Fatal)("NOT DONE in size_compact_row2_long_Dom\n"); }
 
 LzwRow *new_LzwRow() {
   const uint64_t bytes = sizeof(LzwRow) + uint64_t{NQ(vectorize)} * sizeof(Residue *);
@@ -136,50 +138,34 @@ void NQ(compactify)(uint8_t *buffer, uint32_t capacity, const uint32_t *position
                                   "Very long jump not implemented [MSG4] !\n");
 }
 
+// The collectors keep the room for n entries they were given: the zone cannot shrink an allocation
+// safely in place.
 uint32_t NQ(size_compact_row)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n) {
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < n; ++i)
-    if (static_cast<Residue>(acc[i]) != 0)
-      positions_out[count++] = i;
-  return gather(coeffs_out, positions_out, acc, count);
+  *coeffs_out = coefficient_room(n);
+  return n == 0 ? 0
+                : collect_residues<false>(acc, 0, n - 1, Modulus(NQ(Prime)), Keep::nonzero, nullptr, 0,
+                                          *coeffs_out, positions_out);
 }
 
 uint32_t NQ(size_compact_row_long_Dom)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n) {
-  const uint32_t p = NQ(Prime);
-  for (uint32_t i = 0; i < n; ++i)
-    acc[i] = acc_mod(acc[i], p);
   return NQ(size_compact_row)(coeffs_out, positions_out, acc, n);
 }
 
 uint32_t NQ(size_compact_row2_long_Dom)(const uint32_t *given, uint32_t given_count, Residue **coeffs_out,
                                         uint32_t *positions_out, Acc *acc, uint32_t n) {
-  const uint32_t p = NQ(Prime);
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t v = acc_mod(acc[i], p);
-    acc[i] = v;
-    if (count < given_count && given[count] == i)
-      positions_out[count++] = i;
-    else if (v != 0)
-      NQ(Fatal)("NOT DONE in size_compact_row2_long_Dom\n");
-  }
-  return gather(coeffs_out, positions_out, acc, count);
+  *coeffs_out = coefficient_room(n);
+  return n == 0 ? 0
+                : collect_residues<false>(acc, 0, n - 1, Modulus(NQ(Prime)), Keep::given, given, given_count,
+                                          *coeffs_out, positions_out);
 }
 
 #if NORQ_INT
 uint32_t NQ(size_compact_row_adaptative)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n,
                                          const uint32_t *first_positions, uint32_t first_count) {
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (static_cast<Residue>(acc[i]) != 0) {
-      positions_out[count++] = i;
-    } else if (count < first_count && first_positions[count] == i) {
-      positions_out[count++] = i;
-      NQ(Stderr)("======================================================================\n");
-      NQ(Stderr)("Warning: new experimental implementation of size_compact_row_adaptative\n");
-    }
-  }
-  return gather(coeffs_out, positions_out, acc, count);
+  *coeffs_out = coefficient_room(n);
+  return n == 0 ? 0
+                : collect_residues<false>(acc, 0, n - 1, Modulus(NQ(Prime)), Keep::nonzero_or_given,
+                                          first_positions, first_count, *coeffs_out, positions_out);
 }
 #endif
 

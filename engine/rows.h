@@ -88,16 +88,49 @@ uint32_t lzw_term_count(const uint8_t *codes, uint32_t code_count);
 // Clears acc[0 .. length-1] and spreads the row's coefficients of the active prime into it.
 void decompress_lzw(Acc *acc, const LzwRow *row);
 
+// Which positions a collector keeps.
+enum class Keep {
+  nonzero,          // the nonzero residues
+  nonzero_or_given, // also a zero at a given position (with a warning)
+  given,            // exactly the given positions, zero or not; a nonzero residue elsewhere is fatal
+};
+
+void warn_zero_kept();
+[[noreturn]] void nonzero_outside_given();
+
+// Collects the residues of acc[from .. last] into coeffs and their positions, relative to from, into pos;
+// returns their count. Given positions are relative to from and increasing. With Clear the accumulators are left zero, otherwise they hold the residues.
+template <bool Clear>
+inline uint32_t collect_residues(Acc *acc, uint32_t from, uint32_t last, const Modulus &mod, Keep keep,
+                                 const uint32_t *given, uint32_t given_count, Residue *coeffs, uint32_t *pos) {
+  uint32_t count = 0;
+  for (uint32_t c = from; c <= last; ++c) {
+    const uint32_t v = mod(acc[c]);
+    acc[c] = Clear ? 0 : v;
+    const bool at_given = keep != Keep::nonzero && count < given_count && given[count] == c - from;
+    if (v != 0 && keep == Keep::given && !at_given)
+      nonzero_outside_given();
+    if (v != 0 || at_given) {
+      if (v == 0 && keep == Keep::nonzero_or_given)
+        warn_zero_kept();
+      coeffs[count] = static_cast<Residue>(v);
+      pos[count++] = c - from;
+    }
+  }
+  return count;
+}
+
 extern "C" {
 // The same encoding into a caller buffer; reaching the capacity stops with "bug dans Norq(compact)\n".
 void NQ(compactify)(uint8_t *buffer, uint32_t capacity, const uint32_t *positions, uint32_t n,
                     uint32_t *code_count, uint32_t *byte_count);
 
-// Collectors: each allocates *coeffs_out for n entries in the current zone, shrinks it to the count
-// collected, fills positions_out and returns the count.
-// Nonzero (already reduced) values of acc[0 .. n-1].
+// Collectors (collect_residues over acc[0 .. n-1], the accumulators left holding their residues): each
+// allocates *coeffs_out with room for n entries in the current zone, fills positions_out and returns the
+// count.
+// Nonzero values of acc[0 .. n-1].
 uint32_t NQ(size_compact_row)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n);
-// Reduces every accumulator first (writing the residue back).
+// The same (every collector reduces the accumulators it reads).
 uint32_t NQ(size_compact_row_long_Dom)(Residue **coeffs_out, uint32_t *positions_out, Acc *acc, uint32_t n);
 // Reduces every accumulator; collects the values at the given positions, zero or not; a nonzero value
 // elsewhere stops with "NOT DONE in size_compact_row2_long_Dom\n".

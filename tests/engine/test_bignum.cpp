@@ -20,6 +20,7 @@
 #include "engine/zones.h"
 #include "tests/support/engine_session.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 
@@ -115,7 +116,7 @@ TEST_F(NQ_SUITE(Bignum), ExportRefusesATooShortBuffer) {
 }
 
 TEST_F(NQ_SUITE(Bignum), ArithmeticMatchesGmp) {
-  const unsigned seed = 2024;
+  NORQ_TEST_SEED_TRACE(seed, 2024);
   std::mt19937_64 rng(seed);
   for (int i = 0; i < 200; ++i) {
     const mpz_class a = random_big(rng, 400), b0 = random_big(rng, 200);

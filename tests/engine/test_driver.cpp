@@ -25,7 +25,9 @@
 #include "engine/trace.h"
 #include "engine/zones.h"
 #include "tests/support/poly_builder.h"
+#include "tests/support/ref_buchberger.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 using poly_builder::ModTerm;
@@ -160,7 +162,7 @@ TEST_F(NQ_SUITE(Pprime), SmallCases) {
 }
 
 TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
-  const unsigned seed = 20261217;
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
   for (uint32_t k = 0; k < 3; ++k) {
     const uint32_t p = NQ(Primes)[k];
@@ -529,7 +531,7 @@ TEST_F(NQ_SUITE(Driver), EliminationKeepsThePolynomialsFreeOfTheFirstBlock) {
 
 TEST_F(NQ_SUITE(Driver), StopDuringTheFirstStepReturnsZero) {
   const System s = sys({"x", "y", "z"}, {"x^2+y+z-1", "x+y^2+z-1", "x+y+z^2-1"});
-  for (long after : {0L, 3L, 40L}) {
+  for (long after : {0L, 3L, 10L}) {
     SCOPED_TRACE(after);
     const long base = test_host::interrupt_calls();
     test_host::set_interrupt_hook([base, after] {
@@ -565,6 +567,98 @@ TEST_F(NQ_SUITE(Driver), BadRequestsAreFatal) {
     r.pas0 = c.pas0;
     EXPECT_EXIT(run_int(s, r), testing::ExitedWithCode(3), c.message);
   }
+}
+
+// The plain Buchberger's reduced basis of the system modulo p, as canonical texts.
+std::vector<std::string> reference_basis(const System &s, uint32_t p) {
+  const ref_gb::Ring ring{p, static_cast<uint32_t>(s.vars.size()), 0};
+  std::vector<ref_gb::Poly> gens;
+  for (const std::string &t : s.polys)
+    gens.push_back(ref_gb::from_text(ring, t, s.vars));
+  std::vector<std::string> out;
+  for (const ref_gb::Poly &f : ref_gb::reduced_basis(ring, gens))
+    out.push_back(mod_text(ref_gb::to_mod_terms(f), s.vars));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The basis over the rationals, every result lifted, reduced modulo small primes against the reference.
+void expect_matches_reference(const System &s, const IntOutcome &o) {
+  for (uint32_t f : o.lifted)
+    EXPECT_NE(f, 0u) << "a result left unlifted";
+  for (uint32_t p : {65521u, 65519u, 40009u}) {
+    SCOPED_TRACE(testing::Message() << "modulo " << p);
+    EXPECT_EQ(reduce_mod(o.polys, p, s.vars), reference_basis(s, p));
+  }
+}
+
+// Coefficients that one prime of the batch divides: modulo that prime a row vanishes or a term drops,
+// so the prime is left out and the batch taken again without it.
+TEST_F(NQ_SUITE(Driver), UnluckyPrimesAreLeftOut) {
+  const std::string first = "4294967111", above = "4294967113", top = "4294967291";
+  struct Case {
+    const char *name;
+    System s;
+    int pas0;
+    std::vector<std::string> expected; // sorted; empty: checked against the reference only
+  } cases[] = {
+      {"row vanishing for the first prime", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + first + "*z"}), 8,
+       {"x^2+y", "z"}},
+      {"the same with a prime neighbour", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + above + "*z"}), 8,
+       {"x^2+y", "z"}},
+      {"tail term vanishing for the first prime", sys({"x", "z"}, {"x-" + first + "*z"}), 8,
+       {"x-" + first + "*z"}},
+      {"leading coefficient a multiple of the top prime", sys({"x", "y"}, {top + "*x^2+y", "x*y-1"}), -1, {}},
+      {"tail coefficient a multiple of the top prime",
+       sys({"x", "y", "z"}, {"x^2+" + top + "*y*z+1", "y^2-x*z", "z^2-2*x"}), -1, {}},
+      {"batches of one and two primes", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + top + "*z", "y*z-3"}), 1, {}},
+      {"", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + top + "*z", "y*z-3"}), 2, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions r;
+    r.pas0 = c.pas0;
+    const IntOutcome o = run_int(c.s, r);
+    if (!c.expected.empty())
+      EXPECT_EQ(texts(o, c.s.vars), c.expected);
+    expect_matches_reference(c.s, o);
+    Norq_int_reset_memory();
+  }
+}
+
+// Random systems over the rationals against the plain Buchberger modulo small primes, with first batches
+// of one prime (nothing lifts without a margin), two primes, and the driver's choice; the lifted bases are
+// checked against primes the lifting did not use before they come back.
+TEST_F(NQ_SUITE(Driver), RandomSystemsMatchReference) {
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
+  std::mt19937 rng(seed);
+  const char *const names[] = {"a", "b", "c"};
+  for (int round = 0; round < 24; ++round) {
+    // As many equations as variables: mostly finitely many solutions, with large rational coefficients.
+    const int nvars = 2 + static_cast<int>(rng() % 2);
+    const int npolys = nvars;
+    const System s = ref_gb::random_system(rng, {names, names + 3}, nvars, npolys, 1000000, 3, true);
+    const std::string text = ref_gb::system_text(s);
+    const int pas0 = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : -1;
+    SCOPED_TRACE(testing::Message() << "round " << round << " pas0 " << pas0 << ": " << text);
+    RunOptions r;
+    r.pas0 = pas0;
+    expect_matches_reference(s, run_int(s, r));
+    Norq_int_reset_memory();
+  }
+}
+
+TEST_F(NQ_SUITE(Driver), ABatchBeyondThePrimeTableEndsTheRun) {
+  struct Case {
+    uint32_t offset, batch;
+    bool fits;
+  } cases[] = {{0, 40000, true}, {0, 40001, false}, {19999, 20001, true}, {19999, 20002, false},
+               {4294967295u, 1, false}};
+  for (const Case &c : cases)
+    EXPECT_EQ(batch_fits_table(c.offset, c.batch), c.fits) << c.offset << " " << c.batch;
+  // A coefficient of 20001 words asks a first batch of 40003 primes.
+  const mpz_class huge = (mpz_class(1) << (32 * 20001 - 1)) + 1;
+  EXPECT_EXIT(run_int(sys({"x"}, {huge.get_str() + "*x+1"})), testing::ExitedWithCode(3), "Pas fait max_step !");
 }
 
 // count empty inputs under code 10.

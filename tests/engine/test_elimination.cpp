@@ -14,6 +14,7 @@
 #include "engine/rows_to_polys.h"
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 
@@ -150,7 +151,7 @@ size_t rank_of(std::vector<Vec> m, uint64_t p) {
 }
 
 class NQ_SUITE(Elimination) : public testing::Test {
-protected:
+public:
   void SetUp() override {
     NQ(reset_memory_internal)(0);
     create_block_tables();
@@ -178,13 +179,32 @@ protected:
     context(0);
   }
 
-  // Matrix rows (in the current zone) for the test rows; the coefficient arrays are kept here.
-  std::vector<LzwRow *> make_rows(const std::vector<TestRow> &rows, uint32_t N) {
+  // Matrix rows (in the current zone) for the test rows; the coefficient arrays are kept here. With dense,
+  // every row carries the dense flag and one coefficient per column from its leading one down.
+  std::vector<LzwRow *> make_rows(const std::vector<TestRow> &rows, uint32_t N, bool dense = false) {
     std::vector<LzwRow *> out;
     for (const TestRow &t : rows) {
-      std::vector<uint32_t> pos;
+      if (dense) {
+        LzwRow *r = new_LzwRow();
+        r->rev_lead = N - t.lead;
+        r->length = t.lead + 1;
+        r->serial = t.serial;
+        r->header_flag = t.to_reduce ? 1 : 0;
+        r->to_reduce = r->header_flag;
+        r->dense = 1;
+        r->kind = CODE_LZW;
+        for (uint32_t i = 0; i < NQ(vectorize); ++i) {
+          auto &arr = arrays_.emplace_back();
+          for (int64_t c = t.lead; c >= 0; --c)
+            arr.push_back(static_cast<Residue>(t.values[i][c]));
+          r->coeffs[i] = arr.data();
+        }
+        out.push_back(r);
+        continue;
+      }
+      std::vector<uint32_t> pos; // where some prime has a term
       for (int64_t c = t.lead; c >= 0; --c)
-        if (t.values[0][c] != 0)
+        if (std::any_of(t.values.begin(), t.values.end(), [c](const Vec &v) { return v[c] != 0; }))
           pos.push_back(t.lead - static_cast<uint32_t>(c));
       LzwRow *r = new_LzwRow();
       uint32_t bytes = 0;
@@ -227,13 +247,13 @@ protected:
 
   // Solves the matrix of the given rows and checks the results against the dense reduction, and that
   // the pivot rows and the results span what all rows span.
-  void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm) {
+  void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm, bool dense = false) {
     const uint32_t R = static_cast<uint32_t>(rows.size());
     uint32_t to_reduce = 0;
     for (const TestRow &t : rows)
       to_reduce += t.to_reduce ? 1 : 0;
     Columns cols(N);
-    std::vector<LzwRow *> lz = make_rows(rows, N);
+    std::vector<LzwRow *> lz = make_rows(rows, N, dense);
     std::vector<Dpol *> results(to_reduce + 1, nullptr);
     const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
 
@@ -330,8 +350,7 @@ std::vector<TestRow> random_matrix(std::mt19937 &rng, uint32_t N, uint32_t R,
 }
 
 TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
-  const uint32_t seed = std::random_device{}();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
   struct Config {
     std::vector<uint32_t> primes;
@@ -360,35 +379,65 @@ TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
   }
 }
 
-// The modular reduction works on batches of rows with vector kernels chosen by the processor and 16-bit
-// columns on narrow matrices: every kernel, wide matrices, and an interruption inside a batch.
-TEST_F(NQ_SUITE(Elimination), KernelsAndWideMatricesMatchTheDenseReduction) {
-  const uint32_t seed = std::random_device{}();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
+// The modular reduction works on batches of rows with a vector kernel chosen by the processor; each kernel
+// is checked on its own, and reported as skipped where it cannot run.
+void check_kernel(NQ_SUITE(Elimination) &f, int kernel) {
+  f.set_primes({Traits::is_int ? 4294967291u : 65521u});
+  lane_kernel_limit = kernel;
+  if (lane_kernel_in_use() != kernel)
+    GTEST_SKIP() << "vector kernel " << kernel << " does not run here";
+  NORQ_TEST_SEED_TRACE(seed, 4099u + static_cast<uint32_t>(kernel));
+  std::mt19937 rng(seed);
+  for (uint32_t round = 0; round < 12; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const uint32_t N = 20 + rng() % 300, R = 1 + rng() % 200;
+    f.solve_and_compare(random_matrix(rng, N, R, f.primes_, 1 + rng() % 20), N, false);
+  }
+}
+
+TEST_F(NQ_SUITE(Elimination), PlainKernelMatchesTheDenseReduction) { check_kernel(*this, 0); }
+TEST_F(NQ_SUITE(Elimination), Avx2KernelMatchesTheDenseReduction) { check_kernel(*this, 1); }
+TEST_F(NQ_SUITE(Elimination), Avx512KernelMatchesTheDenseReduction) { check_kernel(*this, 2); }
+
+// Narrow matrices keep 16-bit columns (reversed columns 0 .. N): the widest narrow matrix and the
+// narrowest wide one, with fully dense rows (dense flag or coded) so that the last column is reached,
+// and a sparse wide matrix.
+TEST_F(NQ_SUITE(Elimination), ColumnWidthBoundary) {
+  NORQ_TEST_SEED_TRACE(seed, 65536);
   std::mt19937 rng(seed);
   set_primes({Traits::is_int ? 4294967291u : 65521u});
-  struct Config {
-    int kernel;
-    uint32_t N, R, density, rounds;
-  };
-  const Config configs[] = {
-      {0, 200, 150, 10, 10}, {1, 200, 150, 10, 10}, {2, 200, 150, 10, 10},
-      {2, 70000, 40, 1, 2},  {0, 70000, 40, 1, 1},
-  };
-  for (const Config &cfg : configs) {
-    for (uint32_t round = 0; round < cfg.rounds; ++round) {
-      SCOPED_TRACE(testing::Message() << "kernel " << cfg.kernel << " N " << cfg.N << " round " << round);
-      lane_kernel_limit = cfg.kernel;
-      solve_and_compare(random_matrix(rng, cfg.N, cfg.R, primes_, cfg.density), cfg.N, false);
-    }
+  struct Case {
+    uint32_t N, R, density;
+    bool dense;
+  } cases[] = {{65535, 10, 100, true}, {65536, 10, 100, true}, {65535, 8, 100, false},
+               {65536, 8, 100, false}, {70000, 40, 1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "N " << c.N << " dense flag " << c.dense);
+    std::vector<TestRow> rows = random_matrix(rng, c.N, c.R, primes_, c.density);
+    // Leading terms in the last columns, so that the tails reach reversed column N.
+    for (TestRow &t : rows)
+      if (t.lead < c.N - 4 && c.density == 100) {
+        const uint32_t lead = c.N - 1 - static_cast<uint32_t>(rng() % 4);
+        for (Vec &v : t.values)
+          for (uint32_t col = t.lead + 1; col <= lead; ++col)
+            v[col] = col == lead && !t.to_reduce ? 1 : 1 + rng() % 1000;
+        t.lead = lead;
+      }
+    solve_and_compare(rows, c.N, false, c.dense);
   }
+}
 
+// An interruption inside the batches returns nothing.
+TEST_F(NQ_SUITE(Elimination), InterruptionInsideTheBatchesReturnsNothing) {
+  NORQ_TEST_SEED_TRACE(seed, 606);
+  std::mt19937 rng(seed);
+  set_primes({Traits::is_int ? 4294967291u : 65521u});
   static int calls, stop_at;
   test_host::set_interrupt_hook([] {
     if (++calls == stop_at)
       NQ(stop_immediately_semaphore) = 1;
   });
-  for (int at : {2, 10, 60}) {
+  for (int at : {1, 2, 4}) {
     SCOPED_TRACE(at);
     calls = 0;
     stop_at = at;
@@ -398,11 +447,57 @@ TEST_F(NQ_SUITE(Elimination), KernelsAndWideMatricesMatchTheDenseReduction) {
     std::vector<LzwRow *> lz = make_rows(rows, 150);
     std::vector<Dpol *> results(rows.size() + 1, nullptr);
     const uint32_t n = NQ(LINEAR_solve)(lz.data(), 120, 150, 120, results.data(), &cols.table);
-    if (NQ(stop_immediately_semaphore) != 0) {
-      EXPECT_EQ(n, 0u);
-    }
+    ASSERT_EQ(NQ(stop_immediately_semaphore), 1) << "the hook was asked " << calls << " times";
+    EXPECT_EQ(n, 0u);
   }
 }
+
+#if NORQ_INT
+// Primes of a batch that disagree about a row. A coefficient that vanishes for one prime only keeps its
+// term, with a zero for that prime; a row whose leading term vanishes for one prime only ends the call,
+// naming that prime as unlucky.
+TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
+  const uint32_t N = 4;
+  auto vec = [](std::vector<uint64_t> v) { return Vec(v.rbegin(), v.rend()); }; // column N - 1 first
+  struct Case {
+    const char *name;
+    std::vector<TestRow> rows; // values modulo 7 and modulo 11
+    uint32_t unlucky;          // 0: the call goes through
+  } cases[] = {
+      {"tail coefficient 7", {{3, 20, true, {vec({1, 0, 0, 0}), vec({1, 0, 7, 0})}}}, 0},
+      {"leading coefficient vanishing modulo 7",
+       {{3, 5, false, {vec({1, 0, 0, 1}), vec({1, 0, 0, 1})}}, {3, 20, true, {vec({1, 0, 0, 1}), vec({1, 0, 0, 8})}}},
+       7},
+      {"leading coefficient vanishing modulo 11",
+       {{3, 5, false, {vec({1, 0, 1, 0}), vec({1, 0, 1, 0})}}, {3, 20, true, {vec({1, 0, 5, 0}), vec({1, 0, 1, 0})}}},
+       11},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_primes({7, 11});
+    unlucky_prime = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    Columns cols(N);
+    std::vector<LzwRow *> lz = make_rows(c.rows, N);
+    std::vector<Dpol *> results(3, nullptr);
+    const uint32_t R = static_cast<uint32_t>(c.rows.size());
+    const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, 1, results.data(), &cols.table);
+    EXPECT_EQ(unlucky_prime, c.unlucky);
+    if (c.unlucky != 0) {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+      continue;
+    }
+    ASSERT_EQ(n, 1u);
+    const Dpol *p = results[0];
+    ASSERT_EQ(p->n, 2u);
+    EXPECT_EQ(cols.column_of.at(p->monomials[1]), 1u);
+    EXPECT_EQ((std::vector<Residue>{p->coeffs[0][0], p->coeffs[0][1]}), (std::vector<Residue>{1, 0}));
+    EXPECT_EQ((std::vector<Residue>{p->coeffs[1][0], p->coeffs[1][1]}), (std::vector<Residue>{1, 7}));
+  }
+  unlucky_prime = 0;
+}
+#endif
 
 TEST_F(NQ_SUITE(Elimination), OrderCollisionsAndProgress) {
   const uint32_t p = Traits::is_int ? 4294967291u : 65521u;

@@ -21,6 +21,7 @@
 #include "tests/support/poly_builder.h"
 #include "tests/support/ref_buchberger.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 #if !NORQ_INT
 
@@ -154,7 +155,7 @@ TEST_F(NQ_SUITE(F4), ClassicSystemsMatchReference) {
 }
 
 TEST_F(NQ_SUITE(F4), RandomSystemsMatchReference) {
-  const uint32_t seed = 20240611;
+  NORQ_TEST_SEED_TRACE(seed, 20240611);
   std::mt19937 rng(seed);
   const char *const names[] = {"a", "b", "c", "d"};
   for (int round = 0; round < 25; ++round) {
@@ -163,23 +164,8 @@ TEST_F(NQ_SUITE(F4), RandomSystemsMatchReference) {
     const uint32_t prime = round % 3 == 0 ? 101 : P;
     // Every fourth system in the block order with one eliminated variable.
     const uint32_t first_block = round % 4 == 1 ? 1 : 0;
-    System s;
-    for (int v = 0; v < nvars; ++v)
-      s.vars.push_back(names[v]);
-    for (int k = 0; k < npolys; ++k) {
-      std::string p;
-      const int nterms = 2 + static_cast<int>(rng() % 3);
-      for (int t = 0; t < nterms; ++t) {
-        p += (t > 0 ? "+" : "") + std::to_string(1 + rng() % 1000);
-        const int deg = static_cast<int>(rng() % 4);
-        for (int e = 0; e < deg; ++e)
-          p += "*" + s.vars[rng() % nvars];
-      }
-      s.polys.push_back(p);
-    }
-    std::string text;
-    for (const std::string &p : s.polys)
-      text += p + "; ";
+    const System s = ref_gb::random_system(rng, {names, names + 4}, nvars, npolys, 1000, 4, false);
+    const std::string text = ref_gb::system_text(s);
     SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " + text);
     RunOptions r;
     r.prime = prime;

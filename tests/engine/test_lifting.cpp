@@ -20,6 +20,7 @@
 #include "engine/primes.h"
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 
@@ -125,7 +126,8 @@ TEST_F(NQ_SUITE(Lifting), TreeConstantsOfSmallBatches) {
   batch(1, 0);
   const mpz_class p0 = NQ(Primes)[0];
   EXPECT_EQ(big(NQ(product_of_primes)), p0);
-  EXPECT_EQ(big(NQ(maxi_INT)), sqrt(mpz_class(p0 / 2)));
+  // One prime leaves no room for a safety margin: nothing but zero reconstructs.
+  EXPECT_EQ(big(NQ(maxi_INT)), 0);
   const uint32_t r = 123456789;
   EXPECT_EQ(big(Chinese_INT(&r, NQ(Primes), chinese_cstes, 1)), r);
 
@@ -145,7 +147,7 @@ TEST_F(NQ_SUITE(Lifting), TreeConstantsOfSmallBatches) {
 }
 
 TEST_F(NQ_SUITE(Lifting), ChineseImageIsCongruentToEveryResidue) {
-  const unsigned seed = 99;
+  NORQ_TEST_SEED_TRACE(seed, 99);
   std::mt19937 rng(seed);
   for (uint32_t n : {1u, 2u, 3u, 5u, 8u, 13u, 40u}) {
     batch(n, 17);
@@ -188,10 +190,11 @@ TEST_F(NQ_SUITE(Lifting), ReconstructionOfKnownFractions) {
 }
 
 TEST_F(NQ_SUITE(Lifting), RandomFractionsBelowTheBoundLift) {
-  const unsigned seed = 4242;
+  NORQ_TEST_SEED_TRACE(seed, 4242);
   gmp_randclass rand(gmp_randinit_default);
   rand.seed(seed);
-  for (uint32_t n : {1u, 4u, 8u, 31u}) {
+  // One prime has no room below its margin (the bound is 0).
+  for (uint32_t n : {2u, 4u, 8u, 31u}) {
     batch(n, 200);
     const mpz_class B = big(NQ(maxi_INT));
     for (int i = 0; i < 30; ++i) {

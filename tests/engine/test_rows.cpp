@@ -12,6 +12,7 @@
 #include "engine/rows_to_polys.h"
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_seed.h"
 
 using namespace NORQ_NS;
 
@@ -120,8 +121,7 @@ TEST_F(NQ_SUITE(Rows), ReaderAcceptsCodesTheWriterNeverWrites) {
 }
 
 TEST_F(NQ_SUITE(Rows), RandomPositionsRoundTrip) {
-  const uint32_t seed = std::random_device{}();
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  NORQ_TEST_SEED_TRACE(seed, 31337);
   std::mt19937 rng(seed);
   const uint32_t gap_limits[] = {1, 3, 130, 70000, 16777215};
   for (int round = 0; round < 200; ++round) {
@@ -247,6 +247,23 @@ TEST_F(NQ_SUITE(Rows), MonicInverseAndNextLeadingEntry) {
     want = (want + prod % p) % p;
   }
   EXPECT_EQ(acc_mod(a, p), want);
+
+  // The delayed-reduction bound is the largest count of worst-case products that a residue-holding
+  // accumulator takes without wrapping.
+  using Wide = unsigned __int128;
+  const Wide top = Traits::is_int ? ~Wide{0} : Wide{~uint64_t{0}};
+  for (uint32_t q : {2u, 3u, 7u, 65521u, Traits::is_int ? 4294967291u : 32003u}) {
+    SCOPED_TRACE(q);
+    const Modulus mod(q);
+    const Wide worst = Wide{q - 1u} * (q - 1u);
+    const Wide n = Wide{mod.max_adds};
+    if (n == ~uint64_t{0}) {
+      EXPECT_LE(Wide{~uint64_t{0}}, (top - (q - 1u)) / worst) << "capped at 2^64 - 1";
+      continue;
+    }
+    EXPECT_LE(n * worst, top - (q - 1u));
+    EXPECT_GT((n + 1) * worst, top - (q - 1u));
+  }
 }
 
 #if NORQ_INT

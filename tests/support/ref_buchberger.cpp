@@ -254,4 +254,32 @@ std::vector<poly_builder::ModTerm> to_mod_terms(const Poly &p) {
   return out;
 }
 
+poly_builder::System random_system(std::mt19937 &rng, const std::vector<std::string> &names, int nvars,
+                                   int npolys, uint32_t max_coeff, int max_degree, bool signed_terms) {
+  poly_builder::System s;
+  for (int v = 0; v < nvars; ++v)
+    s.vars.push_back(names[v]);
+  for (int k = 0; k < npolys; ++k) {
+    std::string p;
+    const int nterms = 2 + static_cast<int>(rng() % 3);
+    for (int t = 0; t < nterms; ++t) {
+      if (t > 0)
+        p += signed_terms && rng() % 2 ? "-" : "+";
+      p += std::to_string(1 + rng() % max_coeff);
+      const int deg = static_cast<int>(rng() % static_cast<uint32_t>(max_degree));
+      for (int e = 0; e < deg; ++e)
+        p += "*" + s.vars[rng() % static_cast<uint32_t>(nvars)];
+    }
+    s.polys.push_back(p);
+  }
+  return s;
+}
+
+std::string system_text(const poly_builder::System &s) {
+  std::string text;
+  for (const std::string &p : s.polys)
+    text += p + "; ";
+  return text;
+}
+
 } // namespace ref_gb

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ Poly from_text(const Ring &ring, const std::string &text, const std::vector<std:
 std::vector<Poly> reduced_basis(const Ring &ring, std::vector<Poly> generators);
 // The polynomials of a basis free of the first-block variables.
 std::vector<Poly> eliminate(const Ring &ring, const std::vector<Poly> &basis);
+
+// A random system for the comparisons with the reference: npolys polynomials of 2 to 4 terms in nvars
+// variables (the first names), coefficients 1 .. max_coeff (each later term's sign random when signed),
+// each term of degree below max_degree.
+poly_builder::System random_system(std::mt19937 &rng, const std::vector<std::string> &names, int nvars,
+                                   int npolys, uint32_t max_coeff, int max_degree, bool signed_terms);
+// "p1; p2; ..." of a system, for the failure messages.
+std::string system_text(const poly_builder::System &s);
 
 // Comparison with the engine's results: each a (coefficient, exponents) list.
 std::vector<poly_builder::ModTerm> to_mod_terms(const Poly &p);
