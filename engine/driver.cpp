@@ -120,8 +120,10 @@ uint32_t compute(const sNORQ_Comp_Desc &desc, Dpol **inputs, uint32_t count, Dpo
     // Codes 2 to 5, and 8 as code 5 under the radical strategy.
     const int c = desc._compute;
     want_radical_strateg1 = c == NORQ_COMPUTE_RADICAL_STRATEG1;
-    const int square_free = c == NORQ_COMPUTE_RRFORM_SQFR || c == NORQ_COMPUTE_MINPOLY_SQFR || want_radical_strateg1;
-    const int minpoly_only = c == NORQ_COMPUTE_MINPOLY || c == NORQ_COMPUTE_MINPOLY_SQFR || want_radical_strateg1;
+    const int square_free =
+        c == NORQ_COMPUTE_RRFORM_SQFR || c == NORQ_COMPUTE_MINPOLY_SQFR || want_radical_strateg1;
+    const int minpoly_only =
+        c == NORQ_COMPUTE_MINPOLY || c == NORQ_COMPUTE_MINPOLY_SQFR || want_radical_strateg1;
     return gbasis_universal_cmd(inputs, count, results, nullptr, 0, time, square_free, minpoly_only, 1);
   }
   }

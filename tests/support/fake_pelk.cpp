@@ -122,7 +122,8 @@ ModPoly sub_mul(const ModPoly &f, uint64_t c, const Mono &m, const ModPoly &g, u
 
 // Full reduction of f from its top term down: each term is reduced by the first reducer, in list order,
 // whose leading term (the first term of the gathered polynomial) divides it. A leading coefficient
-// divisible by p marks the prime unlucky; the answer at that prime is then zero.
+// divisible by p marks the prime unlucky; the reduction at that prime stops there, so its answer is
+// meaningless (and not zero).
 ModPoly normal_form(ModPoly f, const std::vector<const Poly *> &basis, size_t j, uint64_t p, bool *unlucky) {
   ModPoly rem;
   while (!f.empty()) {
@@ -141,7 +142,8 @@ ModPoly normal_form(ModPoly f, const std::vector<const Poly *> &basis, size_t j,
     const uint64_t lc = reducer->front().c[j];
     if (lc == 0) {
       *unlucky = true;
-      return {};
+      rem.insert(rem.end(), f.begin(), f.end());
+      return rem;
     }
     const uint64_t c = lead.c * inverse(lc, p) % p;
     f = sub_mul(f, c, quotient(lead.m, reducer->front().e), at_prime(*reducer, j), p, drl_before);
