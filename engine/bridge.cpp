@@ -224,13 +224,30 @@ void drop_primes(const uint32_t *positions, uint32_t c, std::initializer_list<Po
       a[kept++] = a[j];
     }
   };
+  const uint32_t left = k - c;
   for (const PolyGroup &g : live)
-    for (uint32_t i = 0; i < g.n; ++i)
-      close_up(g.polys[i]->coeffs);
+    for (uint32_t i = 0; i < g.n; ++i) {
+      Dpol *p = g.polys[i];
+      close_up(p->coeffs);
+      // A term may owe its place to a dropped prime alone.
+      uint32_t kept = 0;
+      for (uint32_t t = 0; t < p->n; ++t) {
+        bool zero = true;
+        for (uint32_t j = 0; j < left && zero; ++j)
+          zero = p->coeffs[j][t] == 0;
+        if (zero)
+          continue;
+        p->monomials[kept] = p->monomials[t];
+        for (uint32_t j = 0; j < left; ++j)
+          p->coeffs[j][kept] = p->coeffs[j][t];
+        ++kept;
+      }
+      p->n = kept;
+    }
   close_up(NQ(Primes));
   close_up(modulo6);
   close_up(modulo32);
-  NQ(maxi_vectorize) = NQ(vectorize) = k - c;
+  NQ(maxi_vectorize) = NQ(vectorize) = left;
 }
 
 uint32_t drop_unlucky_primes(std::initializer_list<PolyGroup> live) {

@@ -56,7 +56,7 @@ struct PolyGroup {
 uint32_t drop_unlucky_primes(std::initializer_list<PolyGroup> live);
 // Removes the primes at positions[0 .. c-1] (ascending, below the batch size) from the batch: the prime
 // array and its per-prime constants close up, the batch size shrinks. The polynomials of the groups lose
-// the same coefficient arrays.
+// the same coefficient arrays, and the terms left zero at every remaining prime.
 void drop_primes(const uint32_t *positions, uint32_t c, std::initializer_list<PolyGroup> live);
 
 #endif

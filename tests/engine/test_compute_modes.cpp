@@ -71,7 +71,7 @@ struct Outcome {
 // A run of the integer build on the system with the computation code and the descriptor's _nb; the
 // fake library is reset first, then given what `ask` sets.
 Outcome run(const System &s, int code, int nb, int pas0 = -1, int off = 0,
-        const std::function<void(fake_pelk::State &)> &ask = nullptr) {
+            const std::function<void(fake_pelk::State &)> &ask = nullptr) {
   static std::vector<const char *> names;
   names.clear();
   for (const std::string &v : s.vars)
@@ -93,8 +93,8 @@ Outcome run(const System &s, int code, int nb, int pas0 = -1, int off = 0,
   double time = 0;
   test_host::clear();
   Outcome r;
-  r.count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &time,
-                              0, pas0, 0, &desc);
+  r.count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0,
+                              &time, 0, pas0, 0, &desc);
   r.messages = test_host::captured();
   for (int i = 0; i < r.count; ++i) {
     const uint32_t m = Norq_int_nb_terms(results[i]);
@@ -102,8 +102,8 @@ Outcome run(const System &s, int code, int nb, int pas0 = -1, int off = 0,
     mpz_srcptr *c = Norq_int_export_poly_INT_gmp(n, m, exps.data(), results[i]);
     ZPoly p;
     for (uint32_t t = 0; t < m; ++t)
-      p.push_back({mpz_class(c[t]), std::vector<uint32_t>(exps.begin() + size_t{n} * t,
-                                                          exps.begin() + size_t{n} * (t + 1))});
+      p.push_back({mpz_class(c[t]),
+                   std::vector<uint32_t>(exps.begin() + size_t{n} * t, exps.begin() + size_t{n} * (t + 1))});
     sort_terms(p);
     r.results.push_back(p);
   }
@@ -126,7 +126,8 @@ protected:
   }
 };
 
-void expect_results(const Outcome &r, const std::vector<std::string> &expected, const std::vector<std::string> &vars) {
+void expect_results(const Outcome &r, const std::vector<std::string> &expected,
+                    const std::vector<std::string> &vars) {
   ASSERT_EQ(r.count, static_cast<int>(expected.size())) << r.messages;
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(r.results[i], parse(expected[i], vars))
@@ -138,8 +139,8 @@ void expect_results(const Outcome &r, const std::vector<std::string> &expected, 
 // A degree reverse lexicographic Groebner basis (x > y > z), and the normal forms of two targets by it,
 // computed once with Singular's reduce: the normal form of target k is cleared[k] / scale[k].
 const std::vector<std::string> xyz = {"x", "y", "z"};
-const std::vector<std::string> gb_xyz = {"y^2+3*x*z-3",         "x*y+z^2-5",
-                                         "2*x^2+y*z-2",         "5*y*z^2+6*x-10*y-6*z",
+const std::vector<std::string> gb_xyz = {"y^2+3*x*z-3",          "x*y+z^2-5",
+                                         "2*x^2+y*z-2",          "5*y*z^2+6*x-10*y-6*z",
                                          "5*x*z^2-10*x+2*y-3*z", "5*z^4+6*x*z+3*y*z-35*z^2+44"};
 struct NormalFormFixture {
   const char *target;
@@ -225,8 +226,8 @@ TEST_F(NQ_SUITE(ComputeModes), NormalFormsByAnyBasisAreCongruentAndIrreducible) 
 
 TEST_F(NQ_SUITE(ComputeModes), AMultiplierOfMoreThanOneTermIsFatal) {
   const System s{{"x", "y"}, {"x*y+1", "x-2", "y-3"}};
-  EXPECT_EXIT(run(s, NORQ_COMPUTE_GBASIS_NF, 1, -1, 0,
-                  [](fake_pelk::State &f) { f.two_term_multiplier = true; }),
+  EXPECT_EXIT(
+      run(s, NORQ_COMPUTE_GBASIS_NF, 1, -1, 0, [](fake_pelk::State &f) { f.two_term_multiplier = true; }),
       testing::ExitedWithCode(3), "multiplier of normal form 0 is not a one-term constant \\(2 terms\\)");
 }
 
@@ -291,13 +292,25 @@ TEST_F(NQ_SUITE(ComputeModes), RadicalStrategies) {
     std::vector<std::string> expected;
   } cases[] = {
       // (y-1)^2 (y-2): the square-free part of the minimal polynomial joins the basis.
-      {"double root", NORQ_COMPUTE_RADICAL_STRATEG1, 0, {"x-y", "y^3-4*y^2+5*y-2"}, "Reduction a done <>0\n",
+      {"double root",
+       NORQ_COMPUTE_RADICAL_STRATEG1,
+       0,
+       {"x-y", "y^3-4*y^2+5*y-2"},
+       "Reduction a done <>0\n",
        {"y^2-3*y+2", "x-y"}},
-      {"radical already", NORQ_COMPUTE_RADICAL_STRATEG1, 0, {"x-y", "y^2-3*y+2"}, "ne rajoute pas de polynome\n",
+      {"radical already",
+       NORQ_COMPUTE_RADICAL_STRATEG1,
+       0,
+       {"x-y", "y^2-3*y+2"},
+       "ne rajoute pas de polynome\n",
        {"y^2-3*y+2", "x-y"}},
       // Localised away from y = 3; then the rational form: x - y becomes 2x - 3y + 4 (f'/2 = y - 3/2).
-      {"localisation", NORQ_COMPUTE_RADICAL_STRATEG2, 1, {"x-y", "y^3-6*y^2+11*y-6", "y-3"},
-       "Localilisation by 1 polynomes\n", {"y^2-3*y+2", "2*x-3*y+4"}},
+      {"localisation",
+       NORQ_COMPUTE_RADICAL_STRATEG2,
+       1,
+       {"x-y", "y^3-6*y^2+11*y-6", "y-3"},
+       "Localilisation by 1 polynomes\n",
+       {"y^2-3*y+2", "2*x-3*y+4"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
