@@ -282,6 +282,16 @@ TEST_F(NQ_SUITE(ComputeModes), ChangeOfOrderingCodes) {
   }
 }
 
+TEST_F(NQ_SUITE(ComputeModes), NormalFormsWithoutTargetsGiveTheSquareFreeMinimalPolynomialOfTheInputs) {
+  const std::vector<std::string> xy = {"x", "y"};
+  // Taken as they are (no basis first): already a Groebner basis of an ideal with a double root.
+  const Outcome r = run({xy, {"x-y", "y^2-2*y+1"}}, NORQ_COMPUTE_GBASIS_NF, 0);
+  expect_results(r, {"y-1"}, xy);
+  EXPECT_EQ(fake_pelk::state().normal_forms, 0);
+  EXPECT_EQ(fake_pelk::state().square_free, 1);
+  EXPECT_EQ(fake_pelk::state().minpoly_only, 1);
+}
+
 TEST_F(NQ_SUITE(ComputeModes), RadicalStrategies) {
   const std::vector<std::string> xy = {"x", "y"};
   struct Case {
