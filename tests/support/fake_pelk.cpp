@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/pelk_entries.h"
+#include "tests/support/ref_buchberger.h"
 
 struct Pelk_list_cell {
   fake_pelk::Poly poly;
@@ -51,19 +52,8 @@ bool drl_before(const Mono &a, const Mono &b) {
 
 bool lex_before(const Mono &a, const Mono &b) { return a > b; }
 
-bool divides(const Mono &a, const Mono &b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] > b[i])
-      return false;
-  return true;
-}
-
-Mono quotient(const Mono &b, const Mono &a) {
-  Mono q(b.size());
-  for (size_t i = 0; i < b.size(); ++i)
-    q[i] = b[i] - a[i];
-  return q;
-}
+using ref_gb::divides;
+using ref_gb::quotient;
 
 Mono product(const Mono &a, const Mono &b) {
   Mono q(a.size());
