@@ -2,9 +2,11 @@
 #include "engine/basis.h"
 
 #include <bit>
+#include <cstring>
 
 #include "engine/messages.h"
 #include "engine/pairs.h"
+#include "engine/pools.h"
 
 namespace NORQ_NS {
 
@@ -147,10 +149,15 @@ uint32_t homogenous_Dpol(Dpol *p) {
       D = d;
   }
   for (uint32_t i = 0; i < p->n; ++i) {
-    Expos *a = p->monomials[i] + 1;
-    const uint32_t d = TotalDegree(a);
-    if (d < D)
-      NQ(ranger_add_Expos)(a, D - d, nb_of_affine_variables);
+    const uint32_t d = TotalDegree(p->monomials[i] + 1);
+    if (d == D)
+      continue;
+    // The monomial may be shared with other terms, other polynomials or the monomial table: the raised
+    // one is a copy of its own.
+    uint64_t *h = NQ(new_Expos)();
+    std::memcpy(h, p->monomials[i], sz_Expos);
+    NQ(ranger_add_Expos)(h + 1, D - d, nb_of_affine_variables);
+    p->monomials[i] = h;
   }
   return D;
 }

@@ -15,6 +15,7 @@
 #include "engine/bignum.h"
 #include "engine/blocks.h"
 #include "engine/coeffs.h"
+#include "engine/compute_modes.h"
 #include "engine/elimination.h"
 #include "engine/f4_loop.h"
 #include "engine/f4_loop_int.h"
@@ -93,6 +94,7 @@ Dpol_INT *new_result(const Dpol *r) {
 // Computation of one step on the internal inputs; returns the result count.
 uint32_t compute(const sNORQ_Comp_Desc &desc, Dpol **inputs, uint32_t count, Dpol **results, double *time) {
   want_radical_strateg1 = 0;
+  const uint32_t nb = static_cast<uint32_t>(desc._nb);
   switch (desc._compute) {
   case NORQ_COMPUTE_GBASIS: {
     want_eliminated = desc._force_elim != 0;
@@ -104,8 +106,26 @@ uint32_t compute(const sNORQ_Comp_Desc &desc, Dpol **inputs, uint32_t count, Dpo
     for (uint32_t i = 0; i < count; ++i)
       results[i] = inputs[i];
     return count;
-  default:
-    NQ(Fatal)("computation code %d not built\n", desc._compute);
+  case NORQ_COMPUTE_GBASIS_NF:
+    want_add_equations = 0;
+    return gbasis_universal_cmd(inputs + nb, count - nb, results, inputs, nb, time, 1, 1, 0);
+  case NORQ_COMPUTE_GBASIS_NF_RECOMPUTE:
+    want_add_equations = 1;
+    return gbasis_universal_cmd(inputs + nb, count - nb, results, inputs, nb, time, 1, 1, 1);
+  case NORQ_COMPUTE_RADICAL_STRATEG2:
+    want_radical_strateg1 = 1;
+    NQ(Output)("call gbasis_universal_cmd\n");
+    return gbasis_universal_cmd(inputs, count - nb, results, inputs + (count - nb), nb, time, 1, 0, 1);
+  default: {
+    // Codes 2 to 5, and 8 as code 5 under the radical strategy.
+    const int c = desc._compute;
+    want_radical_strateg1 = c == NORQ_COMPUTE_RADICAL_STRATEG1;
+    const int square_free =
+        c == NORQ_COMPUTE_RRFORM_SQFR || c == NORQ_COMPUTE_MINPOLY_SQFR || want_radical_strateg1;
+    const int minpoly_only =
+        c == NORQ_COMPUTE_MINPOLY || c == NORQ_COMPUTE_MINPOLY_SQFR || want_radical_strateg1;
+    return gbasis_universal_cmd(inputs, count, results, nullptr, 0, time, square_free, minpoly_only, 1);
+  }
   }
 }
 

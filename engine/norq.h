@@ -147,6 +147,11 @@ int Norq_groebner(Norq_Dpol *inputs, uint32_t count, Norq_Dpol *results, int str
                   int bk0, int pas0, int elim, NORQ_Comp_Desc descriptor);
 int Norq_int_groebner(Norq_int_Dpol_INT *inputs, uint32_t count, Norq_int_Dpol_INT *results, int strong,
                       int block, double *time, int bk0, int pas0, int elim, NORQ_Comp_Desc descriptor);
+/* Hilbert series of the leading monomials of the inputs: results[0] the numerator as a polynomial in the
+ * first variable, results[1] the constant dimension + 2. Returns 2. */
+int Norq_hilbert(Norq_Dpol *inputs, uint32_t count, Norq_Dpol *results, int strong, int block, double *time);
+int Norq_int_hilbert(Norq_int_Dpol_INT *inputs, uint32_t count, Norq_int_Dpol_INT *results, int strong,
+                     int block, double *time, int bk0, int pas0, int elim);
 uint32_t Norq_max_index(void);
 uint32_t Norq_int_max_index(void);
 

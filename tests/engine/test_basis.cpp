@@ -257,6 +257,22 @@ TEST_F(NQ_SUITE(Basis), HomogenousDpolLiftsEveryTermToTheLargestDegree) {
   EXPECT_EQ(homogenous_Dpol(poly(3, {})), 0u);
 }
 
+TEST_F(NQ_SUITE(Basis), HomogenousDpolRaisesACopyOfASharedMonomial) {
+  // y is shared by two terms of p and by q, as results share the monomials of the monomial table.
+  Dpol *p = poly(1, {{2}, {0, 1}, {}}); // x^2 + y + 1
+  Dpol *q = poly(2, {{0, 1}});
+  uint64_t *y = p->monomials[1];
+  q->monomials[0] = y;
+  p->monomials[2] = y; // x^2 + 2y
+  uint64_t *x2 = p->monomials[0];
+  EXPECT_EQ(homogenous_Dpol(p), 2u);
+  EXPECT_EQ(slots_of(p->monomials[1]), (Slots{0, 1, 0, 1}));
+  EXPECT_EQ(slots_of(p->monomials[2]), (Slots{0, 1, 0, 1}));
+  EXPECT_EQ(slots_of(y), (Slots{0, 1, 0, 0})) << "the shared monomial is left as it was";
+  EXPECT_EQ(q->monomials[0], y);
+  EXPECT_EQ(p->monomials[0], x2) << "a term already of the largest degree keeps its monomial";
+}
+
 TEST_F(NQ_SUITE(Basis), IsAPowerAndLengthProba) {
   relayout(0, 9);
   struct Case {

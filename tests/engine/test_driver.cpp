@@ -557,7 +557,6 @@ TEST_F(NQ_SUITE(Driver), BadRequestsAreFatal) {
       {"code 11", {11, 0, 0, 0, 50000, 0, 0}, -1, "Unknown computation code 11"},
       {"targets beyond the inputs", {6, 4, 0, 0, 50000, 0, 0}, -1, "_nb=4 for 3 polynomials"},
       {"negative targets", {7, -1, 0, 0, 50000, 0, 0}, -1, "_nb=-1 for 3 polynomials"},
-      {"mode not built", {4, 0, 0, 0, 50000, 0, 0}, -1, "computation code 4 not built"},
       {"empty batch", {1, 0, 0, 0, 50000, 0, 0}, 0, "pas0=0"},
   };
   for (const Case &c : cases) {

@@ -78,7 +78,7 @@ inline std::string compile_command(const std::string &source, const std::string 
   // The probe header of the tests comes before the engine's own call_norq.h.
   command += " -I" + quote(src + "/tests/recorder") + " -I" + quote(src) + " -I" +
              quote(NORQ_RECORD_GMP_INCLUDE) + " " + quote(source) + " " + quote(NORQ_RECORD_ARCHIVE) + " " +
-             quote(NORQ_RECORD_GMP) + " " + NORQ_RECORD_LINK_FLAGS + " -o " + quote(output) + " 2> " +
+             quote(NORQ_RECORD_PELK_ARCHIVE) + " " + quote(NORQ_RECORD_GMP) + " " + NORQ_RECORD_LINK_FLAGS + " -o " + quote(output) + " 2> " +
              quote(log);
   return command;
 }

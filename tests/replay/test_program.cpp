@@ -47,10 +47,12 @@ ProgramRun run_command(const std::string &command) {
   return r;
 }
 
-// The integer build's driver reports through the engine's fatal path until it is built.
+// Until they are built, the library's entries report through the library's fatal path, which writes on
+// the log stream (the standard output).
 const char *const not_built = "not built";
 bool engine_unfinished(const ProgramRun &r) {
-  return r.status == 3 && r.err.find(not_built) != std::string::npos;
+  return r.status == 3 &&
+         (r.err.find(not_built) != std::string::npos || r.out.find(not_built) != std::string::npos);
 }
 #define SKIP_IF_ENGINE_UNFINISHED(run)                                                                       \
   do {                                                                                                       \

@@ -5,10 +5,6 @@
 
 namespace ref_gb {
 
-namespace {
-
-uint32_t mul_mod(uint32_t a, uint32_t b, uint32_t p) { return static_cast<uint32_t>(uint64_t{a} * b % p); }
-
 bool divides(const Mono &a, const Mono &b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] > b[i])
@@ -16,17 +12,21 @@ bool divides(const Mono &a, const Mono &b) {
   return true;
 }
 
-Mono lcm(const Mono &a, const Mono &b) {
-  Mono m(a.size());
-  for (size_t i = 0; i < a.size(); ++i)
-    m[i] = std::max(a[i], b[i]);
-  return m;
-}
-
 Mono quotient(const Mono &a, const Mono &b) {
   Mono m(a.size());
   for (size_t i = 0; i < a.size(); ++i)
     m[i] = a[i] - b[i];
+  return m;
+}
+
+namespace {
+
+uint32_t mul_mod(uint32_t a, uint32_t b, uint32_t p) { return static_cast<uint32_t>(uint64_t{a} * b % p); }
+
+Mono lcm(const Mono &a, const Mono &b) {
+  Mono m(a.size());
+  for (size_t i = 0; i < a.size(); ++i)
+    m[i] = std::max(a[i], b[i]);
   return m;
 }
 

@@ -30,6 +30,10 @@ struct Ring {
   int compare(const Mono &a, const Mono &b) const;
 };
 
+// 1 when a divides b; the quotient a / b of monomials when b divides a.
+bool divides(const Mono &a, const Mono &b);
+Mono quotient(const Mono &a, const Mono &b);
+
 // Inverse of a modulo the prime p (a not a multiple of p).
 uint32_t inv_mod(uint32_t a, uint32_t p);
 
