@@ -159,7 +159,8 @@ TEST_F(NQ_SUITE(ComputeModes), NormalFormsByAGroebnerBasisAreSingularsReduce) {
   s.polys.insert(s.polys.end(), gb_xyz.begin(), gb_xyz.end());
   const Outcome r = run(s, NORQ_COMPUTE_GBASIS_NF, 2);
   ASSERT_EQ(r.count, 4) << r.messages;
-  EXPECT_EQ(fake_pelk::state().normal_forms, 1);
+  // One request for the step that lifts, one for the check with fresh primes.
+  EXPECT_EQ(fake_pelk::state().normal_forms, 2);
   for (size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(singular_normal_forms[k].target);
     // (constant L, numerator N) with N / L the normal form: N * scale = L * cleared, term by term.
@@ -231,16 +232,18 @@ TEST_F(NQ_SUITE(ComputeModes), AMultiplierOfMoreThanOneTermIsFatal) {
       testing::ExitedWithCode(3), "multiplier of normal form 0 is not a one-term constant \\(2 terms\\)");
 }
 
-// The library finds the leading coefficient of a basis polynomial divisible by the last prime of the
-// first batch (offset 0, batches of eight: the largest primes below 2^32). That prime leaves the lifting;
-// the seven others give the normal form of x + y: y + 1/4294967291.
+// The library reports the last prime of the first batch (offset 0, batches of eight: the largest primes
+// below 2^32) unlucky. Inputs whose coefficients vanish there are caught by the engine before any request,
+// so the fake library is told to report it. That prime leaves the lifting; the seven others give the
+// normal form of x + y by 2x - 1: y + 1/2.
 TEST_F(NQ_SUITE(ComputeModes), APrimeTheLibraryFindsUnluckyIsDroppedFromTheLift) {
-  const System s{{"x", "y"}, {"x+y", "4294967291*x-1"}};
-  const Outcome r = run(s, NORQ_COMPUTE_GBASIS_NF, 1, 8, 0);
+  const System s{{"x", "y"}, {"x+y", "2*x-1"}};
+  const Outcome r =
+      run(s, NORQ_COMPUTE_GBASIS_NF, 1, 8, 0, [](fake_pelk::State &f) { f.unlucky_prime = 4294967291u; });
   ASSERT_EQ(r.count, 2) << r.messages;
   EXPECT_NE(r.messages.find("Unlucky prime 4294967291 dropped"), std::string::npos) << r.messages;
-  EXPECT_EQ(r.results[0], parse("4294967291", s.vars));
-  EXPECT_EQ(r.results[1], parse("4294967291*y+1", s.vars));
+  EXPECT_EQ(r.results[0], parse("2", s.vars));
+  EXPECT_EQ(r.results[1], parse("2*y+1", s.vars));
 }
 
 // ---- the basis recomputed with the normal forms (code 7) ----
@@ -327,7 +330,8 @@ TEST_F(NQ_SUITE(ComputeModes), RadicalStrategies) {
     const Outcome r = run({xy, c.inputs}, c.code, c.nb);
     expect_results(r, c.expected, xy);
     EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages;
-    EXPECT_EQ(fake_pelk::state().univariate_normal_forms, 1);
+    // The step that lifts and the check with fresh primes.
+    EXPECT_EQ(fake_pelk::state().univariate_normal_forms, 2);
     EXPECT_EQ(fake_pelk::state().square_free, 1) << "the last change of ordering is square-free";
   }
 }

@@ -618,8 +618,9 @@ TEST_F(NQ_SUITE(Driver), UnluckyPrimesAreLeftOut) {
     RunOptions r;
     r.pas0 = c.pas0;
     const IntOutcome o = run_int(c.s, r);
-    if (!c.expected.empty())
+    if (!c.expected.empty()) {
       EXPECT_EQ(texts(o, c.s.vars), c.expected);
+    }
     expect_matches_reference(c.s, o);
     Norq_int_reset_memory();
   }

@@ -212,7 +212,7 @@ Pelk_List normal_forms(Pelk_List targets, Pelk_List basis, Pelk_List divisors) {
         f = exact_quotient(f, at_prime(*g, j), primes[j]);
       bool unlucky = false;
       per_prime.push_back(normal_form(f, b, j, primes[j], &unlucky));
-      if (unlucky)
+      if (unlucky || primes[j] == the_state.unlucky_prime)
         mark_unlucky(j);
     }
     answers.push_back(gather(per_prime, drl_before));

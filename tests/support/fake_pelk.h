@@ -31,6 +31,7 @@ struct State {
 
   // Behaviour asked by a test.
   bool two_term_multiplier = false;       // the multipliers come back with a second term
+  uint32_t unlucky_prime = 0;             // a prime whose normal forms are reported unlucky
   std::vector<int32_t> hilbert_numerator; // answer of a Hilbert request, index = degree
   int32_t hilbert_dim = 0;
   // Leading exponents received by the last Hilbert request (one vector per polynomial).
