@@ -109,6 +109,78 @@ void point_at_headers(uint64_t **m, uint32_t n) {
     m[i] -= 1;
 }
 
+// On sorted finished monomials: every run of equal monomials becomes one term whose coefficient is the
+// sum of theirs (coeffs.add(kept, other)), and a term whose coefficient is zero goes. A leading term
+// must have an invertible coefficient and no monomial may appear twice in a polynomial: the reduction
+// relies on both. coeffs.move(to, from) moves a coefficient to a lower index (and normalises it).
+// Returns the new term count.
+template <class Coeffs> uint32_t combine_sorted_terms(uint64_t **m, uint32_t n, Coeffs coeffs) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n;) {
+    m[kept] = m[i];
+    coeffs.move(kept, i);
+    uint32_t j = i + 1;
+    for (; j < n && comp5_Expos(m[j] + 1, m[kept] + 1) == 0; ++j)
+      coeffs.add(kept, j);
+    if (!coeffs.is_zero(kept))
+      ++kept;
+    i = j;
+  }
+  return kept;
+}
+
+// Residues of every active prime, reduced modulo it (a residue given as the prime itself, or above it,
+// through set_coeff is a residue like any other).
+struct ResidueTerms {
+  Dpol *p;
+  uint64_t prime(uint32_t k) const {
+    return NQ(Primes) != nullptr && NQ(Primes)[k] != 0 ? NQ(Primes)[k] : uint64_t{1} << (8 * sizeof(Residue));
+  }
+  void move(uint32_t to, uint32_t from) {
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      p->coeffs[k][to] = static_cast<Residue>(p->coeffs[k][from] % prime(k));
+  }
+  void add(uint32_t to, uint32_t from) {
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      p->coeffs[k][to] = static_cast<Residue>((uint64_t{p->coeffs[k][to]} + p->coeffs[k][from]) % prime(k));
+  }
+  // A coefficient vector is zero when it vanishes modulo every prime.
+  bool is_zero(uint32_t i) const {
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      if (p->coeffs[k][i] != 0)
+        return false;
+    return true;
+  }
+};
+
+void combine_terms(Dpol *p) {
+  p->n = combine_sorted_terms(p->monomials, p->n, ResidueTerms{p});
+  if (p->n == 0)
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      p->coeffs[k] = nullptr;
+}
+
+#if NORQ_INT
+// Integer coefficients; a sum gets limbs of its own in zone 3, where the input's coefficients live.
+struct IntegerTerms {
+  Dpol_INT *p;
+  void move(uint32_t to, uint32_t from) { p->coeffs[to] = p->coeffs[from]; }
+  void add(uint32_t to, uint32_t from) {
+    mpz_t sum;
+    mpz_init(sum);
+    mpz_add(sum, &p->coeffs[to], &p->coeffs[from]);
+    in_zone3([&] {
+      set_INT_in_zone(&p->coeffs[to], sum);
+      return 0;
+    });
+    mpz_clear(sum);
+  }
+  bool is_zero(uint32_t i) const { return p->coeffs[i]._mp_size == 0; }
+};
+
+void combine_terms(Dpol_INT *p) { p->n = combine_sorted_terms(p->monomials, p->n, IntegerTerms{p}); }
+#endif
+
 } // namespace
 
 uint32_t renormalize_input(uint64_t **monomials, uint32_t n) {
@@ -335,6 +407,7 @@ void NQ(full_sort_poly2)(HostPoly *p) {
 #else
   force_sort_Dpol(p);
 #endif
+  combine_terms(p);
 }
 
 void NQ(full_sort_poly)(Dpol *p) {
@@ -355,6 +428,7 @@ void NQ(full_sort_poly)(Dpol *p) {
   }
   point_at_headers(m, p->n);
   force_sort_Dpol(p);
+  combine_terms(p);
 }
 
 void NQ(sort_poly)(Dpol *p) {
