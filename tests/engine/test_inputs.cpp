@@ -265,7 +265,8 @@ TEST_F(NQ_SUITE(Inputs), CreatPolyZeroesTheHeaderOverDirtyMemory) {
   for (uint32_t i = 0; i < 3; ++i)
     EXPECT_EQ(mpz_sgn(&p->coeffs[i]), 0);
 #else
-  EXPECT_EQ(p->spare[0] | p->spare[1] | p->spare[2], 0u);
+  EXPECT_EQ(p->spare[0] | p->spare[2], 0u);
+  EXPECT_EQ(p->spare[1], residue_arrays_mark);
 #endif
   EXPECT_EQ(p->n, 3u);
   for (uint32_t i = 0; i < 3; ++i)

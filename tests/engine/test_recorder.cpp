@@ -33,6 +33,12 @@ std::string header() {
 
 const std::string closing = "  exit(0);\n}\n";
 
+// Stand-ins for the host's polynomial and arrays: the recorder only writes whether they are null.
+int host_memory;
+const void *const fake_poly = &host_memory;
+const void *const fake_inputs = &host_memory;
+const void *const fake_results = &host_memory;
+
 std::string display_block() {
   return std::string("    if (want_display)\n      {\n\tint "
                      "i;\n\tfprintf(stderr,\"[\\n\");\n\tfor(i=0;i<nb;i++)\n\t  "
@@ -101,15 +107,15 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
      "  {\n    char* vars[3]={\"x1\",\"x2\",\"y\"};\n    NORQ(reset_expos)(2,1,vars);\n  }\n"},
     {"creat_poly", [] { NORQ_NS::record_creat_poly(26); },
      "  prev=NORQ(creat_poly)(26);\n  base[global_nb++]=prev;\n"},
-    {"set_expos2", [&] { NORQ_NS::record_set_expos2(4, exponents, 3); },
+    {"set_expos2", [&] { NORQ_NS::record_set_expos2(fake_poly, 4, exponents, 3); },
      "  {\n    I32 e[3]={1,0,127};\n    NORQ(set_expos2)(prev,4,e,3);\n  }\n"},
-    {"set_coeff_I32", [] { NORQ_NS::record_set_coeff_I32(2, 65520); },
+    {"set_coeff_I32", [] { NORQ_NS::record_set_coeff_I32(fake_poly, 2, 65520); },
      "  NORQ(set_coeff_I32)(prev,2,65520);\n"},
-    {"full_sort_poly2", [] { NORQ_NS::record_full_sort_poly2(); }, "  NORQ(full_sort_poly2)(prev);\n"},
+    {"full_sort_poly2", [] { NORQ_NS::record_full_sort_poly2(fake_poly); }, "  NORQ(full_sort_poly2)(prev);\n"},
     {"groebner, known code",
      [] {
        sNORQ_Comp_Desc d = descriptor(7);
-       NORQ_NS::record_groebner(6, 1, 0, 1, &d);
+       NORQ_NS::record_groebner(fake_inputs, 6, fake_results, 1, 0, 1, &d);
      },
      groebner_lines("    env->_compute=NORQ_COMPUTE_GBASIS_NF_RECOMPUTE;\n")},
     {"reset_memory", [] { NORQ_NS::record_reset_memory(); }, "  NORQ(reset_memory)();\n  global_nb=0;\n"},
@@ -121,7 +127,7 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
     {"set_coeff_raw: words past 2^31 are written as signed values",
      [] {
        const int32_t words[] = {1, 0, 0, 0, static_cast<int32_t>(4102029312u), 3};
-       NORQ_NS::record_set_coeff_raw(1, words, 6);
+       NORQ_NS::record_set_coeff_raw(fake_poly, 1, words, 6);
      },
      "  {\n    I32 u[6]={1,0,0,0," + std::to_string(4102029312LL - (1LL << 32)) +
          ",3};\n    NORQ(set_coeff_raw)(prev,1,u,6);\n  }\n"},
@@ -129,7 +135,7 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
      [] {
        mpz_t z;
        mpz_init_set_str(z, "-123456789012345678901234567890123456789", 10);
-       NORQ_NS::record_set_coeff_gmp(0, z);
+       NORQ_NS::record_set_coeff_gmp(fake_poly, 0, z);
        mpz_clear(z);
      },
      "  NORQ(set_coeff_gmp_str)(prev,0,\"-123456789012345678901234567890123456789\");\n"},
@@ -162,7 +168,7 @@ TEST(NQ_SUITE(Recorder), ComputationCodesAreWrittenByNameAndOthersKeepTheirValue
                            ? "    env->_compute=" + std::string(names[code - 1]) + ";\n"
                            : "    env->_compute=/*NORQ_???*/" + std::to_string(code) + ";\n";
     sNORQ_Comp_Desc d = descriptor(code);
-    EXPECT_EQ(record_of([&] { NORQ_NS::record_groebner(6, 1, 0, 1, &d); }),
+    EXPECT_EQ(record_of([&] { NORQ_NS::record_groebner(fake_inputs, 6, fake_results, 1, 0, 1, &d); }),
               header() + groebner_lines(line) + closing);
   }
 }
@@ -170,9 +176,9 @@ TEST(NQ_SUITE(Recorder), ComputationCodesAreWrittenByNameAndOthersKeepTheirValue
 TEST(NQ_SUITE(Recorder), EmptyListsStillDeclareAnArray) {
   std::string text = record_of([] {
     NORQ_NS::record_reset_expos(0, 0, nullptr);
-    NORQ_NS::record_set_expos2(0, nullptr, 0);
+    NORQ_NS::record_set_expos2(fake_poly, 0, nullptr, 0);
 #if NORQ_INT
-    NORQ_NS::record_set_coeff_raw(0, nullptr, 0);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 0, nullptr, 0);
 #endif
   });
   std::string expected = header() + "  {\n    char* vars[1]={0};\n    NORQ(reset_expos)(0,0,vars);\n  }\n" +
@@ -226,9 +232,9 @@ TEST(NQ_SUITE(Recorder), NothingIsWrittenWhileRecordingIsOff) {
   NORQ_NS::record_init(1, 1, 0);
   NORQ_NS::record_reset_expos(1, 0, names);
   NORQ_NS::record_creat_poly(1);
-  NORQ_NS::record_set_expos2(0, e, 1);
-  NORQ_NS::record_set_coeff_I32(0, 1);
-  NORQ_NS::record_full_sort_poly2();
+  NORQ_NS::record_set_expos2(fake_poly, 0, e, 1);
+  NORQ_NS::record_set_coeff_I32(fake_poly, 0, 1);
+  NORQ_NS::record_full_sort_poly2(fake_poly);
   NORQ_NS::record_hilbert(1, 0, 0, 0);
   NORQ_NS::record_reset_memory();
   EXPECT_EQ(NORQ_NS::record_file_name(), before);
@@ -356,7 +362,7 @@ TEST(NQ_SUITE(Recorder), WriteErrorsAreReportedOnceOnTheErrorStream) {
   ASSERT_TRUE(make_record_file_full(name));
   // More than a stdio buffer, so that writes fail before the close as well as at it.
   for (int k = 0; k < 2000; ++k)
-    NORQ_NS::record_full_sort_poly2();
+    NORQ_NS::record_full_sort_poly2(fake_poly);
   NORQ_NS::record_debug(0);
   NORQ_NS::libmode_record = 0;
   unlink(name.c_str());
@@ -374,7 +380,7 @@ TEST(NQ_SUITE(Recorder), WriteErrorsAreReportedOnceOnTheErrorStream) {
 
 TEST(NQ_SUITE(Recorder), ALineLongerThanTheBufferIsFatal) {
   NORQ_NS::libmode_record = 1;
-  NORQ_NS::record_full_sort_poly2();
+  NORQ_NS::record_full_sort_poly2(fake_poly);
   std::string name = NORQ_NS::record_file_name();
   std::string fits(65525 - 2, 'a');
   std::string too_long(65526 - 2, 'a');
@@ -411,22 +417,22 @@ TEST(NQ_SUITE(Recorder), RecordedProgramsCompile) {
     NORQ_NS::record_reset_expos(0, 0, nullptr);
     NORQ_NS::record_reset_expos(3, 1, names);
     NORQ_NS::record_creat_poly(3);
-    NORQ_NS::record_set_expos2(0, e, 4);
-    NORQ_NS::record_set_expos2(1, nullptr, 0);
-    NORQ_NS::record_set_coeff_I32(0, -5);
+    NORQ_NS::record_set_expos2(fake_poly, 0, e, 4);
+    NORQ_NS::record_set_expos2(fake_poly, 1, nullptr, 0);
+    NORQ_NS::record_set_coeff_I32(fake_poly, 0, -5);
 #if NORQ_INT
     const int32_t words[] = {-1, static_cast<int32_t>(0x80000000u), 7};
-    NORQ_NS::record_set_coeff_raw(1, words, 3);
-    NORQ_NS::record_set_coeff_raw(2, nullptr, 0);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 1, words, 3);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 2, nullptr, 0);
     mpz_t z;
     mpz_init_set_si(z, -42);
-    NORQ_NS::record_set_coeff_gmp(2, z);
+    NORQ_NS::record_set_coeff_gmp(fake_poly, 2, z);
     mpz_clear(z);
 #endif
-    NORQ_NS::record_full_sort_poly2();
+    NORQ_NS::record_full_sort_poly2(fake_poly);
     for (int32_t code : {1, 6, 0, 11}) {
       sNORQ_Comp_Desc d = descriptor(code);
-      NORQ_NS::record_groebner(1, 1, 0, 0, &d);
+      NORQ_NS::record_groebner(fake_inputs, 1, fake_results, 1, 0, 0, &d);
     }
     NORQ_NS::record_hilbert(1, 0, 0, 0);
     NORQ_NS::record_reset_memory();
