@@ -223,6 +223,8 @@ void record1(const char *text) {
 
 const char *record_file_name() { return record_name.c_str(); }
 
+void record_fatal() { close_record_file(); }
+
 void record_init_urgent(uint32_t coeff_bytes, uint32_t expo_bytes, const char *ordering, uint32_t capacity) {
   if (!libmode_record)
     return;

@@ -65,6 +65,10 @@ void record_reset_memory();
 // debug(flag): nonzero writes "/* start debug */" (opening the file if needed), 0 closes the record.
 void record_debug(int flag);
 
+// A fatal error ends the process: the open record gets its closing lines, so that it stays a complete
+// program that replays the run up to the failing call.
+void record_fatal();
+
 // Name of the record file currently open, empty when none (for tests and messages).
 const char *record_file_name();
 

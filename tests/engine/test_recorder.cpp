@@ -333,6 +333,118 @@ TEST(NQ_SUITE(Recorder), ALinkAtTheRecordNameIsNeitherFollowedNorReplaced) {
   unlink(recorded.c_str());
 }
 
+// When no record can be created in the record directory, the fallback in the working directory is
+// created with the same care: never through a link, never over a file, readable by its owner only.
+TEST(NQ_SUITE(Recorder), TheFallbackInTheWorkingDirectoryIsCreatedLikeTheOthers) {
+  record_tools::TempDir dir, work;
+  ASSERT_TRUE(dir.ok() && work.ok());
+  const std::string missing = dir.file("missing/");
+  const std::string target = dir.file("target");
+  record_tools::write_file(target, "untouched");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  const char *saved = NORQ_NS::record_directory;
+  NORQ_NS::record_directory = missing.c_str();
+  struct Case {
+    const char *what;
+    std::vector<std::string> planted_links, planted_files;
+    std::string expected;
+  } cases[] = {
+      {"a free name", {}, {}, "norqrecord"},
+      {"a link at the name", {"norqrecord"}, {}, "norqrecord_2"},
+      {"a file and a link", {"norqrecord_2"}, {"norqrecord"}, "norqrecord_3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string &l : c.planted_links)
+      ASSERT_EQ(symlink(target.c_str(), l.c_str()), 0);
+    for (const std::string &f : c.planted_files)
+      record_tools::write_file(f, "untouched");
+    NORQ_NS::record_debug(1);
+    const std::string name = NORQ_NS::record_file_name();
+    NORQ_NS::record_debug(0);
+    EXPECT_EQ(name, c.expected);
+    struct stat st;
+    ASSERT_EQ(lstat(c.expected.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file(c.expected), header() + "/* start debug */\n" + closing);
+    EXPECT_EQ(read_file(target), "untouched");
+    for (const std::string &f : c.planted_files)
+      EXPECT_EQ(read_file(f), "untouched");
+    for (const std::string &l : c.planted_links)
+      unlink(l.c_str());
+    for (const std::string &f : c.planted_files)
+      unlink(f.c_str());
+    unlink(c.expected.c_str());
+  }
+  // Nowhere to create it: fatal, as an unwritable record always was.
+  EXPECT_EXIT(
+      {
+        mkdir("gone", 0700);
+        if (chdir("gone") == 0 && rmdir("../gone") == 0)
+          NORQ_NS::record_debug(1);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "^Can't open norqrecord\n$");
+  NORQ_NS::record_directory = saved;
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A null argument is written as 0, so that the replayed call fails as the recorded one did; nothing
+// behind it is read.
+TEST(NQ_SUITE(Recorder), NullArgumentsAreWrittenAsZero) {
+  std::vector<LineCase> cases = {
+      {"set_expos2: no exponents", [] { NORQ_NS::record_set_expos2(fake_poly, 1, nullptr, 3); },
+       "  NORQ(set_expos2)(prev,1,0,3);\n"},
+      {"set_expos2: no polynomial",
+       [] {
+         const int32_t e[] = {2};
+         NORQ_NS::record_set_expos2(nullptr, 0, e, 1);
+       },
+       "  {\n    I32 e[1]={2};\n    NORQ(set_expos2)(0,0,e,1);\n  }\n"},
+      {"set_coeff_I32: no polynomial", [] { NORQ_NS::record_set_coeff_I32(nullptr, 3, -4); },
+       "  NORQ(set_coeff_I32)(0,3,-4);\n"},
+      {"full_sort_poly2: no polynomial", [] { NORQ_NS::record_full_sort_poly2(nullptr); },
+       "  NORQ(full_sort_poly2)(0);\n"},
+      {"reset_expos: no names", [] { NORQ_NS::record_reset_expos(2, 1, nullptr); },
+       "  NORQ(reset_expos)(2,1,0);\n"},
+      {"reset_expos: more names than allowed, not read",
+       [] {
+         const char *one[] = {"x"};
+         NORQ_NS::record_reset_expos(4000, 1001, one);
+       },
+       "  NORQ(reset_expos)(4000,1001,0);\n"},
+      {"groebner: no arrays, no descriptor",
+       [] { NORQ_NS::record_groebner(nullptr, 2, nullptr, 1, 0, 0, nullptr); },
+       "  {\n    int nb;\n\tstruct sNORQ_Comp_Desc Env;\n    NORQ_Comp_Desc env=&Env;\n"
+       "    env->_compute=/*NORQ_???*/0;\n    env->_nb=0;\n    env->_force_elim=0;\n    env->_off=0;\n"
+       "    env->_index=0;\n    env->_zone=0;\n    env->_memory=0;\n    env=0;\n"
+       "    nb=NORQ(groebner)(0,2,0,1,0,&t0,bk0,pas0,0,env);\n" +
+           display_block() + "  }\n  global_nb=0;\n"},
+#if NORQ_INT
+      {"set_coeff_gmp: no integer", [] { NORQ_NS::record_set_coeff_gmp(fake_poly, 2, nullptr); },
+       "  NORQ(set_coeff_gmp)(prev,2,0);\n"},
+      {"set_coeff_raw: no words", [] { NORQ_NS::record_set_coeff_raw(fake_poly, 2, nullptr, 3); },
+       "  NORQ(set_coeff_raw)(prev,2,0,3);\n"},
+#else
+      {"reset_coeffs: no primes", [] { NORQ_NS::record_reset_coeffs(2, nullptr); },
+       "  NORQ(reset_coeffs)(2,0);\n"},
+      {"reset_coeffs: no count, the array not read",
+       [] {
+         const uint32_t none[1] = {65521};
+         NORQ_NS::record_reset_coeffs(0, none);
+       },
+       "  {\n    UI32 pr[]={(UI32)(0)};\n    NORQ(reset_coeffs)(0,pr);\n  }\n"},
+#endif
+  };
+  for (const LineCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(record_of(c.calls), header() + c.lines + closing);
+  }
+}
+
 // Points the descriptor of the open record file at /dev/full, where every write fails.
 bool make_record_file_full(const std::string &name) {
   for (int fd = 3; fd < 1024; ++fd) {
@@ -389,9 +501,10 @@ TEST(NQ_SUITE(Recorder), ALineLongerThanTheBufferIsFatal) {
   NORQ_NS::NQ(record)("flush");
   EXPECT_EXIT(NORQ_NS::NQ(record)("%s\n\n", too_long.c_str()), testing::ExitedWithCode(3),
               "Size of buf for record too small!");
+  // The fatal error closed the record in the child: the record ends there; our own close follows.
   NORQ_NS::record_debug(0);
   NORQ_NS::libmode_record = 0;
-  EXPECT_EQ(read_file(name), header() + "  NORQ(full_sort_poly2)(prev);\n" + fits + "\n\n" + closing);
+  EXPECT_EQ(read_file(name), header() + "  NORQ(full_sort_poly2)(prev);\n" + fits + "\n\n" + closing + closing);
   unlink(name.c_str());
 }
 
@@ -435,6 +548,18 @@ TEST(NQ_SUITE(Recorder), RecordedProgramsCompile) {
       NORQ_NS::record_groebner(fake_inputs, 1, fake_results, 1, 0, 0, &d);
     }
     NORQ_NS::record_hilbert(1, 0, 0, 0);
+    // Null arguments.
+    NORQ_NS::record_reset_expos(1, 1, nullptr);
+    NORQ_NS::record_set_expos2(nullptr, 0, nullptr, 2);
+    NORQ_NS::record_set_coeff_I32(nullptr, 0, 1);
+#if NORQ_INT
+    NORQ_NS::record_set_coeff_gmp(nullptr, 0, nullptr);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 0, nullptr, 2);
+#else
+    NORQ_NS::record_reset_coeffs(1, nullptr);
+#endif
+    NORQ_NS::record_full_sort_poly2(nullptr);
+    NORQ_NS::record_groebner(nullptr, 1, nullptr, 1, 0, 0, nullptr);
     NORQ_NS::record_reset_memory();
   });
   std::string source = dir.file("record.c");
