@@ -29,7 +29,8 @@ inline void check_export_arguments(const void *p, uint64_t n, uint32_t nvars, co
 }
 
 // The groebner entries: count input polynomials and the result array.
-template <class Poly> void check_groebner_arguments(Poly *const *inputs, uint32_t count, Poly *const *results) {
+template <class Poly>
+void check_groebner_arguments(Poly *const *inputs, uint32_t count, Poly *const *results) {
   if (count != 0)
     check_pointer(inputs, "input array");
   for (uint32_t k = 0; k < count; ++k)

@@ -404,33 +404,42 @@ TEST_F(NQ_SUITE(Inputs), SortingDropsZeroTermsAndCombinesEqualMonomials) {
     std::vector<Term> terms;
     const char *modp, *integer; // finished, homogenising slot not shown
   } cases[] = {
-      {"zero leading coefficient", {{"0", {2, 0, 0}}, {"3", {0, 1, 0}}}, "3[0,1,0]", "3[0,1,0]"},
-      {"the prime as leading coefficient",
-       {{"65521", {2, 0, 0}}, {"3", {0, 1, 0}}},
-       "3[0,1,0]",
-       "65521[2,0,0] 3[0,1,0]"},
-      {"a multiple of the prime in the tail",
-       {{"1", {2, 0, 0}}, {"-131042", {0, 1, 0}}, {"4", {0, 0, 0}}},
-       "1[2,0,0] 4[0,0,0]",
-       "1[2,0,0] -131042[0,1,0] 4[0,0,0]"},
-      {"every coefficient zero", {{"0", {1, 0, 0}}, {"0", {0, 0, 0}}}, "0", "0"},
-      {"equal monomials are added", {{"2", {1, 0, 0}}, {"1", {0, 1, 0}}, {"3", {1, 0, 0}}}, "5[1,0,0] 1[0,1,0]",
-       "5[1,0,0] 1[0,1,0]"},
-      {"three copies apart", {{"1", {1, 1, 0}}, {"1", {0, 0, 2}}, {"1", {1, 1, 0}}, {"-7", {1, 1, 0}}},
-       "65516[1,1,0] 1[0,0,2]", "-5[1,1,0] 1[0,0,2]"},
-      {"a sum of zero goes", {{"2", {0, 2, 0}}, {"1", {0, 0, 1}}, {"-2", {0, 2, 0}}}, "1[0,0,1]", "1[0,0,1]"},
-      {"a sum vanishing modulo the prime only",
-       {{"65520", {1, 0, 0}}, {"7", {0, 0, 0}}, {"1", {1, 0, 0}}},
-       "7[0,0,0]",
-       "65521[1,0,0] 7[0,0,0]"},
-      {"extreme 32-bit values", {{"2147483647", {0, 0, 3}}, {"-2147483646", {0, 0, 3}}}, "1[0,0,3]", "1[0,0,3]"},
-      {"only copies of one monomial", {{"1", {0, 1, 1}}, {"-1", {0, 1, 1}}}, "0", "0"},
+    {"zero leading coefficient", {{"0", {2, 0, 0}}, {"3", {0, 1, 0}}}, "3[0,1,0]", "3[0,1,0]"},
+    {"the prime as leading coefficient",
+     {{"65521", {2, 0, 0}}, {"3", {0, 1, 0}}},
+     "3[0,1,0]",
+     "65521[2,0,0] 3[0,1,0]"},
+    {"a multiple of the prime in the tail",
+     {{"1", {2, 0, 0}}, {"-131042", {0, 1, 0}}, {"4", {0, 0, 0}}},
+     "1[2,0,0] 4[0,0,0]",
+     "1[2,0,0] -131042[0,1,0] 4[0,0,0]"},
+    {"every coefficient zero", {{"0", {1, 0, 0}}, {"0", {0, 0, 0}}}, "0", "0"},
+    {"equal monomials are added",
+     {{"2", {1, 0, 0}}, {"1", {0, 1, 0}}, {"3", {1, 0, 0}}},
+     "5[1,0,0] 1[0,1,0]",
+     "5[1,0,0] 1[0,1,0]"},
+    {"three copies apart",
+     {{"1", {1, 1, 0}}, {"1", {0, 0, 2}}, {"1", {1, 1, 0}}, {"-7", {1, 1, 0}}},
+     "65516[1,1,0] 1[0,0,2]",
+     "-5[1,1,0] 1[0,0,2]"},
+    {"a sum of zero goes", {{"2", {0, 2, 0}}, {"1", {0, 0, 1}}, {"-2", {0, 2, 0}}}, "1[0,0,1]", "1[0,0,1]"},
+    {"a sum vanishing modulo the prime only",
+     {{"65520", {1, 0, 0}}, {"7", {0, 0, 0}}, {"1", {1, 0, 0}}},
+     "7[0,0,0]",
+     "65521[1,0,0] 7[0,0,0]"},
+    {"extreme 32-bit values",
+     {{"2147483647", {0, 0, 3}}, {"-2147483646", {0, 0, 3}}},
+     "1[0,0,3]",
+     "1[0,0,3]"},
+    {"only copies of one monomial", {{"1", {0, 1, 1}}, {"-1", {0, 1, 1}}}, "0", "0"},
 #if NORQ_INT
-      {"integers of several limbs",
-       {{"123456789012345678901234567890", {0, 0, 3}}, {"-123456789012345678901234567889", {0, 0, 3}},
-        {"-340282366920938463463374607431768211456", {0, 1, 0}},
-        {"340282366920938463463374607431768211457", {0, 1, 0}}},
-       "", "1[0,0,3] 1[0,1,0]"},
+    {"integers of several limbs",
+     {{"123456789012345678901234567890", {0, 0, 3}},
+      {"-123456789012345678901234567889", {0, 0, 3}},
+      {"-340282366920938463463374607431768211456", {0, 1, 0}},
+      {"340282366920938463463374607431768211457", {0, 1, 0}}},
+     "",
+     "1[0,0,3] 1[0,1,0]"},
 #endif
   };
   for (const Case &c : cases) {
@@ -471,8 +480,8 @@ TEST_F(NQ_SUITE(Inputs), GroebnerTakesInputsWithZeroAndRepeatedTerms) {
       std::vector<HostPoly *> results(Norq_MAXI_BASE);
       sNORQ_Comp_Desc desc{NORQ_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
       double t = 0;
-      const int n = NQ(groebner)(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &t,
-                                 0, -1, 0, &desc);
+      const int n = NQ(groebner)(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0,
+                                 &t, 0, -1, 0, &desc);
       ASSERT_GT(n, 0);
       for (int i = 0; i < n; ++i)
         got[plain].push_back(finished_text(results[i]));

@@ -136,49 +136,52 @@ TEST(NQ_SUITE(RecordRoundTrip), AFailingCallIsRecordedAndItsReplayFailsTheSameWa
     std::function<void(HostPoly *)> call;
     const char *message;
   } cases[] = {
-      {"too many variables",
-       [](HostPoly *) {
-         static std::vector<const char *> many(5001, "v");
-         NQ(reset_expos)(5000, 1, many.data());
-       },
-       "5001 variables, at most 5000"},
-      {"an exponent too large",
-       [](HostPoly *p) {
-         const int32_t e[] = {Traits::max_input_exponent + 1, 0};
-         NQ(set_expos2)(p, 0, e, 2);
-       },
-       "power products should be < "},
-      {"no exponents", [](HostPoly *p) { NQ(set_expos2)(p, 1, nullptr, 2); }, "no exponent array"},
-      {"no result array",
-       [](HostPoly *p) {
-         HostPoly *in[] = {p};
-         double t = 0;
-         NQ(groebner)(in, 1, nullptr, 1, 0, &t, 0, -1, 0, &desc);
-       },
-       "no result array"},
+    {"too many variables",
+     [](HostPoly *) {
+       static std::vector<const char *> many(5001, "v");
+       NQ(reset_expos)(5000, 1, many.data());
+     },
+     "5001 variables, at most 5000"},
+    {"an exponent too large",
+     [](HostPoly *p) {
+       const int32_t e[] = {Traits::max_input_exponent + 1, 0};
+       NQ(set_expos2)(p, 0, e, 2);
+     },
+     "power products should be < "},
+    {"no exponents", [](HostPoly *p) { NQ(set_expos2)
+                                       (p, 1, nullptr, 2); }, "no exponent array"},
+    {"no result array",
+     [](HostPoly *p) {
+       HostPoly *in[] = {p};
+       double t = 0;
+       NQ(groebner)(in, 1, nullptr, 1, 0, &t, 0, -1, 0, &desc);
+     },
+     "no result array"},
 #if NORQ_INT
-      {"an unknown computation code",
-       [](HostPoly *p) {
-         HostPoly *in[] = {p};
-         sNORQ_Comp_Desc bad = desc;
-         bad._compute = 11;
-         double t = 0;
-         NQ(groebner)(in, 1, results, 1, 0, &t, 0, -1, 0, &bad);
-       },
-       "Unknown computation code 11"},
-      {"a raw coefficient without words", [](HostPoly *p) { NQ(set_coeff_raw)(p, 0, nullptr, 0); },
-       "raw coefficient of 0 words"},
+    {"an unknown computation code",
+     [](HostPoly *p) {
+       HostPoly *in[] = {p};
+       sNORQ_Comp_Desc bad = desc;
+       bad._compute = 11;
+       double t = 0;
+       NQ(groebner)(in, 1, results, 1, 0, &t, 0, -1, 0, &bad);
+     },
+     "Unknown computation code 11"},
+    {"a raw coefficient without words", [](HostPoly *p) { NQ(set_coeff_raw)
+                                                          (p, 0, nullptr, 0); },
+     "raw coefficient of 0 words"},
 #else
-      {"no prime", [](HostPoly *) { NQ(reset_coeffs)(0, nullptr); }, "no prime given"},
-      {"a bad block-table size",
-       [](HostPoly *p) {
-         HostPoly *in[] = {p};
-         sNORQ_Comp_Desc bad = desc;
-         bad._memory = -1;
-         double t = 0;
-         NQ(groebner)(in, 1, results, 1, 0, &t, 0, -1, 0, &bad);
-       },
-       "Bad _memory value -1"},
+    {"no prime", [](HostPoly *) { NQ(reset_coeffs)
+                                  (0, nullptr); }, "no prime given"},
+    {"a bad block-table size",
+     [](HostPoly *p) {
+       HostPoly *in[] = {p};
+       sNORQ_Comp_Desc bad = desc;
+       bad._memory = -1;
+       double t = 0;
+       NQ(groebner)(in, 1, results, 1, 0, &t, 0, -1, 0, &bad);
+     },
+     "Bad _memory value -1"},
 #endif
   };
   const char *saved_directory = record_directory;
@@ -195,9 +198,9 @@ TEST(NQ_SUITE(RecordRoundTrip), AFailingCallIsRecordedAndItsReplayFailsTheSameWa
     ASSERT_FALSE(record_name.empty());
     const std::string record = read_file(record_name);
     record_tools::write_file(dir.file("record.cpp"), record);
-    ASSERT_EQ(
-        run(record_tools::compile_command(dir.file("record.cpp"), dir.file("replay"), dir.file("replay.log"))),
-        0)
+    ASSERT_EQ(run(record_tools::compile_command(dir.file("record.cpp"), dir.file("replay"),
+                                                dir.file("replay.log"))),
+              0)
         << read_file(dir.file("replay.log")) << "\n--- record ---\n"
         << record;
     EXPECT_EQ(run_in(dir, dir.file("replay"), "replay"), 3) << record;

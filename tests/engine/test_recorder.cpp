@@ -111,7 +111,8 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
      "  {\n    I32 e[3]={1,0,127};\n    NORQ(set_expos2)(prev,4,e,3);\n  }\n"},
     {"set_coeff_I32", [] { NORQ_NS::record_set_coeff_I32(fake_poly, 2, 65520); },
      "  NORQ(set_coeff_I32)(prev,2,65520);\n"},
-    {"full_sort_poly2", [] { NORQ_NS::record_full_sort_poly2(fake_poly); }, "  NORQ(full_sort_poly2)(prev);\n"},
+    {"full_sort_poly2", [] { NORQ_NS::record_full_sort_poly2(fake_poly); },
+     "  NORQ(full_sort_poly2)(prev);\n"},
     {"groebner, known code",
      [] {
        sNORQ_Comp_Desc d = descriptor(7);
@@ -396,47 +397,47 @@ TEST(NQ_SUITE(Recorder), TheFallbackInTheWorkingDirectoryIsCreatedLikeTheOthers)
 // behind it is read.
 TEST(NQ_SUITE(Recorder), NullArgumentsAreWrittenAsZero) {
   std::vector<LineCase> cases = {
-      {"set_expos2: no exponents", [] { NORQ_NS::record_set_expos2(fake_poly, 1, nullptr, 3); },
-       "  NORQ(set_expos2)(prev,1,0,3);\n"},
-      {"set_expos2: no polynomial",
-       [] {
-         const int32_t e[] = {2};
-         NORQ_NS::record_set_expos2(nullptr, 0, e, 1);
-       },
-       "  {\n    I32 e[1]={2};\n    NORQ(set_expos2)(0,0,e,1);\n  }\n"},
-      {"set_coeff_I32: no polynomial", [] { NORQ_NS::record_set_coeff_I32(nullptr, 3, -4); },
-       "  NORQ(set_coeff_I32)(0,3,-4);\n"},
-      {"full_sort_poly2: no polynomial", [] { NORQ_NS::record_full_sort_poly2(nullptr); },
-       "  NORQ(full_sort_poly2)(0);\n"},
-      {"reset_expos: no names", [] { NORQ_NS::record_reset_expos(2, 1, nullptr); },
-       "  NORQ(reset_expos)(2,1,0);\n"},
-      {"reset_expos: more names than allowed, not read",
-       [] {
-         const char *one[] = {"x"};
-         NORQ_NS::record_reset_expos(4000, 1001, one);
-       },
-       "  NORQ(reset_expos)(4000,1001,0);\n"},
-      {"groebner: no arrays, no descriptor",
-       [] { NORQ_NS::record_groebner(nullptr, 2, nullptr, 1, 0, 0, nullptr); },
-       "  {\n    int nb;\n\tstruct sNORQ_Comp_Desc Env;\n    NORQ_Comp_Desc env=&Env;\n"
-       "    env->_compute=/*NORQ_???*/0;\n    env->_nb=0;\n    env->_force_elim=0;\n    env->_off=0;\n"
-       "    env->_index=0;\n    env->_zone=0;\n    env->_memory=0;\n    env=0;\n"
-       "    nb=NORQ(groebner)(0,2,0,1,0,&t0,bk0,pas0,0,env);\n" +
-           display_block() + "  }\n  global_nb=0;\n"},
+    {"set_expos2: no exponents", [] { NORQ_NS::record_set_expos2(fake_poly, 1, nullptr, 3); },
+     "  NORQ(set_expos2)(prev,1,0,3);\n"},
+    {"set_expos2: no polynomial",
+     [] {
+       const int32_t e[] = {2};
+       NORQ_NS::record_set_expos2(nullptr, 0, e, 1);
+     },
+     "  {\n    I32 e[1]={2};\n    NORQ(set_expos2)(0,0,e,1);\n  }\n"},
+    {"set_coeff_I32: no polynomial", [] { NORQ_NS::record_set_coeff_I32(nullptr, 3, -4); },
+     "  NORQ(set_coeff_I32)(0,3,-4);\n"},
+    {"full_sort_poly2: no polynomial", [] { NORQ_NS::record_full_sort_poly2(nullptr); },
+     "  NORQ(full_sort_poly2)(0);\n"},
+    {"reset_expos: no names", [] { NORQ_NS::record_reset_expos(2, 1, nullptr); },
+     "  NORQ(reset_expos)(2,1,0);\n"},
+    {"reset_expos: more names than allowed, not read",
+     [] {
+       const char *one[] = {"x"};
+       NORQ_NS::record_reset_expos(4000, 1001, one);
+     },
+     "  NORQ(reset_expos)(4000,1001,0);\n"},
+    {"groebner: no arrays, no descriptor",
+     [] { NORQ_NS::record_groebner(nullptr, 2, nullptr, 1, 0, 0, nullptr); },
+     "  {\n    int nb;\n\tstruct sNORQ_Comp_Desc Env;\n    NORQ_Comp_Desc env=&Env;\n"
+     "    env->_compute=/*NORQ_???*/0;\n    env->_nb=0;\n    env->_force_elim=0;\n    env->_off=0;\n"
+     "    env->_index=0;\n    env->_zone=0;\n    env->_memory=0;\n    env=0;\n"
+     "    nb=NORQ(groebner)(0,2,0,1,0,&t0,bk0,pas0,0,env);\n" +
+         display_block() + "  }\n  global_nb=0;\n"},
 #if NORQ_INT
-      {"set_coeff_gmp: no integer", [] { NORQ_NS::record_set_coeff_gmp(fake_poly, 2, nullptr); },
-       "  NORQ(set_coeff_gmp)(prev,2,0);\n"},
-      {"set_coeff_raw: no words", [] { NORQ_NS::record_set_coeff_raw(fake_poly, 2, nullptr, 3); },
-       "  NORQ(set_coeff_raw)(prev,2,0,3);\n"},
+    {"set_coeff_gmp: no integer", [] { NORQ_NS::record_set_coeff_gmp(fake_poly, 2, nullptr); },
+     "  NORQ(set_coeff_gmp)(prev,2,0);\n"},
+    {"set_coeff_raw: no words", [] { NORQ_NS::record_set_coeff_raw(fake_poly, 2, nullptr, 3); },
+     "  NORQ(set_coeff_raw)(prev,2,0,3);\n"},
 #else
-      {"reset_coeffs: no primes", [] { NORQ_NS::record_reset_coeffs(2, nullptr); },
-       "  NORQ(reset_coeffs)(2,0);\n"},
-      {"reset_coeffs: no count, the array not read",
-       [] {
-         const uint32_t none[1] = {65521};
-         NORQ_NS::record_reset_coeffs(0, none);
-       },
-       "  {\n    UI32 pr[]={(UI32)(0)};\n    NORQ(reset_coeffs)(0,pr);\n  }\n"},
+    {"reset_coeffs: no primes", [] { NORQ_NS::record_reset_coeffs(2, nullptr); },
+     "  NORQ(reset_coeffs)(2,0);\n"},
+    {"reset_coeffs: no count, the array not read",
+     [] {
+       const uint32_t none[1] = {65521};
+       NORQ_NS::record_reset_coeffs(0, none);
+     },
+     "  {\n    UI32 pr[]={(UI32)(0)};\n    NORQ(reset_coeffs)(0,pr);\n  }\n"},
 #endif
   };
   for (const LineCase &c : cases) {
@@ -504,7 +505,8 @@ TEST(NQ_SUITE(Recorder), ALineLongerThanTheBufferIsFatal) {
   // The fatal error closed the record in the child: the record ends there; our own close follows.
   NORQ_NS::record_debug(0);
   NORQ_NS::libmode_record = 0;
-  EXPECT_EQ(read_file(name), header() + "  NORQ(full_sort_poly2)(prev);\n" + fits + "\n\n" + closing + closing);
+  EXPECT_EQ(read_file(name),
+            header() + "  NORQ(full_sort_poly2)(prev);\n" + fits + "\n\n" + closing + closing);
   unlink(name.c_str());
 }
 

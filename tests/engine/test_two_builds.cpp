@@ -1,8 +1,8 @@
 // Both builds in one process, driven through their C entry points as a host drives them: the results of
 // each build stay valid until a memory reset, whatever the other build computes meanwhile. The file is
 // compiled once per build; each compilation starts with its own build, so both orders are run.
-#include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -65,8 +65,8 @@ Basis modp_groebner(const std::vector<std::string> &polys) {
   std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
   sNORQ_Comp_Desc desc{NORQ_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
   double t = 0;
-  const int n = Norq_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &t, 0,
-                              8, 0, &desc);
+  const int n = Norq_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &t,
+                              0, 8, 0, &desc);
   Basis b;
   b.modp.assign(results.begin(), results.begin() + std::max(n, 0));
   return b;
