@@ -99,17 +99,8 @@ TEST(NQ_SUITE(RecordRoundTrip), ReplayingTheRecordGivesWhatTheSessionGot) {
 // the failing call. Runs in the child of a death test.
 void failing_session(const std::function<void(HostPoly *)> &failing_call) {
   using namespace NORQ_NS;
-  NQ(reset_memory)();
-  NQ(init_urgent)(test_session::coeff_bytes, test_session::expo_bytes, "DRLDRL", 100000, 1);
-  NQ(init)(1, 0, 0, stdout);
-#if NORQ_INT
-  NQ(reset_coeffs)(1);
-#else
-  const uint32_t primes[] = {65521};
-  NQ(reset_coeffs)(1, primes);
-#endif
   static const char *const names[] = {"x", "y"};
-  NQ(reset_expos)(0, 2, names);
+  test_session::start_run(0, 2, names, 1);
   HostPoly *p = test_session::make_unfinished_poly({{"2", {1, 1}}, {"-3", {0, 0}}});
   NQ(full_sort_poly2)(p);
   failing_call(p);
@@ -148,8 +139,12 @@ TEST(NQ_SUITE(RecordRoundTrip), AFailingCallIsRecordedAndItsReplayFailsTheSameWa
        NQ(set_expos2)(p, 0, e, 2);
      },
      "power products should be < "},
-    {"no exponents", [](HostPoly *p) { NQ(set_expos2)
-                                       (p, 1, nullptr, 2); }, "no exponent array"},
+    {"no exponents",
+     [](HostPoly *p) {
+       NQ(set_expos2)
+       (p, 1, nullptr, 2);
+     },
+     "no exponent array"},
     {"no result array",
      [](HostPoly *p) {
        HostPoly *in[] = {p};
@@ -167,12 +162,19 @@ TEST(NQ_SUITE(RecordRoundTrip), AFailingCallIsRecordedAndItsReplayFailsTheSameWa
        NQ(groebner)(in, 1, results, 1, 0, &t, 0, -1, 0, &bad);
      },
      "Unknown computation code 11"},
-    {"a raw coefficient without words", [](HostPoly *p) { NQ(set_coeff_raw)
-                                                          (p, 0, nullptr, 0); },
+    {"a raw coefficient without words",
+     [](HostPoly *p) {
+       NQ(set_coeff_raw)
+       (p, 0, nullptr, 0);
+     },
      "raw coefficient of 0 words"},
 #else
-    {"no prime", [](HostPoly *) { NQ(reset_coeffs)
-                                  (0, nullptr); }, "no prime given"},
+    {"no prime",
+     [](HostPoly *) {
+       NQ(reset_coeffs)
+       (0, nullptr);
+     },
+     "no prime given"},
     {"a bad block-table size",
      [](HostPoly *p) {
        HostPoly *in[] = {p};

@@ -56,19 +56,29 @@ std::vector<std::string> texts(const Basis &b) {
   return out;
 }
 
+// The inputs made by make, one call of groebner (either build's entry), its results.
+template <class Poly>
+std::vector<Poly> run_groebner(const std::vector<std::string> &polys,
+                               Poly (*make)(const std::string &, const std::vector<std::string> &),
+                               int (*groebner)(Poly *, uint32_t, Poly *, int, int, double *, int, int, int,
+                                               NORQ_Comp_Desc)) {
+  std::vector<Poly> inputs;
+  for (const std::string &t : polys)
+    inputs.push_back(make(t, vars));
+  std::vector<Poly> results(Norq_MAXI_BASE);
+  sNORQ_Comp_Desc desc{NORQ_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+  double t = 0;
+  const int n = groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &t, 0, -1,
+                         0, &desc);
+  results.resize(static_cast<size_t>(std::max(n, 0)));
+  return results;
+}
+
 // A groebner call of the modular build on a fresh run (start-up calls, no memory reset).
 Basis modp_groebner(const std::vector<std::string> &polys) {
   poly_builder::start_modp_run(65521, vars);
-  std::vector<Norq_Dpol> inputs;
-  for (const std::string &t : polys)
-    inputs.push_back(poly_builder::make_modp_poly(t, vars));
-  std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
-  sNORQ_Comp_Desc desc{NORQ_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
-  double t = 0;
-  const int n = Norq_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0, &t,
-                              0, 8, 0, &desc);
   Basis b;
-  b.modp.assign(results.begin(), results.begin() + std::max(n, 0));
+  b.modp = run_groebner<Norq_Dpol>(polys, poly_builder::make_modp_poly, Norq_groebner);
   return b;
 }
 
@@ -78,17 +88,9 @@ Basis int_groebner(const std::vector<std::string> &polys) {
   Norq_int_init(1, 1, 0, stdout);
   Norq_int_reset_coeffs(1);
   Norq_int_reset_expos(0, 2, var_names);
-  std::vector<Norq_int_Dpol_INT> inputs;
-  for (const std::string &t : polys)
-    inputs.push_back(poly_builder::make_int_poly(t, vars));
-  std::vector<Norq_int_Dpol_INT> results(Norq_MAXI_BASE);
-  sNORQ_Comp_Desc desc{NORQ_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
-  double t = 0;
-  const int n = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0,
-                                  &t, 0, -1, 0, &desc);
   Basis b;
   b.integer = true;
-  b.ints.assign(results.begin(), results.begin() + std::max(n, 0));
+  b.ints = run_groebner<Norq_int_Dpol_INT>(polys, poly_builder::make_int_poly, Norq_int_groebner);
   return b;
 }
 
