@@ -476,6 +476,8 @@ uint32_t *NQ(listOfPrimes)(void) { return NQ(Primes); }
 int NQ(want_full_lift)(void) { return NQ(want_lift); }
 
 size_t NQ(recompute)(char *buffer, size_t size) {
+  if (size != 0)
+    check_pointer(buffer, "buffer");
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -51,98 +51,65 @@ TEST_F(NQ_SUITE(EntryChecks), NullPointersEndWithTheInterfaceError) {
   };
   const char *const with_null_name[] = {"x1", nullptr};
   std::vector<Case> cases = {
-    {"nb_terms", [] { NQ(nb_terms)
-                      (nullptr); }, "no polynomial"},
-    {"get_expos: polynomial", [&] { NQ(get_expos)
-                                    (nullptr, 0, slots); }, "no polynomial"},
-    {"get_expos: output", [&] { NQ(get_expos)
-                                (p, 0, nullptr); }, "no exponent array"},
+    {"nb_terms", [] { (void)NQ(nb_terms)(nullptr); }, "no polynomial"},
+    {"recompute", [] { (void)NQ(recompute)(nullptr, 64); }, "no buffer"},
+    {"get_expos: polynomial", [&] { (void)NQ(get_expos)(nullptr, 0, slots); }, "no polynomial"},
+    {"get_expos: output", [&] { (void)NQ(get_expos)(p, 0, nullptr); }, "no exponent array"},
     {"groebner: input array", [&] { groebner(nullptr, 1, results.data()); }, "no input array"},
     {"groebner: an input", [&] { groebner(with_null, 2, results.data()); }, "no polynomial at input 1"},
     {"groebner: result array", [&] { groebner(one, 1, nullptr); }, "no result array"},
-    {"set_expos2: exponents", [&] { NQ(set_expos2)
-                                    (p, 0, nullptr, 3); }, "no exponent array"},
-    {"set_expos2: polynomial", [&] { NQ(set_expos2)
-                                     (nullptr, 0, e, 3); }, "no polynomial"},
-    {"full_sort_poly2", [] { NQ(full_sort_poly2)
-                             (nullptr); }, "no polynomial"},
-    {"reset_expos: names", [] { NQ(reset_expos)
-                                (1, 1, nullptr); }, "no variable names"},
-    {"reset_expos: one name", [&] { NQ(reset_expos)
-                                    (0, 2, with_null_name); }, "no name for variable 1"},
-    {"see_Dpol", [] { NQ(see_Dpol)
-                      (nullptr); }, "no polynomial"},
+    {"set_expos2: exponents", [&] { (void)NQ(set_expos2)(p, 0, nullptr, 3); }, "no exponent array"},
+    {"set_expos2: polynomial", [&] { (void)NQ(set_expos2)(nullptr, 0, e, 3); }, "no polynomial"},
+    {"full_sort_poly2", [] { (void)NQ(full_sort_poly2)(nullptr); }, "no polynomial"},
+    {"reset_expos: names", [] { (void)NQ(reset_expos)(1, 1, nullptr); }, "no variable names"},
+    {"reset_expos: one name", [&] { (void)NQ(reset_expos)(0, 2, with_null_name); }, "no name for variable 1"},
+    {"see_Dpol", [] { (void)NQ(see_Dpol)(nullptr); }, "no polynomial"},
 #if NORQ_INT
-    {"size_poly", [] { NQ(size_poly)
-                       (nullptr); }, "no polynomial"},
-    {"see_Dpol_INT", [] { NQ(see_Dpol_INT)
-                          (nullptr); }, "no polynomial"},
-    {"export_poly_INT_gmp: polynomial", [&] { NQ(export_poly_INT_gmp)
-                                              (3, 2, ex, nullptr); }, "no polynomial"},
-    {"export_poly_INT_gmp: exponents", [&] { NQ(export_poly_INT_gmp)
-                                             (3, 2, nullptr, p); },
+    {"size_poly", [] { (void)NQ(size_poly)(nullptr); }, "no polynomial"},
+    {"see_Dpol_INT", [] { (void)NQ(see_Dpol_INT)(nullptr); }, "no polynomial"},
+    {"export_poly_INT_gmp: polynomial", [&] { (void)NQ(export_poly_INT_gmp)(3, 2, ex, nullptr); },
+     "no polynomial"},
+    {"export_poly_INT_gmp: exponents", [&] { (void)NQ(export_poly_INT_gmp)(3, 2, nullptr, p); },
      "no exponent array"},
-    {"export_poly_INT: buffer", [&] { NQ(export_poly_INT)
-                                      (3, 2, ex, nullptr, buf + 16, p, &width); },
+    {"export_poly_INT: buffer", [&] { (void)NQ(export_poly_INT)(3, 2, ex, nullptr, buf + 16, p, &width); },
      "no coefficient buffer"},
-    {"export_poly_INT: buffer end", [&] { NQ(export_poly_INT)
-                                          (3, 2, ex, buf, nullptr, p, &width); },
+    {"export_poly_INT: buffer end", [&] { (void)NQ(export_poly_INT)(3, 2, ex, buf, nullptr, p, &width); },
      "no coefficient buffer"},
-    {"export_poly_INT: width", [&] { NQ(export_poly_INT)
-                                     (3, 0, ex, buf, buf + 16, p, nullptr); },
+    {"export_poly_INT: width", [&] { (void)NQ(export_poly_INT)(3, 0, ex, buf, buf + 16, p, nullptr); },
      "no width output"},
     {"export_poly_mon_INT: exponents",
-     [&] { NQ(export_poly_mon_INT)
-           (0, 3, 2, nullptr, buf, buf + 16, p, &width); }, "no exponent array"},
+     [&] { (void)NQ(export_poly_mon_INT)(0, 3, 2, nullptr, buf, buf + 16, p, &width); }, "no exponent array"},
     {"export_poly_mon_INT: polynomial",
-     [&] { NQ(export_poly_mon_INT)
-           (0, 3, 2, ex, buf, buf + 16, nullptr, &width); }, "no polynomial"},
-    {"export_monom_INT: exponents", [&] { NQ(export_monom_INT)
-                                          (0, 3, nullptr, p); }, "no exponent array"},
-    {"export_monom_INT: polynomial", [&] { NQ(export_monom_INT)
-                                           (0, 3, ex, nullptr); }, "no polynomial"},
-    {"set_coeff_gmp: integer", [&] { NQ(set_coeff_gmp)
-                                     (p, 0, nullptr); }, "no integer"},
-    {"set_coeff_raw: words", [&] { NQ(set_coeff_raw)
-                                   (p, 0, nullptr, 2); }, "no coefficient words"},
+     [&] { (void)NQ(export_poly_mon_INT)(0, 3, 2, ex, buf, buf + 16, nullptr, &width); }, "no polynomial"},
+    {"export_monom_INT: exponents", [&] { (void)NQ(export_monom_INT)(0, 3, nullptr, p); },
+     "no exponent array"},
+    {"export_monom_INT: polynomial", [&] { (void)NQ(export_monom_INT)(0, 3, ex, nullptr); }, "no polynomial"},
+    {"set_coeff_gmp: integer", [&] { (void)NQ(set_coeff_gmp)(p, 0, nullptr); }, "no integer"},
+    {"set_coeff_raw: words", [&] { (void)NQ(set_coeff_raw)(p, 0, nullptr, 2); }, "no coefficient words"},
     // The host's integer-build polynomials carry integers, not the residue arrays these entries need.
-    {"set_coeff_I32 on an integer polynomial", [&] { NQ(set_coeff_I32)
-                                                     (reinterpret_cast<Dpol *>(p), 0, 5); },
+    {"set_coeff_I32 on an integer polynomial",
+     [&] { (void)NQ(set_coeff_I32)(reinterpret_cast<Dpol *>(p), 0, 5); }, "has no residue arrays"},
+    {"set_coeff on an integer polynomial", [&] { (void)NQ(set_coeff)(reinterpret_cast<Dpol *>(p), 0, buf); },
      "has no residue arrays"},
-    {"set_coeff on an integer polynomial", [&] { NQ(set_coeff)
-                                                 (reinterpret_cast<Dpol *>(p), 0, buf); },
-     "has no residue arrays"},
-    {"get_coeff on an integer polynomial", [&] { NQ(get_coeff)
-                                                 (reinterpret_cast<Dpol *>(p), 0, buf); },
+    {"get_coeff on an integer polynomial", [&] { (void)NQ(get_coeff)(reinterpret_cast<Dpol *>(p), 0, buf); },
      "has no residue arrays"},
     {"set_expos_d on an integer polynomial",
-     [&] { NQ(set_expos_d)
-           (reinterpret_cast<Dpol *>(p), 0, nullptr); }, "has no residue arrays"},
-    {"full_sort_poly on an integer polynomial", [&] { NQ(full_sort_poly)
-                                                      (reinterpret_cast<Dpol *>(p)); },
+     [&] { (void)NQ(set_expos_d)(reinterpret_cast<Dpol *>(p), 0, nullptr); }, "has no residue arrays"},
+    {"full_sort_poly on an integer polynomial",
+     [&] { (void)NQ(full_sort_poly)(reinterpret_cast<Dpol *>(p)); }, "has no residue arrays"},
+    {"sort_poly on an integer polynomial", [&] { (void)NQ(sort_poly)(reinterpret_cast<Dpol *>(p)); },
      "has no residue arrays"},
-    {"sort_poly on an integer polynomial", [&] { NQ(sort_poly)
-                                                 (reinterpret_cast<Dpol *>(p)); },
-     "has no residue arrays"},
-    {"set_coeff_I32: polynomial", [] { NQ(set_coeff_I32)
-                                       (nullptr, 0, 5); }, "no polynomial"},
+    {"set_coeff_I32: polynomial", [] { (void)NQ(set_coeff_I32)(nullptr, 0, 5); }, "no polynomial"},
 #else
-    {"size_poly", [] { NQ(size_poly)
-                       (nullptr); }, "no polynomial"},
-    {"export_poly: polynomial", [&] { NQ(export_poly)
-                                      (3, 2, ex, buf, nullptr); }, "no polynomial"},
-    {"export_poly: exponents", [&] { NQ(export_poly)
-                                     (3, 2, nullptr, buf, p); }, "no exponent array"},
-    {"export_poly: coefficients", [&] { NQ(export_poly)
-                                        (3, 2, ex, nullptr, p); }, "no coefficient buffer"},
-    {"set_coeff_I32: polynomial", [] { NQ(set_coeff_I32)
-                                       (nullptr, 0, 5); }, "no polynomial"},
-    {"set_coeff: values", [&] { NQ(set_coeff)
-                                (p, 0, nullptr); }, "no residue array"},
-    {"get_coeff: output", [&] { NQ(get_coeff)
-                                (p, 0, nullptr); }, "no residue array"},
-    {"reset_coeffs: primes", [] { NQ(reset_coeffs)
-                                  (1, nullptr); }, "no prime given"},
+    {"size_poly", [] { (void)NQ(size_poly)(nullptr); }, "no polynomial"},
+    {"export_poly: polynomial", [&] { (void)NQ(export_poly)(3, 2, ex, buf, nullptr); }, "no polynomial"},
+    {"export_poly: exponents", [&] { (void)NQ(export_poly)(3, 2, nullptr, buf, p); }, "no exponent array"},
+    {"export_poly: coefficients", [&] { (void)NQ(export_poly)(3, 2, ex, nullptr, p); },
+     "no coefficient buffer"},
+    {"set_coeff_I32: polynomial", [] { (void)NQ(set_coeff_I32)(nullptr, 0, 5); }, "no polynomial"},
+    {"set_coeff: values", [&] { (void)NQ(set_coeff)(p, 0, nullptr); }, "no residue array"},
+    {"get_coeff: output", [&] { (void)NQ(get_coeff)(p, 0, nullptr); }, "no residue array"},
+    {"reset_coeffs: primes", [] { (void)NQ(reset_coeffs)(1, nullptr); }, "no prime given"},
 #endif
   };
   for (const Case &c : cases) {

@@ -139,12 +139,7 @@ TEST(NQ_SUITE(RecordRoundTrip), AFailingCallIsRecordedAndItsReplayFailsTheSameWa
        NQ(set_expos2)(p, 0, e, 2);
      },
      "power products should be < "},
-    {"no exponents",
-     [](HostPoly *p) {
-       NQ(set_expos2)
-       (p, 1, nullptr, 2);
-     },
-     "no exponent array"},
+    {"no exponents", [](HostPoly *p) { (void)NQ(set_expos2)(p, 1, nullptr, 2); }, "no exponent array"},
     {"no result array",
      [](HostPoly *p) {
        HostPoly *in[] = {p};
@@ -162,19 +157,10 @@ TEST(NQ_SUITE(RecordRoundTrip), AFailingCallIsRecordedAndItsReplayFailsTheSameWa
        NQ(groebner)(in, 1, results, 1, 0, &t, 0, -1, 0, &bad);
      },
      "Unknown computation code 11"},
-    {"a raw coefficient without words",
-     [](HostPoly *p) {
-       NQ(set_coeff_raw)
-       (p, 0, nullptr, 0);
-     },
+    {"a raw coefficient without words", [](HostPoly *p) { (void)NQ(set_coeff_raw)(p, 0, nullptr, 0); },
      "raw coefficient of 0 words"},
 #else
-    {"no prime",
-     [](HostPoly *) {
-       NQ(reset_coeffs)
-       (0, nullptr);
-     },
-     "no prime given"},
+    {"no prime", [](HostPoly *) { (void)NQ(reset_coeffs)(0, nullptr); }, "no prime given"},
     {"a bad block-table size",
      [](HostPoly *p) {
        HostPoly *in[] = {p};
