@@ -49,9 +49,11 @@ extern "C" char *NQ(give_block_memory)(void) {
   if (s > UINT32_MAX)
     NQ(Fatal)("Block size too large for a zone (%" PRIu64 ")\n", s);
   char *block = nullptr;
+  // Until the other build resets its zones, each of its blocks may hold its inputs and results, which
+  // stay valid for the host: only a block it has given up is taken over.
   for (int32_t i = pseudo_share_memory_min; i < pseudo_share_memory_cur; ++i) {
     const PseudoShareEntry &e = pseudo_share_memory[i];
-    if (e.*other_flag && e.size == s) {
+    if (e.*other_flag && e.given_up && e.size == s) {
       block = e.block;
       for (int32_t j = i + 1; j < pseudo_share_memory_cur; ++j)
         pseudo_share_memory[j - 1] = pseudo_share_memory[j];
@@ -62,7 +64,7 @@ extern "C" char *NQ(give_block_memory)(void) {
   if (block == nullptr) {
     block = static_cast<char *>(CALL_MALLOC_check(static_cast<uint32_t>(s)));
     if (pseudo_share_memory_cur < norq_share_entries) {
-      PseudoShareEntry e{static_cast<uint32_t>(s), block, 0, 0};
+      PseudoShareEntry e{static_cast<uint32_t>(s), block, 0, 0, 0};
       e.*own_flag = 1;
       pseudo_share_memory[pseudo_share_memory_cur++] = e;
     }
@@ -118,5 +120,11 @@ void *xmalloc_aligned(uint64_t n, int category, uint32_t alignment) {
 }
 
 void forget_big_memory() { cur_big_memory = 0; }
+
+void give_up_blocks() {
+  for (int32_t i = 0; i < pseudo_share_memory_cur; ++i)
+    if (pseudo_share_memory[i].*own_flag)
+      pseudo_share_memory[i].given_up = 1;
+}
 
 } // namespace NORQ_NS

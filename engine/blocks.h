@@ -13,7 +13,8 @@ inline constexpr uint32_t big_memory_block = 102100000;
 inline constexpr uint32_t max_big_memory = 1000;
 
 extern "C" {
-// A block of at least the build's block size, aligned to 8.
+// A block of at least the build's block size, aligned to 8: a fresh one, or one of exactly that size that
+// the other build made and has given up.
 char *NQ(give_block_memory)(void);
 // Long-lived allocation of n bytes; the category has no effect on the allocation.
 void *NQ(xmalloc_spec)(uint64_t n, int category);
@@ -43,5 +44,8 @@ extern char *ptr_big_memory[max_big_memory];
 
 // The pool released the big blocks: later long-lived allocations start new ones.
 void forget_big_memory();
+// The build's zones were reset: the blocks it made and recorded in the cross-build table may go to the
+// other build.
+void give_up_blocks();
 
 } // namespace NORQ_NS

@@ -47,6 +47,7 @@ Dpol *new_Dpol(uint32_t n) {
   std::memset(p->monomials, 0, room * sizeof(uint64_t *));
   p->n = n;
   p->serial = get_new_symb(1);
+  p->spare[1] = residue_arrays_mark;
   return p;
 }
 

@@ -18,7 +18,7 @@ struct Dpol {
   uint32_t new_element; // set on what symbolic preprocessing and the reduction produce
   uint32_t reserved;    // cleared at creation; a row's to-reduce flag for polynomials made from rows
   uint32_t input_mark;  // 1 on the inputs of a groebner call; a row's input flag
-  uint32_t spare[3];    // cleared at creation; spare[0] is the lifted flag of the integer interface
+  uint32_t spare[3];    // spare[0]: lifted flag of the integer interface; spare[1]: residue_arrays_mark
   uint32_t n;           // term count
   // Monomial of each term: the Expos header in finished polynomials, its exponents while an input is
   // being built. Terms in decreasing monomial order once finished.
@@ -60,6 +60,10 @@ using HostPoly = Dpol_INT;
 using HostPoly = Dpol;
 #endif
 
+// Marks a polynomial made with residue arrays, so that the entries that need them can refuse the
+// integer build's Dpol_INT, which shares the header but not what follows it.
+inline constexpr uint32_t residue_arrays_mark = 0x52455349;
+
 // Serial counter of the build (0 after a memory reset).
 extern uint32_t gen_sym_Dpol;
 
@@ -72,9 +76,9 @@ inline int32_t delta_index_poly(const Dpol *a, const Dpol *b) {
   return static_cast<int32_t>(a->serial - b->serial);
 }
 
-// A polynomial of n terms from the current zone: whole header cleared, a new serial, term count n,
-// monomial pointers null, residue arrays (one per active prime) uncleared; coefficient pointers null
-// when n is 0.
+// A polynomial of n terms from the current zone: header cleared but for residue_arrays_mark, a new serial,
+// term count n, monomial pointers null, residue arrays (one per active prime) uncleared; coefficient pointers
+// null when n is 0.
 Dpol *new_Dpol(uint32_t n);
 
 #if NORQ_INT

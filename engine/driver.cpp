@@ -17,6 +17,7 @@
 #include "engine/coeffs.h"
 #include "engine/compute_modes.h"
 #include "engine/elimination.h"
+#include "engine/entry_checks.h"
 #include "engine/f4_loop.h"
 #include "engine/f4_loop_int.h"
 #include "engine/hash_table.h"
@@ -385,6 +386,8 @@ extern "C" {
 
 int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int strong, int block, double *time,
                  int bk0, int pas0, int elim, sNORQ_Comp_Desc *descriptor) {
+  record_groebner(inputs, count, results, strong, block, elim, descriptor);
+  check_groebner_arguments(inputs, count, results);
   (void)bk0;
   if (descriptor == nullptr)
     NQ(Fatal)("Norq interface error: no computation descriptor\n");
@@ -407,7 +410,6 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
   const uint32_t symbols = get_new_symb(0);
   ZoneMark z1, z2, z3{};
   NQ(save_gb_state2)(&z1, &z2);
-  record_groebner(count, strong, block, elim, &desc);
   if (time != nullptr)
     *time = 0;
   banned_primes.clear();

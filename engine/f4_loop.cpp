@@ -6,6 +6,7 @@
 #include "engine/basis.h"
 #include "engine/coeffs.h"
 #include "engine/elimination.h"
+#include "engine/entry_checks.h"
 #include "engine/f4_loop_int.h"
 #include "engine/hash_table.h"
 #include "engine/matrix.h"
@@ -358,10 +359,11 @@ int NQ(groebner)(Dpol **inputs, uint32_t count, Dpol **results, int strong, int 
                  int pas0, int elim, sNORQ_Comp_Desc *descriptor) {
   (void)bk0;
   (void)pas0;
+  record_groebner(inputs, count, results, strong, block, elim, descriptor);
+  check_groebner_arguments(inputs, count, results);
   sNORQ_Comp_Desc none = {};
   const sNORQ_Comp_Desc *desc = descriptor != nullptr ? descriptor : &none;
   restore_memory_obj();
-  record_groebner(count, strong, block, elim, desc);
   want_mingbasis_strong = 1;
   nb_of_renormed = 0;
   want_automatique = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/coeffs.h"
+#include "engine/entry_checks.h"
 #include "engine/hash_table.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
@@ -64,19 +65,30 @@ template <class F> auto in_zone3(F f) {
 }
 
 void check_term(const void *p, uint32_t n, uint32_t i) {
-  if (p == nullptr)
-    NQ(Fatal)("Norq interface error: no polynomial\n");
+  check_pointer(p, "polynomial");
   if (i >= n)
     NQ(Fatal)("Norq interface error: term %u of a polynomial of %u terms\n", i, n);
 }
 
 // A polynomial is finished only once every term has its monomial.
 template <class Poly> void check_monomials_set(const Poly *p) {
-  if (p == nullptr)
-    NQ(Fatal)("Norq interface error: no polynomial\n");
+  check_pointer(p, "polynomial");
   for (uint32_t i = 0; i < p->n; ++i)
     if (p->monomials[i] == nullptr)
       NQ(Fatal)("Norq interface error: term %u of a polynomial of %u terms has no monomial\n", i, p->n);
+}
+
+// The entries on polynomials with one residue array per prime. In the integer build the host's
+// polynomials carry integers instead (Dpol_INT), which these entries would read as array pointers.
+void check_residue_poly(const Dpol *p) {
+  check_pointer(p, "polynomial");
+  if (Traits::is_int && p->spare[1] != residue_arrays_mark)
+    NQ(Fatal)("Norq interface error: a polynomial with integer coefficients has no residue arrays\n");
+}
+
+void check_residue_term(const Dpol *p, uint32_t i) {
+  check_residue_poly(p);
+  check_term(p, p->n, i);
 }
 
 [[maybe_unused]] bool is_prime16(uint32_t p) {
@@ -108,6 +120,78 @@ void point_at_headers(uint64_t **m, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
     m[i] -= 1;
 }
+
+// On sorted finished monomials: every run of equal monomials becomes one term whose coefficient is the
+// sum of theirs (coeffs.add(kept, other)), and a term whose coefficient is zero goes. A leading term
+// must have an invertible coefficient and no monomial may appear twice in a polynomial: the reduction
+// relies on both. coeffs.move(to, from) moves a coefficient to a lower index (and normalises it).
+// Returns the new term count.
+template <class Coeffs> uint32_t combine_sorted_terms(uint64_t **m, uint32_t n, Coeffs coeffs) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n;) {
+    m[kept] = m[i];
+    coeffs.move(kept, i);
+    uint32_t j = i + 1;
+    for (; j < n && comp5_Expos(m[j] + 1, m[kept] + 1) == 0; ++j)
+      coeffs.add(kept, j);
+    if (!coeffs.is_zero(kept))
+      ++kept;
+    i = j;
+  }
+  return kept;
+}
+
+// Residues of every active prime, reduced modulo it (a residue given as the prime itself, or above it,
+// through set_coeff is a residue like any other).
+struct ResidueTerms {
+  Dpol *p;
+  uint64_t prime(uint32_t k) const {
+    return NQ(Primes) != nullptr && NQ(Primes)[k] != 0 ? NQ(Primes)[k] : uint64_t{1} << (8 * sizeof(Residue));
+  }
+  void move(uint32_t to, uint32_t from) {
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      p->coeffs[k][to] = static_cast<Residue>(p->coeffs[k][from] % prime(k));
+  }
+  void add(uint32_t to, uint32_t from) {
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      p->coeffs[k][to] = static_cast<Residue>((uint64_t{p->coeffs[k][to]} + p->coeffs[k][from]) % prime(k));
+  }
+  // A coefficient vector is zero when it vanishes modulo every prime.
+  bool is_zero(uint32_t i) const {
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      if (p->coeffs[k][i] != 0)
+        return false;
+    return true;
+  }
+};
+
+void combine_terms(Dpol *p) {
+  p->n = combine_sorted_terms(p->monomials, p->n, ResidueTerms{p});
+  if (p->n == 0)
+    for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
+      p->coeffs[k] = nullptr;
+}
+
+#if NORQ_INT
+// Integer coefficients; a sum gets limbs of its own in zone 3, where the input's coefficients live.
+struct IntegerTerms {
+  Dpol_INT *p;
+  void move(uint32_t to, uint32_t from) { p->coeffs[to] = p->coeffs[from]; }
+  void add(uint32_t to, uint32_t from) {
+    mpz_t sum;
+    mpz_init(sum);
+    mpz_add(sum, &p->coeffs[to], &p->coeffs[from]);
+    in_zone3([&] {
+      set_INT_in_zone(&p->coeffs[to], sum);
+      return 0;
+    });
+    mpz_clear(sum);
+  }
+  bool is_zero(uint32_t i) const { return p->coeffs[i]._mp_size == 0; }
+};
+
+void combine_terms(Dpol_INT *p) { p->n = combine_sorted_terms(p->monomials, p->n, IntegerTerms{p}); }
+#endif
 
 } // namespace
 
@@ -185,9 +269,9 @@ void NQ(reset_coeffs)(uint32_t primes_per_batch) {
 }
 #else
 void NQ(reset_coeffs)(uint32_t count, const uint32_t *primes) {
+  record_reset_coeffs(count, primes);
   if (count == 0 || primes == nullptr)
     NQ(Fatal)("Norq interface error: no prime given\n");
-  record_reset_coeffs(count, primes);
   const uint32_t p = primes[0];
   if (p < 3 || p > 65535 || !is_prime16(p))
     NQ(Fatal)("Norq interface error: the modulus %u should be a prime in [3, 65535]\n", p);
@@ -200,17 +284,22 @@ void NQ(reset_coeffs)(uint32_t count, const uint32_t *primes) {
 #endif
 
 void NQ(reset_expos)(uint32_t first_block, uint32_t second_block, const char *const *names) {
+  record_reset_expos(first_block, second_block, names);
   const uint64_t n64 = uint64_t{first_block} + second_block;
   if (n64 > max_affine_variables)
     NQ(Fatal)
   ("Norq interface error: %llu variables, at most %u\n", static_cast<unsigned long long>(n64),
    max_affine_variables);
   const uint32_t n = static_cast<uint32_t>(n64);
-  record_reset_expos(first_block, second_block, names);
+  if (n != 0)
+    check_pointer(names, "variable names");
+  for (uint32_t i = 0; i < n; ++i)
+    if (names[i] == nullptr)
+      NQ(Fatal)("Norq interface error: no name for variable %u\n", i);
   var_second_block = first_block;
   set_Expos(n);
   for (uint32_t i = 0; i < n; ++i)
-    Liste_variables[i] = internal_id_vars[i] = names != nullptr ? names[i] : nullptr;
+    Liste_variables[i] = internal_id_vars[i] = names[i];
   current_id_vars = n;
   Liste_variables[n] = "?";
 }
@@ -225,8 +314,10 @@ HostPoly *NQ(creat_poly)(uint32_t n) {
 }
 
 void NQ(set_expos2)(HostPoly *p, uint32_t i, const int32_t *exponents, uint32_t count) {
-  record_set_expos2(i, exponents, count);
+  record_set_expos2(p, i, exponents, count);
   check_term(p, p == nullptr ? 0 : p->n, i);
+  if (count != 0)
+    check_pointer(exponents, "exponent array");
   if (count > nb_of_affine_variables)
     NQ(Fatal)("Norq interface error: %u exponents for %u variables\n", count, nb_of_affine_variables);
   Expos *h = NQ(new_heap_Expos)();
@@ -250,8 +341,8 @@ void NQ(set_expos2)(HostPoly *p, uint32_t i, const int32_t *exponents, uint32_t 
 
 #if NORQ_INT
 void NQ(set_coeff_I32)(Dpol *p, uint32_t i, int32_t value) {
-  record_set_coeff_I32(i, value);
-  check_term(p, p == nullptr ? 0 : p->n, i);
+  record_set_coeff_I32(p, i, value);
+  check_residue_term(p, i);
   uint32_t r = static_cast<uint32_t>(value);
   if (NQ(Primes) != nullptr) {
     const int64_t q = NQ(Primes)[0];
@@ -261,8 +352,9 @@ void NQ(set_coeff_I32)(Dpol *p, uint32_t i, int32_t value) {
 }
 
 void NQ(set_coeff_gmp)(Dpol_INT *p, uint32_t i, mpz_srcptr z) {
-  record_set_coeff_gmp(i, z);
+  record_set_coeff_gmp(p, i, z);
   check_term(p, p == nullptr ? 0 : p->n, i);
+  check_pointer(z, "integer");
   in_zone3([&] {
     set_INT_in_zone(&p->coeffs[i], z);
     return 0;
@@ -270,10 +362,11 @@ void NQ(set_coeff_gmp)(Dpol_INT *p, uint32_t i, mpz_srcptr z) {
 }
 
 void NQ(set_coeff_raw)(Dpol_INT *p, uint32_t i, const int32_t *words, uint32_t count) {
-  record_set_coeff_raw(i, words, count);
+  record_set_coeff_raw(p, i, words, count);
   if (count < 1)
     NQ(Fatal)("Norq interface error: raw coefficient of %u words\n", count);
   check_term(p, p == nullptr ? 0 : p->n, i);
+  check_pointer(words, "coefficient words");
   // Magnitude words pair up into 64-bit limbs, least significant first; high zero limbs are dropped.
   const uint32_t m = count - 1;
   int limbs = static_cast<int>((m + 1) / 2);
@@ -294,7 +387,7 @@ void NQ(set_coeff_raw)(Dpol_INT *p, uint32_t i, const int32_t *words, uint32_t c
 }
 #else
 void NQ(set_coeff_I32)(Dpol *p, uint32_t i, int32_t value) {
-  record_set_coeff_I32(i, value);
+  record_set_coeff_I32(p, i, value);
   check_term(p, p == nullptr ? 0 : p->n, i);
   if (NQ(Primes) == nullptr)
     NQ(Fatal)("Norq interface error: no prime set\n");
@@ -304,25 +397,27 @@ void NQ(set_coeff_I32)(Dpol *p, uint32_t i, int32_t value) {
 #endif
 
 void NQ(set_coeff)(Dpol *p, uint32_t i, const uint32_t *values) {
-  check_term(p, p == nullptr ? 0 : p->n, i);
+  check_residue_term(p, i);
+  check_pointer(values, "residue array");
   for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
     p->coeffs[k][i] = static_cast<Residue>(values[k]);
 }
 
 uint32_t *NQ(get_coeff)(Dpol *p, uint32_t i, uint32_t *out) {
-  check_term(p, p == nullptr ? 0 : p->n, i);
+  check_residue_term(p, i);
+  check_pointer(out, "residue array");
   for (uint32_t k = 0, nk = NQ(vectorize); k < nk; ++k)
     out[k] = p->coeffs[k][i];
   return out;
 }
 
 void NQ(set_expos_d)(Dpol *p, uint32_t i, uint64_t *monomial) {
-  check_term(p, p == nullptr ? 0 : p->n, i);
+  check_residue_term(p, i);
   p->monomials[i] = monomial;
 }
 
 void NQ(full_sort_poly2)(HostPoly *p) {
-  record_full_sort_poly2();
+  record_full_sort_poly2(p);
   check_monomials_set(p);
   renormalize_input(p->monomials, p->n);
   point_at_headers(p->monomials, p->n);
@@ -335,9 +430,11 @@ void NQ(full_sort_poly2)(HostPoly *p) {
 #else
   force_sort_Dpol(p);
 #endif
+  combine_terms(p);
 }
 
 void NQ(full_sort_poly)(Dpol *p) {
+  check_residue_poly(p);
   check_monomials_set(p);
   uint64_t **m = p->monomials;
   uint32_t d = 0;
@@ -355,9 +452,11 @@ void NQ(full_sort_poly)(Dpol *p) {
   }
   point_at_headers(m, p->n);
   force_sort_Dpol(p);
+  combine_terms(p);
 }
 
 void NQ(sort_poly)(Dpol *p) {
+  check_residue_poly(p);
   check_monomials_set(p);
   renormalize_input(p->monomials, p->n);
   point_at_headers(p->monomials, p->n);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/host.h"
+#include "engine/recorder.h"
 
 namespace NORQ_NS {
 
@@ -86,6 +87,7 @@ void NQ(Fatal)(const char *fmt, ...) {
   va_start(args, fmt);
   format_message(buffer, fmt, args);
   va_end(args);
+  record_fatal();
   error_hook(buffer.text);
   // The hook is not supposed to return.
   std::exit(5);

@@ -5,18 +5,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "engine/inputs.h"
 #include "engine/messages.h"
 
 namespace NORQ_NS {
 
 int libmode_record = 0;
+const char *record_directory = "/tmp/";
 
 namespace {
 
@@ -33,7 +34,10 @@ constexpr int record_buffer_size = 65526;
 constexpr const char *record_prefix = Traits::is_int ? "norq_record_" : "norq_record_modp_";
 constexpr const char *libmode_line = Traits::is_int ? "#define LIBMODE 2\n" : "#define LIBMODE 1\n";
 
-// Fresh suffixes tried after the stamped name when it exists already.
+// Record file in the working directory when none can be created in the record directory.
+constexpr const char *fallback_record_name = "norqrecord";
+
+// Fresh suffixes tried after a name that exists already.
 constexpr int max_name_suffix = 1000;
 
 void report_write_error(int error) {
@@ -52,13 +56,11 @@ void put(const char *text, size_t n) {
 
 void put(const char *text) { put(text, std::strlen(text)); }
 
-// Creates the record file under /tmp without following a link and without replacing anything: the
-// stamped name first, then the stamped name with "_2", "_3", ... Null when no name can be created.
-FILE *create_in_tmp() {
-  char stamped[256];
-  NQ(file_name_stamp)("/tmp/", stamped, 255);
+// Creates a record file readable by its owner only, without following a link and without replacing
+// anything: the name first, then the name with "_2", "_3", ... Null when no name can be created.
+FILE *create_exclusive(const std::string &base) {
   for (int k = 1; k <= max_name_suffix; ++k) {
-    std::string name = stamped;
+    std::string name = base;
     if (k > 1)
       name += "_" + std::to_string(k);
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -83,11 +85,14 @@ void open_record_file() {
   if (record_file != nullptr)
     return;
   write_error_reported = false;
-  record_file = create_in_tmp();
-  if (record_file == nullptr) {
-    record_name = "norqrecord";
-    record_file = NQ(ouvrir)(record_name.c_str(), "w");
-  }
+  char stamped[256];
+  NQ(file_name_stamp)(record_directory, stamped, 255);
+  record_file = create_exclusive(stamped);
+  // The working directory may be shared as well: the fallback is created with the same care.
+  if (record_file == nullptr)
+    record_file = create_exclusive(fallback_record_name);
+  if (record_file == nullptr)
+    NQ(Fatal)("Can't open %s%s", fallback_record_name, "\n");
   init_record_file = 1;
   put(libmode_line);
   put("#include \"call_norq.h\"\n\n");
@@ -146,10 +151,14 @@ void put_string_literal(const char *text) {
   put(literal.c_str(), literal.size());
 }
 
+// The name of a polynomial argument in the record.
+const char *poly_name(const void *p) { return p != nullptr ? "prev" : "0"; }
+
 // Writes "{" then the values as a signed list, for an array declaration of count entries; an empty list
-// declares one unused entry so that the program stays valid.
+// declares one unused entry so that the program stays valid. The caller has checked that values holds
+// count entries when count is not 0.
 void put_int_array(const char *declaration, const int32_t *values, uint32_t count) {
-  if (count == 0 || values == nullptr) {
+  if (count == 0) {
     NQ(record)("  {\n    %s[1]={0", declaration);
     return;
   }
@@ -214,6 +223,8 @@ void record1(const char *text) {
 
 const char *record_file_name() { return record_name.c_str(); }
 
+void record_fatal() { close_record_file(); }
+
 void record_init_urgent(uint32_t coeff_bytes, uint32_t expo_bytes, const char *ordering, uint32_t capacity) {
   if (!libmode_record)
     return;
@@ -241,7 +252,12 @@ void record_reset_coeffs(uint32_t primes_per_batch) {
 void record_reset_coeffs(uint32_t count, const uint32_t *primes) {
   if (!libmode_record)
     return;
-  NQ(record)("  {\n    UI32 pr[]={(UI32)(%u)};\n", primes != nullptr ? primes[0] : 0u);
+  if (primes == nullptr) {
+    NQ(record)("  NORQ(reset_coeffs)(%u,0);\n", count);
+    return;
+  }
+  // Without a count the array may hold nothing.
+  NQ(record)("  {\n    UI32 pr[]={(UI32)(%u)};\n", count != 0 ? primes[0] : 0u);
   NQ(record)("    NORQ(reset_coeffs)(%u,pr);\n  }\n", count);
 }
 #endif
@@ -249,7 +265,13 @@ void record_reset_coeffs(uint32_t count, const uint32_t *primes) {
 void record_reset_expos(uint32_t first_block, uint32_t second_block, const char *const *names) {
   if (!libmode_record)
     return;
-  uint32_t n = first_block + second_block;
+  const uint64_t n64 = uint64_t{first_block} + second_block;
+  // Too many variables is refused before the names are read: the caller's array need not hold them.
+  if ((n64 != 0 && names == nullptr) || n64 > max_affine_variables) {
+    NQ(record)("  NORQ(reset_expos)(%u,%u,0);\n", first_block, second_block);
+    return;
+  }
+  const uint32_t n = static_cast<uint32_t>(n64);
   if (n == 0) {
     NQ(record)("  {\n    char* vars[1]={0");
   } else {
@@ -257,7 +279,7 @@ void record_reset_expos(uint32_t first_block, uint32_t second_block, const char 
     for (uint32_t k = 0; k < n; ++k) {
       if (k > 0)
         NQ(record)(",");
-      put_string_literal(names != nullptr ? names[k] : nullptr);
+      put_string_literal(names[k]);
     }
   }
   NQ(record)("};\n    NORQ(reset_expos)(%u,%u,vars);\n  }\n", first_block, second_block);
@@ -270,48 +292,60 @@ void record_creat_poly(uint32_t n) {
   NQ(record)("  base[global_nb++]=prev;\n");
 }
 
-void record_set_expos2(uint32_t i, const int32_t *exponents, uint32_t count) {
+void record_set_expos2(const void *p, uint32_t i, const int32_t *exponents, uint32_t count) {
   if (!libmode_record)
     return;
+  if (exponents == nullptr && count != 0) {
+    NQ(record)("  NORQ(set_expos2)(%s,%u,0,%u);\n", poly_name(p), i, count);
+    return;
+  }
   put_int_array("I32 e", exponents, count);
-  NQ(record)("};\n    NORQ(set_expos2)(prev,%u,e,%u);\n  }\n", i, count);
+  NQ(record)("};\n    NORQ(set_expos2)(%s,%u,e,%u);\n  }\n", poly_name(p), i, count);
 }
 
-void record_set_coeff_I32(uint32_t i, int32_t value) {
+void record_set_coeff_I32(const void *p, uint32_t i, int32_t value) {
   if (!libmode_record)
     return;
-  NQ(record)("  NORQ(set_coeff_I32)(prev,%u,%d);\n", i, value);
+  NQ(record)("  NORQ(set_coeff_I32)(%s,%u,%d);\n", poly_name(p), i, value);
 }
 
 #if NORQ_INT
-void record_set_coeff_gmp(uint32_t i, mpz_srcptr value) {
+void record_set_coeff_gmp(const void *p, uint32_t i, mpz_srcptr value) {
   if (!libmode_record)
     return;
-  NQ(record)("  NORQ(set_coeff_gmp_str)(prev,%u,\"", i);
+  if (value == nullptr) {
+    NQ(record)("  NORQ(set_coeff_gmp)(%s,%u,0);\n", poly_name(p), i);
+    return;
+  }
+  NQ(record)("  NORQ(set_coeff_gmp_str)(%s,%u,\"", poly_name(p), i);
   // The digits go straight to the file: a coefficient has no length limit.
-  if (value != nullptr && record_file != nullptr && mpz_out_str(record_file, 10, value) == 0)
+  if (record_file != nullptr && mpz_out_str(record_file, 10, value) == 0)
     report_write_error(errno != 0 ? errno : EIO);
   NQ(record)("\");\n");
 }
 
-void record_set_coeff_raw(uint32_t i, const int32_t *words, uint32_t count) {
+void record_set_coeff_raw(const void *p, uint32_t i, const int32_t *words, uint32_t count) {
   if (!libmode_record)
     return;
+  if (words == nullptr && count != 0) {
+    NQ(record)("  NORQ(set_coeff_raw)(%s,%u,0,%u);\n", poly_name(p), i, count);
+    return;
+  }
   put_int_array("I32 u", words, count);
-  NQ(record)("};\n    NORQ(set_coeff_raw)(prev,%u,u,%u);\n  }\n", i, count);
+  NQ(record)("};\n    NORQ(set_coeff_raw)(%s,%u,u,%u);\n  }\n", poly_name(p), i, count);
 }
 #endif
 
-void record_full_sort_poly2() {
+void record_full_sort_poly2(const void *p) {
   if (!libmode_record)
     return;
-  NQ(record)("  NORQ(full_sort_poly2)(prev);\n");
+  NQ(record)("  NORQ(full_sort_poly2)(%s);\n", poly_name(p));
 }
 
-void record_groebner(uint32_t count, int strong, int block, int elim, const sNORQ_Comp_Desc *descriptor) {
+void record_groebner(const void *inputs, uint32_t count, const void *results, int strong, int block, int elim,
+                     const sNORQ_Comp_Desc *descriptor) {
   if (!libmode_record)
     return;
-  assert(descriptor != nullptr);
   sNORQ_Comp_Desc d{};
   if (descriptor != nullptr)
     d = *descriptor;
@@ -327,8 +361,11 @@ void record_groebner(uint32_t count, int strong, int block, int elim, const sNOR
   NQ(record)("    env->_index=%d;\n", d._index);
   NQ(record)("    env->_zone=%d;\n", d._zone);
   NQ(record)("    env->_memory=%d;\n", d._memory);
+  if (descriptor == nullptr)
+    NQ(record)("    env=0;\n");
   NQ(record)
-  ("    nb=NORQ(groebner)(base,%u,resultat,%d,%d,&t0,bk0,pas0,%d,env);\n", count, strong, block, elim);
+  ("    nb=NORQ(groebner)(%s,%u,%s,%d,%d,&t0,bk0,pas0,%d,env);\n", inputs != nullptr ? "base" : "0", count,
+   results != nullptr ? "resultat" : "0", strong, block, elim);
   put_display_block();
   NQ(record)("  }\n  global_nb=0;\n");
   NQ(record)("flush");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/coeffs.h"
+#include "engine/entry_checks.h"
 #include "engine/hash_table.h"
 #include "engine/inputs.h"
 #include "engine/lifting.h"
@@ -350,10 +351,17 @@ int see_Dom(uint32_t r) {
 
 extern "C" {
 
-uint32_t NQ(nb_terms)(HostPoly *p) { return p->n; }
-uint32_t NQ(size_poly)(Dpol *p) { return p->n; }
+uint32_t NQ(nb_terms)(HostPoly *p) {
+  check_pointer(p, "polynomial");
+  return p->n;
+}
+uint32_t NQ(size_poly)(Dpol *p) {
+  check_pointer(p, "polynomial");
+  return p->n;
+}
 
 int NQ(export_poly)(uint32_t nvars, int n, uint32_t *exponents, uint32_t *coefficients, Dpol *p) {
+  check_export_arguments(p, n > 0 ? n : 0, nvars, exponents, {coefficients});
   if (n < 0 || static_cast<uint32_t>(n) != p->n)
     return -1;
   for (uint32_t i = 0; i < p->n; ++i) {
@@ -365,6 +373,7 @@ int NQ(export_poly)(uint32_t nvars, int n, uint32_t *exponents, uint32_t *coeffi
 
 #if NORQ_INT
 mpz_srcptr *NQ(export_poly_INT_gmp)(uint32_t nvars, uint32_t n, uint32_t *exponents, Dpol_INT *p) {
+  check_export_arguments(p, n, nvars, exponents, {});
   if (n != p->n)
     return nullptr;
   mpz_srcptr *out = static_cast<mpz_srcptr *>(NQ(alloc)(uint64_t{n} * sizeof(mpz_srcptr)));
@@ -377,6 +386,8 @@ mpz_srcptr *NQ(export_poly_INT_gmp)(uint32_t nvars, uint32_t n, uint32_t *expone
 
 int NQ(export_poly_INT)(uint32_t nvars, uint32_t n, uint32_t *exponents, uint32_t *buffer,
                         uint32_t *buffer_end, Dpol_INT *p, uint32_t *width) {
+  check_export_arguments(p, n, nvars, exponents, {buffer, buffer_end});
+  check_pointer(width, "width output");
   if (n != p->n)
     return -1;
   uint32_t w = 0;
@@ -395,6 +406,8 @@ int NQ(export_poly_INT)(uint32_t nvars, uint32_t n, uint32_t *exponents, uint32_
 
 int NQ(export_poly_mon_INT)(int i, uint32_t nvars, uint32_t n, uint32_t *exponents, uint32_t *buffer,
                             uint32_t *buffer_end, Dpol_INT *p, uint32_t *width) {
+  check_export_arguments(p, n, nvars, exponents, {buffer, buffer_end});
+  check_pointer(width, "width output");
   if (n != p->n || i < 0 || static_cast<uint32_t>(i) >= n)
     return -1;
   const INT &c = p->coeffs[i];
@@ -408,6 +421,7 @@ int NQ(export_poly_mon_INT)(int i, uint32_t nvars, uint32_t n, uint32_t *exponen
 }
 
 mpz_srcptr NQ(export_monom_INT)(uint32_t i, uint32_t nvars, uint32_t *exponents, Dpol_INT *p) {
+  check_export_arguments(p, 1, nvars, exponents, {});
   if (i >= p->n)
     return nullptr;
   write_exponents(exponents, p->monomials[i], nvars);
@@ -416,6 +430,7 @@ mpz_srcptr NQ(export_monom_INT)(uint32_t i, uint32_t nvars, uint32_t *exponents,
 #endif
 
 int NQ(get_expos)(HostPoly *p, uint32_t i, ExpoSlot *out) {
+  check_export_arguments(p, 1, 1, out, {});
   if (i >= p->n)
     return -1;
   const Expos *a = p->monomials[i] + 1;
@@ -437,6 +452,8 @@ uint32_t *NQ(listOfPrimes)(void) { return NQ(Primes); }
 int NQ(want_full_lift)(void) { return NQ(want_lift); }
 
 size_t NQ(recompute)(char *buffer, size_t size) {
+  if (size != 0)
+    check_pointer(buffer, "buffer");
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -470,6 +487,7 @@ void NQ(reset_memory)(void) {
 
 #if !NORQ_INT
 void NQ(see_Dpol)(Dpol *p) {
+  check_pointer(p, "polynomial");
   std::string text;
   appendf(text, "f%d = ", static_cast<int>(p->serial));
   const uint32_t prime = NQ(Primes) != nullptr ? NQ(Primes)[0] : 0;
@@ -503,6 +521,7 @@ void NQ(see_Dpol)(Dpol *p) {
 }
 #else
 void NQ(see_Dpol)(Dpol *p) {
+  check_pointer(p, "polynomial");
   std::string text;
   appendf(text, "f%d = ", static_cast<int>(p->serial));
   if (p->n == 0) {
@@ -535,7 +554,10 @@ void NQ(see_Dpol)(Dpol *p) {
   NQ(Output_string)(text.c_str());
 }
 
-void NQ(see_Dpol_INT)(Dpol_INT *p) { see_Dpol_INT(p); }
+void NQ(see_Dpol_INT)(Dpol_INT *p) {
+  check_pointer(p, "polynomial");
+  see_Dpol_INT(p);
+}
 #endif
 
 void NQ(see_Expos_Table)(uint32_t code, MonomialTable *table) {

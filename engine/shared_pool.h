@@ -13,12 +13,13 @@ inline constexpr int32_t norq_pool_entries = 1000;
 // Entries of the cross-build block table.
 inline constexpr int32_t norq_share_entries = 32;
 
-// One zone block made by one build, which the other build may take over.
+// One zone block made by one build, which the other build may take over once the maker has given it up.
 struct PseudoShareEntry {
-  uint32_t size;   // size of the pool allocation: block size plus 8
-  char *block;     // address from the pool, before alignment
-  uint8_t modp;    // made by the modular build
-  uint8_t integer; // made by the integer build
+  uint32_t size;    // size of the pool allocation: block size plus 8
+  char *block;      // address from the pool, before alignment
+  uint8_t modp;     // made by the modular build
+  uint8_t integer;  // made by the integer build
+  uint8_t given_up; // the maker's zones were reset: it holds nothing the maker still uses
 };
 
 // Carving position and end of the running chunk; both null when no chunk is being carved.

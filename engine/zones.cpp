@@ -202,6 +202,9 @@ void NQ(reset_memory_internal)(int k) {
   reset_slot(zone_3, 3);
   // Whatever the pool held is gone, big blocks included.
   forget_big_memory();
+  // No zone of this build refers to its blocks any more; blocks still in the pool may serve the other
+  // build.
+  give_up_blocks();
   if constexpr (Traits::is_int) {
     buf_malloc_cur = nullptr;
     buf_malloc_lim = nullptr;

@@ -26,7 +26,11 @@ uint32_t OWN_HELPER(block_size)(void);
 void OWN_HELPER(grow)(uint32_t size);
 uint32_t OTHER_HELPER(block_size)(void);
 void OTHER_HELPER(grow)(uint32_t size);
+void OTHER_HELPER(give_up)(void);
 char *NQ_OTHER(give_block_memory)(void);
+char *Norq_give_block_memory(void);
+char *Norq_int_give_block_memory(void);
+void Norq_reset_memory_internal(int k);
 void *NQ_OTHER(xmalloc)(uint64_t n);
 
 uint32_t OWN_HELPER(block_size)(void) { return NORQ_NS::zone_memory_allocated; }
@@ -36,6 +40,8 @@ void OWN_HELPER(grow)(uint32_t size) {
   NORQ_NS::create_block_tables();
   NORQ_NS::NQ(alloc_internal)(size - 64);
 }
+
+void OWN_HELPER(give_up)(void) { NORQ_NS::give_up_blocks(); }
 }
 
 namespace {
@@ -71,7 +77,7 @@ uint32_t same_block_size() {
   return size;
 }
 
-TEST_F(NQ_SUITE(Blocks), BlockOfTheOtherBuildIsHandedOverOnceAtTheSameSize) {
+TEST_F(NQ_SUITE(Blocks), BlockOfTheOtherBuildIsHandedOverOnceAtTheSameSizeOnlyWhenGivenUp) {
   const uint32_t size = same_block_size();
   ASSERT_EQ(zone_memory_allocated, size);
   ASSERT_EQ(OTHER_HELPER(block_size)(), size);
@@ -80,34 +86,47 @@ TEST_F(NQ_SUITE(Blocks), BlockOfTheOtherBuildIsHandedOverOnceAtTheSameSize) {
   ASSERT_EQ(pseudo_share_memory_cur, 1);
   EXPECT_EQ(pseudo_share_memory[0].size, size + 8);
   EXPECT_EQ(Traits::is_int ? pseudo_share_memory[0].modp : pseudo_share_memory[0].integer, 1);
+  EXPECT_EQ(pseudo_share_memory[0].given_up, 0);
 
+  // The other build may still hold live data in it.
+  char *kept_apart = NQ(give_block_memory)();
+  EXPECT_NE(kept_apart, theirs);
+  EXPECT_TRUE(recorded(theirs));
+  ASSERT_EQ(pseudo_share_memory_cur, 2);
+
+  // Given up by its maker, it is handed over once.
+  OTHER_HELPER(give_up)();
+  EXPECT_EQ(pseudo_share_memory[0].given_up, 1);
+  EXPECT_EQ(pseudo_share_memory[1].given_up, 0) << "only the maker's own blocks";
   char *mine = NQ(give_block_memory)();
   EXPECT_EQ(mine, theirs);
-  EXPECT_EQ(pseudo_share_memory_cur, 0);
+  EXPECT_EQ(pseudo_share_memory_cur, 1);
+  EXPECT_FALSE(recorded(theirs));
 
-  // A build never takes back its own blocks.
+  // A build never takes back its own blocks, given up or not.
+  OWN_HELPER(give_up)();
   char *first = NQ(give_block_memory)();
-  char *second = NQ(give_block_memory)();
   EXPECT_NE(first, theirs);
-  EXPECT_NE(second, first);
+  EXPECT_NE(first, kept_apart);
   EXPECT_EQ(pseudo_share_memory_cur, 2);
   EXPECT_EQ(Traits::is_int ? pseudo_share_memory[1].integer : pseudo_share_memory[1].modp, 1);
 
-  // The other build takes over ours in turn, then makes its own.
-  EXPECT_EQ(NQ_OTHER(give_block_memory)(), first);
-  EXPECT_EQ(NQ_OTHER(give_block_memory)(), second);
-  EXPECT_EQ(pseudo_share_memory_cur, 0);
-  char *other_size = NQ_OTHER(give_block_memory)();
-  ASSERT_TRUE(recorded(other_size));
+  // The other build takes over ours given up, in table order, then makes its own.
+  EXPECT_EQ(NQ_OTHER(give_block_memory)(), kept_apart);
+  char *other_made = NQ_OTHER(give_block_memory)();
+  EXPECT_NE(other_made, first);
+  EXPECT_TRUE(recorded(other_made));
+  EXPECT_TRUE(recorded(first));
 
   // Another block size does not match the other build's block.
+  OTHER_HELPER(give_up)();
   create_block_tables();
   NQ(alloc_internal)(size); // block size becomes size + 64; its block is fresh
   EXPECT_EQ(zone_memory_allocated, size + 64);
-  EXPECT_NE(zone_cur.all_garbages[0], other_size);
+  EXPECT_NE(zone_cur.all_garbages[0], other_made);
   char *fresh = NQ(give_block_memory)();
-  EXPECT_NE(fresh, other_size);
-  EXPECT_TRUE(recorded(other_size));
+  EXPECT_NE(fresh, other_made);
+  EXPECT_TRUE(recorded(other_made));
 }
 
 TEST_F(NQ_SUITE(Blocks), BlocksAreEightAlignedAndTheTableHoldsThirtyTwo) {
@@ -198,6 +217,15 @@ TEST(NQ_SUITE(BlocksFreshProcess), BigMemoryModeServesFromBigBlocks) {
 
 #if !NORQ_INT
 // The shared pool exists once per process: these tests run once.
+
+TEST_F(NQ_SUITE(Blocks), ResettingABuildsZonesGivesUpItsBlocks) {
+  Norq_give_block_memory();
+  Norq_int_give_block_memory();
+  ASSERT_EQ(pseudo_share_memory_cur, 2);
+  Norq_reset_memory_internal(1);
+  EXPECT_EQ(pseudo_share_memory[0].given_up, 1);
+  EXPECT_EQ(pseudo_share_memory[1].given_up, 0);
+}
 
 TEST_F(NQ_SUITE(Blocks), PoolCarvesSmallRequestsAndRemembersChunks) {
   struct Case {

@@ -265,7 +265,8 @@ TEST_F(NQ_SUITE(Inputs), CreatPolyZeroesTheHeaderOverDirtyMemory) {
   for (uint32_t i = 0; i < 3; ++i)
     EXPECT_EQ(mpz_sgn(&p->coeffs[i]), 0);
 #else
-  EXPECT_EQ(p->spare[0] | p->spare[1] | p->spare[2], 0u);
+  EXPECT_EQ(p->spare[0] | p->spare[2], 0u);
+  EXPECT_EQ(p->spare[1], residue_arrays_mark);
 #endif
   EXPECT_EQ(p->n, 3u);
   for (uint32_t i = 0; i < 3; ++i)
@@ -372,6 +373,122 @@ TEST_F(NQ_SUITE(Inputs), FullSortPoly2OrdersRandomPolynomialsKeepingTheirCoeffic
         EXPECT_GT(comp5_Expos(a, p->monomials[i + 1] + 1), 0) << "seed " << seed;
       }
     }
+  }
+}
+
+// A finished polynomial as "coefficient[x1,x2,x3]" terms in its order; "0" when it has no term.
+std::string finished_text(const HostPoly *p) {
+  if (p->n == 0)
+    return "0";
+  std::string s;
+  for (uint32_t i = 0; i < p->n; ++i) {
+    const Expos *a = p->monomials[i] + 1;
+#if NORQ_INT
+    char *digits = mpz_get_str(nullptr, 10, &p->coeffs[i]);
+    std::string c = digits;
+    void (*free_fn)(void *, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &free_fn);
+    free_fn(digits, c.size() + 1);
+#else
+    std::string c = std::to_string(p->coeffs[0][i]);
+#endif
+    s += (i > 0 ? " " : "") + c + "[" + std::to_string(extraire_Expos(a, 0)) + "," +
+         std::to_string(extraire_Expos(a, 1)) + "," + std::to_string(extraire_Expos(a, 2)) + "]";
+  }
+  return s;
+}
+
+TEST_F(NQ_SUITE(Inputs), SortingDropsZeroTermsAndCombinesEqualMonomials) {
+  struct Case {
+    const char *what;
+    std::vector<Term> terms;
+    const char *modp, *integer; // finished, homogenising slot not shown
+  } cases[] = {
+    {"zero leading coefficient", {{"0", {2, 0, 0}}, {"3", {0, 1, 0}}}, "3[0,1,0]", "3[0,1,0]"},
+    {"the prime as leading coefficient",
+     {{"65521", {2, 0, 0}}, {"3", {0, 1, 0}}},
+     "3[0,1,0]",
+     "65521[2,0,0] 3[0,1,0]"},
+    {"a multiple of the prime in the tail",
+     {{"1", {2, 0, 0}}, {"-131042", {0, 1, 0}}, {"4", {0, 0, 0}}},
+     "1[2,0,0] 4[0,0,0]",
+     "1[2,0,0] -131042[0,1,0] 4[0,0,0]"},
+    {"every coefficient zero", {{"0", {1, 0, 0}}, {"0", {0, 0, 0}}}, "0", "0"},
+    {"equal monomials are added",
+     {{"2", {1, 0, 0}}, {"1", {0, 1, 0}}, {"3", {1, 0, 0}}},
+     "5[1,0,0] 1[0,1,0]",
+     "5[1,0,0] 1[0,1,0]"},
+    {"three copies apart",
+     {{"1", {1, 1, 0}}, {"1", {0, 0, 2}}, {"1", {1, 1, 0}}, {"-7", {1, 1, 0}}},
+     "65516[1,1,0] 1[0,0,2]",
+     "-5[1,1,0] 1[0,0,2]"},
+    {"a sum of zero goes", {{"2", {0, 2, 0}}, {"1", {0, 0, 1}}, {"-2", {0, 2, 0}}}, "1[0,0,1]", "1[0,0,1]"},
+    {"a sum vanishing modulo the prime only",
+     {{"65520", {1, 0, 0}}, {"7", {0, 0, 0}}, {"1", {1, 0, 0}}},
+     "7[0,0,0]",
+     "65521[1,0,0] 7[0,0,0]"},
+    {"extreme 32-bit values",
+     {{"2147483647", {0, 0, 3}}, {"-2147483646", {0, 0, 3}}},
+     "1[0,0,3]",
+     "1[0,0,3]"},
+    {"only copies of one monomial", {{"1", {0, 1, 1}}, {"-1", {0, 1, 1}}}, "0", "0"},
+#if NORQ_INT
+    {"integers of several limbs",
+     {{"123456789012345678901234567890", {0, 0, 3}},
+      {"-123456789012345678901234567889", {0, 0, 3}},
+      {"-340282366920938463463374607431768211456", {0, 1, 0}},
+      {"340282366920938463463374607431768211457", {0, 1, 0}}},
+     "",
+     "1[0,0,3] 1[0,1,0]"},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HostPoly *p = make_poly(c.terms);
+    NQ(full_sort_poly2)(p);
+    EXPECT_EQ(finished_text(p), Traits::is_int ? c.integer : c.modp);
+    for (uint32_t i = 0; i + 1 < p->n; ++i)
+      EXPECT_GT(comp5_Expos(p->monomials[i] + 1, p->monomials[i + 1] + 1), 0);
+  }
+}
+
+// What the groebner call makes of inputs with zero and repeated terms is what it makes of the same
+// inputs written plainly.
+TEST_F(NQ_SUITE(Inputs), GroebnerTakesInputsWithZeroAndRepeatedTerms) {
+  struct Case {
+    const char *what;
+    std::vector<std::vector<Term>> raw, plain;
+  } cases[] = {
+      {"zero leading terms",
+       {{{"0", {3, 0, 0}}, {"1", {1, 1, 0}}, {"-1", {0, 0, 0}}}, {{"65521", {0, 3, 0}}, {"1", {0, 1, 1}}}},
+       {{{"1", {1, 1, 0}}, {"-1", {0, 0, 0}}}, {{"65521", {0, 3, 0}}, {"1", {0, 1, 1}}}}},
+      {"repeated monomials",
+       {{{"1", {2, 0, 0}}, {"1", {0, 1, 0}}, {"1", {2, 0, 0}}, {"-2", {0, 1, 0}}},
+        {{"3", {0, 2, 0}}, {"-1", {0, 2, 0}}, {"-1", {1, 0, 0}}, {"1", {0, 0, 1}}}},
+       {{{"2", {2, 0, 0}}, {"-1", {0, 1, 0}}}, {{"2", {0, 2, 0}}, {"-1", {1, 0, 0}}, {"1", {0, 0, 1}}}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> got[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      start_run(0, 3, names3);
+      std::vector<HostPoly *> inputs;
+      for (const std::vector<Term> &terms : plain ? c.plain : c.raw) {
+        inputs.push_back(make_poly(terms));
+        NQ(full_sort_poly2)(inputs.back());
+      }
+      std::vector<HostPoly *> results(Norq_MAXI_BASE);
+      sNORQ_Comp_Desc desc{NORQ_COMPUTE_GBASIS, 0, 0, 0, 0, 0, 0};
+      double t = 0;
+      const int n = NQ(groebner)(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0,
+                                 &t, 0, -1, 0, &desc);
+      ASSERT_GT(n, 0);
+      for (int i = 0; i < n; ++i)
+        got[plain].push_back(finished_text(results[i]));
+      std::sort(got[plain].begin(), got[plain].end());
+      NQ(reset_memory)();
+    }
+    EXPECT_EQ(got[0], got[1]);
   }
 }
 

@@ -33,6 +33,12 @@ std::string header() {
 
 const std::string closing = "  exit(0);\n}\n";
 
+// Stand-ins for the host's polynomial and arrays: the recorder only writes whether they are null.
+int host_memory;
+const void *const fake_poly = &host_memory;
+const void *const fake_inputs = &host_memory;
+const void *const fake_results = &host_memory;
+
 std::string display_block() {
   return std::string("    if (want_display)\n      {\n\tint "
                      "i;\n\tfprintf(stderr,\"[\\n\");\n\tfor(i=0;i<nb;i++)\n\t  "
@@ -101,15 +107,16 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
      "  {\n    char* vars[3]={\"x1\",\"x2\",\"y\"};\n    NORQ(reset_expos)(2,1,vars);\n  }\n"},
     {"creat_poly", [] { NORQ_NS::record_creat_poly(26); },
      "  prev=NORQ(creat_poly)(26);\n  base[global_nb++]=prev;\n"},
-    {"set_expos2", [&] { NORQ_NS::record_set_expos2(4, exponents, 3); },
+    {"set_expos2", [&] { NORQ_NS::record_set_expos2(fake_poly, 4, exponents, 3); },
      "  {\n    I32 e[3]={1,0,127};\n    NORQ(set_expos2)(prev,4,e,3);\n  }\n"},
-    {"set_coeff_I32", [] { NORQ_NS::record_set_coeff_I32(2, 65520); },
+    {"set_coeff_I32", [] { NORQ_NS::record_set_coeff_I32(fake_poly, 2, 65520); },
      "  NORQ(set_coeff_I32)(prev,2,65520);\n"},
-    {"full_sort_poly2", [] { NORQ_NS::record_full_sort_poly2(); }, "  NORQ(full_sort_poly2)(prev);\n"},
+    {"full_sort_poly2", [] { NORQ_NS::record_full_sort_poly2(fake_poly); },
+     "  NORQ(full_sort_poly2)(prev);\n"},
     {"groebner, known code",
      [] {
        sNORQ_Comp_Desc d = descriptor(7);
-       NORQ_NS::record_groebner(6, 1, 0, 1, &d);
+       NORQ_NS::record_groebner(fake_inputs, 6, fake_results, 1, 0, 1, &d);
      },
      groebner_lines("    env->_compute=NORQ_COMPUTE_GBASIS_NF_RECOMPUTE;\n")},
     {"reset_memory", [] { NORQ_NS::record_reset_memory(); }, "  NORQ(reset_memory)();\n  global_nb=0;\n"},
@@ -121,7 +128,7 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
     {"set_coeff_raw: words past 2^31 are written as signed values",
      [] {
        const int32_t words[] = {1, 0, 0, 0, static_cast<int32_t>(4102029312u), 3};
-       NORQ_NS::record_set_coeff_raw(1, words, 6);
+       NORQ_NS::record_set_coeff_raw(fake_poly, 1, words, 6);
      },
      "  {\n    I32 u[6]={1,0,0,0," + std::to_string(4102029312LL - (1LL << 32)) +
          ",3};\n    NORQ(set_coeff_raw)(prev,1,u,6);\n  }\n"},
@@ -129,7 +136,7 @@ TEST(NQ_SUITE(Recorder), EachEntryPointWritesTheLinesThatReplayIt) {
      [] {
        mpz_t z;
        mpz_init_set_str(z, "-123456789012345678901234567890123456789", 10);
-       NORQ_NS::record_set_coeff_gmp(0, z);
+       NORQ_NS::record_set_coeff_gmp(fake_poly, 0, z);
        mpz_clear(z);
      },
      "  NORQ(set_coeff_gmp_str)(prev,0,\"-123456789012345678901234567890123456789\");\n"},
@@ -162,7 +169,7 @@ TEST(NQ_SUITE(Recorder), ComputationCodesAreWrittenByNameAndOthersKeepTheirValue
                            ? "    env->_compute=" + std::string(names[code - 1]) + ";\n"
                            : "    env->_compute=/*NORQ_???*/" + std::to_string(code) + ";\n";
     sNORQ_Comp_Desc d = descriptor(code);
-    EXPECT_EQ(record_of([&] { NORQ_NS::record_groebner(6, 1, 0, 1, &d); }),
+    EXPECT_EQ(record_of([&] { NORQ_NS::record_groebner(fake_inputs, 6, fake_results, 1, 0, 1, &d); }),
               header() + groebner_lines(line) + closing);
   }
 }
@@ -170,9 +177,9 @@ TEST(NQ_SUITE(Recorder), ComputationCodesAreWrittenByNameAndOthersKeepTheirValue
 TEST(NQ_SUITE(Recorder), EmptyListsStillDeclareAnArray) {
   std::string text = record_of([] {
     NORQ_NS::record_reset_expos(0, 0, nullptr);
-    NORQ_NS::record_set_expos2(0, nullptr, 0);
+    NORQ_NS::record_set_expos2(fake_poly, 0, nullptr, 0);
 #if NORQ_INT
-    NORQ_NS::record_set_coeff_raw(0, nullptr, 0);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 0, nullptr, 0);
 #endif
   });
   std::string expected = header() + "  {\n    char* vars[1]={0};\n    NORQ(reset_expos)(0,0,vars);\n  }\n" +
@@ -226,9 +233,9 @@ TEST(NQ_SUITE(Recorder), NothingIsWrittenWhileRecordingIsOff) {
   NORQ_NS::record_init(1, 1, 0);
   NORQ_NS::record_reset_expos(1, 0, names);
   NORQ_NS::record_creat_poly(1);
-  NORQ_NS::record_set_expos2(0, e, 1);
-  NORQ_NS::record_set_coeff_I32(0, 1);
-  NORQ_NS::record_full_sort_poly2();
+  NORQ_NS::record_set_expos2(fake_poly, 0, e, 1);
+  NORQ_NS::record_set_coeff_I32(fake_poly, 0, 1);
+  NORQ_NS::record_full_sort_poly2(fake_poly);
   NORQ_NS::record_hilbert(1, 0, 0, 0);
   NORQ_NS::record_reset_memory();
   EXPECT_EQ(NORQ_NS::record_file_name(), before);
@@ -327,6 +334,118 @@ TEST(NQ_SUITE(Recorder), ALinkAtTheRecordNameIsNeitherFollowedNorReplaced) {
   unlink(recorded.c_str());
 }
 
+// When no record can be created in the record directory, the fallback in the working directory is
+// created with the same care: never through a link, never over a file, readable by its owner only.
+TEST(NQ_SUITE(Recorder), TheFallbackInTheWorkingDirectoryIsCreatedLikeTheOthers) {
+  record_tools::TempDir dir, work;
+  ASSERT_TRUE(dir.ok() && work.ok());
+  const std::string missing = dir.file("missing/");
+  const std::string target = dir.file("target");
+  record_tools::write_file(target, "untouched");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(work.path().c_str()), 0);
+  const char *saved = NORQ_NS::record_directory;
+  NORQ_NS::record_directory = missing.c_str();
+  struct Case {
+    const char *what;
+    std::vector<std::string> planted_links, planted_files;
+    std::string expected;
+  } cases[] = {
+      {"a free name", {}, {}, "norqrecord"},
+      {"a link at the name", {"norqrecord"}, {}, "norqrecord_2"},
+      {"a file and a link", {"norqrecord_2"}, {"norqrecord"}, "norqrecord_3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string &l : c.planted_links)
+      ASSERT_EQ(symlink(target.c_str(), l.c_str()), 0);
+    for (const std::string &f : c.planted_files)
+      record_tools::write_file(f, "untouched");
+    NORQ_NS::record_debug(1);
+    const std::string name = NORQ_NS::record_file_name();
+    NORQ_NS::record_debug(0);
+    EXPECT_EQ(name, c.expected);
+    struct stat st;
+    ASSERT_EQ(lstat(c.expected.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file(c.expected), header() + "/* start debug */\n" + closing);
+    EXPECT_EQ(read_file(target), "untouched");
+    for (const std::string &f : c.planted_files)
+      EXPECT_EQ(read_file(f), "untouched");
+    for (const std::string &l : c.planted_links)
+      unlink(l.c_str());
+    for (const std::string &f : c.planted_files)
+      unlink(f.c_str());
+    unlink(c.expected.c_str());
+  }
+  // Nowhere to create it: fatal, as an unwritable record always was.
+  EXPECT_EXIT(
+      {
+        mkdir("gone", 0700);
+        if (chdir("gone") == 0 && rmdir("../gone") == 0)
+          NORQ_NS::record_debug(1);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "^Can't open norqrecord\n$");
+  NORQ_NS::record_directory = saved;
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A null argument is written as 0, so that the replayed call fails as the recorded one did; nothing
+// behind it is read.
+TEST(NQ_SUITE(Recorder), NullArgumentsAreWrittenAsZero) {
+  std::vector<LineCase> cases = {
+    {"set_expos2: no exponents", [] { NORQ_NS::record_set_expos2(fake_poly, 1, nullptr, 3); },
+     "  NORQ(set_expos2)(prev,1,0,3);\n"},
+    {"set_expos2: no polynomial",
+     [] {
+       const int32_t e[] = {2};
+       NORQ_NS::record_set_expos2(nullptr, 0, e, 1);
+     },
+     "  {\n    I32 e[1]={2};\n    NORQ(set_expos2)(0,0,e,1);\n  }\n"},
+    {"set_coeff_I32: no polynomial", [] { NORQ_NS::record_set_coeff_I32(nullptr, 3, -4); },
+     "  NORQ(set_coeff_I32)(0,3,-4);\n"},
+    {"full_sort_poly2: no polynomial", [] { NORQ_NS::record_full_sort_poly2(nullptr); },
+     "  NORQ(full_sort_poly2)(0);\n"},
+    {"reset_expos: no names", [] { NORQ_NS::record_reset_expos(2, 1, nullptr); },
+     "  NORQ(reset_expos)(2,1,0);\n"},
+    {"reset_expos: more names than allowed, not read",
+     [] {
+       const char *one[] = {"x"};
+       NORQ_NS::record_reset_expos(4000, 1001, one);
+     },
+     "  NORQ(reset_expos)(4000,1001,0);\n"},
+    {"groebner: no arrays, no descriptor",
+     [] { NORQ_NS::record_groebner(nullptr, 2, nullptr, 1, 0, 0, nullptr); },
+     "  {\n    int nb;\n\tstruct sNORQ_Comp_Desc Env;\n    NORQ_Comp_Desc env=&Env;\n"
+     "    env->_compute=/*NORQ_???*/0;\n    env->_nb=0;\n    env->_force_elim=0;\n    env->_off=0;\n"
+     "    env->_index=0;\n    env->_zone=0;\n    env->_memory=0;\n    env=0;\n"
+     "    nb=NORQ(groebner)(0,2,0,1,0,&t0,bk0,pas0,0,env);\n" +
+         display_block() + "  }\n  global_nb=0;\n"},
+#if NORQ_INT
+    {"set_coeff_gmp: no integer", [] { NORQ_NS::record_set_coeff_gmp(fake_poly, 2, nullptr); },
+     "  NORQ(set_coeff_gmp)(prev,2,0);\n"},
+    {"set_coeff_raw: no words", [] { NORQ_NS::record_set_coeff_raw(fake_poly, 2, nullptr, 3); },
+     "  NORQ(set_coeff_raw)(prev,2,0,3);\n"},
+#else
+    {"reset_coeffs: no primes", [] { NORQ_NS::record_reset_coeffs(2, nullptr); },
+     "  NORQ(reset_coeffs)(2,0);\n"},
+    {"reset_coeffs: no count, the array not read",
+     [] {
+       const uint32_t none[1] = {65521};
+       NORQ_NS::record_reset_coeffs(0, none);
+     },
+     "  {\n    UI32 pr[]={(UI32)(0)};\n    NORQ(reset_coeffs)(0,pr);\n  }\n"},
+#endif
+  };
+  for (const LineCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(record_of(c.calls), header() + c.lines + closing);
+  }
+}
+
 // Points the descriptor of the open record file at /dev/full, where every write fails.
 bool make_record_file_full(const std::string &name) {
   for (int fd = 3; fd < 1024; ++fd) {
@@ -356,7 +475,7 @@ TEST(NQ_SUITE(Recorder), WriteErrorsAreReportedOnceOnTheErrorStream) {
   ASSERT_TRUE(make_record_file_full(name));
   // More than a stdio buffer, so that writes fail before the close as well as at it.
   for (int k = 0; k < 2000; ++k)
-    NORQ_NS::record_full_sort_poly2();
+    NORQ_NS::record_full_sort_poly2(fake_poly);
   NORQ_NS::record_debug(0);
   NORQ_NS::libmode_record = 0;
   unlink(name.c_str());
@@ -374,7 +493,7 @@ TEST(NQ_SUITE(Recorder), WriteErrorsAreReportedOnceOnTheErrorStream) {
 
 TEST(NQ_SUITE(Recorder), ALineLongerThanTheBufferIsFatal) {
   NORQ_NS::libmode_record = 1;
-  NORQ_NS::record_full_sort_poly2();
+  NORQ_NS::record_full_sort_poly2(fake_poly);
   std::string name = NORQ_NS::record_file_name();
   std::string fits(65525 - 2, 'a');
   std::string too_long(65526 - 2, 'a');
@@ -383,9 +502,11 @@ TEST(NQ_SUITE(Recorder), ALineLongerThanTheBufferIsFatal) {
   NORQ_NS::NQ(record)("flush");
   EXPECT_EXIT(NORQ_NS::NQ(record)("%s\n\n", too_long.c_str()), testing::ExitedWithCode(3),
               "Size of buf for record too small!");
+  // The fatal error closed the record in the child: the record ends there; our own close follows.
   NORQ_NS::record_debug(0);
   NORQ_NS::libmode_record = 0;
-  EXPECT_EQ(read_file(name), header() + "  NORQ(full_sort_poly2)(prev);\n" + fits + "\n\n" + closing);
+  EXPECT_EQ(read_file(name),
+            header() + "  NORQ(full_sort_poly2)(prev);\n" + fits + "\n\n" + closing + closing);
   unlink(name.c_str());
 }
 
@@ -411,24 +532,36 @@ TEST(NQ_SUITE(Recorder), RecordedProgramsCompile) {
     NORQ_NS::record_reset_expos(0, 0, nullptr);
     NORQ_NS::record_reset_expos(3, 1, names);
     NORQ_NS::record_creat_poly(3);
-    NORQ_NS::record_set_expos2(0, e, 4);
-    NORQ_NS::record_set_expos2(1, nullptr, 0);
-    NORQ_NS::record_set_coeff_I32(0, -5);
+    NORQ_NS::record_set_expos2(fake_poly, 0, e, 4);
+    NORQ_NS::record_set_expos2(fake_poly, 1, nullptr, 0);
+    NORQ_NS::record_set_coeff_I32(fake_poly, 0, -5);
 #if NORQ_INT
     const int32_t words[] = {-1, static_cast<int32_t>(0x80000000u), 7};
-    NORQ_NS::record_set_coeff_raw(1, words, 3);
-    NORQ_NS::record_set_coeff_raw(2, nullptr, 0);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 1, words, 3);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 2, nullptr, 0);
     mpz_t z;
     mpz_init_set_si(z, -42);
-    NORQ_NS::record_set_coeff_gmp(2, z);
+    NORQ_NS::record_set_coeff_gmp(fake_poly, 2, z);
     mpz_clear(z);
 #endif
-    NORQ_NS::record_full_sort_poly2();
+    NORQ_NS::record_full_sort_poly2(fake_poly);
     for (int32_t code : {1, 6, 0, 11}) {
       sNORQ_Comp_Desc d = descriptor(code);
-      NORQ_NS::record_groebner(1, 1, 0, 0, &d);
+      NORQ_NS::record_groebner(fake_inputs, 1, fake_results, 1, 0, 0, &d);
     }
     NORQ_NS::record_hilbert(1, 0, 0, 0);
+    // Null arguments.
+    NORQ_NS::record_reset_expos(1, 1, nullptr);
+    NORQ_NS::record_set_expos2(nullptr, 0, nullptr, 2);
+    NORQ_NS::record_set_coeff_I32(nullptr, 0, 1);
+#if NORQ_INT
+    NORQ_NS::record_set_coeff_gmp(nullptr, 0, nullptr);
+    NORQ_NS::record_set_coeff_raw(fake_poly, 0, nullptr, 2);
+#else
+    NORQ_NS::record_reset_coeffs(1, nullptr);
+#endif
+    NORQ_NS::record_full_sort_poly2(nullptr);
+    NORQ_NS::record_groebner(nullptr, 1, nullptr, 1, 0, 0, nullptr);
     NORQ_NS::record_reset_memory();
   });
   std::string source = dir.file("record.c");

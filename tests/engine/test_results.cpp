@@ -265,8 +265,9 @@ TEST_F(NQ_SUITE(Results), RawExportWidthsAndBufferChecks) {
   EXPECT_EQ(enough, (std::vector<uint32_t>{0xFFFFFFFFu, 5, 0, poison}));
   EXPECT_EQ(mon[0], 1u);
 
-  // Zero: +1 then zeros, width 1.
-  HostPoly *z = make_poly({{"0", {1, 0, 0}}});
+  // Zero: +1 then zeros, width 1. (Finishing drops zero terms: the coefficient is cleared afterwards.)
+  HostPoly *z = make_poly({{"5", {1, 0, 0}}});
+  set_INT_zero(&z->coeffs[0]);
   std::vector<uint32_t> zb(2, poison);
   ASSERT_EQ(NQ(export_poly_INT)(3, 1, ex, zb.data(), zb.data() + 2, z, &width), 1);
   EXPECT_EQ(width, 1u);

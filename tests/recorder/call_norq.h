@@ -42,8 +42,8 @@ static CALL_NORQ_UNUSED void probe_print(const char *what, unsigned index, Dpol 
 static CALL_NORQ_UNUSED void probe_reset_expos(UI32 first_block, UI32 second_block, char *const *names) {
   probe_nb_vars = first_block + second_block;
   printf("reset_expos %u %u:", (unsigned)first_block, (unsigned)second_block);
-  for (UI32 k = 0; k < probe_nb_vars; ++k)
-    printf(" [%s]", names[k]);
+  for (UI32 k = 0; k < probe_nb_vars && names != NULL; ++k)
+    printf(" [%s]", names[k] != NULL ? names[k] : "(null)");
   printf("\n");
   NORQ(reset_expos)(first_block, second_block, names);
 }

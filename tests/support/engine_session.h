@@ -28,10 +28,11 @@ inline constexpr uint32_t coeff_bytes = Traits::is_int ? 4 : 2;
 inline constexpr uint32_t expo_bytes = sizeof(ExpoSlot);
 
 // A new run of the build, quiet: memory reset, start-up checks, one prime (modular: 65521; integer:
-// batches of one), then the variables, first_block of them in the first block.
-inline void start_run(uint32_t first_block, uint32_t second_block, const char *const *names) {
+// batches of one), then the variables, first_block of them in the first block. Recorded when record is
+// nonzero.
+inline void start_run(uint32_t first_block, uint32_t second_block, const char *const *names, int record = 0) {
   NQ(reset_memory)();
-  NQ(init_urgent)(coeff_bytes, expo_bytes, "DRLDRL", 100000, 0);
+  NQ(init_urgent)(coeff_bytes, expo_bytes, "DRLDRL", 100000, record);
   NQ(init)(1, 0, 0, stdout);
 #if NORQ_INT
   NQ(reset_coeffs)(1);
