@@ -68,6 +68,7 @@ TEST_F(VGFTest, DefaultPrimesAreTheTopOfTheTableShiftedByTheOffset) {
   EXPECT_FATAL(set_VGF(3), "Default primes out of range: 3 primes at offset 19998 in a table of 20000");
   want_offset_primes = 0;
   EXPECT_FATAL(set_VGF(20001), "Default primes out of range: 20001 primes at offset 0");
+  EXPECT_FATAL(set_VGF(1u << 30, table), "Too many primes in a vector: 1073741824 !");
 }
 
 TEST_F(VGFTest, CallersPrimesAreCopiedAndOutliveZoneRestores) {
