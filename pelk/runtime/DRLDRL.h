@@ -28,6 +28,8 @@ extern char *Liste_variables_DRLDRL[2000];
 // Reports an exponent or a block degree reaching 128.
 [[noreturn]] void overflow_DRLDRL();
 
+PELK_PACKED_MONOMIAL_OPERATIONS(DRLDRL, 8, internal_nb_dbl_block_DRLDRL)
+
 void set_nb_var_DRLDRL(unsigned n, unsigned b, unsigned c = 0);
 void init_DRLDRL();
 unsigned Nombre_variables_DRLDRL();
@@ -77,32 +79,7 @@ inline void ranger_DRLDRL(uint64_t *m, int e, unsigned i) {
   put_byte_DRLDRL(m, dk, d);
 }
 
-inline void set_null_DRLDRL(uint64_t *m) { packed::clear(m, internal_nb_dbl_block_DRLDRL); }
-inline bool null_DRLDRL(const uint64_t *m) { return packed::is_zero(m, internal_nb_dbl_block_DRLDRL); }
-inline void copy_DRLDRL(uint64_t *dst, const uint64_t *src) { packed::copy(dst, src, internal_nb_dbl_block_DRLDRL); }
-inline bool eq_DRLDRL(const uint64_t *a, const uint64_t *b) { return packed::eq(a, b, internal_nb_dbl_block_DRLDRL); }
-// a = u*v
-inline bool eq_DRLDRL(const uint64_t *a, const uint64_t *u, const uint64_t *v) {
-  return packed::eq(a, u, v, internal_nb_dbl_block_DRLDRL);
-}
-// a*b = u*v
-inline bool eq_DRLDRL(const uint64_t *a, const uint64_t *b, const uint64_t *u, const uint64_t *v) {
-  return packed::eq(a, b, u, v, internal_nb_dbl_block_DRLDRL);
-}
 
-// out = a*b; out may be a or b.
-inline void add_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
-  if (!packed::mul<8>(a, b, out, internal_nb_dbl_block_DRLDRL))
-    overflow_DRLDRL();
-}
-// out = a/b (b divides a).
-inline void sub_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
-  packed::div(a, b, out, internal_nb_dbl_block_DRLDRL);
-}
-// true when b divides a.
-inline bool is_sub_DRLDRL(const uint64_t *a, const uint64_t *b) {
-  return packed::divisible<8>(a, b, internal_nb_dbl_block_DRLDRL);
-}
 // true when the block-1 part of b divides a.
 inline bool is_block1_sub_DRLDRL(const uint64_t *a, const uint64_t *b) {
   for (unsigned j = 0; j < internal_nb_block_block1_DRLDRL; ++j)
@@ -177,17 +154,6 @@ inline int is_power_DRLDRL(const uint64_t *m, unsigned &e) {
 }
 int slow_is_power_DRLDRL(const uint64_t *m, unsigned &e);
 
-// h = last byte, then h = (h*256 + byte) mod M down to byte 0.
-inline uint32_t hash_DRLDRL(const uint64_t *m, uint32_t M) {
-  return packed::hash<8>(m, nullptr, M, internal_nb_dbl_block_DRLDRL);
-}
-// The hash of a*b without forming it.
-inline uint32_t hash_DRLDRL(const uint64_t *a, const uint64_t *b, uint32_t M) {
-  return packed::hash<8>(a, b, M, internal_nb_dbl_block_DRLDRL);
-}
-inline uint32_t Hash_DRLDRL(const uint64_t *m, uint32_t seed) {
-  return packed::Hash(m, seed, internal_nb_dbl_block_DRLDRL);
-}
 
 // Per-variable operations and tests.
 int is_sub_intel_DRLDRL(const uint64_t *a, const uint64_t *b);

@@ -149,3 +149,34 @@ inline int single_lane(const uint64_t *m, unsigned w, unsigned at1, uint64_t ski
 }
 
 } // namespace packed
+
+// The whole-monomial operations of a type T whose monomials are WORDS words of Bits-bit lanes, under
+// the type's own names; a product reaching the lane bound calls overflow_T().
+#define PELK_PACKED_MONOMIAL_OPERATIONS(T, Bits, WORDS)                                                      \
+  inline void set_null_##T(uint64_t *m) { packed::clear(m, WORDS); }                                         \
+  inline bool null_##T(const uint64_t *m) { return packed::is_zero(m, WORDS); }                              \
+  inline void copy_##T(uint64_t *dst, const uint64_t *src) { packed::copy(dst, src, WORDS); }                \
+  inline bool eq_##T(const uint64_t *a, const uint64_t *b) { return packed::eq(a, b, WORDS); }               \
+  /* a = b*c */                                                                                               \
+  inline bool eq_##T(const uint64_t *a, const uint64_t *b, const uint64_t *c) {                              \
+    return packed::eq(a, b, c, WORDS);                                                                        \
+  }                                                                                                           \
+  /* a*b = c*d */                                                                                             \
+  inline bool eq_##T(const uint64_t *a, const uint64_t *b, const uint64_t *c, const uint64_t *d) {           \
+    return packed::eq(a, b, c, d, WORDS);                                                                     \
+  }                                                                                                           \
+  /* r = a*b; r may be a or b */                                                                              \
+  inline void add_##T(const uint64_t *a, const uint64_t *b, uint64_t *r) {                                   \
+    if (!packed::mul<Bits>(a, b, r, WORDS))                                                                   \
+      overflow_##T();                                                                                         \
+  }                                                                                                           \
+  /* r = a/b, b dividing a */                                                                                 \
+  inline void sub_##T(const uint64_t *a, const uint64_t *b, uint64_t *r) { packed::div(a, b, r, WORDS); }    \
+  /* true when b divides a */                                                                                 \
+  inline bool is_sub_##T(const uint64_t *a, const uint64_t *b) { return packed::divisible<Bits>(a, b, WORDS); } \
+  inline uint32_t hash_##T(const uint64_t *m, uint32_t M) { return packed::hash<Bits>(m, nullptr, M, WORDS); } \
+  /* the hash of a*b without forming it */                                                                    \
+  inline uint32_t hash_##T(const uint64_t *a, const uint64_t *b, uint32_t M) {                               \
+    return packed::hash<Bits>(a, b, M, WORDS);                                                                \
+  }                                                                                                           \
+  inline uint32_t Hash_##T(const uint64_t *m, uint32_t seed) { return packed::Hash(m, seed, WORDS); }

@@ -17,14 +17,6 @@ using channel_test::Capture;
 using channel_test::MemStream;
 using channel_test::words;
 
-template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
-  std::vector<uint64_t> m(P::words() + 1, 0);
-  P::one(m.data());
-  for (unsigned i = 0; i < e.size(); ++i)
-    P::set(m.data(), e[i], i);
-  return m;
-}
-
 // Saves the options and name tables the printers read; the log goes to memory.
 class MonomialIO : public testing::Test {
 protected:

@@ -13,14 +13,6 @@
 
 namespace {
 
-template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
-  std::vector<uint64_t> m(P::words() + 1, 0);
-  P::one(m.data());
-  for (unsigned i = 0; i < e.size(); ++i)
-    P::set(m.data(), e[i], i);
-  return m;
-}
-
 TEST(MonomialLayouts, BigDexpWordsAndSlots) {
   struct Case {
     unsigned n, words;
