@@ -37,7 +37,9 @@ inline unsigned phys_index_BigDexp(unsigned i) {
   return 4 * (k / 4) + 3 - (k % 4);
 }
 // Variable held by slot s (not the degree slot): the slot map is its own inverse on k = n - i.
-inline unsigned variable_of_slot_BigDexp(unsigned s) { return internal_nb_var_BigDexp - (4 * (s / 4) + 3 - (s % 4)); }
+inline unsigned variable_of_slot_BigDexp(unsigned s) {
+  return internal_nb_var_BigDexp - (4 * (s / 4) + 3 - (s % 4));
+}
 
 inline constexpr uint64_t degree_mask_BigDexp = 0xFFFF000000000000ull;
 using Lanes16 = Lanes<16>;
@@ -46,7 +48,9 @@ inline unsigned slot_BigDexp(const uint64_t *m, unsigned s) { return Lanes16::ge
 inline unsigned degree_BigDexp(const uint64_t *m) {
   return internal_nb_dbl_block_BigDexp == 0 ? 0 : static_cast<unsigned>(m[0] >> 48);
 }
-inline unsigned extraire_BigDexp(const uint64_t *m, unsigned i) { return slot_BigDexp(m, phys_index_BigDexp(i)); }
+inline unsigned extraire_BigDexp(const uint64_t *m, unsigned i) {
+  return slot_BigDexp(m, phys_index_BigDexp(i));
+}
 // Sets variable i to e and keeps the degree; e or the degree reaching 32768 is fatal.
 inline void ranger_BigDexp(uint64_t *m, int e, unsigned i) {
   if (e < 0 || e >= 32768)
@@ -61,7 +65,6 @@ inline void ranger_BigDexp(uint64_t *m, int e, unsigned i) {
 
 inline void extract_block1_BigDexp(uint64_t *dst, const uint64_t *src) { copy_BigDexp(dst, src); }
 inline void extract_block2_BigDexp(uint64_t *dst, const uint64_t *) { set_null_BigDexp(dst); }
-
 
 inline bool is_block1_sub_BigDexp(const uint64_t *a, const uint64_t *b) { return is_sub_BigDexp(a, b); }
 
@@ -80,12 +83,18 @@ template <bool Lcm> inline void zsup_zinf_BigDexp(const uint64_t *a, const uint6
     overflow_BigDexp();
   r[0] |= uint64_t{degree} << 48;
 }
-inline void zsup_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { zsup_zinf_BigDexp<true>(a, b, r); }
-inline void zinf_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { zsup_zinf_BigDexp<false>(a, b, r); }
+inline void zsup_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) {
+  zsup_zinf_BigDexp<true>(a, b, r);
+}
+inline void zinf_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) {
+  zsup_zinf_BigDexp<false>(a, b, r);
+}
 // As zsup_BigDexp: a degree that no longer fits is fatal there already.
 inline void zsup_verif_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { zsup_BigDexp(a, b, r); }
 
-inline bool optim_BigDexp(const uint64_t *a, const uint64_t *b) { return degree_BigDexp(a) == degree_BigDexp(b); }
+inline bool optim_BigDexp(const uint64_t *a, const uint64_t *b) {
+  return degree_BigDexp(a) == degree_BigDexp(b);
+}
 
 // Term order: 1 when a is the greater monomial, -1 when b is, 0 when equal.
 inline int compare_BigDexp(const uint64_t *a, const uint64_t *b) {
@@ -111,7 +120,6 @@ inline int is_power_BigDexp(const uint64_t *m, unsigned &e) {
   return s < 0 ? -1 : static_cast<int>(variable_of_slot_BigDexp(static_cast<unsigned>(s)));
 }
 int slow_is_power_BigDexp(const uint64_t *m, unsigned &e);
-
 
 // Per-variable operations and tests.
 int is_sub_intel_BigDexp(const uint64_t *a, const uint64_t *b);

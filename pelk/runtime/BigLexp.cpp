@@ -64,7 +64,9 @@ namespace io = monomial_io;
 
 // The first variable the headers, name lists and the domain hash show: want_block under want_elim
 // (a negative block counting as 0).
-static unsigned first_shown_BigLexp() { return want_elim != 0 && want_block > 0 ? static_cast<unsigned>(want_block) : 0; }
+static unsigned first_shown_BigLexp() {
+  return want_elim != 0 && want_block > 0 ? static_cast<unsigned>(want_block) : 0;
+}
 
 void zprint_BigLexp(const uint64_t *m) { io::zprint_exponents<P>(m); }
 void afficherName_BigLexp() {
@@ -76,4 +78,6 @@ void out_domain_protocol_BigLexp(BUS &bus) {
   bus.ecrirei(&internal_nb_var_BigLexp, 4);
 }
 
-PELK_MONOMIAL_IO_DEFINITIONS(BigLexp, want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_BigLexp(), first_shown_BigLexp())
+PELK_MONOMIAL_IO_DEFINITIONS(BigLexp,
+                             want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_BigLexp(),
+                             first_shown_BigLexp())

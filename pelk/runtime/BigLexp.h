@@ -35,7 +35,9 @@ unsigned size_memory_buf_BigLexp();
 inline unsigned phys_index_BigLexp(unsigned i) { return 4 * (i / 4) + 3 - (i % 4); }
 
 inline unsigned lane_BigLexp(const uint64_t *m, unsigned s) { return Lanes<16>::get(m[s / 4], s % 4); }
-inline unsigned extraire_BigLexp(const uint64_t *m, unsigned i) { return lane_BigLexp(m, phys_index_BigLexp(i)); }
+inline unsigned extraire_BigLexp(const uint64_t *m, unsigned i) {
+  return lane_BigLexp(m, phys_index_BigLexp(i));
+}
 // Sets variable i to e; e reaching 32768 is fatal.
 inline void ranger_BigLexp(uint64_t *m, int e, unsigned i) {
   if (e < 0 || e >= 32768)
@@ -53,7 +55,6 @@ inline unsigned totalDegree_BigLexp(const uint64_t *m) {
     d += Lanes<16>::sum(m[w]);
   return d;
 }
-
 
 inline bool is_block1_sub_BigLexp(const uint64_t *a, const uint64_t *b) { return is_sub_BigLexp(a, b); }
 
@@ -88,7 +89,6 @@ inline int is_power_BigLexp(const uint64_t *m, unsigned &e) {
   return s < 0 ? -1 : static_cast<int>(phys_index_BigLexp(static_cast<unsigned>(s)));
 }
 int slow_is_power_BigLexp(const uint64_t *m, unsigned &e);
-
 
 // Per-variable operations and tests.
 int is_sub_intel_BigLexp(const uint64_t *a, const uint64_t *b);

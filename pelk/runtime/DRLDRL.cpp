@@ -106,4 +106,6 @@ void out_domain_protocol_DRLDRL(BUS &bus) {
   bus.ecrirei(&internal_nb_var_block1_DRLDRL, 4);
 }
 
-PELK_MONOMIAL_IO_DEFINITIONS(DRLDRL, want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL(), first_shown_DRLDRL())
+PELK_MONOMIAL_IO_DEFINITIONS(DRLDRL,
+                             want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL(),
+                             first_shown_DRLDRL())

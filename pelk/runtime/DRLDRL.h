@@ -54,10 +54,16 @@ inline unsigned degree1_byte_DRLDRL() { return 3; }
 inline unsigned degree2_byte_DRLDRL() { return 4 * internal_nb_block_block1_DRLDRL + 3; }
 
 inline unsigned byte_DRLDRL(const uint64_t *m, unsigned k) { return packed::lane<8>(m, k); }
-inline void put_byte_DRLDRL(uint64_t *m, unsigned k, unsigned v) { m[k / 8] = Lanes<8>::put(m[k / 8], k % 8, v); }
-inline uint32_t word_DRLDRL(const uint64_t *m, unsigned j) { return static_cast<uint32_t>(m[j / 2] >> (32 * (j % 2))); }
+inline void put_byte_DRLDRL(uint64_t *m, unsigned k, unsigned v) {
+  m[k / 8] = Lanes<8>::put(m[k / 8], k % 8, v);
+}
+inline uint32_t word_DRLDRL(const uint64_t *m, unsigned j) {
+  return static_cast<uint32_t>(m[j / 2] >> (32 * (j % 2)));
+}
 
-inline unsigned extraire_DRLDRL(const uint64_t *m, unsigned i) { return byte_DRLDRL(m, phys_index_DRLDRL(i)); }
+inline unsigned extraire_DRLDRL(const uint64_t *m, unsigned i) {
+  return byte_DRLDRL(m, phys_index_DRLDRL(i));
+}
 inline unsigned degree1_DRLDRL(const uint64_t *m) {
   return internal_nb_dbl_block_DRLDRL == 0 ? 0 : byte_DRLDRL(m, degree1_byte_DRLDRL());
 }
@@ -78,7 +84,6 @@ inline void ranger_DRLDRL(uint64_t *m, int e, unsigned i) {
   put_byte_DRLDRL(m, k, static_cast<unsigned>(e));
   put_byte_DRLDRL(m, dk, d);
 }
-
 
 // true when the block-1 part of b divides a.
 inline bool is_block1_sub_DRLDRL(const uint64_t *a, const uint64_t *b) {
@@ -113,8 +118,12 @@ template <bool Lcm> inline void zsup_zinf_DRLDRL(const uint64_t *a, const uint64
   put_byte_DRLDRL(out, k1, d1);
   put_byte_DRLDRL(out, k2, d2);
 }
-inline void zsup_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) { zsup_zinf_DRLDRL<true>(a, b, out); }
-inline void zinf_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) { zsup_zinf_DRLDRL<false>(a, b, out); }
+inline void zsup_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
+  zsup_zinf_DRLDRL<true>(a, b, out);
+}
+inline void zinf_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
+  zsup_zinf_DRLDRL<false>(a, b, out);
+}
 // As zsup_DRLDRL: a block degree that no longer fits is fatal there already.
 inline void zsup_verif_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) { zsup_DRLDRL(a, b, out); }
 
@@ -143,17 +152,19 @@ inline int compare_DRLDRL(const uint64_t *a, const uint64_t *b) { return order_D
 inline int rev_greater_DRLDRL(const uint64_t *a, const uint64_t *b) { return order_DRLDRL<true>(a, b); }
 int lex_greater_DRLDRL(const uint64_t *a, const uint64_t *b);
 inline int greater2_DRLDRL(const uint64_t *a, const uint64_t *b) { return -lex_greater_DRLDRL(a, b); }
-inline bool optim_DRLDRL(const uint64_t *a, const uint64_t *b) { return totalDegree_DRLDRL(a) == totalDegree_DRLDRL(b); }
+inline bool optim_DRLDRL(const uint64_t *a, const uint64_t *b) {
+  return totalDegree_DRLDRL(a) == totalDegree_DRLDRL(b);
+}
 
 // Index of the single variable of a pure power (its exponent in e), else -1.
 inline int is_power_DRLDRL(const uint64_t *m, unsigned &e) {
   const unsigned k1 = degree1_byte_DRLDRL(), k2 = degree2_byte_DRLDRL();
-  const int k = packed::single_lane<8>(m, internal_nb_dbl_block_DRLDRL, k1 / 8, Lanes<8>::lane << (8 * (k1 % 8)),
-                                       k2 / 8, Lanes<8>::lane << (8 * (k2 % 8)), e);
+  const int k =
+      packed::single_lane<8>(m, internal_nb_dbl_block_DRLDRL, k1 / 8, Lanes<8>::lane << (8 * (k1 % 8)),
+                             k2 / 8, Lanes<8>::lane << (8 * (k2 % 8)), e);
   return k < 0 ? -1 : static_cast<int>(variable_of_byte_DRLDRL(static_cast<unsigned>(k)));
 }
 int slow_is_power_DRLDRL(const uint64_t *m, unsigned &e);
-
 
 // Per-variable operations and tests.
 int is_sub_intel_DRLDRL(const uint64_t *a, const uint64_t *b);

@@ -68,8 +68,8 @@ void set_vect_module_VGF(const uint32_t *primes) {
   uint32_t *block = static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * (2 * uint64_t{k} + 1)));
   if (block == nullptr)
     Fatal("Pas assez de memoire pour les nombres premiers (%u)!\n", k);
-  const uint32_t *from = primes != nullptr ? primes
-                                           : Default_Primes32() + (default_primes_count_VGF - want_offset_primes - k);
+  const uint32_t *from =
+      primes != nullptr ? primes : Default_Primes32() + (default_primes_count_VGF - want_offset_primes - k);
   for (uint32_t i = 0; i < k; ++i) {
     const uint32_t p = from[i];
     block[i] = p;

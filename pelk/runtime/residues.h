@@ -42,7 +42,8 @@ inline uint32_t inv_mod(uint32_t a, uint32_t p) {
 inline uint32_t residue_of_decimal(const char *text, uint32_t p, uint32_t modulo6) {
   if (std::strlen(text) <= 5) {
     const long v = std::atol(text);
-    const uint32_t m = static_cast<uint32_t>((v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) % p);
+    const uint32_t m =
+        static_cast<uint32_t>((v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) % p);
     return v < 0 ? neg_mod(m, p) : m;
   }
   bool negative = false;

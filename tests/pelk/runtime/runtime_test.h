@@ -19,12 +19,12 @@ inline uint64_t runtime_test_seed() {
 
 // The statement ends the process through Fatal (status 3) with a message matching the pattern;
 // the log stream is pointed at the standard error stream, where the death test reads.
-#define EXPECT_FATAL(statement, pattern)                                                                      \
-  EXPECT_EXIT(                                                                                                \
-      {                                                                                                       \
-        log_output = stderr;                                                                                  \
-        statement;                                                                                            \
-      },                                                                                                      \
+#define EXPECT_FATAL(statement, pattern)                                                                     \
+  EXPECT_EXIT(                                                                                               \
+      {                                                                                                      \
+        log_output = stderr;                                                                                 \
+        statement;                                                                                           \
+      },                                                                                                     \
       testing::ExitedWithCode(3), pattern)
 
 // A monomial of type P with exponent e[i] for variable i, and one spare word.

@@ -101,9 +101,17 @@ TEST_F(VGFTest, TextToResidues) {
   set_VGF(3, primes);
   mpz_t z;
   mpz_init(z);
-  const char *texts[] = {"0",     "-7",      "-00000000",  "1000000",       "1234567890123",
-                         "-1234567890123456789012345678901", "  --99999999999", "12345", "-65521",
-                         "4294967291", "999999999999999999999999"};
+  const char *texts[] = {"0",
+                         "-7",
+                         "-00000000",
+                         "1000000",
+                         "1234567890123",
+                         "-1234567890123456789012345678901",
+                         "  --99999999999",
+                         "12345",
+                         "-65521",
+                         "4294967291",
+                         "999999999999999999999999"};
   for (const char *text : texts) {
     const VGF a = String_to_VGF(text);
     std::string digits = text;
@@ -137,7 +145,8 @@ TEST_F(VGFTest, ResidueArithmeticAgainstWideIntegers) {
     const std::vector<uint32_t> va = residues(a), vb = residues(b), vc = residues(c);
     const auto check = [&](const char *what, auto expected) {
       for (uint32_t i = 0; i < 4; ++i)
-        ASSERT_EQ(r[i], static_cast<uint32_t>(expected(Wide{va[i]}, Wide{vb[i]}, Wide{vc[i]}, Wide{VGF::_prime[i]})))
+        ASSERT_EQ(r[i], static_cast<uint32_t>(
+                            expected(Wide{va[i]}, Wide{vb[i]}, Wide{vc[i]}, Wide{VGF::_prime[i]})))
             << what << " " << va[i] << " " << vb[i] << " " << vc[i];
     };
     add_VGF(r, a, b);
