@@ -8,15 +8,15 @@
 #include "pelk/runtime/GFC_io.h"
 #include "pelk/runtime/VGF_io.h"
 #include "pelk/runtime/options.h"
-#include "tests/pelk/runtime/channel_support.h"
+#include "tests/pelk/runtime/runtime_support.h"
 #include "tests/pelk/runtime/runtime_test.h"
 
 namespace {
 
-using channel_test::Bytes;
-using channel_test::Capture;
-using channel_test::MemStream;
-using channel_test::words;
+using runtime_test::Bytes;
+using runtime_test::Capture;
+using runtime_test::MemStream;
+using runtime_test::words;
 
 class CoefficientIO : public testing::Test {
 protected:

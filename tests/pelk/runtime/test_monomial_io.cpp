@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/pelk/runtime/channel_support.h"
+#include "tests/pelk/runtime/runtime_support.h"
 #include "tests/pelk/runtime/runtime_test.h"
 
 namespace {
 
-using channel_test::Bytes;
-using channel_test::Capture;
-using channel_test::MemStream;
-using channel_test::words;
+using runtime_test::Bytes;
+using runtime_test::Capture;
+using runtime_test::MemStream;
+using runtime_test::words;
 
 // Saves the options and name tables the printers read; the log goes to memory.
 class MonomialIO : public testing::Test {
@@ -162,7 +162,7 @@ TEST_F(MonomialIO, ChannelForms) {
   out_protocol_BigDexp(bus, mono<BigDexpPolicy>({2, 0, 1}).data(), 1);
   out_DRLDRL(bus, mono<DRLDRLPolicy>({2, 0, 300 % 128}).data());
   bus.flush();
-  const Bytes expected = channel_test::concat(
+  const Bytes expected = runtime_test::concat(
       {words({13, 3, 85, 3, 1, 12}), Bytes{0, 2, 0, 0}, Bytes{0, 2, 0, 0, 0, 300 % 128}});
   EXPECT_EQ(capture.bytes(), expected);
   char x[] = "x";
@@ -175,7 +175,7 @@ TEST_F(MonomialIO, ChannelForms) {
   atoms.out_Atome("x", 0);
   atoms.out_Atome("b", 0);
   atoms.flush();
-  EXPECT_EQ(capture.bytes(), channel_test::concat({words({13, 2, 170}), reference.bytes()}));
+  EXPECT_EQ(capture.bytes(), runtime_test::concat({words({13, 2, 170}), reference.bytes()}));
 }
 
 } // namespace
