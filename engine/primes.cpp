@@ -14,6 +14,7 @@
 #include "engine/lifting.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
+#include "engine/prime_sieve.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -32,29 +33,12 @@ bool deja_vu = false;
 // Every table prime is at least 2^31, so that sums of two residues fit in 32 bits.
 constexpr uint32_t min_prime_bits = 31;
 
-// The primes of [2^32 - 2^20, 2^32) by a sieve with the primes below 2^16, keeping the largest 40000.
+// The largest 40000 primes below 2^32.
 std::vector<uint32_t> make_default_primes() {
-  constexpr uint64_t top = uint64_t{1} << 32;
-  constexpr uint64_t span = uint64_t{1} << 20;
-  constexpr uint64_t low = top - span;
-  constexpr uint32_t root = 1u << 16;
-  std::vector<bool> small_composite(root, false);
-  std::vector<bool> composite(span, false);
-  for (uint32_t q = 2; q < root; ++q) {
-    if (small_composite[q])
-      continue;
-    for (uint32_t m = q * q; m < root; m += q)
-      small_composite[m] = true;
-    for (uint64_t m = (low + q - 1) / q * q; m < top; m += q)
-      composite[m - low] = true;
-  }
-  std::vector<uint32_t> found;
-  for (uint64_t i = 0; i < span; ++i)
-    if (!composite[i])
-      found.push_back(static_cast<uint32_t>(low + i));
+  std::vector<uint32_t> found = prime_sieve::largest_primes_below_2_32(default_primes_count);
   if (found.size() < default_primes_count)
     NQ(Fatal)("Not enough primes in default table\n");
-  return std::vector<uint32_t>(found.end() - default_primes_count, found.end());
+  return found;
 }
 
 // State of the random-number generator, re-seeded with every batch.

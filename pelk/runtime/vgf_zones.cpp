@@ -1,0 +1,376 @@
+// Zones of the multi-modular coefficients: allocation, states, sliding compaction and diagnostics.
+#include "pelk/runtime/vgf_zones.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "pelk/runtime/VGF.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+
+ZoneSet_VGF zone_set1_VGF = {{0, 0, 0, zone_table_size_VGF, nullptr, nullptr, nullptr}, 1};
+ZoneSet_VGF zone_set2_VGF = {{0, 0, 0, zone_table_size_VGF, nullptr, nullptr, nullptr}, 2};
+int32_t count_glisser_VGF = 0;
+int enable_slide_VGF = 0;
+
+namespace {
+
+// The local time as the runtime's dates show it, on the log stream.
+void show_date_on_log() {
+  if (log_output == nullptr)
+    return;
+  char text[1001];
+  const time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  strftime(text, sizeof text, "%a %b %e %H:%M:%S", &local);
+  std::fputs(text, log_output);
+}
+
+char **new_zone_table() {
+  char **table = static_cast<char **>(std::calloc(zone_table_size_VGF, sizeof(char *)));
+  if (table == nullptr)
+    Fatal("Pas assez de memoire pour les tables de zones (VGF)!\n");
+  return table;
+}
+
+// Position of an address in a zone set: (zone index, offset), or zone -1 outside every zone.
+struct Place {
+  int64_t zone;
+  uint64_t offset;
+  bool operator<(const Place &o) const { return zone != o.zone ? zone < o.zone : offset < o.offset; }
+  bool operator<=(const Place &o) const { return !(o < *this); }
+};
+
+// Maps addresses to places by the zone starts (sorted as integers, not as pointers into blocks).
+class ZoneIndex {
+public:
+  explicit ZoneIndex(const Garbage_State &s) {
+    for (int32_t i = 0; i < s.max; ++i)
+      starts_.emplace_back(reinterpret_cast<uintptr_t>(s.table[i]), i);
+    std::sort(starts_.begin(), starts_.end());
+  }
+  Place place(const void *p) const {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), std::make_pair(a, INT32_MAX));
+    if (it == starts_.begin())
+      return {-1, 0};
+    --it;
+    if (a - it->first >= zone_size_VGF)
+      return {-1, 0};
+    return {it->second, a - it->first};
+  }
+
+private:
+  std::vector<std::pair<uintptr_t, int32_t>> starts_;
+};
+
+} // namespace
+
+void init_Implement_VGF() {
+  if (all_garbages == nullptr)
+    all_garbages = new_zone_table();
+  if (all_garbages2 == nullptr)
+    all_garbages2 = new_zone_table();
+}
+
+char *give_block_memory() {
+  char *raw = static_cast<char *>(std::malloc(zone_size_VGF + 8));
+  if (raw == nullptr)
+    return nullptr;
+  return raw + (8 - reinterpret_cast<uintptr_t>(raw) % 8) % 8;
+}
+
+// Step to the next zone of a set and serve n bytes from its start: a free zone when there is one,
+// else a new block.
+static char *next_zone_VGF(ZoneSet_VGF &z, uint32_t n, bool spare) {
+  Garbage_State &s = z.s;
+  if (s.table == nullptr)
+    init_Implement_VGF();
+  if (!spare)
+    s.lost += static_cast<uint32_t>(s.end - s.top);
+  char *start;
+  if (s.cur < s.max) {
+    start = s.table[s.cur++];
+  } else {
+    start = s.cur < s.limit ? (spare ? static_cast<char *>(std::malloc(zone_size_VGF)) : give_block_memory())
+                            : nullptr;
+    if (start == nullptr) {
+      s.end = nullptr;
+      if (spare)
+        Fatal("Pas assez de memoire dans l'initialisation de la zone2!\n");
+      Fatal("Pas assez de memoire pour les entiers (%d,%d)!\n", static_cast<int>(n), s.cur);
+    }
+    s.table[s.cur++] = start;
+    if (s.cur > 1 && want_quiet == 0) {
+      Output(spare ? "\n>>> Extend Memory(2nd) (VGF) " : "\n>>> Extend Memory (VGF) ");
+      show_date_on_log();
+      if (spare)
+        Output(" %d alloc %u\n", s.cur, zone_size_VGF);
+      else
+        Output(" %u alloc:%u\n", static_cast<uint32_t>(s.cur), zone_size_VGF);
+    }
+    if (!spare && s.cur >= s.limit)
+      Fatal("Limit for allocations: %u in VGF !\n", static_cast<uint32_t>(s.limit));
+    s.max = s.cur;
+  }
+  s.end = start + zone_size_VGF;
+  s.top = start + n;
+  return start;
+}
+
+char *alloc_Implement_VGF_slow(uint32_t n) {
+  if (n > zone_size_VGF - 1) {
+    Warning("%d >= %d !!\n", static_cast<int>(n), static_cast<int>(zone_size_VGF));
+    char *p = static_cast<char *>(std::malloc(n));
+    if (p == nullptr)
+      Fatal("Pas assez de memoire pour *UN* entier (%d)!\n", static_cast<int>(n));
+    return p;
+  }
+  return next_zone_VGF(zone_set1_VGF, n, false);
+}
+
+char *alloc_Implement_VGF_2_slow(uint32_t n) { return next_zone_VGF(zone_set2_VGF, n, true); }
+
+void save_gb_state_VGF(Garbage_State *state) {
+  state->cur = cur_garbages;
+  state->lost = lost_bignum;
+  state->top = gb_bignum_tas;
+  state->end = bot_bignum_tas;
+}
+void restore_gb_state_VGF(const Garbage_State *state) {
+  cur_garbages = state->cur;
+  lost_bignum = state->lost;
+  gb_bignum_tas = state->top;
+  bot_bignum_tas = state->end;
+}
+void export_save_gb_state(Garbage_State &state) { save_gb_state_VGF(&state); }
+void export_restore_gb_state(const Garbage_State &state) { restore_gb_state_VGF(&state); }
+void full_save_gb_state_VGF(Garbage_State *state) { *state = zone_set1_VGF.s; }
+void full_restore_gb_state_VGF(const Garbage_State *state) { zone_set1_VGF.s = *state; }
+void swap_with_State(Garbage_State *state) { std::swap(zone_set1_VGF.s, *state); }
+void restore_State(Garbage_State *state) {
+  state->cur = 0;
+  state->lost = 0;
+  state->top = nullptr;
+  state->end = nullptr;
+}
+void tranfert_free_State(Garbage_State *state) {
+  const int32_t k = std::min(limit_garbages - max_garbages, state->max - state->cur);
+  for (int32_t j = 0; j < k; ++j)
+    all_garbages[max_garbages + j] = state->table[state->max - 1 - j];
+  if (k > 0) {
+    state->max -= k;
+    max_garbages += k;
+  }
+}
+int is_reset_state_VGF() { return gb_bignum_tas == nullptr ? 1 : 0; }
+
+void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, char **table, Garbage_State *state,
+                               char *memory) {
+  if (count == 0 || size % count != 0)
+    Fatal("In creat_alloc_Implement_VGF %u must be a product of %u\n", size, count);
+  const uint32_t each = size / count;
+  if (each < zone_size_VGF)
+    Fatal("You must give a zone of at least %u*%u bytes\n", count, zone_size_VGF);
+  for (uint32_t i = 0; i < count; ++i)
+    table[i] = memory + uint64_t{i} * each;
+  *state = Garbage_State{0, static_cast<int32_t>(count), 0, limit, nullptr, table, nullptr};
+  Output("\n*** Creat Memory with %u zone %x (VGF) ", count,
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(memory)));
+  show_date_on_log();
+  Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), each);
+}
+void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state, char *memory) {
+  if (size < zone_size_VGF)
+    Fatal("You must give a zone of at least %u bytes\n", zone_size_VGF);
+  table[0] = memory;
+  *state = Garbage_State{0, 1, 0, limit, nullptr, table, nullptr};
+  Output("\n*** Creat Memory with zone %x (VGF) ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(memory)));
+  show_date_on_log();
+  Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), size);
+}
+void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state) {
+  *state = Garbage_State{0, 0, 0, limit, nullptr, table, nullptr};
+  Output("\n*** Creat Memory (VGF) ");
+  show_date_on_log();
+  Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), size);
+}
+
+void swap_zone() { std::swap(zone_set1_VGF, zone_set2_VGF); }
+
+void reset_zone2() {
+  if (max_garbages2 < 1)
+    return;
+  cur_garbages2 = 1;
+  gb_bignum_tas2 = all_garbages2[0];
+  bot_bignum_tas2 = gb_bignum_tas2 + zone_size_VGF;
+}
+
+int comp_adr(VGF **a, VGF **b) {
+  return reinterpret_cast<uintptr_t>((*a)->v) >= reinterpret_cast<uintptr_t>((*b)->v) ? 1 : 0;
+}
+
+void copy_fast_VGF(VGF *h) {
+  VGF c = new_Implement_VGF();
+  std::memcpy(c.v, h->v, 4 * uint64_t{size_of_vectors});
+  *h = c;
+}
+void other_copy_fast_VGF(VGF *h) { copy_fast_VGF(h); }
+void copy2_fast_VGF(VGF *h) {
+  VGF c = new_Implement_VGF_2();
+  std::memcpy(c.v, h->v, 4 * uint64_t{size_of_vectors});
+  *h = c;
+}
+
+// The sliding compaction. Vectors at or after the allocator's position (in zone order, then offset)
+// are moved down to the top in that order, each distinct vector once, every handle holding it updated;
+// a destination never lies after its source, so no survivor is overwritten before it moves. Vectors
+// below the position and outside the zones stay where they are.
+static void slide_VGF(uint32_t n, VGF **handles) {
+  const Garbage_State &s = zone_set1_VGF.s;
+  const ZoneIndex index(s);
+  const Place position = s.cur == 0 || s.top == nullptr
+                             ? Place{-1, 0}
+                             : Place{s.cur - 1, static_cast<uint64_t>(s.top - s.table[s.cur - 1])};
+  struct Entry {
+    Place from;
+    uint32_t *v;
+    VGF *handle;
+  };
+  static std::vector<Entry> entries;
+  entries.clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    const Place p = index.place(handles[i]->v);
+    if (p.zone >= 0 && position <= p)
+      entries.push_back({p, handles[i]->v, handles[i]});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.from < b.from; });
+  const uint64_t bytes = 4 * uint64_t{size_of_vectors};
+  for (size_t i = 0; i < entries.size();) {
+    uint32_t *from = entries[i].v;
+    uint32_t *to = reinterpret_cast<uint32_t *>(alloc_Implement_VGF(static_cast<uint32_t>(bytes)));
+    assert(index.place(to) <= entries[i].from);
+    std::memmove(to, from, bytes);
+    for (; i < entries.size() && entries[i].v == from; ++i)
+      entries[i].handle->v = to;
+  }
+}
+
+void compacteur_glissant(uint32_t n, VGF **handles, int) {
+  if (n == 0)
+    return;
+  slide_VGF(n, handles);
+  ++count_glisser_VGF;
+}
+void other_compacteur_glissant(uint32_t n, VGF **handles) { slide_VGF(n, handles); }
+void compacteur_glissant_dbl(uint32_t n, VGF **handles) { slide_VGF(n, handles); }
+
+// Every distinct vector into set 2. The values are staged first, so a copy may land over a vector of
+// set 2 not yet copied.
+void compacteur_glissant_zone2(uint32_t n, VGF **handles) {
+  static std::vector<std::pair<uintptr_t, VGF *>> order;
+  static std::vector<uint32_t> stage;
+  order.clear();
+  for (uint32_t i = 0; i < n; ++i)
+    order.emplace_back(reinterpret_cast<uintptr_t>(handles[i]->v), handles[i]);
+  std::sort(order.begin(), order.end());
+  stage.clear();
+  for (size_t i = 0; i < order.size(); ++i)
+    if (i == 0 || order[i].first != order[i - 1].first)
+      stage.insert(stage.end(), order[i].second->v, order[i].second->v + size_of_vectors);
+  const uint32_t *value = stage.data();
+  for (size_t i = 0; i < order.size();) {
+    VGF c = new_Implement_VGF_2();
+    std::memcpy(c.v, value, 4 * uint64_t{size_of_vectors});
+    value += size_of_vectors;
+    for (const uintptr_t old = order[i].first; i < order.size() && order[i].first == old; ++i)
+      order[i].second->v = c.v;
+  }
+}
+
+int32_t Nb_glisser_VGF() { return count_glisser_VGF; }
+
+void how_much_BigNum_VGF() {
+  const uint32_t free_bytes = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bot_bignum_tas) + lost_bignum -
+                                                    reinterpret_cast<uintptr_t>(gb_bignum_tas));
+  const uint32_t s = 4 * size_of_vectors;
+  const uint32_t q = (free_bytes + 3 * s) / zone_size_VGF;
+  Output("BIGNUMS(VGF): nb garbages= %d, taille gb= %d, libre = %d gb + %d\n", max_garbages,
+         static_cast<int>(zone_size_VGF), static_cast<int>(q + (max_garbages - cur_garbages)),
+         static_cast<int>(free_bytes + 3 * s - zone_size_VGF * q));
+}
+
+static unsigned low32(const void *p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+static void list_zones(const Garbage_State &s) {
+  if (s.table == nullptr)
+    return;
+  for (int32_t i = 0; i < s.cur; ++i)
+    Output("x %x\n", low32(s.table[i]));
+  for (int32_t i = s.cur; i < s.max; ++i)
+    Output("  %x\n", low32(s.table[i]));
+}
+
+void info_gb_state_VGF(const Garbage_State *state) {
+  Output("limit_garbages: %d cur_garbages: %d, lost_bignum=%u, gb_bignum_tas=%x, bot_bignum_tas=%x "
+         "max_garbages: %d all_garbages: %x\n",
+         state->limit, state->cur, state->lost, low32(state->top), low32(state->end), state->max,
+         low32(state->table));
+  list_zones(*state);
+}
+
+void info_gb_state_VGF() {
+  const Garbage_State &s = zone_set1_VGF.s;
+  Output("limit_garbages: %d cur_garbages: %d, lost_bignum=%u, gb_bignum_tas=%x, bot_bignum_tas=%x "
+         "max_garbages: %d all_garbages: %x \n",
+         s.limit, s.cur, s.lost, low32(s.top), low32(s.end), s.max, low32(s.table));
+  list_zones(s);
+}
+
+void info_GC_VGF() {
+  static char *previous = nullptr;
+  if (previous != nullptr) {
+    const int32_t d = static_cast<int32_t>(gb_bignum_tas - previous);
+    if (d < 0)
+      Stderr("*** gb_bignum_tas=%x --> %d ***\n", low32(gb_bignum_tas), d);
+    else
+      Stderr("gb_bignum_tas=%x --> %d\n", low32(gb_bignum_tas), d);
+  }
+  previous = gb_bignum_tas;
+}
+
+void debug_Zone_VGF() {
+  Output("debug_Zone_VGF\n");
+  if (gb_bignum_tas != nullptr)
+    std::memset(gb_bignum_tas, 0, static_cast<size_t>(bot_bignum_tas - gb_bignum_tas));
+  for (int32_t i = cur_garbages; i < max_garbages; ++i)
+    std::memset(all_garbages[i], 0, zone_size_VGF);
+}
+
+void force_tozero_heap() {
+  const long bytes = static_cast<long>(bot_bignum_tas - gb_bignum_tas);
+  std::fprintf(stderr, "Set %ld bytes to 0!\n", bytes);
+  if (gb_bignum_tas != nullptr)
+    std::memset(gb_bignum_tas, 0, static_cast<size_t>(bytes));
+}
+
+void Pelk_rechercher_pointer(const void *p) {
+  if (p == nullptr) {
+    Stderr("\n find nil pointer !\n");
+    return;
+  }
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  for (const ZoneSet_VGF *z : {&zone_set1_VGF, &zone_set2_VGF})
+    for (int32_t i = 0; z->s.table != nullptr && i < z->s.cur; ++i) {
+      const uintptr_t start = reinterpret_cast<uintptr_t>(z->s.table[i]);
+      if (a >= start && a - start < zone_size_VGF + 8)
+        Stderr("\nfind pointer in zone Z%d at slot %d ", z->id, i + 1);
+    }
+  Stderr(" [Z%d Z%d]\n", zone_set1_VGF.id, zone_set2_VGF.id);
+}
