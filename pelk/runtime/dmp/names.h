@@ -166,3 +166,5 @@
 #define DMP_SHARED_GLOBAL(type, name) inline type &name = dmp::State<DMP_I>::name;
 #define DMP_FACADE_GLOBAL(type, op, P, field)                                                               \
   static type &op##P() { return dmp::State<DMP_I>::field; }
+#define DMP_FACADE_SHARED_GLOBAL(type, name)                                                                \
+  static type &name() { return dmp::State<DMP_I>::name; }
