@@ -114,7 +114,8 @@ template <class F> std::string capture_log(F f) {
 
 // The tests' allocator hook: blocks start block_offset bytes past a 16-byte boundary, and every
 // block stays listed, so that pools abandoned by a rebuild are not reported as leaks.
-std::vector<char *> blocks_given;
+// The list is never destroyed: it must outlive the leak check at exit.
+std::vector<char *> &blocks_given = *new std::vector<char *>;
 unsigned block_offset = 0;
 void *keeping_malloc(unsigned n) {
   char *p = static_cast<char *>(std::aligned_alloc(16, (n + 16 + 15) / 16 * 16)) + block_offset;
