@@ -258,6 +258,9 @@ template <class I> struct PolyOps {
   static T *skel_(T *p);
   static int size_first_List_(L *l);
   static Boolean constante_(T *p);
+  // Degree of the leading monomial (0 for zero): from the type's degree slots, or summed exponents.
+  static int totalDegree(T *p);
+  static int totalDegree_(T *p);
 
   static int comp_(T *a, T *b);
   static int comp_rev_(T *a, T *b);

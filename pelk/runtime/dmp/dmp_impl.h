@@ -230,6 +230,30 @@ template <class R, class BFirst> R *merge_sort(R *s, BFirst b_first) {
 
 } // namespace detail
 
+namespace detail {
+
+// A new chain of records of R's pool, one per record of src, in order; fill(copy, original) sets a
+// copy's data. Each copy's link is then set to the free-list head, the record the next take
+// returns, so that the copies chain up as they are taken; only the last link is set to null.
+template <class R, class Fill> R *copy_chain(R *src, Fill fill) {
+  if (!src)
+    return nullptr;
+  R *first = nullptr;
+  R *last = nullptr;
+  for (; src; src = src->next) {
+    R *c = Pool<R>::new_();
+    fill(c, src);
+    c->next = Pool<R>::state().root;
+    if (!first)
+      first = c;
+    last = c;
+  }
+  last->next = nullptr;
+  return first;
+}
+
+} // namespace detail
+
 // On a tie the record of the later run goes first.
 template <class R> R *Pool<R>::trier_(R *s, int (*cmp)(R *, R *)) {
   return detail::merge_sort(s, [cmp](R *x, R *y) { return cmp(x, y) >= 0; });
@@ -301,23 +325,12 @@ template <class N> typename Lists<N>::E Lists<N>::elt_(N *l, int i) {
 }
 
 template <class N> N *Lists<N>::copy_all_(N *l) {
-  if (!l)
-    return nullptr;
-  N *first = nullptr;
-  N *last = nullptr;
-  for (; l; l = l->next) {
-    N *n = Pool<N>::new_();
-    assert(!last || last->next == n);
+  return detail::copy_chain(l, [](N *copy, N *original) {
     if constexpr (N::kind == Kind::List)
-      N::elt(n) = PolyOps<I>::copy_(N::elt(l));
+      N::elt(copy) = PolyOps<I>::copy_(N::elt(original));
     else
-      N::elt(n) = Lists<ListNode<I>>::copy_all_(N::elt(l));
-    if (!first)
-      first = n;
-    last = n;
-  }
-  last->next = nullptr;
-  return first;
+      N::elt(copy) = Lists<ListNode<I>>::copy_all_(N::elt(original));
+  });
 }
 
 template <class N> unsigned Lists<N>::Hash_(N *l, unsigned seed) {
@@ -351,25 +364,13 @@ namespace detail {
 // Bytes of a term cell that carry data: slot, link and the monomial words.
 template <class I> std::size_t cell_bytes() { return 16 + 8 * std::size_t(I::M::words()); }
 
-// A new chain of cells holding the monomials of p, in order; coef(cell of p) gives each new
-// coefficient. Each cell's link is set to the free-list head right after it is taken, which is the
-// cell the next take returns.
-template <class I, class CoefOf> Term<I> *copy_chain(Term<I> *p, CoefOf coef_of) {
-  if (!p)
-    return nullptr;
-  Term<I> *first = nullptr;
-  Term<I> *last = nullptr;
-  for (; p; p = p->next) {
-    Term<I> *c = Pool<Term<I>>::new_();
-    std::memcpy(static_cast<void *>(c), p, cell_bytes<I>());
-    c->coef = coef_of(p);
-    c->next = State<I>::term.root;
-    if (!first)
-      first = c;
-    last = c;
-  }
-  last->next = nullptr;
-  return first;
+// A new chain of cells with the monomials of p, in order; coef_of(cell of p) gives each new
+// coefficient.
+template <class I, class CoefOf> Term<I> *copy_terms(Term<I> *p, CoefOf coef_of) {
+  return copy_chain(p, [&](Term<I> *copy, Term<I> *original) {
+    std::memcpy(static_cast<void *>(copy), original, cell_bytes<I>());
+    copy->coef = coef_of(original);
+  });
 }
 
 // PELK_MAX_COEF, when it holds a positive decimal number that fits; otherwise the default. A room
@@ -390,11 +391,11 @@ inline unsigned max_coef_from_environment() {
 } // namespace detail
 
 template <class I> Term<I> *PolyOps<I>::copy_(T *p) {
-  return detail::copy_chain(p, [](T *t) { return I::C::dup(t->coef); });
+  return detail::copy_terms(p, [](T *t) { return I::C::dup(t->coef); });
 }
 
 template <class I> Term<I> *PolyOps<I>::skel_(T *p) {
-  return detail::copy_chain(p, [](T *) { return I::C::one(); });
+  return detail::copy_terms(p, [](T *) { return I::C::one(); });
 }
 
 template <class I> Term<I> *PolyOps<I>::copy_one_(T *p) {
@@ -409,6 +410,15 @@ template <class I> Term<I> *PolyOps<I>::copy_one_(T *p) {
 template <class I> int PolyOps<I>::size_first_List_(L *l) { return l ? int(Pool<T>::size_(l->poly)) : -1; }
 
 template <class I> Boolean PolyOps<I>::constante_(T *p) { return !p || I::M::is_one(Degree_(p)); }
+
+template <class I> int PolyOps<I>::totalDegree(T *p) { return p ? int(I::M::degree(Degree_(p))) : 0; }
+
+template <class I> int PolyOps<I>::totalDegree_(T *p) {
+  int d = 0;
+  for (unsigned i = 0; p && i < I::M::nb_var(); ++i)
+    d += int(I::M::get(Degree_(p), i));
+  return d;
+}
 
 template <class I> int PolyOps<I>::comp_(T *a, T *b) { return -I::M::compare(Degree_(a), Degree_(b)); }
 template <class I> int PolyOps<I>::comp_rev_(T *a, T *b) { return comp_(b, a); }
@@ -509,21 +519,10 @@ template <class I> Stats<I> *PolyOps<I>::copy_one_Statistiques_(S *s) {
 
 // Fresh records in a row; the copy never links into the chain it copies.
 template <class I> Stats<I> *PolyOps<I>::copy_Statistiques_(S *s) {
-  if (!s)
-    return nullptr;
-  S *first = nullptr;
-  S *last = nullptr;
-  for (; s; s = s->next) {
-    S *c = Pool<S>::new_();
-    c->info[0] = s->info[0];
-    c->info[1] = s->info[1];
-    c->next = State<I>::stats.root;
-    if (!first)
-      first = c;
-    last = c;
-  }
-  last->next = nullptr;
-  return first;
+  return detail::copy_chain(s, [](S *copy, S *original) {
+    copy->info[0] = original->info[0];
+    copy->info[1] = original->info[1];
+  });
 }
 
 // ---- Set-up and information --------------------------------------------------------------------

@@ -28,22 +28,9 @@ using DMP_N(List_) = DMP_L *;
 using DMP_N(List_List_) = DMP_LL *;
 
 // The bodies are instantiated once, in the instantiation's .cpp.
-extern template struct dmp::Pool<DMP_T>;
-extern template struct dmp::Pool<DMP_L>;
-extern template struct dmp::Pool<DMP_LL>;
-extern template struct dmp::Pool<DMP_S>;
-extern template struct dmp::Lists<DMP_L>;
-extern template struct dmp::Lists<DMP_LL>;
-extern template struct DMP_OPS;
+DMP_BODIES(DMP_EXTERN_TEMPLATE)
 
-DMP_POOL_FAMILY(DMP_DECLARE, , DMP_T)
-DMP_POOL_FAMILY(DMP_DECLARE, List_, DMP_L)
-DMP_POOL_FAMILY(DMP_DECLARE, List_List_, DMP_LL)
-DMP_POOL_FAMILY(DMP_DECLARE, Statistiques_, DMP_S)
-DMP_LIST_FAMILY(DMP_DECLARE, List_, DMP_L, DMP_T *)
-DMP_LIST_FAMILY(DMP_DECLARE, List_List_, DMP_LL, DMP_L *)
-DMP_POLY_FAMILY(DMP_DECLARE, )
-DMP_SHARED_FAMILY(DMP_DECLARE_PLAIN, )
+DMP_ALL_FAMILIES(DMP_DECLARE, DMP_DECLARE_PLAIN)
 
 DMP_GLOBAL_FAMILY(DMP_GLOBAL)
 inline DMP_T *const DMP_N(Zero_) = nullptr;
@@ -63,14 +50,7 @@ struct DMP_N(api_) {
   using Coef = DMP_COEF;
   using Word = DMP_WORD;
   static constexpr const char *name = DMP_I::name;
-  DMP_POOL_FAMILY(DMP_FACADE, , DMP_T)
-  DMP_POOL_FAMILY(DMP_FACADE, List_, DMP_L)
-  DMP_POOL_FAMILY(DMP_FACADE, List_List_, DMP_LL)
-  DMP_POOL_FAMILY(DMP_FACADE, Statistiques_, DMP_S)
-  DMP_LIST_FAMILY(DMP_FACADE, List_, DMP_L, DMP_T *)
-  DMP_LIST_FAMILY(DMP_FACADE, List_List_, DMP_LL, DMP_L *)
-  DMP_POLY_FAMILY(DMP_FACADE, )
-  DMP_SHARED_FAMILY(DMP_FACADE_PLAIN, )
+  DMP_ALL_FAMILIES(DMP_FACADE, DMP_FACADE_PLAIN)
   DMP_GLOBAL_FAMILY(DMP_FACADE_GLOBAL)
   DMP_SHARED_GLOBAL_FAMILY(DMP_FACADE_SHARED_GLOBAL)
 };

@@ -6,19 +6,6 @@
 #error "define DMP_M and DMP_C before including dmp/instance_defs.h"
 #endif
 
-template struct dmp::Pool<DMP_T>;
-template struct dmp::Pool<DMP_L>;
-template struct dmp::Pool<DMP_LL>;
-template struct dmp::Pool<DMP_S>;
-template struct dmp::Lists<DMP_L>;
-template struct dmp::Lists<DMP_LL>;
-template struct DMP_OPS;
+DMP_BODIES(DMP_TEMPLATE)
 
-DMP_POOL_FAMILY(DMP_DEFINE, , DMP_T)
-DMP_POOL_FAMILY(DMP_DEFINE, List_, DMP_L)
-DMP_POOL_FAMILY(DMP_DEFINE, List_List_, DMP_LL)
-DMP_POOL_FAMILY(DMP_DEFINE, Statistiques_, DMP_S)
-DMP_LIST_FAMILY(DMP_DEFINE, List_, DMP_L, DMP_T *)
-DMP_LIST_FAMILY(DMP_DEFINE, List_List_, DMP_LL, DMP_L *)
-DMP_POLY_FAMILY(DMP_DEFINE, )
-DMP_SHARED_FAMILY(DMP_DEFINE_PLAIN, )
+DMP_ALL_FAMILIES(DMP_DEFINE, DMP_DEFINE_PLAIN)

@@ -82,6 +82,7 @@
   X(C, DMP_T *, skel_, P, (DMP_T * p), DMP_OPS::skel_, (p))                                                 \
   X(C, int, size_first_List_, P, (DMP_L * l), DMP_OPS::size_first_List_, (l))                               \
   X(C, Boolean, constante_, P, (DMP_T * p), DMP_OPS::constante_, (p))                                       \
+  X(C, int, totalDegree_, P, (DMP_T * p), DMP_OPS::totalDegree_, (p))                                      \
   X(C, int, comp_, P, (DMP_T * a, DMP_T * b), DMP_OPS::comp_, (a, b))                                       \
   X(C, int, comp_rev_, P, (DMP_T * a, DMP_T * b), DMP_OPS::comp_rev_, (a, b))                               \
   X(C, int, comp_lex_, P, (DMP_T * a, DMP_T * b), DMP_OPS::comp_lex_, (a, b))                               \
@@ -117,6 +118,7 @@
   X(H, void, integrite, P, (DMP_T * p), DMP_OPS::integrite, (p))                                            \
   X(H, void, integrite, P, (DMP_L * l), DMP_OPS::integrite, (l))                                            \
   X(H, void, integrite_garb, P, (DMP_L * l), DMP_OPS::integrite_garb, (l))                                  \
+  X(C, int, totalDegree, P, (DMP_T * p), DMP_OPS::totalDegree, (p))                                        \
   X(C, void, ntl_factor, P, (DMP_T * p, Boolean b), DMP_OPS::ntl_factor, (p, b))
 
 // Named globals: X(type, op, P, field of dmp::State); each is a reference to the state.
@@ -143,6 +145,27 @@
   X(int, have_sentinelle)                                                                                   \
   X(char *, info_string)
 
+// Every function family of an instantiation, X for the pasted names, XPLAIN for the shared ones.
+#define DMP_ALL_FAMILIES(X, XPLAIN)                                                                         \
+  DMP_POOL_FAMILY(X, , DMP_T)                                                                               \
+  DMP_POOL_FAMILY(X, List_, DMP_L)                                                                          \
+  DMP_POOL_FAMILY(X, List_List_, DMP_LL)                                                                    \
+  DMP_POOL_FAMILY(X, Statistiques_, DMP_S)                                                                  \
+  DMP_LIST_FAMILY(X, List_, DMP_L, DMP_T *)                                                                 \
+  DMP_LIST_FAMILY(X, List_List_, DMP_LL, DMP_L *)                                                           \
+  DMP_POLY_FAMILY(X, )                                                                                      \
+  DMP_SHARED_FAMILY(XPLAIN, )
+
+// The class templates that hold an instantiation's generic bodies.
+#define DMP_BODIES(X)                                                                                       \
+  X(dmp::Pool<DMP_T>)                                                                                       \
+  X(dmp::Pool<DMP_L>)                                                                                       \
+  X(dmp::Pool<DMP_LL>)                                                                                      \
+  X(dmp::Pool<DMP_S>)                                                                                       \
+  X(dmp::Lists<DMP_L>)                                                                                      \
+  X(dmp::Lists<DMP_LL>)                                                                                     \
+  X(DMP_OPS)
+
 // ---- Expanders ---------------------------------------------------------------------------------
 
 #define DMP_DECLARE(how, ret, op, P, params, gen, args) DMP_DECLARE_##how(ret, DMP_N(op##P), params, gen, args)
@@ -161,6 +184,9 @@
   static ret op##P params { return ::DMP_N(op##P) args; }
 #define DMP_FACADE_PLAIN(how, ret, op, P, params, gen, args)                                                \
   static ret op params { return ::op args; }
+
+#define DMP_EXTERN_TEMPLATE(c) extern template struct c;
+#define DMP_TEMPLATE(c) template struct c;
 
 #define DMP_GLOBAL(type, op, P, field) inline type &DMP_N(op##P) = dmp::State<DMP_I>::field;
 #define DMP_SHARED_GLOBAL(type, name) inline type &name = dmp::State<DMP_I>::name;

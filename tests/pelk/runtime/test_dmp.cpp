@@ -609,6 +609,11 @@ TYPED_TEST(DmpTest, ComparatorsSignsAndListForms) {
   EXPECT_EQ(A::comp_garb_List_(hb, hs), -1);
   EXPECT_EQ(A::comp2_(hb, hs), -1);
   EXPECT_EQ(A::comp2_(hs, hb), 1);
+  T *lead = this->poly({{2, 1, 0, 0, 4}, {1}});
+  EXPECT_EQ(A::totalDegree(lead), 7);
+  EXPECT_EQ(A::totalDegree_(lead), 7);
+  EXPECT_EQ(A::totalDegree(nullptr), 0);
+  EXPECT_EQ(A::totalDegree_(nullptr), 0);
   EXPECT_TRUE(A::constante_(nullptr));
   EXPECT_TRUE(A::constante_(this->poly({{}})));
   EXPECT_FALSE(A::constante_(big));
@@ -744,6 +749,15 @@ TYPED_TEST(DmpTest, EqualityAndHash) {
   // The constant with coefficient (1, 2, 3) (or 1): monomial hash 0, the coefficient's own hash.
   T *c = this->poly({{}});
   EXPECT_EQ(A::Hash_(c, 7), (TypeParam::hash_of_vector_123() % 16777213u + 7 * 256) % 16777213u);
+  // The running value is taken modulo 2^32 before each reduction: a seed near the modulus shows it.
+  using M = typename A::I::M;
+  using C = typename A::I::C;
+  uint64_t h = 16777212;
+  for (T *t = p; t; t = t->next) {
+    const uint64_t term_hash = (uint64_t(M::Hash(A::Degree_(t), 0)) + C::hash(t->coef, 0)) & 0xffffffffu;
+    h = ((term_hash % 16777213u + h * 256) & 0xffffffffu) % 16777213u;
+  }
+  EXPECT_EQ(A::Hash_(p, 16777212), h);
   EXPECT_EQ(A::Hash_(p, 3), A::Hash_(A::copy_(p), 3));
   EXPECT_NE(A::Hash_(p, 3), A::Hash_(other_coef, 3));
 }
