@@ -3,6 +3,7 @@
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/monomial_common.h"
+#include "pelk/runtime/monomial_io.h"
 
 namespace mc = monomial_common;
 using P = BigDexpPolicy;
@@ -76,3 +77,42 @@ void permut_fast_BigDexp(uint64_t *dst, const uint64_t *src, const unsigned *per
 }
 void out_memory_BigDexp(uint16_t *buffer, const uint64_t *m) { mc::out_memory<P>(buffer, m); }
 void parse_memory_BigDexp(const uint16_t *buffer, uint64_t *m) { mc::parse_memory<P>(buffer, m); }
+
+// ---- names, printers and channel forms ----
+namespace io = monomial_io;
+
+const char *affiche_variable_BigDexp(unsigned i, char *buffer) {
+  return io::variable_name<P>(Liste_variables_BigDexp, i, buffer);
+}
+void fortran_BigDexp(Fortran_Print p, const uint64_t *m) { io::factors<P>(p, Liste_variables_BigDexp, m, "*", false); }
+void fsee_BigDexp(const uint64_t *m) {
+  fortran_BigDexp(Fortran, m);
+  Fortran << "\n";
+}
+void tex_BigDexp(Tex_Print p, const uint64_t *m) { io::factors<P>(p, Liste_variables_BigDexp, m, "\\,", true); }
+void dravo_BigDexp(Fortran_Print p, const uint64_t *m) { io::dravo<P>(p, m); }
+void zpretty_BigDexp(Basic_Print p, const uint64_t *m) { io::zpretty<P>(p, Liste_variables_BigDexp, m); }
+void zprint_BigDexp(const uint64_t *m) {
+  Pretty << "(d=" << degree_BigDexp(m) << ")";
+  io::zprint_exponents<P>(m);
+}
+void rawOutput_BigDexp(const uint64_t *m) { io::raw_output<P>(Liste_variables_BigDexp, m); }
+void afficherName_BigDexp() {
+  Output("BigDexp(%d)", static_cast<int>(internal_nb_var_BigDexp - 2 * extra_nb_vars_BigDexp));
+}
+void afficherHeader_BigDexp(Boolean) { io::header<P>(Liste_variables_BigDexp, 0, Output); }
+void info_BigDexp() { io::header<P>(Liste_variables_BigDexp, 0, Stderr); }
+void display_list_of_vars_BigDexp() { io::names<P>(Liste_variables_BigDexp, 0, Output); }
+void assign_list_of_vars_BigDexp() { io::assign<P>(Liste_variables_BigDexp, 0); }
+void out_dravo_txt_BigDexp(Fortran_Print p) { io::dravo_txt<P>(p, true); }
+uint32_t Hash_domain_BigDexp(uint32_t seed) { return io::hash_domain<P>(Liste_variables_BigDexp, 0, seed); }
+void out_domain_protocol_BigDexp(BUS &bus) {
+  bus << MSG_PELK_set_nb_var;
+  bus.ecrirei(&internal_nb_var_BigDexp, 4);
+}
+void out_liste_BigDexp(BUS &bus) {
+  out_domain_protocol_BigDexp(bus);
+  io::out_liste<P>(bus, Liste_variables_BigDexp);
+}
+void out_protocol_BigDexp(BUS &bus, const uint64_t *m, Boolean drop_last) { io::out_protocol<P>(bus, m, drop_last); }
+void out_BigDexp(BUS &bus, const uint64_t *m) { io::out_exponents<P>(bus, m, internal_nb_var_BigDexp); }

@@ -5,6 +5,7 @@
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/monomial_common.h"
+#include "pelk/runtime/monomial_io.h"
 #include "pelk/runtime/options.h"
 
 namespace mc = monomial_common;
@@ -103,3 +104,56 @@ void permut_fast_DRLDRL(uint64_t *, const uint64_t *, const unsigned *) {
 }
 void out_memory_DRLDRL(uint8_t *buffer, const uint64_t *m) { mc::out_memory<P>(buffer, m); }
 void parse_memory_DRLDRL(const uint8_t *buffer, uint64_t *m) { mc::parse_memory<P>(buffer, m); }
+
+// ---- names, printers and channel forms ----
+namespace io = monomial_io;
+
+// The first variable the headers, name lists and the domain hash show: block 2 under want_elim.
+static unsigned first_shown_DRLDRL() { return want_elim != 0 ? internal_nb_var_block1_DRLDRL : 0; }
+
+const char *affiche_variable_DRLDRL(unsigned i, char *buffer) {
+  return io::variable_name<P>(Liste_variables_DRLDRL, i, buffer);
+}
+void fortran_DRLDRL(Fortran_Print p, const uint64_t *m) { io::factors<P>(p, Liste_variables_DRLDRL, m, "*", false); }
+void fsee_DRLDRL(const uint64_t *m) {
+  fortran_DRLDRL(Fortran, m);
+  Fortran << "\n";
+}
+void tex_DRLDRL(Tex_Print p, const uint64_t *m) { io::factors<P>(p, Liste_variables_DRLDRL, m, "\\,", true); }
+void dravo_DRLDRL(Fortran_Print p, const uint64_t *m) { io::dravo<P>(p, m); }
+void zpretty_DRLDRL(Basic_Print p, const uint64_t *m) { io::zpretty<P>(p, Liste_variables_DRLDRL, m); }
+void zprint_DRLDRL(const uint64_t *m) { io::zprint_exponents<P>(m); }
+void rawOutput_DRLDRL(const uint64_t *m) { io::raw_output<P>(Liste_variables_DRLDRL, m); }
+void afficherName_DRLDRL() {
+  const int n = static_cast<int>(internal_nb_var_DRLDRL - 2 * extra_nb_vars_DRLDRL);
+  const int b = static_cast<int>(internal_nb_var_block1_DRLDRL);
+  if (want_elim != 0)
+    Output("DRLDRL(%d)", n - b);
+  else
+    Output("DRLDRL(%d,%d)", b, n - b);
+}
+void afficherHeader_DRLDRL(Boolean) {
+  const unsigned from = want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL();
+  io::header<P>(Liste_variables_DRLDRL, from, Output);
+}
+void info_DRLDRL() {
+  const unsigned from = want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL();
+  io::header<P>(Liste_variables_DRLDRL, from, Stderr);
+}
+void display_list_of_vars_DRLDRL() { io::names<P>(Liste_variables_DRLDRL, first_shown_DRLDRL(), Output); }
+void assign_list_of_vars_DRLDRL() { io::assign<P>(Liste_variables_DRLDRL, first_shown_DRLDRL()); }
+void out_dravo_txt_DRLDRL(Fortran_Print p) { io::dravo_txt<P>(p, false); }
+uint32_t Hash_domain_DRLDRL(uint32_t seed) {
+  return io::hash_domain<P>(Liste_variables_DRLDRL, first_shown_DRLDRL(), seed);
+}
+void out_domain_protocol_DRLDRL(BUS &bus) {
+  bus << MSG_PELK_set_nb_block;
+  bus.ecrirei(&internal_nb_var_DRLDRL, 4);
+  bus.ecrirei(&internal_nb_var_block1_DRLDRL, 4);
+}
+void out_liste_DRLDRL(BUS &bus) {
+  out_domain_protocol_DRLDRL(bus);
+  io::out_liste<P>(bus, Liste_variables_DRLDRL);
+}
+void out_protocol_DRLDRL(BUS &bus, const uint64_t *m, Boolean drop_last) { io::out_protocol<P>(bus, m, drop_last); }
+void out_DRLDRL(BUS &bus, const uint64_t *m) { io::out_exponents<P>(bus, m, internal_nb_var_DRLDRL); }

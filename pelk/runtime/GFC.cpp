@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 
 uint64_t MAGIC = 0;
@@ -132,7 +133,7 @@ uint32_t binomial_GFC(int64_t n, int64_t k) {
 
 char *coerce_Cste_String(uint32_t a) {
   const int length = std::snprintf(nullptr, 0, "%u", a);
-  char *text = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
+  char *text = static_cast<char *>(Pelk_Pelk_malloc(static_cast<unsigned>(length) + 1));
   if (text == nullptr)
     Fatal("Pas assez de memoire pour une constante !\n");
   std::snprintf(text, static_cast<size_t>(length) + 1, "%u", a);

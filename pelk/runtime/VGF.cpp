@@ -59,6 +59,9 @@ void set_VGF(uint32_t n, const uint32_t *primes) {
 
 void set_vect_module_VGF(const uint32_t *primes) {
   const uint32_t k = size_of_vectors;
+  // Vector sizes are 32-bit byte counts.
+  if (k > UINT32_MAX / 4)
+    Fatal("Too many primes in a vector: %u !\n", k);
   if (primes == nullptr && uint64_t{k} + want_offset_primes > default_primes_count_VGF)
     Fatal("Default primes out of range: %u primes at offset %u in a table of %u !\n", k, want_offset_primes,
           default_primes_count_VGF);

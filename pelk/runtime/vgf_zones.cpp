@@ -5,11 +5,12 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 #include <vector>
 
 #include "pelk/runtime/VGF.h"
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/date.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
@@ -19,18 +20,6 @@ int32_t count_glisser_VGF = 0;
 int enable_slide_VGF = 0;
 
 namespace {
-
-// The local time as the runtime's dates show it, on the log stream.
-void show_date_on_log() {
-  if (log_output == nullptr)
-    return;
-  char text[1001];
-  const time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  strftime(text, sizeof text, "%a %b %e %H:%M:%S", &local);
-  std::fputs(text, log_output);
-}
 
 char **new_zone_table() {
   char **table = static_cast<char **>(std::calloc(zone_table_size_VGF, sizeof(char *)));
@@ -80,7 +69,7 @@ void init_Implement_VGF() {
 }
 
 char *give_block_memory() {
-  char *raw = static_cast<char *>(std::malloc(zone_size_VGF + 8));
+  char *raw = static_cast<char *>(Pelk_int_Pelk_malloc(zone_size_VGF + 8));
   if (raw == nullptr)
     return nullptr;
   return raw + (8 - reinterpret_cast<uintptr_t>(raw) % 8) % 8;
@@ -98,7 +87,7 @@ static char *next_zone_VGF(ZoneSet_VGF &z, uint32_t n, bool spare) {
   if (s.cur < s.max) {
     start = s.table[s.cur++];
   } else {
-    start = s.cur < s.limit ? (spare ? static_cast<char *>(std::malloc(zone_size_VGF)) : give_block_memory())
+    start = s.cur < s.limit ? (spare ? static_cast<char *>(Pelk_int_Pelk_malloc(zone_size_VGF)) : give_block_memory())
                             : nullptr;
     if (start == nullptr) {
       s.end = nullptr;
@@ -109,7 +98,7 @@ static char *next_zone_VGF(ZoneSet_VGF &z, uint32_t n, bool spare) {
     s.table[s.cur++] = start;
     if (s.cur > 1 && want_quiet == 0) {
       Output(spare ? "\n>>> Extend Memory(2nd) (VGF) " : "\n>>> Extend Memory (VGF) ");
-      show_date_on_log();
+      show_date(log_output);
       if (spare)
         Output(" %d alloc %u\n", s.cur, zone_size_VGF);
       else
@@ -127,7 +116,7 @@ static char *next_zone_VGF(ZoneSet_VGF &z, uint32_t n, bool spare) {
 char *alloc_Implement_VGF_slow(uint32_t n) {
   if (n > zone_size_VGF - 1) {
     Warning("%d >= %d !!\n", static_cast<int>(n), static_cast<int>(zone_size_VGF));
-    char *p = static_cast<char *>(std::malloc(n));
+    char *p = static_cast<char *>(Pelk_int_Pelk_malloc(n));
     if (p == nullptr)
       Fatal("Pas assez de memoire pour *UN* entier (%d)!\n", static_cast<int>(n));
     return p;
@@ -183,7 +172,7 @@ void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, cha
   *state = Garbage_State{0, static_cast<int32_t>(count), 0, limit, nullptr, table, nullptr};
   Output("\n*** Creat Memory with %u zone %x (VGF) ", count,
          static_cast<unsigned>(reinterpret_cast<uintptr_t>(memory)));
-  show_date_on_log();
+  show_date(log_output);
   Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), each);
 }
 void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state, char *memory) {
@@ -192,13 +181,13 @@ void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garba
   table[0] = memory;
   *state = Garbage_State{0, 1, 0, limit, nullptr, table, nullptr};
   Output("\n*** Creat Memory with zone %x (VGF) ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(memory)));
-  show_date_on_log();
+  show_date(log_output);
   Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), size);
 }
 void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state) {
   *state = Garbage_State{0, 0, 0, limit, nullptr, table, nullptr};
   Output("\n*** Creat Memory (VGF) ");
-  show_date_on_log();
+  show_date(log_output);
   Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), size);
 }
 

@@ -1,0 +1,33 @@
+// Text and channel forms of the single-prime coefficients.
+#include "pelk/runtime/GFC_io.h"
+
+#include <cstdio>
+
+#include "pelk/runtime/messages.h"
+
+void fortran_pseudo_rational(Fortran_Print p, uint32_t x, uint32_t) { p << x; }
+void lisp(uint32_t a) { Lisp_Print{} << a; }
+
+void parse_raw_GFC(String_or_File &source, unsigned &out, char) {
+  unsigned value = 0;
+  int used = 0;
+  bool ok = false;
+  if (source.kind == 0)
+    ok = std::fscanf(source.stream, "%u", &value) == 1;
+  else if (source.kind == 1 && (ok = std::sscanf(source.at, "%u%n", &value, &used) == 1))
+    source.at += used;
+  if (!ok)
+    Erreur("Raw coefficient: no number to read !\n");
+  out = ok && MAGIC != 0 ? static_cast<unsigned>(value % MAGIC) : 0;
+}
+
+void out_GFC(BUS &bus, Uniq_GFC a) { bus.ecrirei(&a, 4); }
+void out_protocol_GFC(BUS &bus, Uniq_GFC a) {
+  bus << MSG_PELK_GF;
+  out_GFC(bus, a);
+}
+void out_domain_protocol_GFC(BUS &bus, uint32_t p) {
+  bus << MSG_PELK_set_module;
+  bus.ecrirei(&p, 4);
+}
+void out_domain_protocol_GFC(BUS &bus) { out_domain_protocol_GFC(bus, prime_GFC()); }

@@ -1,0 +1,159 @@
+// ouvrir and the command input.
+#include "pelk/runtime/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "pelk/runtime/child_process.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+#include "pelk/server/hooks.h"
+
+char last_file_input[255] = "";
+
+namespace {
+
+struct GzipStream {
+  FILE *stream;
+  pid_t pid;
+  std::string name;
+};
+std::vector<GzipStream> gzip_streams;
+
+bool ends_with(const char *name, const char *suffix) {
+  size_t n = std::strlen(name), s = std::strlen(suffix);
+  return n >= s && std::strcmp(name + n - s, suffix) == 0;
+}
+
+// gzip -cd reading the file from its standard input, so the name never reaches a command line. Null
+// when the file does not open (gzip is not started then) or gzip cannot be started.
+FILE *open_gzip_reader(const char *name) {
+  int file_fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (file_fd < 0)
+    return nullptr;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    close(file_fd);
+    return nullptr;
+  }
+  char gzip[] = "gzip", decompress[] = "-cd";
+  char *argv[] = {gzip, decompress, nullptr};
+  pid_t pid = spawn_program(argv, file_fd, fds[1], -1);
+  int err = errno;
+  close(file_fd);
+  close(fds[1]);
+  FILE *stream = pid > 0 ? fdopen(fds[0], "r") : nullptr;
+  if (stream == nullptr) {
+    close(fds[0]);
+    if (pid > 0)
+      wait_program(pid, "gzip", true);
+    errno = err;
+    return nullptr;
+  }
+  gzip_streams.push_back({stream, pid, name});
+  return stream;
+}
+
+// Reads one word of at most 199 characters from the standard input; false at its end.
+bool ask_name(std::string &answer) {
+  char word[200];
+  if (std::scanf("%199s", word) != 1)
+    return false;
+  answer = word;
+  return true;
+}
+
+} // namespace
+
+FILE *ouvrir(const char *name, const char *mode) {
+  if (std::strcmp(name, "-") == 0) {
+    if (mode[0] == 'r')
+      return stdin;
+    if (mode[0] == 'w')
+      return stdout;
+  }
+  FILE *stream;
+  if (std::strcmp(mode, "r") == 0 && (ends_with(name, ".gz") || ends_with(name, ".Z")))
+    stream = open_gzip_reader(name);
+  else
+    stream = std::fopen(name, mode);
+  if (stream != nullptr)
+    return stream;
+  if (!human_user) {
+    Perror("fopen(%s,%s)", name, mode);
+    Fatal("Fichier %s non ouvrable !\n", name);
+  }
+  std::string current = name;
+  for (;;) {
+    Perror("fopen(%s,%s)", current.c_str(), mode);
+    if (mode[0] == 'r')
+      Output("Je ne peux pas trouver %s !\n", current.c_str());
+    else if (mode[0] == 'w')
+      Output("Je ne peux pas ouvrir %s !\n", current.c_str());
+    else
+      Output("Fichier %s non ouvrable !\n", current.c_str());
+    Output("Entrer un nouveau nom: ");
+    // Nobody is left to answer: asking again would loop for ever.
+    if (!ask_name(current))
+      Fatal("Fichier %s non ouvrable !\n", name);
+    stream = std::fopen(current.c_str(), mode);
+    if (stream != nullptr)
+      return stream;
+  }
+}
+
+int close_ouvrir(FILE *stream) {
+  if (stream == nullptr)
+    return -1;
+  if (stream == stdin || stream == stdout || stream == stderr)
+    return std::fflush(stream) == 0 ? 0 : -1;
+  for (size_t i = 0; i < gzip_streams.size(); ++i) {
+    if (gzip_streams[i].stream != stream)
+      continue;
+    GzipStream g = gzip_streams[i];
+    gzip_streams.erase(gzip_streams.begin() + static_cast<std::ptrdiff_t>(i));
+    int closed = std::fclose(stream);
+    std::string what = "gzip -cd " + g.name;
+    bool ok = wait_program(g.pid, what.c_str(), true);
+    return ok && closed == 0 ? 0 : -1;
+  }
+  return std::fclose(stream) == 0 ? 0 : -1;
+}
+
+FILE *try_path(const char *file, const char *dir1, const char *dir2, const char *mode) {
+  for (const char *dir : {dir1, dir2}) {
+    if (dir == nullptr)
+      continue;
+    std::string path = std::string(dir) + "/" + file;
+    if (FILE *stream = std::fopen(path.c_str(), mode))
+      return stream;
+  }
+  Fatal("Cannot open %s !\n", file);
+}
+
+void read_job(const char *name) {
+  FILE *stream = nullptr;
+  if (name == nullptr || name[0] == '\0') {
+    stream = ouvrir(last_file_input, "r");
+  } else if (std::strcmp(name, "-") == 0) {
+    stream = stdin;
+  } else {
+    if (std::strlen(name) >= sizeof last_file_input)
+      Fatal("Name of the input file too long (at most %zu characters): %s\n", sizeof last_file_input - 1,
+            name);
+    stream = ouvrir(name, "r");
+    if (stream != nullptr)
+      std::strcpy(last_file_input, name);
+  }
+  if (stream == nullptr) {
+    Erreur(")read ne peut ouvrir %s !\n", name != nullptr ? name : "");
+    return;
+  }
+  int previous = Pelk_int_read_from_string;
+  Pelk_int_read_from_string = 0;
+  Pelk_int_switch_buffer(stream, interactive, previous);
+}

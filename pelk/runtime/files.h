@@ -1,0 +1,20 @@
+// Opening files: "-" for the standard streams, gzip decompression of ".gz" and ".Z" files, the
+// choice of the command input.
+#pragma once
+
+#include <cstdio>
+
+// The last command file read (at most 254 characters).
+extern char last_file_input[255];
+
+// An open stream, never none: mode "r" or "w" with "-" gives the standard input or output; mode "r"
+// on a name ending ".gz" or ".Z" reads through gzip. Failure is fatal, unless human_user is set: then
+// a new name is asked on the standard input until one opens (fatal at the end of that input).
+FILE *ouvrir(const char *name, const char *mode);
+// Closes a stream from ouvrir; for a gzip stream waits for gzip and reports its failure. 0 on
+// success, -1 otherwise.
+int close_ouvrir(FILE *stream);
+// dir1/file, else dir2/file; fatal when neither opens.
+FILE *try_path(const char *file, const char *dir1, const char *dir2, const char *mode);
+// Hands the command input to the server: none or "" for last_file_input, "-" for the standard input.
+void read_job(const char *name);

@@ -1,0 +1,72 @@
+// Runtime start-up, process size and date.
+#include "pelk/runtime/admin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "channel_support.h"
+#include "pelk/runtime/date.h"
+#include "pelk/runtime/files.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+
+namespace {
+
+// The start-up replaces option-store texts; other tests rely on their start values.
+class Admin : public testing::Test {
+protected:
+  void SetUp() override {
+    job_ = job_name;
+    host_ = host_name;
+    std::memcpy(last_, last_file_input, sizeof last_);
+  }
+  void TearDown() override {
+    job_name = job_;
+    host_name = host_;
+    std::memcpy(last_file_input, last_, sizeof last_);
+  }
+
+private:
+  char *job_, *host_;
+  char last_[sizeof last_file_input];
+};
+
+TEST_F(Admin, StartUpSetsNamesAndHost) {
+  unsetenv("PELKEPSILON");
+  EXPECT_STREQ(job_name, "pelk.input");
+  init_admin();
+  EXPECT_STREQ(job_name, "input");
+  EXPECT_STREQ(last_file_input, "pelk.input");
+  ASSERT_NE(host_name, nullptr);
+  EXPECT_STRNE(host_name, "?");
+  EXPECT_GT(std::strlen(host_name), 0u);
+}
+
+TEST_F(Admin, EpsilonFromTheEnvironment) {
+  channel_test::MemStream diagnostics;
+  FILE *saved = pelk_stderr;
+  long double saved_epsilon = epsilon;
+  pelk_stderr = diagnostics.get();
+  setenv("PELKEPSILON", "0.125", 1);
+  init_admin();
+  unsetenv("PELKEPSILON");
+  pelk_stderr = saved;
+  EXPECT_EQ(epsilon, 0.125L);
+  epsilon = saved_epsilon;
+  EXPECT_EQ(diagnostics.text(), "Change epsilon by PELKEPSILON: 0.125000 !\n");
+}
+
+TEST(ProcessFigures, SizeAndDate) {
+  EXPECT_GT(processSize(), 0);
+  EXPECT_EQ(processSize() % 4, 0);
+  channel_test::MemStream out;
+  show_date(out.get());
+  EXPECT_TRUE(std::regex_match(out.text(), std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d")))
+      << out.text();
+}
+
+} // namespace
