@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "pelk/runtime/VGF.h"
 #include "pelk/runtime/dmp/arith.h"
 #include "pelk/runtime/dmp/dmp_impl.h"
 #include "pelk/runtime/messages.h"
@@ -15,6 +17,35 @@ namespace dmp {
 namespace detail {
 
 template <class I> using TermPool = Pool<Term<I>>;
+
+// Whether k times a non-zero coefficient can be zero: k zero, or a vector with a zero residue
+// meeting a vector that is zero at the other primes.
+template <class I> bool may_vanish(typename I::C::Coef k) {
+  if constexpr (std::is_same_v<typename I::C::Coef, VGF>) {
+    for (uint32_t i = 0; i < size_of_vectors; ++i)
+      if (k.v[i] == 0)
+        return true;
+    return false;
+  } else {
+    return I::C::is_zero(k);
+  }
+}
+
+// Unlinks and returns to the pool the terms of p whose coefficient is zero.
+template <class I> Term<I> *drop_zeros(Term<I> *p) {
+  Term<I> head;
+  Term<I> *tail = &head;
+  while (p) {
+    Term<I> *t = p;
+    p = p->next;
+    if (I::C::is_zero(t->coef))
+      TermPool<I>::kill_(t);
+    else
+      tail = tail->next = t;
+  }
+  tail->next = nullptr;
+  return head.next;
+}
 
 // Sorted merge of two consumed chains. On equal monomials the cell of the chain that supplied the
 // result's previous term (p's at the head) survives; with Sum it receives the coefficient sum in
@@ -72,6 +103,7 @@ Term<I> *step(typename I::C::Coef a, Term<I> *p, typename I::C::Coef k, const ty
   T *u = TermPool<I>::kill_(p);
   T *v = g->next;
   const bool scale = FractionFree && !C::is_one(a);
+  const bool vanishing = may_vanish<I>(k);
   T *result;
   if (!u) {
     result = A::copy_dec(k, m, v);
@@ -95,8 +127,10 @@ Term<I> *step(typename I::C::Coef a, Term<I> *p, typename I::C::Coef k, const ty
       if (c < 0) {
         cand->coef = C::alloc();
         C::mul(cand->coef, k, v->coef);
-        tail = tail->next = cand;
-        cand = nullptr;
+        if (!vanishing || !C::is_zero(cand->coef)) {
+          tail = tail->next = cand;
+          cand = nullptr;
+        }
         if (!(v = v->next))
           break;
       } else {
@@ -203,6 +237,8 @@ template <class I> Term<I> *Arith<I>::scal_Monom(Coef k, T *t) {
   return t;
 }
 
+// Products of vectors can vanish at every prime (a zero residue in k meeting zeros of a term
+// elsewhere): such terms are dropped, so that no product holds a zero term.
 template <class I> Term<I> *Arith<I>::dec(Coef k, const Word *m, T *p) {
   const bool one = C::is_one(k);
   for (T *t = p; t; t = t->next) {
@@ -210,15 +246,16 @@ template <class I> Term<I> *Arith<I>::dec(Coef k, const Word *m, T *p) {
       C::mul(t->coef, t->coef, k);
     M::mul(mono(t), m, mono(t));
   }
-  return p;
+  return detail::may_vanish<I>(k) ? detail::drop_zeros(p) : p;
 }
 
 template <class I> Term<I> *Arith<I>::copy_dec(Coef k, const Word *m, T *p) {
-  return detail::copy_chain(p, [k, m](T *copy, T *original) {
+  T *r = detail::copy_chain(p, [k, m](T *copy, T *original) {
     copy->coef = C::alloc();
     C::mul(copy->coef, k, original->coef);
     M::mul(mono(copy), m, mono(original));
   });
+  return detail::may_vanish<I>(k) ? detail::drop_zeros(r) : r;
 }
 
 template <class I> Term<I> *Arith<I>::mul_dd(T *p, T *q) {
