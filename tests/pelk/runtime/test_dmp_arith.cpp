@@ -285,7 +285,9 @@ TYPED_TEST(DmpArith, VectorProductsThatVanishEverywhereLeaveNoTerm) {
   const std::vector<uint64_t> left = {0, 1, 0}, right = {1, 0, 1}, some = {2, 3, 4};
   auto *p = A::add__dd(this->term(x, TypeParam::make(left)), this->term(one_m, TypeParam::make(some)));
   auto *r = A::mul__dd(p, this->term(y, TypeParam::make(right)));
-  this->expect_poly(r, {{2, y}});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->next, nullptr);
+  EXPECT_EQ(TestFixture::exps(r), (Exps{0, 1, 0, 0, 0}));
   EXPECT_EQ(this->residues(r->coef), (std::vector<uint64_t>{2, 0, 4}));
   A::kill_all_(r);
 
