@@ -4,7 +4,7 @@
 // dmp::Coef##T after the type, as dmp/instance.h looks them up.
 #pragma once
 
-#include "pelk/runtime/dmp/runtime_deps.h"
+#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/policies.h"
 
 namespace dmp {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "pelk/runtime/dmp/dmp.h"
-#include "pelk/runtime/dmp/runtime_deps.h"
+#include "pelk/runtime/date.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
