@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "pelk/runtime/dmp/dmp.h"
 #include "pelk/runtime/date.h"
+#include "pelk/runtime/dmp/dmp.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
@@ -498,7 +498,8 @@ ListNode<I> *insert_node(Term<I> *p, ListNode<I> *l, Front goes_in_front, Stop s
 
 template <class I> ListNode<I> *PolyOps<I>::insert_(T *p, L *l, int (*cmp)(T *, T *)) {
   return detail::insert_node(
-      p, l, [&](T *e) { return cmp(e->next, p->next) < 0; }, [&](T *e) { return cmp(e->next, p->next) <= 0; });
+      p, l, [&](T *e) { return cmp(e->next, p->next) < 0; },
+      [&](T *e) { return cmp(e->next, p->next) <= 0; });
 }
 
 template <class I> ListNode<I> *PolyOps<I>::insert_(T *p, L *l) {
