@@ -260,6 +260,8 @@ template <class I> struct PolyOps {
   static T *copy_(T *p);
   static T *copy_one_(T *p);
   static T *skel_(T *p);
+  // The constant 1: one cell, coefficient one with storage of its own.
+  static T *one_();
   static int size_first_List_(L *l);
   static Boolean constante_(T *p);
   // Degree of the leading monomial (0 for zero): from the type's degree slots, or summed exponents.

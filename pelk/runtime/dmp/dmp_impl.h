@@ -398,6 +398,14 @@ template <class I> Term<I> *PolyOps<I>::skel_(T *p) {
   return detail::copy_terms(p, [](T *) { return I::C::one(); });
 }
 
+template <class I> Term<I> *PolyOps<I>::one_() {
+  T *t = Pool<T>::new_();
+  I::M::one(Degree_(t));
+  t->coef = I::C::one();
+  t->next = nullptr;
+  return t;
+}
+
 template <class I> Term<I> *PolyOps<I>::copy_one_(T *p) {
   if (!p)
     return nullptr;

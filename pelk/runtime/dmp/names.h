@@ -79,6 +79,7 @@
   X(H, DMP_WORD *, Degree_, P, (DMP_T * p), DMP_OPS::Degree_, (p))                                           \
   X(C, DMP_T *, copy_, P, (DMP_T * p), DMP_OPS::copy_, (p))                                                  \
   X(C, DMP_T *, copy_one_, P, (DMP_T * p), DMP_OPS::copy_one_, (p))                                          \
+  X(C, DMP_T *, one_, P, (void), DMP_OPS::one_, ())                                                          \
   X(C, DMP_T *, skel_, P, (DMP_T * p), DMP_OPS::skel_, (p))                                                  \
   X(C, int, size_first_List_, P, (DMP_L * l), DMP_OPS::size_first_List_, (l))                                \
   X(C, Boolean, constante_, P, (DMP_T * p), DMP_OPS::constante_, (p))                                        \

@@ -527,6 +527,11 @@ TYPED_TEST(DmpTest, CopiesAreIndependentExceptTheSharedTailOfCopyOne) {
   TypeParam::bump(p->next->coef);
   EXPECT_EQ(TypeParam::last_residue(one->next->coef), TypeParam::last_residue(p->next->coef));
 
+  T *unit = A::one_();
+  EXPECT_TRUE(A::constante_(unit));
+  EXPECT_EQ(unit->next, nullptr);
+  EXPECT_TRUE(A::eq_(unit, A::skel_(this->poly({{}}))));
+
   // skel_: same monomials, coefficient one, a storage of its own per term.
   T *sk = A::skel_(p);
   EXPECT_EQ(this->monomials(sk), this->monomials(p));
