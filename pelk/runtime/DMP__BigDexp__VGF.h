@@ -1,5 +1,6 @@
 // The distributed polynomial over BigDexp monomials and VGF coefficients: the named interface
-// (DMP__BigDexp__VGF, new_DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, ...) that the algorithms use. Generic source in dmp/.
+// (DMP__BigDexp__VGF, new_DMP__BigDexp__VGF, List_DMP__BigDexp__VGF, ...) that the algorithms use. Generic
+// source in dmp/.
 #pragma once
 
 #include "pelk/runtime/dmp/names.h"

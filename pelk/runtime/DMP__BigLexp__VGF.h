@@ -1,5 +1,6 @@
 // The distributed polynomial over BigLexp monomials and VGF coefficients: the named interface
-// (DMP__BigLexp__VGF, new_DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, ...) that the algorithms use. Generic source in dmp/.
+// (DMP__BigLexp__VGF, new_DMP__BigLexp__VGF, List_DMP__BigLexp__VGF, ...) that the algorithms use. Generic
+// source in dmp/.
 #pragma once
 
 #include "pelk/runtime/dmp/names.h"

@@ -1,5 +1,6 @@
 // The distributed polynomial over DRLDRL monomials and GFC coefficients: the named interface
-// (DMP__DRLDRL__GFC, new_DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, ...) that the algorithms use. Generic source in dmp/.
+// (DMP__DRLDRL__GFC, new_DMP__DRLDRL__GFC, List_DMP__DRLDRL__GFC, ...) that the algorithms use. Generic
+// source in dmp/.
 #pragma once
 
 #include "pelk/runtime/dmp/names.h"

@@ -4,16 +4,16 @@
 // dmp::Coef##T after the type, as dmp/instance.h looks them up.
 #pragma once
 
-#include "pelk/runtime/dmp/runtime_deps.h"
+#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/policies.h"
 
 namespace dmp {
 
-#define DMP_MONO_ADAPTER(T)                                                                                 \
-  struct Mono##T : T##Policy {                                                                              \
-    static void init() { init_##T(); }                                                                      \
-    /* 1 when a is lexicographically greater (variable 0 first), -1 when smaller. */                        \
-    static int lex(const Word *a, const Word *b) { return lex_greater_##T(a, b); }                          \
+#define DMP_MONO_ADAPTER(T)                                                                                  \
+  struct Mono##T : T##Policy {                                                                               \
+    static void init() { init_##T(); }                                                                       \
+    /* 1 when a is lexicographically greater (variable 0 first), -1 when smaller. */                         \
+    static int lex(const Word *a, const Word *b) { return lex_greater_##T(a, b); }                           \
   };
 DMP_MONO_ADAPTER(BigDexp)
 DMP_MONO_ADAPTER(BigLexp)

@@ -39,7 +39,6 @@ template <class I> struct Arith {
   static T *monom(const Word *m, Coef k, T *r);
   static T *monom(const Word *m1, const Word *m2, Coef k);
   static T *monom(const Word *m, Coef k);
-  static T *one();
   static T *Coerce_d(Coef k);
   static T *varU(int a, int b);
   static T *shift(const Word *m, T *p);

@@ -321,14 +321,6 @@ template <class I> Term<I> *Arith<I>::monom(const Word *m1, const Word *m2, Coef
 
 template <class I> Term<I> *Arith<I>::monom(const Word *m, Coef k) { return monom(m, k, nullptr); }
 
-template <class I> Term<I> *Arith<I>::one() {
-  T *t = detail::TermPool<I>::new_();
-  t->coef = C::one();
-  M::one(mono(t));
-  t->next = nullptr;
-  return t;
-}
-
 // A zero coefficient gives the zero polynomial: a stored zero term would break the invariant that
 // every term is non-zero.
 template <class I> Term<I> *Arith<I>::Coerce_d(Coef k) {
@@ -346,7 +338,7 @@ template <class I> Term<I> *Arith<I>::varU(int a, int b) {
   const int v = std::abs(a);
   if (v > b || unsigned(v) >= M::nb_var())
     return nullptr;
-  T *t = one();
+  T *t = PolyOps<I>::one_();
   M::set(mono(t), 1, unsigned(v));
   return t;
 }
@@ -496,7 +488,7 @@ template <class I> typename Arith<I>::Coef Arith<I>::content(T *p) {
 // The zero polynomial has no leading run: its coefficient is zero.
 template <class I> Term<I> *Arith<I>::coeff(T *p, int i) {
   if (i < 0)
-    return one();
+    return PolyOps<I>::one_();
   if (i == 0 || unsigned(i) > M::nb_var())
     Fatal("coeff_%s: no variable of index %d !\n", I::name, i - 1);
   if (!p)

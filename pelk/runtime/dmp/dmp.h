@@ -3,12 +3,14 @@
 //
 // Design
 // ------
-// * Policies. An instantiation is the descriptor `dmp::Inst<M, C, Names>`: M is a monomial policy
-//   (dmp/policies.h: word count, term order, lexicographic order, equality, hash, set-up of the
-//   monomial type), C a coefficient policy (value type held in the cell, fresh copy, the one value,
-//   equality, hash, set-up, the allocator hook that feeds the pools, the information handler) and
-//   Names the instantiation's texts ("DMP__BigDexp__VGF", the pool names) made by stringising the
-//   two type names. The generic code is written once against that descriptor:
+// * Policies. An instantiation is a descriptor struct Inst_DMP__M__C (made by dmp/instance.h) with
+//   M, a monomial policy (word count, term order, lexicographic order, equality, hashes, degree,
+//   set-up), C, a coefficient policy (the value held in the cell slot, a copy with storage of its
+//   own, the one value, equality, hash, set-up, the allocator hook the pools grow from, the
+//   domain's information handler), and the instantiation's texts ("DMP__BigDexp__VGF" and the four
+//   pool names) made by stringising the two type names. The policies are the types' own
+//   (pelk/runtime/policies.h) extended by dmp/adapters.h. The generic code is written once against
+//   the descriptor:
 //     - dmp/dmp.h (this file): records, per-instantiation state, the hot pool operations;
 //     - dmp/dmp_impl.h: every other body (pools, lists, copies, order, sorts, headed polynomials);
 //       only the per-instantiation .cpp files include it, so algorithms compile against
@@ -24,14 +26,16 @@
 //   instantiations, the tests included, reaches the named interface generically.
 //   Unsuffixed shared names (integrite, ntl_factor) are overloads on the instantiation's pointer
 //   types; shared names that cannot be overloaded (have_sentinelle, info_string) live in the
-//   namespace pelk_DMP__M__C. Messages that carry the instantiation's name take it from Names.
+//   namespace pelk_DMP__M__C. Messages that carry the instantiation's name take it from the descriptor.
 // * A fourth instantiation: a header like pelk/runtime/DMP__BigDexp__VGF.h (define DMP_M and DMP_C,
 //   include dmp/instance.h), a .cpp like DMP__BigDexp__VGF.cpp (the same two defines, include
-//   dmp/instance_defs.h) and a pelk_object line; a new monomial or coefficient type needs its policy
-//   in dmp/policies.h first.
-// * A new family (arithmetic, printing, analysis): its generic bodies as a class template in its own
-//   dmp/ header pair (declarations here or beside, bodies included by instance_defs.h), and one
-//   X-macro list in dmp/names.h expanded in instance.h and instance_defs.h like the others.
+//   dmp/instance_defs.h), a pelk_object line in pelk/runtime/CMakeLists.txt and the type to the
+//   typed test suite (tests/pelk/runtime/test_dmp.cpp); a new monomial or coefficient type needs its
+//   policy and adapter (dmp::Mono##T, dmp::Coef##T) first.
+// * A new family (arithmetic, printing, analysis): its generic bodies in a class template over the
+//   descriptor (declared in a dmp/ header, bodies in a dmp/ header that instance_defs.h includes),
+//   the class in DMP_BODIES and one X-macro list in dmp/names.h added to DMP_ALL_FAMILIES; the
+//   declarations, definitions and facade members then follow for every instantiation.
 // * Real differences between the instantiations, all behind the policies or `if constexpr`:
 //     - the term order (BigDexp: graded reverse lexicographic with the degree slot; BigLexp: pure
 //       lexicographic on signed words; DRLDRL: two graded reverse lexicographic blocks on signed
@@ -256,6 +260,8 @@ template <class I> struct PolyOps {
   static T *copy_(T *p);
   static T *copy_one_(T *p);
   static T *skel_(T *p);
+  // The constant 1: one cell, coefficient one with storage of its own.
+  static T *one_();
   static int size_first_List_(L *l);
   static Boolean constante_(T *p);
   // Degree of the leading monomial (0 for zero): from the type's degree slots, or summed exponents.

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "pelk/runtime/date.h"
 #include "pelk/runtime/dmp/dmp.h"
-#include "pelk/runtime/dmp/runtime_deps.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
@@ -398,6 +398,14 @@ template <class I> Term<I> *PolyOps<I>::skel_(T *p) {
   return detail::copy_terms(p, [](T *) { return I::C::one(); });
 }
 
+template <class I> Term<I> *PolyOps<I>::one_() {
+  T *t = Pool<T>::new_();
+  I::M::one(Degree_(t));
+  t->coef = I::C::one();
+  t->next = nullptr;
+  return t;
+}
+
 template <class I> Term<I> *PolyOps<I>::copy_one_(T *p) {
   if (!p)
     return nullptr;
@@ -498,7 +506,8 @@ ListNode<I> *insert_node(Term<I> *p, ListNode<I> *l, Front goes_in_front, Stop s
 
 template <class I> ListNode<I> *PolyOps<I>::insert_(T *p, L *l, int (*cmp)(T *, T *)) {
   return detail::insert_node(
-      p, l, [&](T *e) { return cmp(e->next, p->next) < 0; }, [&](T *e) { return cmp(e->next, p->next) <= 0; });
+      p, l, [&](T *e) { return cmp(e->next, p->next) < 0; },
+      [&](T *e) { return cmp(e->next, p->next) <= 0; });
 }
 
 template <class I> ListNode<I> *PolyOps<I>::insert_(T *p, L *l) {

@@ -1,9 +1,9 @@
 // Declares one instantiation's named interface. Include with DMP_M and DMP_C defined (the monomial
 // and coefficient type names); see pelk/runtime/DMP__BigDexp__VGF.h. No include guard: every
 // instantiation header includes it once with its own pair.
+#include "pelk/runtime/dmp/adapters.h"
 #include "pelk/runtime/dmp/dmp.h"
 #include "pelk/runtime/dmp/names.h"
-#include "pelk/runtime/dmp/adapters.h"
 #include "pelk/runtime/dmp/arith.h"
 
 #if !defined(DMP_M) || !defined(DMP_C)
@@ -43,8 +43,8 @@ inline DMP_T *const DMP_N(Zero_) = nullptr;
 // Information routine that the algorithm packages' handlers call; inter_info_ at start.
 inline void (*&DMP_NS(, _handler))(void) = dmp::State<DMP_I>::handler;
 namespace DMP_N(pelk_) {
-DMP_SHARED_GLOBAL_FAMILY(DMP_SHARED_GLOBAL)
-DMP_ARITH_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
+  DMP_SHARED_GLOBAL_FAMILY(DMP_SHARED_GLOBAL)
+  DMP_ARITH_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
 }
 
 // The named interface under bare prefixes, for code written once for several instantiations.

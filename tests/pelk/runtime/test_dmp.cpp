@@ -68,20 +68,40 @@ struct GfcCoefs {
   static unsigned hash_of_vector_123() { return 1; }
 };
 
+// A chain of monomials (x = x0, y = x1, z = x2, w = x4) and its order under comp_.
+struct OrderCase {
+  std::vector<Exps> chain, sorted;
+};
+const Exps X{1}, Y{0, 1}, Z{0, 0, 1}, ONE{}, X2{2}, Y2{0, 2}, XY{1, 1}, XZ{1, 0, 1}, Y3{0, 3}, XZ2{1, 0, 2},
+    X3{3}, X2W9{2, 0, 0, 0, 9};
+
 struct BigDexpVGF : VgfCoefs {
   using A = api_DMP__BigDexp__VGF;
+  static std::vector<OrderCase> order_cases() {
+    return {
+        {{Y2, X2, XY}, {X2, XY, Y2}}, {{XZ, Y2}, {Y2, XZ}}, {{ONE, X}, {X, ONE}}, {{X, Y2, XY}, {XY, Y2, X}}};
+  }
   static void set_vars(unsigned n) { A::set_(n, n, 0); }
   static int ref_order(const Exps &a, const Exps &b) { return ref_grevlex(a, b, 0, a.size()); }
 };
 
 struct BigLexpVGF : VgfCoefs {
   using A = api_DMP__BigLexp__VGF;
+  static std::vector<OrderCase> order_cases() {
+    return {
+        {{Y2, X2, XY}, {X2, XY, Y2}}, {{Y2, XZ}, {XZ, Y2}}, {{ONE, X}, {X, ONE}}, {{X, Y2, XY}, {XY, X, Y2}}};
+  }
   static void set_vars(unsigned n) { A::set_(n, n, 0); }
   static int ref_order(const Exps &a, const Exps &b) { return ref_lex(a, b); }
 };
 
 struct DRLDRLGFC : GfcCoefs {
   using A = api_DMP__DRLDRL__GFC;
+  // Blocks {x, y} and {z, x3, w}: the first block decides before the second.
+  static std::vector<OrderCase> order_cases() {
+    return {
+        {{X, Y2, XY}, {XY, Y2, X}}, {{XZ, Y2}, {Y2, XZ}}, {{X2W9, X3}, {X3, X2W9}}, {{XZ2, XY}, {XY, XZ2}}};
+  }
   // Block 1 holds the first half of the variables.
   static void set_vars(unsigned n) { A::set_(n, n > 1 ? n / 2 : 1, 0); }
   static int ref_order(const Exps &a, const Exps &b) {
@@ -311,9 +331,8 @@ TYPED_TEST(DmpTest, StatisticsLineOfAFreshPool) {
     int free = -1;
     std::string line = capture_log([&] { free = c.how_much(); });
     EXPECT_EQ(free, 499);
-    EXPECT_EQ(line, "Nb block " + c.pool + A::name +
-                        " = 1, Nb elts par block= 500, taille elt= " + std::to_string(c.element) +
-                        ",\n libre = 0 block(s) + 499\n");
+    EXPECT_EQ(line, "Nb block " + c.pool + A::name + " = 1, Nb elts par block= 500, taille elt= " +
+                        std::to_string(c.element) + ",\n libre = 0 block(s) + 499\n");
   }
   // The term pool prints the unrounded cell size.
   this->fresh_term_pool();
@@ -331,7 +350,10 @@ TYPED_TEST(DmpTest, GrowthMessagesFollowQuietAndOnlyTheTermPoolSpeaks) {
   std::string loud = capture_log([this] { this->fresh_term_pool(); });
   EXPECT_NE(loud.find(std::string("\n>>> Extend Memory (") + A::name + ") "), std::string::npos) << loud;
   EXPECT_NE(loud.find(" 1 alloc:"), std::string::npos) << loud;
-  std::string lists = capture_log([] { A::gb_List_(); A::gb_Statistiques_(); });
+  std::string lists = capture_log([] {
+    A::gb_List_();
+    A::gb_Statistiques_();
+  });
   EXPECT_EQ(lists, "");
   want_quiet = 1;
   EXPECT_EQ(capture_log([this] { this->fresh_term_pool(); }), "");
@@ -426,7 +448,8 @@ TYPED_TEST(DmpTest, ListOperationsShareThePolynomialsAndLeaveTheirArguments) {
     int index;
     T *expected;
   };
-  for (EltCase e : {EltCase{-2, p}, EltCase{0, p}, EltCase{1, p}, EltCase{2, q}, EltCase{3, r}, EltCase{4, nullptr}})
+  for (EltCase e :
+       {EltCase{-2, p}, EltCase{0, p}, EltCase{1, p}, EltCase{2, q}, EltCase{3, r}, EltCase{4, nullptr}})
     EXPECT_EQ(A::elt_List_(pqr, e.index), e.expected) << e.index;
   EXPECT_EQ(A::elt_List_(nullptr, 1), nullptr);
 
@@ -503,6 +526,11 @@ TYPED_TEST(DmpTest, CopiesAreIndependentExceptTheSharedTailOfCopyOne) {
   EXPECT_TRUE(A::eq_(p, same));
   TypeParam::bump(p->next->coef);
   EXPECT_EQ(TypeParam::last_residue(one->next->coef), TypeParam::last_residue(p->next->coef));
+
+  T *unit = A::one_();
+  EXPECT_TRUE(A::constante_(unit));
+  EXPECT_EQ(unit->next, nullptr);
+  EXPECT_TRUE(A::eq_(unit, A::skel_(this->poly({{}}))));
 
   // skel_: same monomials, coefficient one, a storage of its own per term.
   T *sk = A::skel_(p);
@@ -586,6 +614,22 @@ TYPED_TEST(DmpTest, TermSortFollowsTheInstantiationsOrder) {
     got = this->monomials(sorted);
     for (size_t i = 1; i < got.size(); ++i)
       ASSERT_LE(ref_lex(got[i - 1], got[i]), 0);
+    A::kill_all_(sorted);
+  }
+}
+
+TYPED_TEST(DmpTest, TermOrderExamplesOfEachInstantiation) {
+  using A = typename TestFixture::A;
+  auto pad = [](Exps e) {
+    e.resize(TestFixture::nvars);
+    return e;
+  };
+  for (const OrderCase &c : TypeParam::order_cases()) {
+    auto *sorted = A::trier_(this->poly(c.chain), A::comp_);
+    std::vector<Exps> want;
+    for (const Exps &e : c.sorted)
+      want.push_back(pad(e));
+    EXPECT_EQ(this->monomials(sorted), want);
     A::kill_all_(sorted);
   }
 }
