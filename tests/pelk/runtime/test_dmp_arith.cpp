@@ -196,6 +196,28 @@ protected:
 using Instantiations = ::testing::Types<BigDexpVGF, BigLexpVGF, DRLDRLGFC>;
 TYPED_TEST_SUITE(DmpArith, Instantiations);
 
+// Vector coefficients only.
+template <class P> class DmpVector : public DmpArith<P> {
+protected:
+  // Runs f with log_output sent to a temporary file and returns what was written.
+  template <class F> static std::string capture_log(F f) {
+    FILE *saved = log_output;
+    FILE *tmp = std::tmpfile();
+    log_output = tmp;
+    f();
+    log_output = saved;
+    std::fflush(tmp);
+    std::rewind(tmp);
+    std::string text;
+    for (int ch; (ch = std::fgetc(tmp)) != EOF;)
+      text += char(ch);
+    std::fclose(tmp);
+    return text;
+  }
+};
+using VectorInstantiations = ::testing::Types<BigDexpVGF, BigLexpVGF>;
+TYPED_TEST_SUITE(DmpVector, VectorInstantiations);
+
 const Exps one_m{}, x{1}, x2{2}, x3{3}, y{0, 1}, z{0, 0, 1}, xy{1, 1};
 
 // ---- Sums --------------------------------------------------------------------------------------
@@ -251,9 +273,7 @@ TYPED_TEST(DmpArith, UnionKeepsTheFirstOperandsTerm) {
 }
 
 // The vector rules: a sum that vanishes modulo one prime only stays; residues near 2^32 wrap.
-TYPED_TEST(DmpArith, VectorSumsKeepPartlyZeroTermsAndWrap) {
-  if (TypeParam::primes() < 2)
-    GTEST_SKIP() << "one residue per coefficient";
+TYPED_TEST(DmpVector, VectorSumsKeepPartlyZeroTermsAndWrap) {
   using A = typename TestFixture::A;
   const uint64_t p0 = TypeParam::prime(0), p1 = TypeParam::prime(1), p2 = TypeParam::prime(2);
   struct Case {
@@ -278,9 +298,7 @@ TYPED_TEST(DmpArith, VectorSumsKeepPartlyZeroTermsAndWrap) {
 
 // A zero residue meeting zeros at the other primes makes a product vanish at every prime: the
 // product and the reduction step leave no such term.
-TYPED_TEST(DmpArith, VectorProductsThatVanishEverywhereLeaveNoTerm) {
-  if (TypeParam::primes() < 2)
-    GTEST_SKIP() << "one residue per coefficient";
+TYPED_TEST(DmpVector, VectorProductsThatVanishEverywhereLeaveNoTerm) {
   using A = typename TestFixture::A;
   const std::vector<uint64_t> left = {0, 1, 0}, right = {1, 0, 1}, some = {2, 3, 4};
   auto *p = A::add__dd(this->term(x, TypeParam::make(left)), this->term(one_m, TypeParam::make(some)));
@@ -555,9 +573,7 @@ TYPED_TEST(DmpArith, GcdAndMonicForms) {
   A::kill_all_(four_x);
 }
 
-TYPED_TEST(DmpArith, MonicFormOfAVectorWithAZeroResidueIsFatal) {
-  if (TypeParam::primes() < 2)
-    GTEST_SKIP() << "one residue per coefficient";
+TYPED_TEST(DmpVector, MonicFormOfAVectorWithAZeroResidueIsFatal) {
   using A = typename TestFixture::A;
   std::vector<uint64_t> r = this->residues_of(3);
   r[1] = 0;
@@ -623,30 +639,10 @@ TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToAVariable) {
 
 // ---- Compaction gatherers (vector coefficients) ------------------------------------------------
 
-template <class P> class DmpGlisser : public DmpArith<P> {
-protected:
-  // Runs f with log_output sent to a temporary file and returns what was written.
-  template <class F> static std::string capture_log(F f) {
-    FILE *saved = log_output;
-    FILE *tmp = std::tmpfile();
-    log_output = tmp;
-    f();
-    log_output = saved;
-    std::fflush(tmp);
-    std::rewind(tmp);
-    std::string text;
-    for (int ch; (ch = std::fgetc(tmp)) != EOF;)
-      text += char(ch);
-    std::fclose(tmp);
-    return text;
-  }
-};
-using VectorInstantiations = ::testing::Types<BigDexpVGF, BigLexpVGF>;
-TYPED_TEST_SUITE(DmpGlisser, VectorInstantiations);
 
 // After a state restore the survivors move down to the restored top, contiguous and in the order of
 // their former addresses, with their values; shared handles stay shared.
-TYPED_TEST(DmpGlisser, SurvivorsMoveDownContiguouslyWithTheirValues) {
+TYPED_TEST(DmpVector, SurvivorsMoveDownContiguouslyWithTheirValues) {
   using A = typename TestFixture::A;
   Garbage_State state;
   save_gb_state_VGF(&state);
@@ -681,7 +677,7 @@ TYPED_TEST(DmpGlisser, SurvivorsMoveDownContiguouslyWithTheirValues) {
   A::kill_all_(q);
 }
 
-TYPED_TEST(DmpGlisser, FullTableDoublesTheRoomForTheCallOrIsFatal) {
+TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   using A = typename TestFixture::A;
   const unsigned saved = A::MAX_COEF_();
   A::MAX_COEF_() = 4;
