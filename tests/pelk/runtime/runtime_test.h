@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pelk/runtime/messages.h"
@@ -34,4 +35,20 @@ template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
   for (unsigned i = 0; i < e.size(); ++i)
     P::set(m.data(), e[i], i);
   return m;
+}
+
+// Runs f with log_output sent to a temporary file and returns what was written.
+template <class F> std::string capture_log(F f) {
+  FILE *saved = log_output;
+  FILE *tmp = std::tmpfile();
+  log_output = tmp;
+  f();
+  log_output = saved;
+  std::fflush(tmp);
+  std::rewind(tmp);
+  std::string text;
+  for (int ch; (ch = std::fgetc(tmp)) != EOF;)
+    text += char(ch);
+  std::fclose(tmp);
+  return text;
 }

@@ -197,24 +197,7 @@ using Instantiations = ::testing::Types<BigDexpVGF, BigLexpVGF, DRLDRLGFC>;
 TYPED_TEST_SUITE(DmpArith, Instantiations);
 
 // Vector coefficients only.
-template <class P> class DmpVector : public DmpArith<P> {
-protected:
-  // Runs f with log_output sent to a temporary file and returns what was written.
-  template <class F> static std::string capture_log(F f) {
-    FILE *saved = log_output;
-    FILE *tmp = std::tmpfile();
-    log_output = tmp;
-    f();
-    log_output = saved;
-    std::fflush(tmp);
-    std::rewind(tmp);
-    std::string text;
-    for (int ch; (ch = std::fgetc(tmp)) != EOF;)
-      text += char(ch);
-    std::fclose(tmp);
-    return text;
-  }
-};
+template <class P> class DmpVector : public DmpArith<P> {};
 using VectorInstantiations = ::testing::Types<BigDexpVGF, BigLexpVGF>;
 TYPED_TEST_SUITE(DmpVector, VectorInstantiations);
 
@@ -684,16 +667,16 @@ TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   auto *p = this->poly({{1, x3}, {2, x2}, {3, x}, {4, one_m}});
   const Dense values = this->read(p);
   const std::string name = A::name;
-  std::string log = this->capture_log([&] { A::glisser_(p, 1); });
+  std::string log = capture_log([&] { A::glisser_(p, 1); });
   EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_" + name + "(" + name + " p,Boolean verif) !\n");
   EXPECT_EQ(A::MAX_COEF_(), 4u);
   EXPECT_EQ(this->read(p), values);
   // Three terms fit without a message.
-  log = this->capture_log([&] { A::glisser_(p->next, 1); });
+  log = capture_log([&] { A::glisser_(p->next, 1); });
   EXPECT_EQ(log, "");
 
   auto *l = this->list({p});
-  log = this->capture_log([&] { A::glisser_List_(l); });
+  log = capture_log([&] { A::glisser_List_(l); });
   EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_List_" + name + "(List_" + name + " l) !\n");
   EXPECT_FATAL(A::glisser_List_(l, 1),
                "Trop d'entiers a glisser dans glisser_List_" + name + "\\(List_" + name + " l,Boolean verif\\) !");
@@ -703,12 +686,12 @@ TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   auto *headed = A::link_one_(p);
   auto *stats = headed->stats;
   auto *hl = this->list({headed});
-  log = this->capture_log([&] { A::glisser_garb_List_(hl); });
+  log = capture_log([&] { A::glisser_garb_List_(hl); });
   EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_garb_List_" + name + " !\n");
   EXPECT_EQ(headed->stats, stats);
   EXPECT_EQ(this->read(p), values);
   A::MAX_COEF_() = 5;
-  log = this->capture_log([&] { A::glisser_garb_List_(hl); });
+  log = capture_log([&] { A::glisser_garb_List_(hl); });
   EXPECT_EQ(log, "");
   A::MAX_COEF_() = saved;
   A::kill_all_List_(hl);
