@@ -94,7 +94,8 @@ template <class I, bool Sum> Term<I> *merge(Term<I> *p, Term<I> *q) {
 // comparison and its monomial m*v formed in place, so a product term that goes into the result
 // costs no copy and a rejected candidate is reused for the next v.
 template <class I, bool FractionFree>
-Term<I> *step(typename I::C::Coef a, Term<I> *p, typename I::C::Coef k, const typename I::M::Word *m, Term<I> *g) {
+Term<I> *step(typename I::C::Coef a, Term<I> *p, typename I::C::Coef k, const typename I::M::Word *m,
+              Term<I> *g) {
   using T = Term<I>;
   using M = typename I::M;
   using C = typename I::C;
@@ -578,19 +579,22 @@ template <class I, class Add> void add_terms(Term<I> *p, Add &add) {
 } // namespace detail
 
 template <class I> void Arith<I>::glisser(T *p, Boolean verif) {
-  detail::gather<I>([&](auto add) { detail::add_terms(p, add); },
-                    [] { Erreur("Trop d'entiers a glisser dans glisser_%s(%s p,Boolean verif) !\n", I::name, I::name); },
-                    verif, false);
+  detail::gather<I>(
+      [&](auto add) { detail::add_terms(p, add); },
+      [] { Erreur("Trop d'entiers a glisser dans glisser_%s(%s p,Boolean verif) !\n", I::name, I::name); },
+      verif, false);
 }
 
 template <class I> void Arith<I>::glisser2(T *p) {
   detail::gather<I>([&](auto add) { detail::add_terms(p, add); },
-                    [] { Erreur("Trop d'entiers a glisser dans glisser2_%s(%s p) !\n", I::name, I::name); }, 1, true);
+                    [] { Erreur("Trop d'entiers a glisser dans glisser2_%s(%s p) !\n", I::name, I::name); },
+                    1, true);
 }
 
 namespace detail {
 template <class I> void report_two_polys() {
-  Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,VGF& c,%s p,%s q) !\n", I::name, I::name, I::name);
+  Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,VGF& c,%s p,%s q) !\n", I::name, I::name,
+         I::name);
 }
 } // namespace detail
 
@@ -611,7 +615,8 @@ template <class I> void Arith<I>::glisser(Coef &a, Coef &b, T *p) {
         add(&b);
         detail::add_terms(p, add);
       },
-      [] { Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,%s p) !\n", I::name, I::name); }, 1, false);
+      [] { Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,%s p) !\n", I::name, I::name); }, 1,
+      false);
 }
 
 template <class I> void Arith<I>::glisser(Coef &a, Coef &b, Coef &c3, T *p, T *q) {
@@ -655,7 +660,9 @@ template <class I> void Arith<I>::glisser_List_List(LL *ll) {
           for (L *n = k->list; n; n = n->next)
             detail::add_terms(n->poly, add);
       },
-      [] { Erreur("Trop d'entiers a glisser dans glisser_List_List_%s(List_List_%s l) !\n", I::name, I::name); },
+      [] {
+        Erreur("Trop d'entiers a glisser dans glisser_List_List_%s(List_List_%s l) !\n", I::name, I::name);
+      },
       1, false);
 }
 

@@ -227,9 +227,9 @@
   X(C, DMP_T *, shift_, , (DMP_MONO m, DMP_T * p), DMP_ARITH::shift, (m, p))                                 \
   X(C, void, rotate_, _d, (DMP_MONO m, DMP_T * p), DMP_ARITH::rotate_d, (m, p))                              \
   X(C, DMP_T *, rotate_, , (DMP_MONO m, DMP_T * p), DMP_ARITH::rotate, (m, p))                               \
-  X(C, DMP_T *, reduire_monic_, , (DMP_T * p, DMP_COEF k, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire_monic, \
+  X(C, DMP_T *, reduire_monic_, , (DMP_T * p, DMP_COEF k, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire_monic,  \
     (p, k, m, g))                                                                                            \
-  X(C, DMP_T *, reduire_, , (DMP_COEF a, DMP_T * p, DMP_COEF b, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire, \
+  X(C, DMP_T *, reduire_, , (DMP_COEF a, DMP_T * p, DMP_COEF b, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire,  \
     (a, p, b, m, g))                                                                                         \
   X(C, DMP_T *, reduire_, , (DMP_T * p, DMP_T * g), DMP_ARITH::reduire, (p, g))                              \
   X(C, DMP_T *, reduire_, _nonmonic, (DMP_T * p, DMP_T * g), DMP_ARITH::reduire_nonmonic, (p, g))            \
@@ -269,9 +269,11 @@
 // 1 when the instantiation being expanded has vector coefficients in the bump zones.
 #define DMP_ZONED DMP_CAT(DMP_ZONED_, DMP_C)
 
-#define DMP_DECLARE_SFX(how, ret, op, S, params, gen, args) DMP_DECLARE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
-#define DMP_DEFINE_SFX(how, ret, op, S, params, gen, args) DMP_DEFINE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
-#define DMP_FACADE_SFX(how, ret, op, S, params, gen, args)                                                  \
+#define DMP_DECLARE_SFX(how, ret, op, S, params, gen, args)                                                  \
+  DMP_DECLARE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
+#define DMP_DEFINE_SFX(how, ret, op, S, params, gen, args)                                                   \
+  DMP_DEFINE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
+#define DMP_FACADE_SFX(how, ret, op, S, params, gen, args)                                                   \
   static ret DMP_CAT(op, S) params { return ::DMP_NAME_(op, DMP_M, DMP_C, S) args; }
-#define DMP_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                                \
+#define DMP_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                                 \
   static ret op params { return DMP_N(pelk_)::op args; }

@@ -622,7 +622,6 @@ TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToAVariable) {
 
 // ---- Compaction gatherers (vector coefficients) ------------------------------------------------
 
-
 // After a state restore the survivors move down to the restored top, contiguous and in the order of
 // their former addresses, with their values; shared handles stay shared.
 TYPED_TEST(DmpVector, SurvivorsMoveDownContiguouslyWithTheirValues) {
@@ -642,9 +641,9 @@ TYPED_TEST(DmpVector, SurvivorsMoveDownContiguouslyWithTheirValues) {
       handles.push_back(&t->coef);
   std::vector<VGF *> by_address = handles;
   std::sort(by_address.begin(), by_address.end(), [](VGF *u, VGF *v) { return u->v < v->v; });
-  by_address.erase(std::unique(by_address.begin(), by_address.end(),
-                               [](VGF *u, VGF *v) { return u->v == v->v; }),
-                   by_address.end());
+  by_address.erase(
+      std::unique(by_address.begin(), by_address.end(), [](VGF *u, VGF *v) { return u->v == v->v; }),
+      by_address.end());
   std::vector<uint32_t *> old(by_address.size());
   for (size_t i = 0; i < old.size(); ++i)
     old[i] = by_address[i]->v;
@@ -668,7 +667,8 @@ TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   const Dense values = this->read(p);
   const std::string name = A::name;
   std::string log = capture_log([&] { A::glisser_(p, 1); });
-  EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_" + name + "(" + name + " p,Boolean verif) !\n");
+  EXPECT_EQ(log,
+            "Error: Trop d'entiers a glisser dans glisser_" + name + "(" + name + " p,Boolean verif) !\n");
   EXPECT_EQ(A::MAX_COEF_(), 4u);
   EXPECT_EQ(this->read(p), values);
   // Three terms fit without a message.
@@ -678,8 +678,8 @@ TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   auto *l = this->list({p});
   log = capture_log([&] { A::glisser_List_(l); });
   EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_List_" + name + "(List_" + name + " l) !\n");
-  EXPECT_FATAL(A::glisser_List_(l, 1),
-               "Trop d'entiers a glisser dans glisser_List_" + name + "\\(List_" + name + " l,Boolean verif\\) !");
+  EXPECT_FATAL(A::glisser_List_(l, 1), "Trop d'entiers a glisser dans glisser_List_" + name + "\\(List_" +
+                                           name + " l,Boolean verif\\) !");
   EXPECT_EQ(this->read(p), values);
 
   // The headed form leaves the header's slot alone: only four handles, so it fits.
@@ -757,9 +757,14 @@ TYPED_TEST(DmpArith, RandomisedAgainstADenseReference) {
       for (unsigned i = 0; i < c.size(); ++i) {
         const uint64_t p = TypeParam::prime(i);
         switch (rng() % 4) {
-        case 0: c[i] = rng() % 3; break;     // small, zero included
-        case 1: c[i] = p - 1 - rng() % 3; break; // near the prime: sums wrap
-        default: c[i] = rng() % p;
+        case 0:
+          c[i] = rng() % 3;
+          break; // small, zero included
+        case 1:
+          c[i] = p - 1 - rng() % 3;
+          break; // near the prime: sums wrap
+        default:
+          c[i] = rng() % p;
         }
       }
     } while (c == std::vector<uint64_t>(c.size(), 0) || (nonzero && std::count(c.begin(), c.end(), 0u)));
@@ -827,7 +832,8 @@ TYPED_TEST(DmpArith, RandomisedAgainstADenseReference) {
     std::vector<uint64_t> minus_lcp(k.size());
     for (unsigned i = 0; i < k.size(); ++i)
       minus_lcp[i] = (TypeParam::prime(i) - lcp[i]) % TypeParam::prime(i);
-    auto *ff = A::reduire_(TypeParam::make(lcg), this->from_dense(pd), TypeParam::make(minus_lcp), mm.w(), gp);
+    auto *ff =
+        A::reduire_(TypeParam::make(lcg), this->from_dense(pd), TypeParam::make(minus_lcp), mm.w(), gp);
     EXPECT_EQ(this->read(ff), R::times(want, lcg, Exps(TestFixture::nvars)));
     EXPECT_EQ(this->read(gp), g);
     for (auto *t : {r, ff, gp})
