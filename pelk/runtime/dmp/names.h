@@ -237,7 +237,8 @@
   X(C, DMP_T *, gcd_, _dd, (DMP_T * a, DMP_T * b), DMP_ARITH::gcd_dd, (a, b))                                \
   X(C, DMP_T *, hMonic_, , (DMP_T * p), DMP_ARITH::hMonic, (p))                                              \
   X(C, DMP_L *, hMonic_List_, , (DMP_L * l), DMP_ARITH::hMonic_List, (l))                                    \
-  X(C, DMP_T *, coeff_, , (DMP_T * p, int i), DMP_ARITH::coeff, (p, i))
+  X(C, DMP_T *, coeff_, , (DMP_T * p, int i), DMP_ARITH::coeff, (p, i))                                     \
+  X(C, DMP_T *, coeff_, , (DMP_T * p), DMP_ARITH::coeff, (p))
 
 // Unsuffixed names of the family, overloaded on the instantiation's types (entry shape of
 // DMP_SHARED_FAMILY).
@@ -246,7 +247,8 @@
   X(C, DMP_T *, pseudo_redPo, P, (DMP_T * p, DMP_L * l, DMP_COEF & mult), DMP_ARITH::pseudo_redPo,           \
     (p, l, mult))                                                                                            \
   X(C, DMP_COEF, content, P, (DMP_T * p), DMP_ARITH::content, (p))                                           \
-  X(C, DMP_T *, differentiate_d, P, (DMP_T * p, int i), DMP_ARITH::differentiate_d, (p, i))
+  X(C, DMP_T *, differentiate_d, P, (DMP_T * p, int i), DMP_ARITH::differentiate_d, (p, i))                 \
+  X(C, DMP_T *, GSL_form, P, (DMP_T * p, DMP_T * q, int v), DMP_ARITH::GSL_form, (p, q, v))
 
 // Names every instantiation has but that no argument type tells apart: in namespace pelk_DMP__M__C.
 #define DMP_ARITH_LOCAL_FAMILY(X, P) X(C, DMP_T *, varU, P, (int a, int b), DMP_ARITH::varU, (a, b))

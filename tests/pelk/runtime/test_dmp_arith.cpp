@@ -18,6 +18,7 @@
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/options.h"
+#include "pelk/runtime/printers.h"
 #include "tests/pelk/runtime/runtime_test.h"
 
 namespace {
@@ -618,6 +619,52 @@ TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToAVariable) {
   A::kill_all_(one);
   EXPECT_FATAL(A::coeff_(p, 0), "no variable of index -1");
   A::kill_all_(p);
+}
+
+// Leading coefficient with respect to the first block: only the two-block monomials have blocks.
+TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToTheFirstBlock) {
+  using A = typename TestFixture::A;
+  // 2x*z^2 + 4x*z + y: block 1 holds x and y in the two-block order; the run shares the part x.
+  const std::vector<ITerm> terms = {{2, {1, 0, 2}}, {4, {1, 0, 1}}, {1, y}};
+  auto *p = this->poly(terms);
+  if (std::string(TestFixture::M::name) != "DRLDRL") {
+    EXPECT_FATAL(A::coeff_(p), std::string("Pas fait mainDegree_") + TestFixture::M::name);
+  } else {
+    auto *c = A::coeff_(p);
+    this->expect_poly(c, {{1, {0, 0, 2}}, {2, z}});
+    this->expect_poly(p, terms);
+    A::kill_all_(c);
+  }
+  A::kill_all_(p);
+}
+
+TYPED_TEST(DmpArith, GslFormFoldsMatchingTermsIntoTheHead) {
+  using A = typename TestFixture::A;
+  auto *q = this->poly({{1, x}, {2, one_m}});
+  // 3xy + 6y + 1 against x + 2 in variable x: 6y/2 = 3 matches, so the head becomes 3y and 6y goes.
+  auto *p = this->poly({{3, xy}, {6, y}, {1, one_m}});
+  const unsigned before = this->free_terms();
+  EXPECT_EQ(A::GSL_form(p, q, 0), p);
+  this->expect_poly(p, {{3, y}, {1, one_m}});
+  EXPECT_EQ(this->free_terms(), before + 1);
+  A::kill_all_(p);
+
+  // 7y/2 differs from 3: reported, and the links stay as they were.
+  p = this->poly({{3, xy}, {7, y}, {1, one_m}});
+  auto *second = p->next;
+  FILE *saved = Fortran.stream;
+  Fortran.stream = std::tmpfile();
+  A::GSL_form(p, q, 0);
+  std::rewind(Fortran.stream);
+  char text[12] = {};
+  EXPECT_EQ(std::fread(text, 1, 11, Fortran.stream), 11u);
+  EXPECT_STREQ(text, "Bad case(2)");
+  std::fclose(Fortran.stream);
+  Fortran.stream = saved;
+  EXPECT_EQ(p->next, second);
+  EXPECT_EQ(TestFixture::exps(p), (Exps{0, 1, 0, 0, 0}));
+  A::kill_all_(p);
+  A::kill_all_(q);
 }
 
 // ---- Compaction gatherers (vector coefficients) ------------------------------------------------
