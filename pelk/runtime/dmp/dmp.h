@@ -70,7 +70,6 @@ template <class I> struct alignas(16) Term {
   union {
     typename I::C::Coef coef;
     Stats<I> *stats;
-    std::uint64_t slot_word;
   };
   Term *next;
 };
