@@ -2,6 +2,7 @@
 // per-instantiation .cpp files (through dmp/instance_defs.h), which instantiate them once.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -426,6 +427,27 @@ template <class I> int PolyOps<I>::totalDegree_(T *p) {
   for (unsigned i = 0; p && i < I::M::nb_var(); ++i)
     d += int(I::M::get(Degree_(p), i));
   return d;
+}
+
+template <class I> int PolyOps<I>::size(L *l) {
+  int m = 0;
+  for (; l; l = l->next)
+    m = std::max(m, size(l->poly));
+  return m;
+}
+
+template <class I> double PolyOps<I>::estime_log(T *p) {
+  double m = 0.0;
+  for (; p; p = p->next)
+    m = std::max(m, I::C::log_size(p->coef));
+  return m;
+}
+
+template <class I> double PolyOps<I>::estime_log(L *l) {
+  double m = 0.0;
+  for (; l; l = l->next)
+    m = std::max(m, estime_log(l->poly));
+  return m;
 }
 
 template <class I> int PolyOps<I>::comp_(T *a, T *b) { return -I::M::compare(Degree_(a), Degree_(b)); }
