@@ -429,25 +429,28 @@ template <class I> int PolyOps<I>::totalDegree_(T *p) {
   return d;
 }
 
-template <class I> int PolyOps<I>::size(L *l) {
-  int m = 0;
-  for (; l; l = l->next)
-    m = std::max(m, size(l->poly));
+namespace detail {
+
+// The largest f(record) along a chain; V{} for the empty chain.
+template <class V, class R, class F> V max_along(R *r, F f) {
+  V m{};
+  for (; r; r = r->next)
+    m = std::max(m, f(r));
   return m;
+}
+
+} // namespace detail
+
+template <class I> int PolyOps<I>::size(L *l) {
+  return detail::max_along<int>(l, [](L *n) { return size(n->poly); });
 }
 
 template <class I> double PolyOps<I>::estime_log(T *p) {
-  double m = 0.0;
-  for (; p; p = p->next)
-    m = std::max(m, I::C::log_size(p->coef));
-  return m;
+  return detail::max_along<double>(p, [](T *t) { return I::C::log_size(t->coef); });
 }
 
 template <class I> double PolyOps<I>::estime_log(L *l) {
-  double m = 0.0;
-  for (; l; l = l->next)
-    m = std::max(m, estime_log(l->poly));
-  return m;
+  return detail::max_along<double>(l, [](L *n) { return estime_log(n->poly); });
 }
 
 template <class I> int PolyOps<I>::comp_(T *a, T *b) { return -I::M::compare(Degree_(a), Degree_(b)); }
