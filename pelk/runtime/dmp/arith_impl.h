@@ -487,6 +487,25 @@ template <class I> typename Arith<I>::Coef Arith<I>::content(T *p) {
   return i;
 }
 
+namespace detail {
+// The leading run of p (its terms from the first while in_run holds) as new cells, shape writing
+// each copy's monomial right after in_run accepted its term, made monic. Cells taken in a row link
+// to one another; only the last link is set.
+template <class I, class InRun, class Shape> Term<I> *leading_run(Term<I> *p, InRun in_run, Shape shape) {
+  Term<I> *first = nullptr, *last = nullptr;
+  for (Term<I> *t = p; t && in_run(t); t = t->next) {
+    Term<I> *c = TermPool<I>::new_();
+    shape(mono(c), t);
+    c->coef = I::C::dup(t->coef);
+    if (!first)
+      first = c;
+    last = c;
+  }
+  last->next = nullptr;
+  return Arith<I>::hMonic(first);
+}
+} // namespace detail
+
 // Variable i-1 for i >= 1; index 0 (variable -1) and indices past the variable count are refused.
 // The zero polynomial has no leading run: its coefficient is zero.
 template <class I> Term<I> *Arith<I>::coeff(T *p, int i) {
@@ -498,19 +517,12 @@ template <class I> Term<I> *Arith<I>::coeff(T *p, int i) {
     return nullptr;
   const unsigned j = unsigned(i - 1);
   const unsigned e = M::get(mono(p), j);
-  // Cells taken in a row link to one another; only the last link is set.
-  T *first = nullptr, *last = nullptr;
-  for (T *t = p; t && M::get(mono(t), j) == e; t = t->next) {
-    T *c = detail::TermPool<I>::new_();
-    M::copy(mono(c), mono(t));
-    M::set(mono(c), 0, j);
-    c->coef = C::dup(t->coef);
-    if (!first)
-      first = c;
-    last = c;
-  }
-  last->next = nullptr;
-  return hMonic(first);
+  return detail::leading_run(
+      p, [&](T *t) { return M::get(mono(t), j) == e; },
+      [&](Word *dst, T *t) {
+        M::copy(dst, mono(t));
+        M::set(dst, 0, j);
+      });
 }
 
 namespace detail {
@@ -532,21 +544,13 @@ template <class I> Term<I> *Arith<I>::coeff(T *p) {
     return nullptr;
   detail::Scratch<I> lead, head, tail;
   detail::main_degree(M{}, lead.words(), tail.words(), mono(p));
-  // Cells taken in a row link to one another; only the last link is set.
-  T *first = nullptr, *last = nullptr;
-  for (T *t = p; t; t = t->next) {
-    detail::main_degree(M{}, head.words(), tail.words(), mono(t));
-    if (!M::eq(head.words(), lead.words()))
-      break;
-    T *c = detail::TermPool<I>::new_();
-    M::copy(mono(c), tail.words());
-    c->coef = C::dup(t->coef);
-    if (!first)
-      first = c;
-    last = c;
-  }
-  last->next = nullptr;
-  return hMonic(first);
+  return detail::leading_run(
+      p,
+      [&](T *t) {
+        detail::main_degree(M{}, head.words(), tail.words(), mono(t));
+        return M::eq(head.words(), lead.words());
+      },
+      [&](Word *dst, T *) { M::copy(dst, tail.words()); });
 }
 
 // Folds into p's head the terms that match q up to the factor lc(p)/lc(q); a term that does not
