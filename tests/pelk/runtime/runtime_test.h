@@ -45,6 +45,22 @@ template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
   return m;
 }
 
+// Runs f with log_output sent to a temporary file and returns what was written.
+template <class F> std::string capture_log(F f) {
+  FILE *saved = log_output;
+  FILE *tmp = std::tmpfile();
+  log_output = tmp;
+  f();
+  log_output = saved;
+  std::fflush(tmp);
+  std::rewind(tmp);
+  std::string text;
+  for (int ch; (ch = std::fgetc(tmp)) != EOF;)
+    text += char(ch);
+  std::fclose(tmp);
+  return text;
+}
+
 // Keeps memory that the system never gives back reachable for the leak check at exit.
 inline void keep_reachable(const void *p) {
   static auto *kept = new std::vector<const void *>;
