@@ -673,6 +673,7 @@ TYPED_TEST(DmpArith, GslFormFoldsMatchingTermsIntoTheHead) {
 // their former addresses, with their values; shared handles stay shared.
 TYPED_TEST(DmpVector, SurvivorsMoveDownContiguouslyWithTheirValues) {
   using A = typename TestFixture::A;
+  this->coef(0); // the zone exists before its top is read (a fresh process has none yet)
   Garbage_State state;
   save_gb_state_VGF(&state);
   char *const top = gb_bignum_tas;
