@@ -14,8 +14,8 @@ void parse_raw_GFC(String_or_File &source, unsigned &out, char) {
   bool ok = false;
   if (source.kind == 0)
     ok = std::fscanf(source.stream, "%u", &value) == 1;
-  else if (source.kind == 1 && (ok = std::sscanf(source.at, "%u%n", &value, &used) == 1))
-    source.at += used;
+  else if (source.kind == 1 && (ok = std::sscanf(source.current, "%u%n", &value, &used) == 1))
+    source.current += used;
   if (!ok)
     Erreur("Raw coefficient: no number to read !\n");
   out = ok && MAGIC != 0 ? static_cast<unsigned>(value % MAGIC) : 0;

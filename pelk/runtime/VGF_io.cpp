@@ -50,8 +50,8 @@ void parse_raw_VGF(String_or_File &source, VGF &a, char open) {
       int used = 0;
       if (source.kind == 0)
         ok = std::fscanf(source.stream, "%u", &value) == 1;
-      else if (source.kind == 1 && (ok = std::sscanf(source.at, "%u%n", &value, &used) == 1))
-        source.at += used;
+      else if (source.kind == 1 && (ok = std::sscanf(source.current, "%u%n", &value, &used) == 1))
+        source.current += used;
       else
         ok = false;
       a[i] = value % VGF::_prime[i];

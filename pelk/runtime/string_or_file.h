@@ -1,14 +1,45 @@
-// A text source of the readers: a stream, or a character string read from a position.
+// A text source read one character at a time: a stream (kind 0), a zero-terminated character string
+// (kind 1) or nothing (kind 2). At most one character is ever pushed back.
 #pragma once
 
 #include <cstdio>
 
 struct String_or_File {
-  union {
-    FILE *stream; // kind 0
-    char *at;     // kind 1: the next character; the string ends at its zero
-  };
-  char *start; // kind 1: the start of the string
-  int kind;    // 0 stream, 1 character string, 2 no input
-  unsigned line;
+  // Kind 0: the stream read.
+  FILE *stream = nullptr;
+  // Kind 1: the next character to read; never moves past the terminating zero.
+  const char *current = nullptr;
+  // Kind 1: the first character of the string.
+  const char *start = nullptr;
+  int kind = 2;
+  // Lines begin at 1; readers count each newline they consume.
+  unsigned line = 1;
+
+  String_or_File() = default;
+  explicit String_or_File(FILE *in) : stream(in), kind(0) {}
+  explicit String_or_File(const char *text) : current(text), start(text), kind(1) {}
+
+  // The next character, or EOF at the end of input.
+  int get() {
+    switch (kind) {
+    case 0:
+      return std::getc(stream);
+    case 1:
+      if (*current == '\0')
+        return EOF;
+      return static_cast<unsigned char>(*current++);
+    default:
+      return EOF;
+    }
+  }
+
+  // Gives back the character just read; EOF gives back nothing.
+  void unget(int ch) {
+    if (ch == EOF)
+      return;
+    if (kind == 0)
+      std::ungetc(ch, stream);
+    else if (kind == 1 && current != start)
+      --current;
+  }
 };

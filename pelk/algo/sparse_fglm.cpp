@@ -1,0 +1,183 @@
+#include "pelk/algo/sparse_fglm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "pelk/algo/hankel.h"
+#include "pelk/algo/wiedemann.h"
+#include "pelk/algo/word_prime.h"
+#include "pelk/runtime/messages.h"
+
+namespace pelk::word_prime {
+
+namespace {
+
+// Writes a block of D residues (coefficients 0 .. d, zeros above) and moves past it.
+void emit(uint32_t **out, int D, const uint32_t *c, int d) {
+  if (*out == nullptr)
+    return;
+  std::fill(*out, *out + D, 0u);
+  fill_poly(*out, c, d);
+  *out += D;
+}
+
+const char *name(char **var_names, int j) { return var_names != nullptr ? var_names[j] : "?"; }
+
+int minimal_polynomial_only(const std::vector<uint32_t> &s, int b, int nv, uint32_t *out, int *degree_table,
+                            bool squarefree) {
+  std::vector<uint32_t> minpoly(static_cast<size_t>(b) + 2, 0);
+  int L = 0;
+  algo_AD_part1(s.data(), b, minpoly.data(), &L);
+  if (squarefree) {
+    int flag = 0;
+    L = sqr_free(minpoly.data(), L, 0, &flag);
+  }
+  if (!modulo_ok)
+    return 0;
+  if (out != nullptr) {
+    fill_poly(out, minpoly.data(), L);
+    degree_table[nv - 1] = L - 1;
+  } else {
+    std::printf("\n[");
+    display_poly(minpoly.data(), L + 1);
+    std::printf("]\n");
+  }
+  return 1;
+}
+
+} // namespace
+
+int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,
+                char **var_names, int squarefree, int minpoly_only, int estimate) {
+  const double start = delay();
+  const uint32_t p = prime();
+  // Coordinate mode reads 2D terms of the main sequence, whatever the estimate.
+  int b = estimate >= 1 ? estimate : D;
+  if (!minpoly_only)
+    b = std::max(b, D);
+  uint32_t trace = 0;
+  compute_trace2(&trace, D);
+  const uint32_t minus_trace = NEG(trace, p);
+  WorkVector v(D), w(D);
+  if (verbose)
+    std::fprintf(stderr, "Nb vars=%d\n", nv);
+  choose_random(v.data, D);
+
+  // The main sequence is read at the last variable's entry; without a position there is no sequence.
+  const int m = index_table[nv - 1];
+  if (m < 0 || m >= D)
+    return 0;
+  // Coordinate sequences t_0 .. t_D, kept only for the variables that get a polynomial.
+  std::vector<std::vector<uint32_t>> coordinate(static_cast<size_t>(nv - 1));
+  std::vector<uint32_t *> seqs(static_cast<size_t>(nv), nullptr);
+  std::vector<int> recorded(index_table, index_table + nv);
+  for (int j = 0; j + 1 < nv; ++j) {
+    if (minpoly_only || index_table[j] < 0 || index_table[j] >= D) {
+      recorded[j] = -1;
+      continue;
+    }
+    coordinate[j].assign(static_cast<size_t>(D) + 1, 0);
+    seqs[j] = coordinate[j].data();
+  }
+  std::vector<uint32_t> s(2 * static_cast<size_t>(b), 0);
+  s[0] = v.data[m];
+  sparse_dots(seqs.data(), 0, v.data, recorded.data(), nv);
+  for (int i = 1; i < 2 * b; ++i) {
+    if (verbose)
+      progress_mark(i);
+    apply2(w.data, v.data, D);
+    std::swap(v.data, w.data);
+    s[i] = v.data[m];
+    if (i <= D)
+      sparse_dots(seqs.data(), i, v.data, recorded.data(), nv);
+  }
+
+  if (minpoly_only)
+    return minimal_polynomial_only(s, b, nv, out, degree_table, squarefree);
+
+  const int n = D - 1;
+  std::vector<uint32_t> A1(static_cast<size_t>(D) + 1, 0), A2(static_cast<size_t>(D) + 1, 0);
+  int d1 = -1, d2 = -1;
+  if (!algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2)) {
+    std::fprintf(stderr, "Cas pas encore fait ! [msg 2]\n");
+    return 0;
+  }
+  // Solution w of H w = (s_D .. s_2D-1), so that x^D - (w_{D-1} x^{D-1} + ... + w_0) is the minimal
+  // polynomial; it has degree D because the Hankel matrix of size D is regular. u = -w, with u_D = 1.
+  std::vector<uint32_t> y(static_cast<size_t>(D), 0), r(s.begin() + D, s.begin() + 2 * D);
+  int e = -1;
+  SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), D, n);
+  std::vector<uint32_t> u(static_cast<size_t>(D) + 2, 0);
+  for (int i = 0; i < D; ++i)
+    u[i] = NEG(y[n - i], p);
+  int d = n;
+  int lowered = 0;
+  if (squarefree) {
+    u[d + 1] = 1;
+    const int N = sqr_free(u.data(), d + 1, 0, &lowered);
+    d = N < 0 ? N : N - 1;
+  }
+
+  std::vector<std::vector<uint32_t>> g(static_cast<size_t>(nv - 1));
+  std::vector<int> dg(static_cast<size_t>(nv - 1), -1);
+  for (int j = 0; j + 1 < nv; ++j) {
+    if (recorded[j] < 0)
+      continue;
+    SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, coordinate[j].data(), D, n);
+    g[j].assign(static_cast<size_t>(D), 0);
+    for (int i = 0; i < D; ++i)
+      g[j][i] = NEG(y[n - i], p);
+    dg[j] = pol_degree(g[j].data(), n);
+    if (lowered)
+      dg[j] = rem_d(g[j].data(), dg[j], u.data(), d + 1);
+  }
+  if (!modulo_ok)
+    return 0;
+  if (!squarefree && u[d] != minus_trace)
+    Fatal("Bug in implement !\n");
+
+  bool first = true;
+  for (int j = 0; j + 1 < nv; ++j) {
+    if (recorded[j] < 0)
+      continue;
+    if (out != nullptr) {
+      emit(&out, D, g[j].data(), dg[j]);
+      degree_table[j] = dg[j];
+    } else {
+      std::printf(first ? "[%s+" : ",%s+", name(var_names, j));
+      display_poly(g[j].data(), dg[j] + 1);
+    }
+    first = false;
+  }
+  if (out != nullptr) {
+    emit(&out, D, u.data(), d);
+    degree_table[nv - 1] = d;
+  } else {
+    std::printf(first ? "[\n%s^%d+" : ",\n%s^%d+", name(var_names, nv - 1), d + 1);
+    display_poly(u.data(), d + 1);
+    std::printf("]\n");
+  }
+  if (verbose)
+    std::fprintf(stderr, "Total time %.2f sec\n", delay() - start);
+  return 1;
+}
+
+int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
+           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+           int squarefree, int minpoly_only, int estimate) {
+  Table_Primes = prime;
+  init_wiedemann();
+  w_lvars = var_names != nullptr ? var_names[nvars - 1] : nullptr;
+  w_cfs = rows;
+  w_nosp = dense_list;
+  w_sparse = copy_list;
+  wid_size_matrix = size_matrix;
+  if (V != 1)
+    Fatal("incompatible V=%d<>%d\n", 1, V);
+  return fglm_sparse(size_matrix, verbose, nvars, index_table, print ? nullptr : rows, degree_table,
+                     print ? var_names : nullptr, squarefree, minpoly_only, estimate);
+}
+
+} // namespace pelk::word_prime

@@ -1,0 +1,23 @@
+// The sparse FGLM modulo one word prime: from the transposed multiplication matrix of the projection
+// variable x on the staircase (copy pairs plus dense rows), the minimal polynomial of x and, for every
+// other variable x_j that is a standard monomial, the coordinate polynomial with x_j = g_j(x).
+#pragma once
+
+#include <cstdint>
+
+namespace pelk::word_prime {
+
+// One prime. D = size_matrix; index_table[j] is the staircase position of x_j (-1 when x_j is not
+// standard; the last variable's entry is the position whose sequence gives the minimal polynomial).
+// Results go into rows (which are overwritten) as blocks of D residues, or are printed when print is
+// set. V must be 1. Returns 1 when the results are written, 0 when this prime gave none: the Hankel
+// system is singular or an inverse of zero was met (modulo_ok cleared).
+int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
+           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+           int squarefree, int minpoly_only, int estimate);
+
+// The computation of w_fglm on the process-wide matrix; out null prints instead.
+int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,
+                char **var_names, int squarefree, int minpoly_only, int estimate);
+
+} // namespace pelk::word_prime

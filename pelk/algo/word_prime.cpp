@@ -1,0 +1,422 @@
+#include "pelk/algo/word_prime.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace pelk::word_prime {
+
+uint32_t *Table_Primes = nullptr;
+uint32_t *modulo = nullptr;
+int modulo_ok = 1;
+const char *w_lvars = nullptr;
+int dot_kernel_limit = 2;
+
+uint32_t INV_2args(uint32_t a, uint32_t p) {
+  if (a == 0) {
+    std::fprintf(stderr, "Le facteur %u -> %u a ete trouve !\n", 0u, p);
+    modulo_ok = 0;
+    return 0;
+  }
+  if (a == 1)
+    return 1;
+  // Invariant: r0 = t0 * a and r1 = t1 * a modulo p.
+  int64_t t0 = 0, t1 = 1;
+  uint64_t r0 = p, r1 = a;
+  while (r1 != 0) {
+    const uint64_t q = r0 / r1;
+    const uint64_t r2 = r0 - q * r1;
+    const int64_t t2 = t0 - static_cast<int64_t>(q) * t1;
+    r0 = r1;
+    r1 = r2;
+    t0 = t1;
+    t1 = t2;
+  }
+  const int64_t t = t0 % static_cast<int64_t>(p);
+  return static_cast<uint32_t>(t < 0 ? t + p : t);
+}
+
+// ---- Dot-product kernels ------------------------------------------------------------------------------
+//
+// A kernel returns the exact sum as two 64-bit parts. The direct kind adds the 64-bit products
+// themselves and is used only while n * (p - 1)^2 stays below 2^64; the split kind adds the low and the
+// high 32-bit halves of the products apart, which is exact for any n below 2^32.
+
+namespace {
+
+struct Parts {
+  uint64_t low;  // direct: the sum; split: sum of the low halves
+  uint64_t high; // direct: 0; split: sum of the high halves
+};
+
+using Kernel = Parts (*)(const uint32_t *, const uint32_t *, size_t);
+
+template <bool Split> Parts dot_plain(const uint32_t *a, const uint32_t *b, size_t n) {
+  uint64_t low = 0, high = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t t = uint64_t{a[i]} * b[i];
+    if constexpr (Split) {
+      low += t & 0xffffffffu;
+      high += t >> 32;
+    } else {
+      low += t;
+    }
+  }
+  return {low, high};
+}
+
+#if defined(__x86_64__)
+template <bool Split>
+__attribute__((target("avx2"))) Parts dot_avx2(const uint32_t *a, const uint32_t *b, size_t n) {
+  const __m256i mask = _mm256_set1_epi64x(0xffffffff);
+  __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + i));
+    const __m256i even = _mm256_mul_epu32(x, y);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32));
+    if constexpr (Split) {
+      low =
+          _mm256_add_epi64(low, _mm256_add_epi64(_mm256_and_si256(even, mask), _mm256_and_si256(odd, mask)));
+      high =
+          _mm256_add_epi64(high, _mm256_add_epi64(_mm256_srli_epi64(even, 32), _mm256_srli_epi64(odd, 32)));
+    } else {
+      low = _mm256_add_epi64(low, _mm256_add_epi64(even, odd));
+    }
+  }
+  alignas(32) uint64_t l[4], h[4];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(l), low);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(h), high);
+  Parts r = dot_plain<Split>(a + i, b + i, n - i);
+  r.low += l[0] + l[1] + l[2] + l[3];
+  r.high += h[0] + h[1] + h[2] + h[3];
+  return r;
+}
+
+template <bool Split>
+__attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uint32_t *b, size_t n) {
+  const __m512i mask = _mm512_set1_epi64(0xffffffff);
+  __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i x = _mm512_loadu_si512(a + i);
+    const __m512i y = _mm512_loadu_si512(b + i);
+    // The masked forms compute the same products without reading an undefined pass-through operand.
+    const __m512i even = _mm512_maskz_mul_epu32(0xFF, x, y);
+    const __m512i odd = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, x, 32),
+                                               _mm512_maskz_srli_epi64(0xFF, y, 32));
+    if constexpr (Split) {
+      low =
+          _mm512_add_epi64(low, _mm512_add_epi64(_mm512_and_si512(even, mask), _mm512_and_si512(odd, mask)));
+      high = _mm512_add_epi64(high, _mm512_add_epi64(_mm512_maskz_srli_epi64(0xFF, even, 32),
+                                                     _mm512_maskz_srli_epi64(0xFF, odd, 32)));
+    } else {
+      low = _mm512_add_epi64(low, _mm512_add_epi64(even, odd));
+    }
+  }
+  alignas(64) uint64_t l[8], h[8];
+  _mm512_store_si512(l, low);
+  _mm512_store_si512(h, high);
+  Parts r = dot_plain<Split>(a + i, b + i, n - i);
+  for (int k = 0; k < 8; ++k) {
+    r.low += l[k];
+    r.high += h[k];
+  }
+  return r;
+}
+#endif
+
+struct Kernels {
+  Kernel direct = nullptr;
+  Kernel split = nullptr;
+};
+Kernels chosen;
+
+const Kernels &kernels() {
+  if (chosen.direct == nullptr) {
+    chosen = {dot_plain<false>, dot_plain<true>};
+#if defined(__x86_64__)
+    if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
+      chosen = {dot_avx512<false>, dot_avx512<true>};
+    else if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
+      chosen = {dot_avx2<false>, dot_avx2<true>};
+#endif
+  }
+  return chosen;
+}
+
+} // namespace
+
+void reset_dot_kernel() { chosen = {}; }
+
+uint32_t dot_mod(const uint32_t *a, const uint32_t *b, size_t n, uint32_t p) {
+  assert(n < (size_t{1} << 32));
+  const uint64_t square = uint64_t{p - 1} * (p - 1);
+  if (square == 0 || n <= UINT64_MAX / square)
+    return static_cast<uint32_t>(kernels().direct(a, b, n).low % p);
+  const Parts s = kernels().split(a, b, n);
+  // The sum is high * 2^32 + low; fold it into the three-word form.
+  const uint64_t shifted = s.high << 32;
+  const uint64_t low = s.low + shifted;
+  const auto carry = static_cast<uint32_t>((s.high >> 32) + (low < shifted));
+  return reduce96(low, carry, p);
+}
+
+// ---- Polynomials ------------------------------------------------------------------------------------
+
+void scal_pol_d(uint32_t *w, int d, const uint32_t *s) {
+  const uint32_t p = prime();
+  for (int i = 0; i <= d; ++i)
+    w[i] = mul_mod(*s, w[i], p);
+}
+
+void comb_lin(uint32_t *P, const uint32_t *Q, int k, const uint32_t *s, int *dP, int dQ) {
+  if (dQ < 0)
+    return;
+  const uint32_t p = prime();
+  const int end = k + dQ;
+  const int top = std::min(end, *dP);
+  for (int i = *dP + 1; i < k; ++i)
+    P[i] = 0;
+  for (int i = k; i <= top; ++i)
+    P[i] = static_cast<uint32_t>((P[i] + uint64_t{*s} * Q[i - k]) % p);
+  for (int i = std::max(k, *dP + 1); i <= end; ++i)
+    P[i] = mul_mod(*s, Q[i - k], p);
+  if (end > *dP)
+    *dP = end;
+  else if (end == *dP)
+    *dP = pol_degree(P, end);
+}
+
+int combi_lin(uint32_t *P, int dP, const uint32_t *s, const uint32_t *Q, int dQ) {
+  comb_lin(P, Q, 0, s, &dP, dQ);
+  return dP;
+}
+
+int shift_X(uint32_t *w, int d) {
+  for (int i = d; i >= 0; --i)
+    w[i + 1] = w[i];
+  w[0] = 0;
+  return d + 1;
+}
+
+int pol_degree(const uint32_t *w, int d) {
+  while (d >= 0 && w[d] == 0)
+    --d;
+  return d < 0 ? -1 : d;
+}
+
+int reverse(uint32_t *w, int d) {
+  if (d < 0)
+    return -1;
+  std::reverse(w, w + d + 1);
+  return pol_degree(w, d);
+}
+
+void fill_poly(uint32_t *dst, const uint32_t *src, int d) {
+  if (d >= 0)
+    std::copy(src, src + d + 1, dst);
+}
+
+namespace {
+// Scratch space reused from call to call (the code is single-threaded and not re-entrant).
+std::vector<uint32_t> reversed_factor;
+std::vector<Acc96> rest_acc, cofactor_acc;
+std::vector<uint32_t> euclid_a, euclid_b, euclid_u0, euclid_u1;
+} // namespace
+
+void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uint32_t *Q, int dQ, int b) {
+  const uint32_t p = prime();
+  if (dP < 0 || dQ < 0) {
+    std::fill(out, out + std::max(b, 0), 0u);
+    *dOut = -1;
+    return;
+  }
+  // With R the reversal of P, the coefficient of x^i is a contiguous dot product of Q with R.
+  reversed_factor.assign(P, P + dP + 1);
+  std::reverse(reversed_factor.begin(), reversed_factor.end());
+  const uint32_t *R = reversed_factor.data();
+  for (int i = b - 1; i >= 0; --i) {
+    const int lo = std::max(0, i - dP);
+    const int hi = std::min(dQ, i);
+    out[i] = hi < lo ? 0 : dot_mod(Q + lo, R + (dP - i + lo), static_cast<size_t>(hi - lo + 1), p);
+  }
+  *dOut = pol_degree(out, b - 1);
+}
+
+void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1) {
+  const uint32_t p = prime();
+  const Modulus mod(p);
+  const int da = *dA, db = *dB;
+  if (db < 0)
+    std::fprintf(stderr, "B=0 !!\n");
+  const uint32_t inv = db >= 0 ? checked_inverse(B[db], p) : 0;
+  const int du = std::max(*dU0, db >= 0 ? da - db + *dU1 : *dU0);
+  rest_acc.assign(static_cast<size_t>(std::max(da, 0)) + 1, Acc96{});
+  cofactor_acc.assign(static_cast<size_t>(std::max(du, 0)) + 1, Acc96{});
+  for (int i = 0; i <= da; ++i)
+    rest_acc[i].low = A[i];
+  for (int i = 0; i <= *dU0; ++i)
+    cofactor_acc[i].low = U0[i];
+  int rest_top = da;
+  if (db >= 0) {
+    for (int i = da; i >= db; --i) {
+      const uint32_t r = mod.of(rest_acc[i]);
+      if (r == 0)
+        continue;
+      const uint32_t minus_q = NEG(mul_mod(r, inv, p), p);
+      Acc96 *row = rest_acc.data() + (i - db);
+      for (int j = 0; j <= db; ++j)
+        row[j].add(minus_q, B[j]);
+      Acc96 *u = cofactor_acc.data() + (i - db);
+      for (int j = 0; j <= *dU1; ++j)
+        u[j].add(minus_q, U1[j]);
+    }
+    rest_top = db - 1;
+  }
+  // A <- B, U0 <- U1 before B and U1 are overwritten.
+  std::copy(B, B + std::max(db, -1) + 1, A);
+  *dA = db;
+  std::copy(U1, U1 + std::max(*dU1, -1) + 1, U0);
+  const int old_du1 = *dU1;
+  *dU0 = old_du1;
+  for (int i = 0; i <= rest_top; ++i)
+    B[i] = mod.of(rest_acc[i]);
+  *dB = pol_degree(B, rest_top);
+  for (int i = 0; i <= du; ++i)
+    U1[i] = mod.of(cofactor_acc[i]);
+  *dU1 = pol_degree(U1, du);
+}
+
+namespace {
+
+enum class Until { degree_at_most, zero };
+
+// The Euclid loop of egcd and gcd on copies; on return A's array holds the remainder of the last step
+// taken and B's array the matching cofactor.
+void euclid(uint32_t *A, int *dA, uint32_t *B, int *dB, Until until, int stop) {
+  const int n = std::max(*dA, *dB);
+  const size_t room = static_cast<size_t>(std::max(n, 0)) + 2;
+  euclid_a.assign(room, 0);
+  euclid_b.assign(room, 0);
+  euclid_u0.assign(room, 0);
+  euclid_u1.assign(room, 0);
+  fill_poly(euclid_a.data(), A, *dA);
+  int da = pol_degree(A, *dA);
+  int db = pol_degree(B, *dB);
+  fill_poly(euclid_b.data(), B, db);
+  int du0 = 0, du1 = 0;
+  euclid_u1[0] = 1;
+  auto more = [&] { return until == Until::zero ? db >= 0 : db > stop; };
+  while (more())
+    quo2(euclid_a.data(), &da, euclid_b.data(), &db, euclid_u0.data(), &du0, euclid_u1.data(), &du1);
+  if (until == Until::zero) {
+    fill_poly(A, euclid_a.data(), da);
+    *dA = da;
+  } else {
+    fill_poly(A, euclid_b.data(), db);
+    *dA = db;
+  }
+  fill_poly(B, euclid_u1.data(), du1);
+  *dB = du1;
+}
+
+} // namespace
+
+void egcd(uint32_t *A, int *dA, uint32_t *B, int *dB, int stop) {
+  euclid(A, dA, B, dB, Until::degree_at_most, stop);
+}
+
+void gcd(uint32_t *A, int *dA, uint32_t *B, int *dB) { euclid(A, dA, B, dB, Until::zero, 0); }
+
+int new_sqr_free(uint32_t *f, int n) {
+  if (n <= 0)
+    return n;
+  const uint32_t p = prime();
+  std::vector<uint32_t> derivative(static_cast<size_t>(n) + 2, 0);
+  for (int i = 1; i <= n; ++i)
+    derivative[i - 1] = mul_mod(static_cast<uint32_t>(i % p), f[i], p);
+  int dg = n, dc = n - 1;
+  gcd(f, &dg, derivative.data(), &dc);
+  if (dc == 0)
+    return dg;
+  fill_poly(f, derivative.data(), dc);
+  return dc;
+}
+
+int sqr_free(uint32_t *f, int n, int, int *flag) {
+  const int d = new_sqr_free(f, n);
+  if (d >= 0 && modulo_ok) {
+    const uint32_t inv = INV_2args(f[d], prime());
+    scal_pol_d(f, d, &inv);
+  }
+  if (d != n)
+    *flag = 1;
+  return d;
+}
+
+int rem(const uint32_t *P, int dP, const uint32_t *F, int dF, uint32_t *out) {
+  const uint32_t p = prime();
+  const Modulus mod(p);
+  assert(dF >= 0 && F[dF] == 1);
+  if (dP < dF) {
+    fill_poly(out, P, dP);
+    return pol_degree(P, dP);
+  }
+  std::vector<Acc96> acc(static_cast<size_t>(dP) + 1);
+  for (int i = 0; i <= dP; ++i)
+    acc[i].low = P[i];
+  for (int i = dP; i >= dF; --i) {
+    const uint32_t c = mod.of(acc[i]);
+    if (c == 0)
+      continue;
+    const uint32_t minus_c = NEG(c, p);
+    Acc96 *row = acc.data() + (i - dF);
+    for (int j = 0; j < dF; ++j)
+      row[j].add(minus_c, F[j]);
+  }
+  for (int i = 0; i < dF; ++i)
+    out[i] = mod.of(acc[i]);
+  return pol_degree(out, dF - 1);
+}
+
+int rem_d(uint32_t *P, int dP, const uint32_t *F, int dF) {
+  std::vector<uint32_t> out(static_cast<size_t>(std::max(dF, 1)), 0);
+  const int d = rem(P, dP, F, dF, out.data());
+  fill_poly(P, out.data(), d);
+  return d;
+}
+
+void display_poly(const uint32_t *w, int m) {
+  if (w_lvars != nullptr) {
+    for (int i = m - 1; i >= 0; --i) {
+      if (i != m - 1)
+        std::printf("+");
+      std::printf("%u ", w[i]);
+      if (i > 0)
+        std::printf("*%s^%d", w_lvars, i);
+    }
+  } else if (m >= 1) {
+    std::printf("%u ", w[0]);
+    for (int i = 1; i < m; ++i)
+      std::printf("+%u *x^%d", w[i], i);
+  }
+  std::printf("\n");
+}
+
+double delay() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+} // namespace pelk::word_prime

@@ -1,0 +1,388 @@
+// Text input lexer. Every run it gathers (digits, names, directive words, file names, the #points
+// text) goes into a fixed buffer with an explicit bound, so no input can overrun it.
+#include "pelk/server/lexer.h"
+
+#include <cstring>
+
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+
+namespace PELK_SERVER_NS {
+
+namespace {
+char memo_header_buffer[memo_header_size];
+} // namespace
+char *memo_header = memo_header_buffer;
+unsigned memo_header_length = 0;
+RBUS *read_from_txt = nullptr;
+
+namespace {
+
+// Buffers are static, not on the stack: a run may hold 60000 digits, and a fatal error leaves the
+// lexer at any point without anything to release.
+char digits[max_digits + 1];
+char word[max_word + 1];
+
+bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
+bool is_letter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+bool is_blank(int ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+bool is_space(int ch) { return is_blank(ch) || ch == '\r' || ch == '\v' || ch == '\f'; }
+
+// The next character, counting a newline as a line of the source.
+int next(String_or_File &source) {
+  int ch = source.get();
+  if (ch == '\n')
+    ++source.line;
+  return ch;
+}
+
+// Gives back ch; a newline given back is uncounted, as it will be counted again.
+void give_back(String_or_File &source, int ch) {
+  if (ch == '\n')
+    --source.line;
+  source.unget(ch);
+}
+
+// Appends ch to the run in buffer; the run may hold limit characters.
+void append(char *buffer, unsigned &length, unsigned limit, int ch, const char *limit_message) {
+  if (length == limit)
+    Fatal(limit_message, limit);
+  buffer[length++] = static_cast<char>(ch);
+}
+
+// Reads the run that starts with first and goes on while in_run holds, into buffer; the character
+// after the run is given back.
+template <class InRun>
+const char *read_run(String_or_File &source, int first, char *buffer, unsigned limit, InRun in_run,
+                     const char *limit_message) {
+  unsigned length = 0;
+  int ch = first;
+  while (ch != EOF && in_run(ch)) {
+    append(buffer, length, limit, ch, limit_message);
+    ch = next(source);
+  }
+  give_back(source, ch);
+  buffer[length] = '\0';
+  return buffer;
+}
+
+const char *read_digits(String_or_File &source, int first) {
+  return read_run(source, first, digits, max_digits, is_digit, "Limit for ASCII size of digits is %u\n");
+}
+
+Token_value decimal_value(const char *text) {
+#if PELK_VGF
+  return String_to_VGF(text);
+#else
+  return String_to_GFC(text);
+#endif
+}
+
+void raw_value(String_or_File &source, Token_value &value, int open) {
+#if PELK_VGF
+  parse_raw_VGF(source, value, static_cast<char>(open));
+#else
+  parse_raw_GFC(source, value, static_cast<char>(open));
+#endif
+}
+
+void skip_blanks(String_or_File &source) {
+  int ch;
+  do
+    ch = next(source);
+  while (is_blank(ch));
+  give_back(source, ch);
+}
+
+// The rest of the line is dropped; false when the input ends first.
+bool skip_line(String_or_File &source) {
+  for (;;) {
+    int ch = next(source);
+    if (ch == '\n')
+      return true;
+    if (ch == EOF)
+      return false;
+  }
+}
+
+void memo_append(int ch) {
+  if (memo_header_length + 1 >= memo_header_size)
+    Fatal("Limit for ASCII size of #points is %u\n", memo_header_size);
+  memo_header[memo_header_length++] = static_cast<char>(ch);
+  memo_header[memo_header_length] = '\0';
+}
+
+void memo_append(const char *text) {
+  for (; *text != '\0'; ++text)
+    memo_append(*text);
+}
+
+// "#points": the text up to and including the first '>' goes to memo_header; false at end of input.
+bool gather_points(String_or_File &source) {
+  memo_append("\n#points ");
+  for (;;) {
+    int ch = next(source);
+    if (ch == EOF) {
+      memo_append('\n');
+      return false;
+    }
+    memo_append(ch);
+    if (ch == '>')
+      break;
+  }
+  memo_append('\n');
+  return true;
+}
+
+// "#C" and "#comment": echoed or recorded as the output modes ask; false at end of input.
+bool comment_line(String_or_File &source, const char *name) {
+  if (want_pipe && !want_polydata_output) {
+    if (want_kronecker_output || want_magma1_output)
+      Output("/%c ", '/');
+    else
+      Output("#%s", name);
+  }
+  // Both script forms together drop the comment's text.
+  const bool keep = !(want_kronecker_output && want_magma1_output);
+  for (;;) {
+    int ch = next(source);
+    if (ch == EOF)
+      return false;
+    if (keep && want_polydata_output)
+      record_comment(ch);
+    else if (keep && want_pipe && !want_magma1_output)
+      Output("%c", ch);
+    if (ch == '\n')
+      return true;
+  }
+}
+
+[[noreturn]] void error_line(String_or_File &source, const char *name) {
+  Output("#%s", name);
+  for (;;) {
+    int ch = next(source);
+    if (ch == EOF) {
+      Output("\n");
+      break;
+    }
+    Output("%c", ch);
+    if (ch == '\n')
+      break;
+  }
+  Fatal("#error in input !\n");
+}
+
+// A "#modulo <p1 p2 ...>" list, after its '<'.
+int prime_list(String_or_File &source, unsigned &index, unsigned &exponent, unsigned long *primes) {
+  unsigned count = 0;
+  unsigned capacity = primes != nullptr ? max_primes : 0;
+  for (;;) {
+    int ch = next(source);
+    if (ch == EOF)
+      Fatal("End of file while reading a list of primes\n");
+    if (ch == '>')
+      break;
+    if (is_blank(ch))
+      continue;
+    give_back(source, ch);
+    unsigned p;
+    if (!read_unsigned(source, p)) {
+      // Not a number: dropped, so that the list always moves on.
+      next(source);
+      continue;
+    }
+    if (count < capacity)
+      primes[count++] = p;
+    else
+      Output("List of primes is too long (ignored)\n");
+  }
+  index = ~0u;
+  exponent = count;
+  return 'm';
+}
+
+struct Type_directive {
+  const char *name;
+  int token;
+};
+constexpr Type_directive type_directives[] = {
+    {"begin", 'b'}, {"change", 'c'},       {"pretend", 'p'}, {"homog", 'h'}, {"display", 'd'},
+    {"save", 's'},  {"decomp_step1", 'l'}, {"fglm", 'f'},    {"Map", 'M'},   {"list", 'b'},
+};
+
+bool in_directive_word(int ch) { return is_letter(ch) || is_digit(ch) || ch == '_'; }
+
+const char *read_word(String_or_File &source, int first) {
+  return read_run(source, first, word, max_word, in_directive_word,
+                  "Limit for ASCII size of commands is %u\n");
+}
+
+// What a directive returns when it yields no token and reading goes on.
+constexpr int directive_goes_on = 0;
+
+// Carries out the directive after '#'; returns a token, or directive_goes_on.
+int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsigned long *primes) {
+  const char *name = read_word(source, next(source));
+  if (std::strcmp(name, "error") == 0)
+    error_line(source, name);
+  if (std::strcmp(name, "C") == 0 || std::strcmp(name, "comment") == 0)
+    return comment_line(source, name) ? directive_goes_on : token_end;
+  if (std::strcmp(name, "properties") == 0)
+    return skip_line(source) ? directive_goes_on : token_end;
+  if (std::strcmp(name, "points") == 0)
+    return gather_points(source) ? directive_goes_on : token_end;
+  if (std::strcmp(name, "vars") == 0)
+    return directive_goes_on;
+  if (std::strcmp(name, "coeffring") == 0) {
+    skip_blanks(source);
+    const char *kind = read_word(source, next(source));
+    if (std::strcmp(kind, "modulo") == 0) {
+      skip_blanks(source);
+      index = read_unsigned(source);
+      return 'm';
+    }
+    if (std::strcmp(kind, "integer") != 0 && std::strcmp(kind, "rational") != 0)
+      Warning("Unknow sub command %s of coeffring\n", kind);
+    return directive_goes_on;
+  }
+  if (std::strcmp(name, "modulo") == 0) {
+    skip_blanks(source);
+    int ch = next(source);
+    if (is_digit(ch)) {
+      give_back(source, ch);
+      index = read_unsigned(source);
+      return 'm';
+    }
+    if (ch == '<')
+      return prime_list(source, index, exponent, primes);
+    Output("Syntax #modulo number or #modulo <p1 p2 ...>\n");
+  } else if (std::strcmp(name, "read") == 0) {
+    skip_blanks(source);
+    const char *path = read_run(
+        source, next(source), word, max_word, [](int ch) { return !is_space(ch); },
+        "Limit for ASCII size of file names is %u\n");
+    read_from_txt = open_RBUS(path);
+    return 'r';
+  } else {
+    for (const Type_directive &d : type_directives)
+      if (std::strcmp(name, d.name) == 0)
+        return d.token;
+  }
+  Warning("Unknown fn #%s (ignored)\n", name);
+  return directive_goes_on;
+}
+
+// The exponent after '^' or "**" of a variable; any other character is given back.
+void variable_exponent(String_or_File &source, unsigned &exponent) {
+  int ch = next(source);
+  if (ch == '^') {
+    exponent = read_unsigned(source);
+  } else if (ch == '*') {
+    ch = next(source);
+    if (ch == '*')
+      exponent = read_unsigned(source);
+    else
+      give_back(source, ch);
+  } else {
+    give_back(source, ch);
+  }
+}
+
+bool in_name(int ch) { return is_letter(ch) || is_digit(ch) || ch == '_' || ch == '%'; }
+
+} // namespace
+
+bool read_unsigned(String_or_File &source, unsigned &out) {
+  int ch;
+  do
+    ch = next(source);
+  while (is_space(ch));
+  unsigned long long value = 0;
+  bool any = false;
+  while (is_digit(ch)) {
+    value = value * 10 + static_cast<unsigned>(ch - '0');
+    if (value > 0xffffffffull)
+      Fatal("Limit for unsigned numbers is %u\n", 0xffffffffu);
+    any = true;
+    ch = next(source);
+  }
+  give_back(source, ch);
+  out = static_cast<unsigned>(value);
+  return any;
+}
+
+int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token_value &value,
+              Boolean declare, unsigned block, unsigned long *primes) {
+  for (;;) {
+    int ch = next(source);
+    switch (ch) {
+    case EOF:
+      return token_end;
+    case '+':
+    case ',':
+    case '[':
+    case ']':
+      return ch;
+    case '\t':
+    case '(':
+    case ')':
+    case '>':
+    case ' ':
+    case '\n':
+    case '\r':
+      continue;
+    case '*':
+      ch = next(source);
+      if (ch == '*') {
+        exponent = read_unsigned(source);
+        return 'e';
+      }
+      if (ch == EOF)
+        return token_end;
+      give_back(source, ch);
+      continue;
+    case '-':
+      ch = next(source);
+      if (ch == '-') {
+        if (!skip_line(source))
+          return token_end;
+        continue;
+      }
+      give_back(source, ch);
+      return '-';
+    case '/':
+      value = decimal_value(read_digits(source, next(source)));
+      return 'i';
+    case '<':
+    case '{':
+      raw_value(source, value, ch);
+      return 'n';
+    case '^':
+      exponent = read_unsigned(source);
+      return 'e';
+    case '#': {
+      int token = directive(source, index, exponent, primes);
+      if (token != directive_goes_on)
+        return token;
+      continue;
+    }
+    default:
+      break;
+    }
+    if (ch == '%' || is_letter(ch)) {
+      const char *name =
+          read_run(source, ch, word, max_word, in_name, "Limit for ASCII size of names is %u\n");
+      index = assoc_map(name, block, declare);
+      exponent = 1;
+      variable_exponent(source, exponent);
+      return 'v';
+    }
+    if (is_digit(ch)) {
+      value = decimal_value(read_digits(source, ch));
+      return 'n';
+    }
+    Warning("Unknown char |%c| (%u)\n", ch, static_cast<unsigned>(ch));
+  }
+}
+
+} // namespace PELK_SERVER_NS

@@ -1,0 +1,204 @@
+// Minimal polynomials of sequences and Hankel solving, against plain Gaussian elimination and sequences
+// built from a known recurrence.
+#include "pelk/algo/hankel.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/pelk/algo/word_prime_support.h"
+
+namespace {
+
+using namespace wp_test;
+
+const uint32_t kPrimes[] = {65521, 2147483647, 4294967291u};
+
+uint32_t mulm(uint32_t a, uint32_t b, uint32_t p) { return static_cast<uint32_t>(uint64_t{a} * b % p); }
+
+// count terms of the sequence with the monic recurrence P (P[L] = 1) from the given first L terms.
+std::vector<uint32_t> recurrent(const std::vector<uint32_t> &P, std::vector<uint32_t> s, int count,
+                                uint32_t p) {
+  const size_t L = P.size() - 1;
+  while (static_cast<int>(s.size()) < count) {
+    uint64_t next = 0;
+    const size_t i = s.size() - L;
+    for (size_t k = 0; k < L; ++k)
+      next = (next + uint64_t{p - P[k]} * s[i + k]) % p;
+    s.push_back(static_cast<uint32_t>(next));
+  }
+  return s;
+}
+
+// Solution of the square system A w = r by Gaussian elimination; empty when A is singular.
+std::vector<uint32_t> solve_plain(std::vector<std::vector<uint32_t>> A, std::vector<uint32_t> r, uint32_t p) {
+  const size_t n = r.size();
+  for (size_t c = 0; c < n; ++c) {
+    size_t piv = c;
+    while (piv < n && A[piv][c] == 0)
+      ++piv;
+    if (piv == n)
+      return {};
+    std::swap(A[piv], A[c]);
+    std::swap(r[piv], r[c]);
+    const uint32_t u = staircase::inverse(A[c][c], p);
+    for (size_t k = c; k < n; ++k)
+      A[c][k] = mulm(A[c][k], u, p);
+    r[c] = mulm(r[c], u, p);
+    for (size_t i = 0; i < n; ++i)
+      if (i != c && A[i][c] != 0) {
+        const uint32_t f = A[i][c];
+        for (size_t k = c; k < n; ++k)
+          A[i][k] = static_cast<uint32_t>((A[i][k] + uint64_t{p - f} * A[c][k]) % p);
+        r[i] = static_cast<uint32_t>((r[i] + uint64_t{p - f} * r[c]) % p);
+      }
+  }
+  return r;
+}
+
+TEST(Hankel, PowersOfTwo) {
+  for (uint32_t p : kPrimes) {
+    uint32_t prime = p;
+    use_prime(&prime);
+    std::vector<uint32_t> s;
+    for (uint64_t v = 1, i = 0; i < 16; ++i, v = v * 2 % p)
+      s.push_back(static_cast<uint32_t>(v));
+    for (int b : {1, 3, 8}) {
+      std::vector<uint32_t> out(b + 2, 7);
+      int L = -5;
+      EXPECT_EQ(wp::algo_AD_part1(s.data(), b, out.data(), &L), 1);
+      EXPECT_EQ(L, 1);
+      EXPECT_EQ(out[0], p - 2);
+      EXPECT_EQ(out[1], 1u);
+      for (int i = 2; i < b + 2; ++i)
+        EXPECT_EQ(out[i], 0u);
+    }
+    std::vector<uint32_t> K(5, 9);
+    int dK = -5;
+    EXPECT_EQ(wp::berlekamp(s.data(), 4, K.data(), &dK), 1);
+    EXPECT_EQ(dK, 1);
+    EXPECT_EQ(K[0], 1u);
+    EXPECT_EQ(K[1], p - 2);
+  }
+}
+
+// Recurrences of every kind that matters: a root at 0 (P(0) = 0), roots summing to 0 (no x^(L-1)
+// term), a repeated root, the zero sequence's recurrence 1 (L = 0) and random ones.
+TEST(Hankel, MinimalPolynomialOfKnownRecurrences) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  for (uint32_t p : kPrimes) {
+    uint32_t prime = p;
+    use_prime(&prime);
+    std::vector<std::vector<uint32_t>> recurrences = {
+        {0, p - 1, 1}, // x^2 - x
+        {p - 2, 0, 1}, // x^2 - 2
+        {0, 0, 5, 1},  // x^3 + 5x^2
+        {1, p - 2, 1}, // (x - 1)^2
+        {1},           // the zero sequence
+        {0, 1},        // x
+    };
+    for (int L : {1, 4, 17, 40}) {
+      std::vector<uint32_t> P(L + 1, 1);
+      for (int i = 0; i < L; ++i)
+        P[i] = static_cast<uint32_t>(rng() % p);
+      recurrences.push_back(P);
+    }
+    for (const auto &P : recurrences) {
+      const int L = static_cast<int>(P.size()) - 1;
+      std::vector<uint32_t> start(L);
+      for (auto &c : start)
+        c = static_cast<uint32_t>(rng() % p);
+      if (L > 0)
+        start[0] = 1 + static_cast<uint32_t>(rng() % (p - 1)); // every root visible from these terms
+      for (int b : {L, L + 3}) {
+        if (b < 1)
+          continue;
+        const std::vector<uint32_t> s = recurrent(P, start, 2 * b, p);
+        std::vector<uint32_t> out(b + 2, 0);
+        int got = -1;
+        wp::algo_AD_part1(s.data(), b, out.data(), &got);
+        // Generic first terms make the recurrence minimal (checked by Gaussian elimination below).
+        EXPECT_EQ(got, L) << "p " << p << " L " << L;
+        EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + L + 1), P) << "p " << p << " L " << L;
+        std::vector<uint32_t> K(2 * b + 1, 0);
+        int dK = -1;
+        const int lin = wp::berlekamp(s.data(), 2 * b, K.data(), &dK);
+        ASSERT_EQ(lin, L);
+        std::vector<uint32_t> fromK(L + 1, 0);
+        for (int i = 0; i <= dK; ++i)
+          fromK[L - i] = K[i];
+        EXPECT_EQ(fromK, P) << "p " << p << " L " << L;
+        EXPECT_EQ(wp::modulo_ok, 1);
+      }
+    }
+  }
+}
+
+TEST(Hankel, SolveMatchesGaussianElimination) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  for (uint32_t p : kPrimes) {
+    uint32_t prime = p;
+    use_prime(&prime);
+    for (int n : {0, 1, 2, 5, 12, 33}) {
+      std::vector<uint32_t> s(2 * n + 2);
+      for (auto &c : s)
+        c = static_cast<uint32_t>(rng() % p);
+      std::vector<std::vector<uint32_t>> H(n + 1, std::vector<uint32_t>(n + 1));
+      for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+          H[i][j] = s[i + j];
+      std::vector<uint32_t> A1(n + 2), A2(n + 2);
+      int d1 = -1, d2 = -1;
+      ASSERT_EQ(wp::algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2), 1) << n;
+      const std::vector<uint32_t> A1_before = A1, A2_before = A2;
+      for (int round = 0; round < 3; ++round) {
+        std::vector<uint32_t> r(n + 1);
+        if (round == 0) // the continuation of the sequence: the recurrence itself
+          std::copy(s.begin() + n + 1, s.begin() + 2 * n + 2, r.begin());
+        else if (round == 2)
+          std::fill(r.begin(), r.end(), 0u);
+        else
+          for (auto &c : r)
+            c = static_cast<uint32_t>(rng() % p);
+        const std::vector<uint32_t> want = solve_plain(H, r, p);
+        ASSERT_FALSE(want.empty());
+        std::vector<uint32_t> y(n + 1, 5);
+        int e = -7;
+        wp::SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), n, n);
+        std::vector<uint32_t> w(y.rbegin(), y.rend());
+        EXPECT_EQ(w, want) << "p " << p << " n " << n << " round " << round;
+        EXPECT_EQ(e, static_cast<int>(trimmed(y).size()) - 1);
+        EXPECT_EQ(A1, A1_before);
+        EXPECT_EQ(A2, A2_before);
+      }
+    }
+  }
+}
+
+TEST(Hankel, SingularHankelMatrixFails) {
+  uint32_t p = 65521;
+  use_prime(&p);
+  // 2^i has a recurrence of order 1: its Hankel matrices of size 2 and more are singular.
+  std::vector<uint32_t> s;
+  for (uint32_t v = 1, i = 0; i < 9; ++i, v = v * 2 % p)
+    s.push_back(v);
+  std::vector<uint32_t> A1(6), A2(6);
+  int d1 = 99, d2 = 99;
+  EXPECT_EQ(wp::algo_AD(s.data(), 3, A1.data(), &d1, A2.data(), &d2), 0);
+  EXPECT_LT(d1, 3);
+}
+
+TEST(Hankel, ZeroLeadingCofactorReportsAnInverseOfZero) {
+  uint32_t p = 65521;
+  use_prime(&p);
+  // (0, 1) has the recurrence x^2, beyond what b = 1 can find: the Pade cofactor is -x.
+  const uint32_t s[] = {0, 1};
+  std::vector<uint32_t> out(3);
+  int L = 0;
+  testing::internal::CaptureStderr();
+  wp::algo_AD_part1(s, 1, out.data(), &L);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Le facteur 0 -> 65521 a ete trouve !\n");
+  EXPECT_EQ(wp::modulo_ok, 0);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// Univariate arithmetic modulo a word prime: residues, the exact dot products, and the polynomial
+// routines against Singular's answers.
+#include "pelk/algo/word_prime.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/pelk/algo/word_prime_support.h"
+
+namespace {
+
+using namespace wp_test;
+
+const uint32_t kPrimes[] = {65521, 2147483647, 4294967291u};
+
+TEST(WordPrimeResidues, InverseTimesValueIsOne) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  for (uint32_t p : kPrimes) {
+    uint32_t prime = p;
+    use_prime(&prime);
+    for (uint32_t a : {1u, 2u, p - 1, p / 2}) {
+      EXPECT_EQ(static_cast<unsigned __int128>(a) * wp::INV_2args(a, p) % p, 1u) << a << " mod " << p;
+    }
+    for (int i = 0; i < 200; ++i) {
+      const uint32_t a = 1 + static_cast<uint32_t>(rng() % (p - 1));
+      EXPECT_EQ(static_cast<unsigned __int128>(a) * wp::INV_2args(a, p) % p, 1u) << a << " mod " << p;
+    }
+    EXPECT_EQ(wp::NEG(0, p), 0u);
+    EXPECT_EQ(wp::NEG(1, p), p - 1);
+  }
+}
+
+TEST(WordPrimeResidues, InverseOfZeroReportsAndClearsTheFlag) {
+  uint32_t p = 65521;
+  use_prime(&p);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(wp::INV_2args(0, p), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Le facteur 0 -> 65521 a ete trouve !\n");
+  EXPECT_EQ(wp::modulo_ok, 0);
+  use_prime(&p);
+  EXPECT_EQ(wp::modulo_ok, 1);
+}
+
+// Every kernel the processor offers, with the worst operands: (p - 1)^2 summed n times is n mod p.
+TEST(WordPrimeDot, EveryKernelSumsWorstCaseProductsExactly) {
+  const int saved = wp::dot_kernel_limit;
+  for (int limit : {0, 1, 2}) {
+    wp::dot_kernel_limit = limit;
+    wp::reset_dot_kernel();
+    for (uint32_t p : kPrimes) {
+      for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{15}, size_t{16}, size_t{17},
+                       size_t{1000}, size_t{4099}, size_t{70000}}) {
+        const std::vector<uint32_t> a(n, p - 1);
+        EXPECT_EQ(wp::dot_mod(a.data(), a.data(), n, p), n % p)
+            << "limit " << limit << " p " << p << " n " << n;
+      }
+    }
+  }
+  wp::dot_kernel_limit = saved;
+  wp::reset_dot_kernel();
+}
+
+TEST(WordPrimeDot, EveryKernelMatchesWideIntegerSums) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  const int saved = wp::dot_kernel_limit;
+  for (int limit : {0, 1, 2}) {
+    wp::dot_kernel_limit = limit;
+    wp::reset_dot_kernel();
+    for (uint32_t p : kPrimes) {
+      for (size_t n : {size_t{3}, size_t{31}, size_t{257}, size_t{3001}}) {
+        std::vector<uint32_t> a(n), b(n);
+        unsigned __int128 sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+          a[i] = static_cast<uint32_t>(rng() % p);
+          b[i] = static_cast<uint32_t>(rng() % p);
+          sum += static_cast<unsigned __int128>(a[i]) * b[i];
+        }
+        EXPECT_EQ(wp::dot_mod(a.data(), b.data(), n, p), static_cast<uint32_t>(sum % p)) << limit << " " << p;
+      }
+    }
+  }
+  wp::dot_kernel_limit = saved;
+  wp::reset_dot_kernel();
+}
+
+TEST(WordPrimeDot, ThreeWordReductionOfExtremeAndRandomSums) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  struct Case {
+    uint64_t low;
+    uint32_t carry;
+  };
+  std::vector<Case> cases = {{0, 0}, {~uint64_t{0}, 0}, {~uint64_t{0}, ~uint32_t{0}}, {12345, 1}, {0, 7}};
+  for (int i = 0; i < 300; ++i)
+    cases.push_back({rng(), i % 3 == 0 ? 0u : static_cast<uint32_t>(rng())});
+  for (uint32_t p : {2u, 3u, 65521u, 2147483647u, 4294967291u})
+    for (Case c : cases) {
+      const unsigned __int128 v = (static_cast<unsigned __int128>(c.carry) << 64) | c.low;
+      ASSERT_EQ(wp::reduce96(c.low, c.carry, p), static_cast<uint32_t>(v % p))
+          << c.low << " " << c.carry << " " << p;
+    }
+}
+
+TEST(WordPrimePolynomials, SmallCases) {
+  uint32_t p = 65521;
+  use_prime(&p);
+  std::vector<uint32_t> w{1, 2, 3, 0};
+  EXPECT_EQ(wp::reverse(w.data(), 3), 3);
+  EXPECT_EQ(w, (std::vector<uint32_t>{0, 3, 2, 1}));
+  EXPECT_EQ(wp::reverse(w.data(), -1), -1);
+  EXPECT_EQ(w, (std::vector<uint32_t>{0, 3, 2, 1}));
+  const std::vector<uint32_t> zero(5, 0);
+  EXPECT_EQ(wp::pol_degree(zero.data(), 4), -1);
+
+  std::vector<uint32_t> P{1, 77, 77}, Q{1};
+  int dP = 0;
+  const uint32_t one = 1;
+  wp::comb_lin(P.data(), Q.data(), 2, &one, &dP, 0);
+  EXPECT_EQ(dP, 2);
+  EXPECT_EQ(P, (std::vector<uint32_t>{1, 0, 1}));
+  // A cancelled top coefficient lowers the degree to the highest nonzero one.
+  std::vector<uint32_t> R{5, 0, 3}, S{1};
+  int dR = 2;
+  const uint32_t minus3 = p - 3;
+  wp::comb_lin(R.data(), S.data(), 2, &minus3, &dR, 0);
+  EXPECT_EQ(dR, 0);
+
+  std::vector<uint32_t> s{1, 2};
+  EXPECT_EQ(wp::shift_X(s.data(), 0), 1);
+  EXPECT_EQ(s, (std::vector<uint32_t>{0, 1}));
+
+  // (x - 1)^2 = x^2 - 2x + 1
+  std::vector<uint32_t> f{1, p - 2, 1};
+  int flag = 0;
+  EXPECT_EQ(wp::sqr_free(f.data(), 2, 0, &flag), 1);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(f[0], p - 1);
+  EXPECT_EQ(f[1], 1u);
+}
+
+TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  for (uint32_t p : kPrimes) {
+    uint32_t prime = p;
+    use_prime(&prime);
+    for (int round = 0; round < 20; ++round) {
+      const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
+      const int b = static_cast<int>(rng() % 90);
+      std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
+      for (auto &c : P)
+        c = static_cast<uint32_t>(rng() % p);
+      for (auto &c : Q)
+        c = static_cast<uint32_t>(rng() % p);
+      std::vector<uint32_t> want(b, 0);
+      for (int i = 0; i <= dP; ++i)
+        for (int j = 0; j <= dQ; ++j)
+          if (i + j < b)
+            want[i + j] =
+                static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
+      std::vector<uint32_t> out(b + 1, 99);
+      int d = 7;
+      wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);
+      out.resize(b);
+      EXPECT_EQ(out, want);
+      EXPECT_EQ(d, static_cast<int>(trimmed(want).size()) - 1);
+    }
+  }
+}
+
+// Scales c so that its top coefficient is 1.
+std::vector<uint32_t> monic(std::vector<uint32_t> c, uint32_t p) {
+  c = trimmed(c);
+  if (c.empty())
+    return c;
+  const uint32_t u = wp::INV_2args(c.back(), p);
+  for (auto &x : c)
+    x = wp::mul_mod(x, u, p);
+  return c;
+}
+
+TEST(WordPrimePolynomials, AgreeWithSingular) {
+  const std::vector<UnivariateCase> cases = univariate_cases();
+  ASSERT_FALSE(cases.empty());
+  int seen = 0;
+  for (const UnivariateCase &c : cases) {
+    SCOPED_TRACE(c.op + " mod " + std::to_string(c.p) + " case " + std::to_string(seen++));
+    uint32_t p = c.p;
+    use_prime(&p);
+    std::vector<uint32_t> a = c.polys[0];
+    const int na = static_cast<int>(a.size()) - 1;
+    if (c.op == "gcd" || c.op == "extgcd") {
+      std::vector<uint32_t> b = c.polys[1];
+      const int nb = static_cast<int>(b.size()) - 1;
+      const std::vector<uint32_t> &g = c.polys[2];
+      a.resize(na + nb + 2, 0);
+      b.resize(na + nb + 2, 0);
+      int dA = na, dB = nb;
+      if (c.op == "gcd") {
+        wp::gcd(a.data(), &dA, b.data(), &dB);
+        a.resize(dA + 1);
+        EXPECT_EQ(monic(a, p), g);
+        // The cofactor is a constant multiple of a / gcd.
+        EXPECT_EQ(dB, na - dA);
+      } else {
+        wp::egcd(a.data(), &dA, b.data(), &dB, static_cast<int>(g.size()) - 1);
+        ASSERT_EQ(dA, static_cast<int>(g.size()) - 1);
+        const uint32_t u = wp::INV_2args(a[dA], p);
+        std::vector<uint32_t> r(a.begin(), a.begin() + dA + 1), t(b.begin(), b.begin() + dB + 1);
+        for (auto &x : r)
+          x = wp::mul_mod(x, u, p);
+        for (auto &x : t)
+          x = wp::mul_mod(x, u, p);
+        EXPECT_EQ(r, g);
+        EXPECT_EQ(trimmed(t), c.polys[3]);
+      }
+    } else if (c.op == "rem") {
+      const std::vector<uint32_t> &F = c.polys[1];
+      std::vector<uint32_t> out(F.size(), 0);
+      const int d = wp::rem(a.data(), na, F.data(), static_cast<int>(F.size()) - 1, out.data());
+      out.resize(d + 1);
+      EXPECT_EQ(out, c.polys[2]);
+      const int d2 = wp::rem_d(a.data(), na, F.data(), static_cast<int>(F.size()) - 1);
+      EXPECT_EQ(std::vector<uint32_t>(a.begin(), a.begin() + d2 + 1), c.polys[2]);
+    } else if (c.op == "sqrfree") {
+      int flag = 0;
+      const int d = wp::sqr_free(a.data(), na, 0, &flag);
+      a.resize(d + 1);
+      EXPECT_EQ(a, c.polys[1]);
+      EXPECT_EQ(flag, d != na ? 1 : 0);
+    } else {
+      ADD_FAILURE() << "unknown operation " << c.op;
+    }
+  }
+}
+
+TEST(WordPrimePolynomials, DisplayForms) {
+  const std::vector<uint32_t> w{3, 2, 1};
+  struct Case {
+    const char *name;
+    int m;
+    const char *text;
+  };
+  const Case cases[] = {{"x", 3, "1 *x^2+2 *x^1+3 \n"},
+                        {nullptr, 3, "3 +2 *x^1+1 *x^2\n"},
+                        {"y", 0, "\n"},
+                        {nullptr, 1, "3 \n"}};
+  for (const Case &c : cases) {
+    wp::w_lvars = c.name;
+    testing::internal::CaptureStdout();
+    wp::display_poly(w.data(), c.m);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+  }
+  wp::w_lvars = nullptr;
+}
+
+} // namespace

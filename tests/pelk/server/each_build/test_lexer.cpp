@@ -1,0 +1,277 @@
+// The text lexer over string and stream sources: token sequences, directives, what reaches the log
+// stream, line counting, and the bounds on every run it gathers.
+#include "tests/pelk/server/each_build/server_test.h"
+
+#include <cstring>
+
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+#include "pelk/server/lexer.h"
+
+namespace {
+
+namespace srv = PELK_SERVER_NS;
+using pelk_test::run_in_child;
+
+unsigned residue(const srv::Token_value &value) {
+#if PELK_VGF
+  return value.residue;
+#else
+  return value;
+#endif
+}
+
+// Names known before each case: x, y, z in block 0 (indices 0, 1, 2), t in block 1 (index 3).
+void declare_names() {
+  srv::pending_reset_variables();
+  for (const char *name : {"x", "y", "z"})
+    srv::assoc_map(name, 0, 1);
+  srv::assoc_map("t", 1, 1);
+}
+
+// The tokens of source, written compactly: v<index>^<exponent>, n<value>, i<value>, e<exponent>,
+// m<prime> or m*<count>:<primes...>, the character of the others, $ at the end of input.
+std::string tokens(String_or_File &source, Boolean declare = 0) {
+  std::string text;
+  unsigned long primes[srv::max_primes];
+  for (int guard = 0; guard < 10000; ++guard) {
+    unsigned index = 0, exponent = 0;
+    srv::Token_value value{};
+    int kind = srv::get_token(source, index, exponent, value, declare, 0, primes);
+    if (!text.empty())
+      text += ' ';
+    switch (kind) {
+    case srv::token_end:
+      return text + "$";
+    case 'v':
+      text += "v" + std::to_string(index) + "^" + std::to_string(exponent);
+      break;
+    case 'n':
+    case 'i':
+      text += static_cast<char>(kind) + std::to_string(residue(value));
+      break;
+    case 'e':
+      text += "e" + std::to_string(exponent);
+      break;
+    case 'm':
+      if (index != ~0u) {
+        text += "m" + std::to_string(index);
+      } else {
+        text += "m*" + std::to_string(exponent) + ":";
+        for (unsigned k = 0; k < exponent && k < 4; ++k)
+          text += std::to_string(primes[k]) + (k + 1 < exponent ? "," : "");
+      }
+      break;
+    default:
+      text += static_cast<char>(kind);
+    }
+  }
+  return text + " (no end)";
+}
+
+// Runs body with the log stream captured; returns what was written on it.
+template <class Body> std::string capture_log(Body body) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *log = open_memstream(&buffer, &size);
+  FILE *saved = log_output;
+  log_output = log;
+  body();
+  log_output = saved;
+  std::fclose(log);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+struct LexCase {
+  const char *input;
+  const char *tokens;
+  const char *log;
+  unsigned lines;
+};
+
+#if PELK_VGF
+#define BIG_RESIDUE "1103650286"
+#else
+#define BIG_RESIDUE "7173"
+#endif
+
+const LexCase lex_cases[] = {
+    {"3*x^2*y", "n3 v0^2 v1^1 $", "", 1},
+    {"3 x^2 y", "n3 v0^2 v1^1 $", "", 1},
+    {"x**3+y^12", "v0^3 + v1^12 $", "", 1},
+    {"2**3", "n2 e3 $", "", 1},
+    {"x*y*z", "v0^1 v1^1 v2^1 $", "", 1},
+    {"x*\ny", "v0^1 v1^1 $", "", 2},
+    {"x-y", "v0^1 - v1^1 $", "", 1},
+    {"x - -y", "v0^1 - - v1^1 $", "", 1},
+    {"x --y is a comment\nz", "v0^1 v2^1 $", "", 2},
+    {"(x+1)", "v0^1 + n1 $", "", 1},
+    {"2/3", "n2 i3 $", "", 1},
+    {"x/", "v0^1 i0 $", "", 1},
+    {"[x, y]\r\n", "[ v0^1 , v1^1 ] $", "", 2},
+    {"x+", "v0^1 + $", "", 1},
+    {"t^2", "v3^2 $", "", 1},
+    {"12345678901234567890", "n" BIG_RESIDUE " $", "", 1},
+    {"<5>+<7>", "n5 + n7 $", "", 1},
+    {"x@y", "v0^1 v1^1 $", "#C Warning: Unknown char |@| (64)\n", 1},
+    {"#foo x", "v0^1 $", "#C Warning: Unknown fn #foo (ignored)\n", 1},
+    {"# x", "v0^1 $", "#C Warning: Unknown fn # (ignored)\n", 1},
+    {"#modulo 65521", "m65521 $", "", 1},
+    {"#modulo\n <3 5\n 7>", "m*3:3,5,7 $", "", 3},
+    {"#modulo <3 x 5>", "m*2:3,5 $", "", 1},
+    {"#modulo x y", "v1^1 $",
+     "Syntax #modulo number or #modulo <p1 p2 ...>\n#C Warning: Unknown fn #modulo (ignored)\n", 1},
+    {"#coeffring modulo 31991", "m31991 $", "", 1},
+    {"#coeffring\nrational x", "v0^1 $", "", 2},
+    {"#coeffring complex x", "v0^1 $", "#C Warning: Unknow sub command complex of coeffring\n", 1},
+    {"#properties [GB, Dexp]\nx", "v0^1 $", "", 2},
+    {"#properties [GB]", "$", "", 1},
+    {"#vars [x,y]", "[ v0^1 , v1^1 ] $", "", 1},
+    {"#begin #change #pretend #homog #display #save #fglm #decomp_step1 #Map #list", "b c p h d s f l M b $",
+     "", 1},
+    {"#C a comment\nx", "v0^1 $", "", 2},
+    {"#comment", "$", "", 1},
+    {"#points <1,\n2>x", "v0^1 $", "", 2},
+};
+
+TEST(SERVER_SUITE(Lexer), TokensFromStringAndStreamSources) {
+  for (const LexCase &c : lex_cases) {
+    for (int kind : {1, 0}) {
+      declare_names();
+      FILE *stream = kind == 0 ? fmemopen(const_cast<char *>(c.input), std::strlen(c.input), "r") : nullptr;
+      String_or_File source = kind == 0 ? String_or_File(stream) : String_or_File(c.input);
+      std::string got;
+      std::string log = capture_log([&] { got = tokens(source); });
+      EXPECT_EQ(got, c.tokens) << c.input << " kind " << kind;
+      EXPECT_EQ(log, c.log) << c.input << " kind " << kind;
+      EXPECT_EQ(source.line, c.lines) << c.input << " kind " << kind;
+      if (stream != nullptr)
+        std::fclose(stream);
+    }
+  }
+}
+
+TEST(SERVER_SUITE(Lexer), DeclaringGivesNewIndicesAndNoSourceGivesTheEnd) {
+  srv::pending_reset_variables();
+  String_or_File source("[a, b1, %c_2]");
+  EXPECT_EQ(tokens(source, 1), "[ v0^1 , v1^1 , v2^1 ] $");
+  EXPECT_STREQ(srv::pending_variable(0, 2), "%c_2");
+  String_or_File nothing;
+  EXPECT_EQ(tokens(nothing), "$");
+}
+
+TEST(SERVER_SUITE(Lexer), PointsTextIsGathered) {
+  declare_names();
+  srv::memo_header_length = 0;
+  srv::memo_header[0] = '\0';
+  String_or_File source("#points <1,\n2> x #points < 3 >");
+  EXPECT_EQ(tokens(source), "v0^1 $");
+  EXPECT_STREQ(srv::memo_header, "\n#points  <1,\n2>\n\n#points  < 3 >\n");
+}
+
+struct EchoCase {
+  int pipe, kronecker, magma, polydata;
+  const char *log;
+};
+
+TEST(SERVER_SUITE(Lexer), CommentLinesFollowTheOutputMode) {
+  const EchoCase cases[] = {
+      {0, 0, 0, 0, ""},    {1, 0, 0, 0, "#C hello %s\n"}, {1, 1, 0, 0, "//  hello %s\n"},
+      {1, 0, 1, 0, "// "}, {1, 1, 1, 0, "// "},           {1, 0, 0, 1, ""},
+  };
+  for (const EchoCase &c : cases) {
+    want_pipe = c.pipe;
+    want_kronecker_output = c.kronecker;
+    want_magma1_output = c.magma;
+    want_polydata_output = c.polydata;
+    declare_names();
+    String_or_File source("#C hello %s\nx");
+    std::string got;
+    std::string log = capture_log([&] { got = tokens(source); });
+    want_pipe = want_kronecker_output = want_magma1_output = want_polydata_output = 0;
+    EXPECT_EQ(got, "v0^1 $");
+    EXPECT_EQ(log, c.log) << c.pipe << c.kronecker << c.magma << c.polydata;
+  }
+}
+
+struct FatalCase {
+  const char *name;
+  std::string input;
+  std::string log;
+};
+
+std::string repeat(char ch, size_t n) { return std::string(n, ch); }
+
+TEST(SERVER_SUITE(Lexer), FatalInputs) {
+  const FatalCase cases[] = {
+      {"error", "x #error bad %s%n\ny", "#error bad %s%n\n#error (fatal): #error in input !\n"},
+      {"error at end", "#error", "#error\n#error (fatal): #error in input !\n"},
+      {"unknown variable", "x+q", "#error (fatal): q n'est pas une variable !\n"},
+      {"open prime list", "#modulo <3 5", "#error (fatal): End of file while reading a list of primes\n"},
+      {"long number", repeat('7', 60001), "#error (fatal): Limit for ASCII size of digits is 60000\n"},
+      {"long divisor", "/" + repeat('7', 60001), "#error (fatal): Limit for ASCII size of digits is 60000\n"},
+      {"long name", repeat('x', 1001), "#error (fatal): Limit for ASCII size of names is 1000\n"},
+      {"long directive", "#" + repeat('w', 1001),
+       "#error (fatal): Limit for ASCII size of commands is 1000\n"},
+      {"long file name", "#read " + repeat('f', 1001),
+       "#error (fatal): Limit for ASCII size of file names is 1000\n"},
+      {"long points", "#points <" + repeat('1', 200000) + ">",
+       "#error (fatal): Limit for ASCII size of #points is 200000\n"},
+      {"huge exponent", "x^4294967296", "#error (fatal): Limit for unsigned numbers is 4294967295\n"},
+  };
+  for (const FatalCase &c : cases) {
+    pelk_test::ChildResult r = run_in_child([&] {
+      declare_names();
+      String_or_File source(c.input.c_str());
+      tokens(source);
+    });
+    EXPECT_EQ(r.status, 3) << c.name;
+    EXPECT_EQ(r.out, c.log) << c.name;
+  }
+}
+
+TEST(SERVER_SUITE(Lexer), LongestAcceptedRuns) {
+  declare_names();
+  std::string digits = repeat('0', 59999) + "7";
+  std::string name = repeat('x', 1000);
+  std::string input = digits + " " + name + "^4294967295 #read " + repeat('f', 1000);
+  String_or_File declaring(input.c_str());
+  srv::pending_reset_variables();
+  EXPECT_EQ(tokens(declaring, 1), "n7 v0^4294967295 r $");
+}
+
+TEST(SERVER_SUITE(Lexer), PrimeListBeyondTheTableIsDropped) {
+  std::string input = "#modulo <";
+  for (unsigned k = 0; k < srv::max_primes + 2; ++k)
+    input += std::to_string(k + 2) + " ";
+  input += ">";
+  String_or_File source(input.c_str());
+  std::string got;
+  std::string log = capture_log([&] { got = tokens(source); });
+  EXPECT_EQ(got, "m*20000:2,3,4,5, $");
+  EXPECT_EQ(log, "List of primes is too long (ignored)\nList of primes is too long (ignored)\n");
+}
+
+#if PELK_VGF
+TEST(SERVER_SUITE(Lexer), RawWordsNeedAStream) {
+  pelk_test::ChildResult r = run_in_child([] {
+    String_or_File source("{1}");
+    tokens(source);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "NYA read in String_or_File for String\n");
+}
+#else
+TEST(SERVER_SUITE(Lexer), RawResidueIsTakenUnreduced) {
+  String_or_File source("{70000}+<65521>");
+  std::string got;
+  std::string log = capture_log([&] { got = tokens(source); });
+  EXPECT_EQ(got, "n70000 + n65521 $");
+  // Only the '>' of a raw coefficient is skipped.
+  EXPECT_EQ(log, "#C Warning: Unknown char |}| (125)\n");
+}
+#endif
+
+} // namespace
