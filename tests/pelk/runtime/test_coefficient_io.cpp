@@ -110,18 +110,18 @@ TEST_F(CoefficientIO, RawVGFFromTextAndStreams) {
   set_VGF(2, primes);
   char text[] = "12 4294967295> rest";
   String_or_File src{};
-  src.at = text, src.start = text, src.kind = 1, src.line = 1;
+  src = String_or_File(text);
   VGF a{nullptr};
   parse_raw_VGF(src, a, '<');
   EXPECT_EQ(a[0], 12u);
   EXPECT_EQ(a[1], 4u); // reduced
-  EXPECT_EQ(*src.at, '>');
+  EXPECT_EQ(*src.current, '>');
   // Anything else opening a coefficient is an error and gives zero, not unset residues.
   parse_raw_VGF(src, a, '(');
   EXPECT_EQ(a[0], 0u);
   EXPECT_EQ(a[1], 0u);
   char short_text[] = "7";
-  src.at = short_text;
+  src = String_or_File(short_text);
   parse_raw_VGF(src, a, '<');
   EXPECT_EQ(a[0], 0u);
   EXPECT_NE(log_.text().find("Error: "), std::string::npos);
@@ -131,7 +131,7 @@ TEST_F(CoefficientIO, RawVGFFromTextAndStreams) {
   std::fwrite(raw, 4, 2, f);
   std::rewind(f);
   String_or_File file_src{};
-  file_src.stream = f, file_src.kind = 0, file_src.line = 1;
+  file_src = String_or_File(f);
   parse_raw_VGF(file_src, a, '{');
   EXPECT_EQ(a[0], 100u);
   EXPECT_EQ(a[1], 4294967290u);
@@ -149,11 +149,11 @@ TEST_F(CoefficientIO, GFCForms) {
   EXPECT_EQ(capture.bytes(), words({7, 10, 8, 9, 101, 9, 65521}));
   char text[] = "70000 x";
   String_or_File src{};
-  src.at = text, src.start = text, src.kind = 1, src.line = 1;
+  src = String_or_File(text);
   unsigned v = 1;
   parse_raw_GFC(src, v, '<');
   EXPECT_EQ(v, 70000u - 65521u);
-  EXPECT_EQ(*src.at, ' ');
+  EXPECT_EQ(*src.current, ' ');
   parse_raw_GFC(src, v, '<');
   EXPECT_EQ(v, 0u);
   EXPECT_EQ(log_.text(), "Error: Raw coefficient: no number to read !\n");
