@@ -271,14 +271,17 @@ BUS &BUS::operator>>(float &f) {
   return *this;
 }
 
-char *BUS::parse_Atome(Messages m) {
+char *BUS::parse_Atome(Messages m) { return parse_Atome(m, BUS_MAX_ATOME); }
+
+char *BUS::parse_Atome(Messages m, unsigned max_length) {
   unsigned word;
   if (m == MSG_PELK_UNKNOWN)
     lirei(&word, 4);
   unsigned length;
   lirei(&length, 4);
-  if (length > BUS_MAX_ATOME)
-    Fatal("String item of %u bytes read from a channel (at most %u) !\n", length, BUS_MAX_ATOME);
+  if (length > max_length || length > BUS_MAX_ATOME)
+    Fatal("String item of %u bytes read from a channel (at most %u) !\n", length,
+          max_length < BUS_MAX_ATOME ? max_length : BUS_MAX_ATOME);
   char *text = static_cast<char *>(std::malloc(length + 1));
   if (text == nullptr)
     Fatal("No memory for a string item of %u bytes\n", length);

@@ -16,32 +16,33 @@
 #include "pelk/runtime/protocol.h"
 
 constexpr int BUS_BUFFER_SIZE = 4096;
-// Longest string item a reader accepts.
+// Longest string item a reader accepts; and a file name (the system's path limit).
 constexpr unsigned BUS_MAX_ATOME = 16u << 20;
+constexpr unsigned BUS_MAX_NAME = 4096;
 
 // Kind of server a launcher starts (0 to 19).
 typedef int Serveurs_Type;
 
 class BUS {
 public:
-  int sock;            // own descriptor; the listening socket of a launcher
-  int fd;              // descriptor the data goes through; -1 while a launcher waits
-  const char *name;    // "serveur" for a client, the program for a launcher, "" otherwise
-  const char *host;    // "" for a descriptor bus, the given host, host_name for a launcher
+  int sock;                      // own descriptor; the listening socket of a launcher
+  int fd;                        // descriptor the data goes through; -1 while a launcher waits
+  const char *name;              // "serveur" for a client, the program for a launcher, "" otherwise
+  const char *host;              // "" for a descriptor bus, the given host, host_name for a launcher
   char out[BUS_BUFFER_SIZE + 1]; // one spare byte for the terminator of a text chunk
   char in[BUS_BUFFER_SIZE + 1];
   int out_len;
   int in_pos;
   int in_len;
-  int stream_count;    // characters in the open text-stream chunk, 0 when none is open
-  unsigned launched;   // this bus started the server at the other end
-  unsigned valid;      // the connection can be used
-  int port;            // -1 for non-socket buses
-  int pid;             // process number announced by the other end, -1 until known
+  int stream_count;        // characters in the open text-stream chunk, 0 when none is open
+  unsigned launched;       // this bus started the server at the other end
+  unsigned valid;          // the connection can be used
+  int port;                // -1 for non-socket buses
+  int pid;                 // process number announced by the other end, -1 until known
   const char *remote_host; // host where a launched server runs; null or "" for this host
-  unsigned described;  // value received with MSG_PELK_DESCRIBE
-  unsigned may_write;  // 0: output is discarded
-  pid_t child;         // the process this bus started (launched server or gzip), -1 for none
+  unsigned described;      // value received with MSG_PELK_DESCRIBE
+  unsigned may_write;      // 0: output is discarded
+  pid_t child;             // the process this bus started (launched server or gzip), -1 for none
 
   // Over an open descriptor.
   explicit BUS(int d);
@@ -92,6 +93,8 @@ public:
   // A string item in a new text of length + 1 bytes (freed by the caller with free). With m
   // MSG_PELK_UNKNOWN the tag word is read first; otherwise the caller has read it.
   char *parse_Atome(Messages m);
+  // The same with a smaller cap, BUS_MAX_NAME for a file name; a longer item is fatal.
+  char *parse_Atome(Messages m, unsigned max_length);
   // An index array (tag, count n, n 16-bit words) into indices, which holds capacity entries; returns
   // n. A count beyond capacity is fatal.
   int receive(unsigned short *indices, int capacity);
@@ -144,6 +147,7 @@ protected:
 
 private:
   std::string name_text_, host_text_, remote_text_;
+  template <int width> void append_values(const void *data, int n);
   // False when the program could not be started (reported).
   bool launch(const char *program, const char *remote_host, Serveurs_Type type, const char *user);
   void connect_client(int port, const char *host, bool lisp_form, bool lisp);
@@ -204,25 +208,24 @@ void add_serveur(BUS &bus);
 
 // ---- inline writers ----
 
-inline void BUS::ecrirei(const void *data, int n) {
+// Values of `width` bytes, each in wire order; a value goes in only while its bytes fit the buffer.
+template <int width> inline void BUS::append_values(const void *data, int n) {
   const unsigned char *p = static_cast<const unsigned char *>(data);
-  for (int i = 0; i + 4 <= n; i += 4) {
-    if (out_len >= BUS_BUFFER_SIZE - 4)
+  for (int i = 0; i + width <= n; i += width) {
+    if (out_len >= BUS_BUFFER_SIZE - width)
       flush();
-    wire_put32(reinterpret_cast<unsigned char *>(out) + out_len, p + i);
-    out_len += 4;
+    unsigned char *w = reinterpret_cast<unsigned char *>(out) + out_len;
+    if constexpr (width == 4)
+      wire_put32(w, p + i);
+    else
+      wire_put16(w, p + i);
+    out_len += width;
   }
 }
 
-inline void BUS::ecrires(const void *data, int n) {
-  const unsigned char *p = static_cast<const unsigned char *>(data);
-  for (int i = 0; i + 2 <= n; i += 2) {
-    if (out_len >= BUS_BUFFER_SIZE - 2)
-      flush();
-    wire_put16(reinterpret_cast<unsigned char *>(out) + out_len, p + i);
-    out_len += 2;
-  }
-}
+inline void BUS::ecrirei(const void *data, int n) { append_values<4>(data, n); }
+
+inline void BUS::ecrires(const void *data, int n) { append_values<2>(data, n); }
 
 inline void BUS::ecrirec(const void *data, int n) {
   const char *p = static_cast<const char *>(data);

@@ -21,24 +21,6 @@ void refuse(BUS &bus, const char *path) {
   bus.valid = 0;
 }
 
-// Starts gzip between the file descriptor and our end of a pipe; returns our end, or -1 (fatal for
-// the caller) when gzip could not be started.
-int start_gzip(bool reading, int file_fd, pid_t &child) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0)
-    return -1;
-  char gzip[] = "gzip", decompress[] = "-cd", compress[] = "-c";
-  char *argv[] = {gzip, reading ? decompress : compress, nullptr};
-  child = reading ? spawn_program(argv, file_fd, fds[1], -1) : spawn_program(argv, fds[0], file_fd, -1);
-  close(reading ? fds[1] : fds[0]);
-  int ours = reading ? fds[0] : fds[1];
-  if (child < 0) {
-    close(ours);
-    return -1;
-  }
-  return ours;
-}
-
 int end_gzip(BUS &bus, FILE *&pipe, const char *what, bool reading) {
   if (pipe != nullptr) {
     std::fclose(pipe);
@@ -90,7 +72,8 @@ RCBUS::RCBUS(const char *path) : BUS(-1), pipe(nullptr) {
     refuse(*this, path);
     return;
   }
-  int ours = start_gzip(true, file_fd, child);
+  int ours;
+  child = spawn_gzip(true, file_fd, ours);
   close(file_fd);
   if (ours < 0) {
     std::string command = std::string("gzip -cd ") + path;
@@ -112,7 +95,8 @@ WCBUS::WCBUS(const char *path) : BUS(-1), pipe(nullptr) {
     refuse(*this, target.c_str());
     return;
   }
-  int ours = start_gzip(false, file_fd, child);
+  int ours;
+  child = spawn_gzip(false, file_fd, ours);
   close(file_fd);
   if (ours < 0) {
     std::string command = "gzip -c > " + target;

@@ -61,6 +61,26 @@ pid_t spawn_program(char *const argv[], int in_fd, int out_fd, int err_fd) {
   return child;
 }
 
+pid_t spawn_gzip(bool reading, int file_fd, int &our_end) {
+  our_end = -1;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return -1;
+  char gzip[] = "gzip", decompress[] = "-cd", compress[] = "-c";
+  char *argv[] = {gzip, reading ? decompress : compress, nullptr};
+  pid_t child = reading ? spawn_program(argv, file_fd, fds[1], -1) : spawn_program(argv, fds[0], file_fd, -1);
+  int err = errno;
+  close(reading ? fds[1] : fds[0]);
+  int ours = reading ? fds[0] : fds[1];
+  if (child < 0) {
+    close(ours);
+    errno = err;
+    return -1;
+  }
+  our_end = ours;
+  return child;
+}
+
 bool wait_program(pid_t pid, const char *what, bool broken_pipe_ok) {
   if (pid <= 0)
     return false;

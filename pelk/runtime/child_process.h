@@ -8,6 +8,11 @@
 // fork or the exec failed (the child reports a failed exec before it ends).
 pid_t spawn_program(char *const argv[], int in_fd, int out_fd, int err_fd);
 
+// gzip between a file descriptor and a new pipe: reading decompresses file_fd into the pipe, writing
+// compresses the pipe into file_fd. Our end of the pipe goes to our_end (close-on-exec); returns
+// gzip's pid, or -1 when it could not be started. The file name never reaches a command line.
+pid_t spawn_gzip(bool reading, int file_fd, int &our_end);
+
 // Waits for the child; true when it exited with status 0, or, when broken_pipe_ok, was ended by a
 // broken pipe (a reader that stopped early). Any other end is reported with Erreur, naming `what`.
 bool wait_program(pid_t pid, const char *what, bool broken_pipe_ok);

@@ -35,20 +35,14 @@ FILE *open_gzip_reader(const char *name) {
   int file_fd = open(name, O_RDONLY | O_CLOEXEC);
   if (file_fd < 0)
     return nullptr;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    close(file_fd);
-    return nullptr;
-  }
-  char gzip[] = "gzip", decompress[] = "-cd";
-  char *argv[] = {gzip, decompress, nullptr};
-  pid_t pid = spawn_program(argv, file_fd, fds[1], -1);
+  int ours;
+  pid_t pid = spawn_gzip(true, file_fd, ours);
   int err = errno;
   close(file_fd);
-  close(fds[1]);
-  FILE *stream = pid > 0 ? fdopen(fds[0], "r") : nullptr;
+  FILE *stream = pid > 0 ? fdopen(ours, "r") : nullptr;
   if (stream == nullptr) {
-    close(fds[0]);
+    if (ours >= 0)
+      close(ours);
     if (pid > 0)
       wait_program(pid, "gzip", true);
     errno = err;

@@ -84,6 +84,15 @@ void stream_printf(FILE *stream, const char *format, ...) {
   va_end(args);
 }
 
+// A value rounded to single precision, as the TeX and Lisp printers show it.
+double single(long double v) { return static_cast<double>(static_cast<float>(v)); }
+
+// Writes one formatted value and hands the printer back.
+template <typename P, typename T> P formatted(P p, FILE *stream, const char *format, T v) {
+  stream_printf(stream, format, v);
+  return p;
+}
+
 void stream_text(FILE *stream, const char *s) {
   if (stream != nullptr && s != nullptr)
     std::fputs(s, stream);
@@ -147,30 +156,15 @@ Tex_Print operator<<(Tex_Print p, char c) {
   return p;
 }
 
-Tex_Print operator<<(Tex_Print p, int v) {
-  stream_printf(p.stream, "%d", v);
-  return p;
-}
+Tex_Print operator<<(Tex_Print p, int v) { return formatted(p, p.stream, "%d", v); }
 
-Tex_Print operator<<(Tex_Print p, unsigned v) {
-  stream_printf(p.stream, "%u", v);
-  return p;
-}
+Tex_Print operator<<(Tex_Print p, unsigned v) { return formatted(p, p.stream, "%u", v); }
 
-Tex_Print operator<<(Tex_Print p, long v) {
-  stream_printf(p.stream, "%ld", v);
-  return p;
-}
+Tex_Print operator<<(Tex_Print p, long v) { return formatted(p, p.stream, "%ld", v); }
 
-Tex_Print operator<<(Tex_Print p, double v) {
-  stream_printf(p.stream, "%f", static_cast<double>(static_cast<float>(v)));
-  return p;
-}
+Tex_Print operator<<(Tex_Print p, double v) { return formatted(p, p.stream, "%f", single(v)); }
 
-Tex_Print operator<<(Tex_Print p, long double v) {
-  stream_printf(p.stream, "%f", static_cast<double>(static_cast<float>(v)));
-  return p;
-}
+Tex_Print operator<<(Tex_Print p, long double v) { return formatted(p, p.stream, "%f", single(v)); }
 
 Tex_Print operator<<(Tex_Print p, Special_Char c) {
   static const char *const texts[] = {"$", " $\\leftarrow$ ", "\n\n\\vspace*{5mm}\n\n\\noindent \\,", "\\,",
@@ -203,30 +197,15 @@ Lisp_Print operator<<(Lisp_Print p, char c) {
   return p;
 }
 
-Lisp_Print operator<<(Lisp_Print p, int v) {
-  stream_printf(lisp_file, "%d", v);
-  return p;
-}
+Lisp_Print operator<<(Lisp_Print p, int v) { return formatted(p, lisp_file, "%d", v); }
 
-Lisp_Print operator<<(Lisp_Print p, unsigned v) {
-  stream_printf(lisp_file, "%u", v);
-  return p;
-}
+Lisp_Print operator<<(Lisp_Print p, unsigned v) { return formatted(p, lisp_file, "%u", v); }
 
-Lisp_Print operator<<(Lisp_Print p, long v) {
-  stream_printf(lisp_file, "%ld", v);
-  return p;
-}
+Lisp_Print operator<<(Lisp_Print p, long v) { return formatted(p, lisp_file, "%ld", v); }
 
-Lisp_Print operator<<(Lisp_Print p, float v) {
-  stream_printf(lisp_file, "%f", static_cast<double>(v));
-  return p;
-}
+Lisp_Print operator<<(Lisp_Print p, float v) { return formatted(p, lisp_file, "%f", static_cast<double>(v)); }
 
-Lisp_Print operator<<(Lisp_Print p, long double v) {
-  stream_printf(lisp_file, "%f", static_cast<double>(static_cast<float>(v)));
-  return p;
-}
+Lisp_Print operator<<(Lisp_Print p, long double v) { return formatted(p, lisp_file, "%f", single(v)); }
 
 void lisp_long(long v) { stream_printf(lisp_file, "%ld", v); }
 

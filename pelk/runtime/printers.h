@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdio>
+#include <type_traits>
 
 #include "pelk/runtime/boolean.h"
 
@@ -85,28 +86,32 @@ template <Fortran_Like P> P operator<<(P p, char c) {
   fortran_char(p.stream, c);
   return p;
 }
-template <Fortran_Like P> P operator<<(P p, int v) {
-  fortran_format(p.stream, "%d", v);
-  return p;
+// printf format of each number type the Fortran printer writes; the small integer types and float
+// go as their promotions do.
+template <typename T> constexpr const char *fortran_number_format() {
+  if constexpr (std::is_same_v<T, int> || std::is_same_v<T, short> || std::is_same_v<T, unsigned short> ||
+                std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char> || std::is_same_v<T, bool>)
+    return "%d";
+  else if constexpr (std::is_same_v<T, unsigned>)
+    return "%u";
+  else if constexpr (std::is_same_v<T, long>)
+    return "%ld";
+  else if constexpr (std::is_same_v<T, unsigned long>)
+    return "%lu";
+  else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>)
+    return "%.16lf";
+  else if constexpr (std::is_same_v<T, long double>)
+    return "%.10Lf";
+  else
+    return nullptr;
 }
-template <Fortran_Like P> P operator<<(P p, unsigned v) {
-  fortran_format(p.stream, "%u", v);
-  return p;
-}
-template <Fortran_Like P> P operator<<(P p, long v) {
-  fortran_format(p.stream, "%ld", v);
-  return p;
-}
-template <Fortran_Like P> P operator<<(P p, unsigned long v) {
-  fortran_format(p.stream, "%lu", v);
-  return p;
-}
-template <Fortran_Like P> P operator<<(P p, double v) {
-  fortran_format(p.stream, "%.16lf", v);
-  return p;
-}
-template <Fortran_Like P> P operator<<(P p, long double v) {
-  fortran_format(p.stream, "%.10Lf", v);
+template <typename T>
+concept Fortran_Number = fortran_number_format<T>()
+!= nullptr;
+
+// int "%d", unsigned "%u", long "%ld", unsigned long "%lu", double "%.16lf", long double "%.10Lf".
+template <Fortran_Like P, Fortran_Number T> P operator<<(P p, T v) {
+  fortran_format(p.stream, fortran_number_format<T>(), v);
   return p;
 }
 template <Fortran_Like P> P operator<<(P p, Special_Char c) {

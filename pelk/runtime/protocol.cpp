@@ -1,13 +1,28 @@
 // Names of the protocol messages.
 #include "pelk/runtime/protocol.h"
 
-static_assert(MSG_PELK_UNKNOWN == 1 && MSG_PELK_DUMP_MATRIX_RESULT_RAW == 188);
-static_assert(MSG_YTH_UNKNOWN == 100000 && MSG_YTH_RAFINE == 100047);
+#include <cstddef>
 
-#define PELK_MSG_NAME(word, blank) (blank ? " MSG_PELK_" #word : "MSG_PELK_" #word),
+namespace {
+// The name tables are indexed by code: each family's list must run without a gap.
+#define MSG_CODE(code, word, blank) code,
+constexpr int pelk_codes[] = {PELK_PROTOCOL_MESSAGES(MSG_CODE)};
+constexpr int yth_codes[] = {PELK_YTH_MESSAGES(MSG_CODE)};
+#undef MSG_CODE
+template <std::size_t n> constexpr bool consecutive(const int (&codes)[n], int first) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (codes[i] != first + static_cast<int>(i))
+      return false;
+  return true;
+}
+static_assert(consecutive(pelk_codes, 1) && sizeof pelk_codes / sizeof(int) == 188);
+static_assert(consecutive(yth_codes, 100000) && sizeof yth_codes / sizeof(int) == 48);
+} // namespace
+
+#define PELK_MSG_NAME(code, word, blank) (blank ? " MSG_PELK_" #word : "MSG_PELK_" #word),
 const char *const all_messages_pelk[] = {PELK_PROTOCOL_MESSAGES(PELK_MSG_NAME) nullptr};
 #undef PELK_MSG_NAME
-#define YTH_MSG_NAME(word, blank) (blank ? " MSG_YTH_" #word : "MSG_YTH_" #word),
+#define YTH_MSG_NAME(code, word, blank) (blank ? " MSG_YTH_" #word : "MSG_YTH_" #word),
 const char *const all_messages_yth[] = {PELK_YTH_MESSAGES(YTH_MSG_NAME) nullptr};
 #undef YTH_MSG_NAME
 

@@ -4,13 +4,11 @@
 #include "pelk/runtime/protocol_codes.h"
 
 enum Messages : int {
-#define PELK_MSG_ENUM(word, blank) MSG_PELK_##word,
-  MSG_PELK_BEFORE_FIRST = 0,
+#define PELK_MSG_ENUM(code, word, blank) MSG_PELK_##word = code,
   PELK_PROTOCOL_MESSAGES(PELK_MSG_ENUM)
 #undef PELK_MSG_ENUM
-#define YTH_MSG_ENUM(word, blank) MSG_YTH_##word,
-  MSG_YTH_BEFORE_FIRST = 99999,
-  PELK_YTH_MESSAGES(YTH_MSG_ENUM)
+#define YTH_MSG_ENUM(code, word, blank) MSG_YTH_##word = code,
+      PELK_YTH_MESSAGES(YTH_MSG_ENUM)
 #undef YTH_MSG_ENUM
 };
 

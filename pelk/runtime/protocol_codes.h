@@ -1,244 +1,243 @@
 #pragma once
 
-// The protocol's message codes, one X(word, stored_with_blank) per code in code order; the name
-// tables store some names with one leading blank. Codes run 1, 2, ... for MSG_PELK_ and 100000, ...
-// for MSG_YTH_.
+// The protocol's message codes in code order, one X(code, word, stored_with_blank) each; the name
+// tables store some names with one leading blank. The codes of each family are consecutive.
 #define PELK_PROTOCOL_MESSAGES(X) \
-  X(UNKNOWN, 0) \
-  X(INIT, 0) \
-  X(QUIT, 1) \
-  X(KILL, 1) \
-  X(OK, 1) \
-  X(Begin, 0) \
-  X(End, 1) \
-  X(NIL, 1) \
-  X(set_module, 1) \
-  X(GF, 1) \
-  X(GDMP, 0) \
-  X(DIRPCAT, 0) \
-  X(set_nb_var, 0) \
-  X(LAST_GDMP, 0) \
-  X(GROEBNER, 0) \
-  X(int, 1) \
-  X(char, 1) \
-  X(string, 1) \
-  X(Boolean, 0) \
-  X(stream, 1) \
-  X(INT, 1) \
-  X(slave, 1) \
-  X(NORMAL_FORM, 0) \
-  X(float, 1) \
-  X(CHANGE, 1) \
-  X(NOT_NIL, 1) \
-  X(ASSIST_ME, 0) \
-  X(SWITCH_FORTRAN, 1) \
-  X(CLOSE, 1) \
-  X(SWITCH_AXIOM, 0) \
-  X(SWITCH_TIME, 1) \
-  X(SWITCH_TYPE, 1) \
-  X(READ_FILE, 0) \
-  X(INSTALL, 1) \
-  X(PID, 1) \
-  X(LIST_SERVEURS, 1) \
-  X(INDEX, 0) \
-  X(CHECK_NULL, 1) \
-  X(ERROR, 1) \
-  X(SYSTEM_ERROR, 1) \
-  X(CHECK_NULL_OK, 0) \
-  X(ARRAY_Indices, 1) \
-  X(CONTINUE, 1) \
-  X(COMPUTE_SYZ, 0) \
-  X(COMPUTE_SYZ_OK, 1) \
-  X(NEW_SYZ, 1) \
-  X(END_OF_GBASIS_COMPUTATION, 0) \
-  X(BASE, 1) \
-  X(DEBUG, 1) \
-  X(WAIT, 0) \
-  X(SUP, 1) \
-  X(LAST_SUP, 1) \
-  X(SMP1, 1) \
-  X(SMP2, 1) \
-  X(SET_INT, 0) \
-  X(Atome, 1) \
-  X(TEST, 1) \
-  X(HYPERDOC, 1) \
-  X(PRETEND_GBASIS, 0) \
-  X(INIT_MATRIX, 1) \
-  X(UPDATE, 1) \
-  X(COMPUTE_MULT, 0) \
-  X(FINISH, 1) \
-  X(LEXTRIANG, 1) \
-  X(VECTEUR, 1) \
-  X(GIVE_ME_VECTEUR, 0) \
-  X(QF, 1) \
-  X(POLY1, 1) \
-  X(POLY2, 1) \
-  X(NB_VARS, 0) \
-  X(FAST_NORMAL_FORM, 1) \
-  X(DESCRIBE, 1) \
-  X(NO_COMPUTE_NB_SOL, 0) \
-  X(COMPUTE_NB_SOL, 1) \
-  X(PGROEBNER, 1) \
-  X(PGROEBNER2, 0) \
-  X(GSL, 1) \
-  X(Float, 1) \
-  X(ATTACH, 1) \
-  X(TASK_MUL, 0) \
-  X(TASK_UPDATE, 1) \
-  X(LEXTRI, 1) \
-  X(EQUATIONS, 1) \
-  X(FGLM, 0) \
-  X(set_nb_block, 1) \
-  X(LPGROEBNER, 1) \
-  X(PRETEND_TRIANGSETS, 0) \
-  X(DISTRIB_INIT, 1) \
-  X(DISTRIB_INPUT, 1) \
-  X(DISTRIB_QUIT, 0) \
-  X(DISTRIB_SET, 1) \
-  X(LIN, 1) \
-  X(END_LIN, 1) \
-  X(Init, 0) \
-  X(DRL_BASIS, 1) \
-  X(LEX_BASIS, 1) \
-  X(TRIANG, 1) \
-  X(NUMERIQUE, 0) \
-  X(TASK_SYZ, 1) \
-  X(Constante, 1) \
-  X(SET_VECTEUR, 0) \
-  X(FRACTION, 1) \
-  X(LEXICO, 1) \
-  X(DRL, 1) \
-  X(DRL2, 0) \
-  X(DL, 1) \
-  X(RL, 1) \
-  X(DLDL, 1) \
-  X(LDRL, 1) \
-  X(LDL, 0) \
-  X(ORDRE, 1) \
-  X(ACTION7, 1) \
-  X(ACTION8, 1) \
-  X(ACTION9, 1) \
-  X(ACTION10, 0) \
-  X(ACTION11, 1) \
-  X(ACTION12, 1) \
-  X(ACTION13, 1) \
-  X(ACTION14, 0) \
-  X(ACTION15, 1) \
-  X(FN_HILBERT, 0) \
-  X(ACTION, 0) \
-  X(NEED_SORT, 0) \
-  X(COMPUTE_A_NEW_GROEBNER_BASIS_WITH_HILBERT, 1) \
-  X(RMT_GROEBNER, 0) \
-  X(RMT_NORMAL_FORM, 0) \
-  X(RMT_QUIT, 0) \
-  X(RMT_RECOMPUTE, 0) \
-  X(RMT_SAVE, 0) \
-  X(RMT_HILBERT, 0) \
-  X(RMT_DEHOMOG, 0) \
-  X(RMT_HOMOG, 0) \
-  X(RMT_LOAD, 0) \
-  X(RMT_PRETEND_GBASIS, 0) \
-  X(RMT_LOAD_GBASIS, 0) \
-  X(RMT_USE_AS_REDUC, 0) \
-  X(RMT_REVERSE_REDUC, 0) \
-  X(RMT_SAVE_HOMOG, 0) \
-  X(RMT_OPEN_FILE, 0) \
-  X(RMT_READ_POLY_FROM_FILE, 0) \
-  X(RMT_READ_LIST_POLY_FROM_FILE, 0) \
-  X(RMT_CLOSE_FILE, 0) \
-  X(RMT_NORMAL_FORM_LAST, 0) \
-  X(RMT_PRETEND_GBASIS_LAST, 0) \
-  X(RMT_SEE_LAST, 0) \
-  X(RMT_COMPUTE_GBASIS_LAST, 0) \
-  X(RMT_SAVE_TXT_REDUC, 0) \
-  X(RMT_MAP_NORMAL_FORM_LAST, 0) \
-  X(RMT_SAVE_TXT_GBASIS, 0) \
-  X(RMT_SORT_LAST, 0) \
-  X(RMT_VERBOSE, 0) \
-  X(RMT_MAP_FGLM_NORMAL_FORM_LAST, 0) \
-  X(CHANGE_FIRST_POL, 0) \
-  X(RMT_SAVE_TXT_LEX, 0) \
-  X(RMT_CHANGE, 0) \
-  X(RMT_LEXTRI, 0) \
-  X(RMT_SAVE_TXT_LEXTRI, 0) \
-  X(RMT_SEND_GBASIS, 0) \
-  X(RMT_OPEN_FILE_STRING, 0) \
-  X(RMT_REOPEN_FILE_STRING, 0) \
-  X(RMT_SEND_LAST_POL, 0) \
-  X(RMT_SEND_DIMENSION, 0) \
-  X(CYCLIC, 0) \
-  X(LOOPBACK, 0) \
-  X(RMT_SEND_VARIABLES, 0) \
-  X(RMT_SEND_LAST_LPOL, 0) \
-  X(SYNC, 0) \
-  X(SET_FRAC_INT, 0) \
-  X(QUIET, 0) \
-  X(RMT_LIST_VARIABLES, 0) \
-  X(RAW, 0) \
-  X(set_vect, 0) \
-  X(set_offset, 0) \
-  X(DUMP_MATRIX, 0) \
-  X(MATRIX_ROW, 0) \
-  X(REDUCE_ROW, 0) \
-  X(END_REDUCTION, 0) \
-  X(ZERO_REDUCTION, 0) \
-  X(ACK, 0) \
-  X(set_points, 0) \
-  X(DUMP_MATRIX_RESULT, 0) \
-  X(DUMP_TABLE_DE_RECHERCHE, 0) \
-  X(RMT_SEND_GLBASIS, 0) \
-  X(RMT_SEND_TRIANG, 0) \
-  X(RAW64, 0) \
-  X(set_vect64, 0) \
-  X(DUMP_MATRIX_RAW, 0) \
-  X(DUMP_MATRIX_RESULT_RAW, 0)
+  X(1, UNKNOWN, 0) \
+  X(2, INIT, 0) \
+  X(3, QUIT, 1) \
+  X(4, KILL, 1) \
+  X(5, OK, 1) \
+  X(6, Begin, 0) \
+  X(7, End, 1) \
+  X(8, NIL, 1) \
+  X(9, set_module, 1) \
+  X(10, GF, 1) \
+  X(11, GDMP, 0) \
+  X(12, DIRPCAT, 0) \
+  X(13, set_nb_var, 0) \
+  X(14, LAST_GDMP, 0) \
+  X(15, GROEBNER, 0) \
+  X(16, int, 1) \
+  X(17, char, 1) \
+  X(18, string, 1) \
+  X(19, Boolean, 0) \
+  X(20, stream, 1) \
+  X(21, INT, 1) \
+  X(22, slave, 1) \
+  X(23, NORMAL_FORM, 0) \
+  X(24, float, 1) \
+  X(25, CHANGE, 1) \
+  X(26, NOT_NIL, 1) \
+  X(27, ASSIST_ME, 0) \
+  X(28, SWITCH_FORTRAN, 1) \
+  X(29, CLOSE, 1) \
+  X(30, SWITCH_AXIOM, 0) \
+  X(31, SWITCH_TIME, 1) \
+  X(32, SWITCH_TYPE, 1) \
+  X(33, READ_FILE, 0) \
+  X(34, INSTALL, 1) \
+  X(35, PID, 1) \
+  X(36, LIST_SERVEURS, 1) \
+  X(37, INDEX, 0) \
+  X(38, CHECK_NULL, 1) \
+  X(39, ERROR, 1) \
+  X(40, SYSTEM_ERROR, 1) \
+  X(41, CHECK_NULL_OK, 0) \
+  X(42, ARRAY_Indices, 1) \
+  X(43, CONTINUE, 1) \
+  X(44, COMPUTE_SYZ, 0) \
+  X(45, COMPUTE_SYZ_OK, 1) \
+  X(46, NEW_SYZ, 1) \
+  X(47, END_OF_GBASIS_COMPUTATION, 0) \
+  X(48, BASE, 1) \
+  X(49, DEBUG, 1) \
+  X(50, WAIT, 0) \
+  X(51, SUP, 1) \
+  X(52, LAST_SUP, 1) \
+  X(53, SMP1, 1) \
+  X(54, SMP2, 1) \
+  X(55, SET_INT, 0) \
+  X(56, Atome, 1) \
+  X(57, TEST, 1) \
+  X(58, HYPERDOC, 1) \
+  X(59, PRETEND_GBASIS, 0) \
+  X(60, INIT_MATRIX, 1) \
+  X(61, UPDATE, 1) \
+  X(62, COMPUTE_MULT, 0) \
+  X(63, FINISH, 1) \
+  X(64, LEXTRIANG, 1) \
+  X(65, VECTEUR, 1) \
+  X(66, GIVE_ME_VECTEUR, 0) \
+  X(67, QF, 1) \
+  X(68, POLY1, 1) \
+  X(69, POLY2, 1) \
+  X(70, NB_VARS, 0) \
+  X(71, FAST_NORMAL_FORM, 1) \
+  X(72, DESCRIBE, 1) \
+  X(73, NO_COMPUTE_NB_SOL, 0) \
+  X(74, COMPUTE_NB_SOL, 1) \
+  X(75, PGROEBNER, 1) \
+  X(76, PGROEBNER2, 0) \
+  X(77, GSL, 1) \
+  X(78, Float, 1) \
+  X(79, ATTACH, 1) \
+  X(80, TASK_MUL, 0) \
+  X(81, TASK_UPDATE, 1) \
+  X(82, LEXTRI, 1) \
+  X(83, EQUATIONS, 1) \
+  X(84, FGLM, 0) \
+  X(85, set_nb_block, 1) \
+  X(86, LPGROEBNER, 1) \
+  X(87, PRETEND_TRIANGSETS, 0) \
+  X(88, DISTRIB_INIT, 1) \
+  X(89, DISTRIB_INPUT, 1) \
+  X(90, DISTRIB_QUIT, 0) \
+  X(91, DISTRIB_SET, 1) \
+  X(92, LIN, 1) \
+  X(93, END_LIN, 1) \
+  X(94, Init, 0) \
+  X(95, DRL_BASIS, 1) \
+  X(96, LEX_BASIS, 1) \
+  X(97, TRIANG, 1) \
+  X(98, NUMERIQUE, 0) \
+  X(99, TASK_SYZ, 1) \
+  X(100, Constante, 1) \
+  X(101, SET_VECTEUR, 0) \
+  X(102, FRACTION, 1) \
+  X(103, LEXICO, 1) \
+  X(104, DRL, 1) \
+  X(105, DRL2, 0) \
+  X(106, DL, 1) \
+  X(107, RL, 1) \
+  X(108, DLDL, 1) \
+  X(109, LDRL, 1) \
+  X(110, LDL, 0) \
+  X(111, ORDRE, 1) \
+  X(112, ACTION7, 1) \
+  X(113, ACTION8, 1) \
+  X(114, ACTION9, 1) \
+  X(115, ACTION10, 0) \
+  X(116, ACTION11, 1) \
+  X(117, ACTION12, 1) \
+  X(118, ACTION13, 1) \
+  X(119, ACTION14, 0) \
+  X(120, ACTION15, 1) \
+  X(121, FN_HILBERT, 0) \
+  X(122, ACTION, 0) \
+  X(123, NEED_SORT, 0) \
+  X(124, COMPUTE_A_NEW_GROEBNER_BASIS_WITH_HILBERT, 1) \
+  X(125, RMT_GROEBNER, 0) \
+  X(126, RMT_NORMAL_FORM, 0) \
+  X(127, RMT_QUIT, 0) \
+  X(128, RMT_RECOMPUTE, 0) \
+  X(129, RMT_SAVE, 0) \
+  X(130, RMT_HILBERT, 0) \
+  X(131, RMT_DEHOMOG, 0) \
+  X(132, RMT_HOMOG, 0) \
+  X(133, RMT_LOAD, 0) \
+  X(134, RMT_PRETEND_GBASIS, 0) \
+  X(135, RMT_LOAD_GBASIS, 0) \
+  X(136, RMT_USE_AS_REDUC, 0) \
+  X(137, RMT_REVERSE_REDUC, 0) \
+  X(138, RMT_SAVE_HOMOG, 0) \
+  X(139, RMT_OPEN_FILE, 0) \
+  X(140, RMT_READ_POLY_FROM_FILE, 0) \
+  X(141, RMT_READ_LIST_POLY_FROM_FILE, 0) \
+  X(142, RMT_CLOSE_FILE, 0) \
+  X(143, RMT_NORMAL_FORM_LAST, 0) \
+  X(144, RMT_PRETEND_GBASIS_LAST, 0) \
+  X(145, RMT_SEE_LAST, 0) \
+  X(146, RMT_COMPUTE_GBASIS_LAST, 0) \
+  X(147, RMT_SAVE_TXT_REDUC, 0) \
+  X(148, RMT_MAP_NORMAL_FORM_LAST, 0) \
+  X(149, RMT_SAVE_TXT_GBASIS, 0) \
+  X(150, RMT_SORT_LAST, 0) \
+  X(151, RMT_VERBOSE, 0) \
+  X(152, RMT_MAP_FGLM_NORMAL_FORM_LAST, 0) \
+  X(153, CHANGE_FIRST_POL, 0) \
+  X(154, RMT_SAVE_TXT_LEX, 0) \
+  X(155, RMT_CHANGE, 0) \
+  X(156, RMT_LEXTRI, 0) \
+  X(157, RMT_SAVE_TXT_LEXTRI, 0) \
+  X(158, RMT_SEND_GBASIS, 0) \
+  X(159, RMT_OPEN_FILE_STRING, 0) \
+  X(160, RMT_REOPEN_FILE_STRING, 0) \
+  X(161, RMT_SEND_LAST_POL, 0) \
+  X(162, RMT_SEND_DIMENSION, 0) \
+  X(163, CYCLIC, 0) \
+  X(164, LOOPBACK, 0) \
+  X(165, RMT_SEND_VARIABLES, 0) \
+  X(166, RMT_SEND_LAST_LPOL, 0) \
+  X(167, SYNC, 0) \
+  X(168, SET_FRAC_INT, 0) \
+  X(169, QUIET, 0) \
+  X(170, RMT_LIST_VARIABLES, 0) \
+  X(171, RAW, 0) \
+  X(172, set_vect, 0) \
+  X(173, set_offset, 0) \
+  X(174, DUMP_MATRIX, 0) \
+  X(175, MATRIX_ROW, 0) \
+  X(176, REDUCE_ROW, 0) \
+  X(177, END_REDUCTION, 0) \
+  X(178, ZERO_REDUCTION, 0) \
+  X(179, ACK, 0) \
+  X(180, set_points, 0) \
+  X(181, DUMP_MATRIX_RESULT, 0) \
+  X(182, DUMP_TABLE_DE_RECHERCHE, 0) \
+  X(183, RMT_SEND_GLBASIS, 0) \
+  X(184, RMT_SEND_TRIANG, 0) \
+  X(185, RAW64, 0) \
+  X(186, set_vect64, 0) \
+  X(187, DUMP_MATRIX_RAW, 0) \
+  X(188, DUMP_MATRIX_RESULT_RAW, 0)
 
 #define PELK_YTH_MESSAGES(X) \
-  X(UNKNOWN, 0) \
-  X(QFINT, 0) \
-  X(VINT, 0) \
-  X(ZP, 0) \
-  X(MATZP, 0) \
-  X(VZP, 0) \
-  X(HVINT, 0) \
-  X(HMINT, 0) \
-  X(UPINT, 0) \
-  X(MPINT, 0) \
-  X(set_ythordering, 0) \
-  X(YTHLEX, 0) \
-  X(YTHDRL, 0) \
-  X(HERMITEQF, 0) \
-  X(LUPINT, 0) \
-  X(GSL, 0) \
-  X(NRR, 0) \
-  X(NCR, 0) \
-  X(ISOLE, 0) \
-  X(RQF, 0) \
-  X(STU, 0) \
-  X(USP, 0) \
-  X(STUSEQ, 0) \
-  X(THOM, 0) \
-  X(GSLU, 0) \
-  X(SFU, 0) \
-  X(YTHVERB, 0) \
-  X(INT, 0) \
-  X(int, 0) \
-  X(GROEBNER, 0) \
-  X(NIL, 0) \
-  X(OK, 0) \
-  X(QUIT, 0) \
-  X(INIT, 0) \
-  X(set_nb_var, 0) \
-  X(YTHRLEX, 0) \
-  X(YTHDL, 1) \
-  X(CONDSIGN, 0) \
-  X(LISTCHAR, 0) \
-  X(SI, 0) \
-  X(RAN, 0) \
-  X(LMPINT, 0) \
-  X(NRRC, 0) \
-  X(RAT, 0) \
-  X(ROOTUPINT, 0) \
-  X(LROOTUPINT, 0) \
-  X(RAFINEL, 0) \
-  X(RAFINE, 0)
+  X(100000, UNKNOWN, 0) \
+  X(100001, QFINT, 0) \
+  X(100002, VINT, 0) \
+  X(100003, ZP, 0) \
+  X(100004, MATZP, 0) \
+  X(100005, VZP, 0) \
+  X(100006, HVINT, 0) \
+  X(100007, HMINT, 0) \
+  X(100008, UPINT, 0) \
+  X(100009, MPINT, 0) \
+  X(100010, set_ythordering, 0) \
+  X(100011, YTHLEX, 0) \
+  X(100012, YTHDRL, 0) \
+  X(100013, HERMITEQF, 0) \
+  X(100014, LUPINT, 0) \
+  X(100015, GSL, 0) \
+  X(100016, NRR, 0) \
+  X(100017, NCR, 0) \
+  X(100018, ISOLE, 0) \
+  X(100019, RQF, 0) \
+  X(100020, STU, 0) \
+  X(100021, USP, 0) \
+  X(100022, STUSEQ, 0) \
+  X(100023, THOM, 0) \
+  X(100024, GSLU, 0) \
+  X(100025, SFU, 0) \
+  X(100026, YTHVERB, 0) \
+  X(100027, INT, 0) \
+  X(100028, int, 0) \
+  X(100029, GROEBNER, 0) \
+  X(100030, NIL, 0) \
+  X(100031, OK, 0) \
+  X(100032, QUIT, 0) \
+  X(100033, INIT, 0) \
+  X(100034, set_nb_var, 0) \
+  X(100035, YTHRLEX, 0) \
+  X(100036, YTHDL, 1) \
+  X(100037, CONDSIGN, 0) \
+  X(100038, LISTCHAR, 0) \
+  X(100039, SI, 0) \
+  X(100040, RAN, 0) \
+  X(100041, LMPINT, 0) \
+  X(100042, NRRC, 0) \
+  X(100043, RAT, 0) \
+  X(100044, ROOTUPINT, 0) \
+  X(100045, LROOTUPINT, 0) \
+  X(100046, RAFINEL, 0) \
+  X(100047, RAFINE, 0)

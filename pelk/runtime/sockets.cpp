@@ -24,6 +24,8 @@ namespace {
 
 // One failed attempt of the connection wait lasts this long.
 constexpr int ATTEMPT_SECONDS = 1;
+// A connected server announces itself at once; one that stays silent this long is dropped.
+constexpr int ANNOUNCE_SECONDS = 30;
 // The launched server has this long to end after SIGTERM before it is killed.
 constexpr int STOP_GRACE_MS = 2000;
 
@@ -94,7 +96,8 @@ void BUS::connect_client(int port_number, const char *host_text, bool lisp_form,
     r = connect(sock, reinterpret_cast<struct sockaddr *>(&address), sizeof address);
   while (r < 0 && errno == EINTR);
   if (r < 0 && errno != EISCONN)
-    channel_fatal(lisp_form ? "connecting stream socket (1)" : "connecting stream socket (2)", "socket error\n");
+    channel_fatal(lisp_form ? "connecting stream socket (1)" : "connecting stream socket (2)",
+                  "socket error\n");
   valid = 1;
   fd = sock;
   if (lisp_form && lisp) {
@@ -106,7 +109,9 @@ void BUS::connect_client(int port_number, const char *host_text, bool lisp_form,
   flush();
 }
 
-BUS::BUS(int port_number, const char *host_text) : BUS(-1) { connect_client(port_number, host_text, false, false); }
+BUS::BUS(int port_number, const char *host_text) : BUS(-1) {
+  connect_client(port_number, host_text, false, false);
+}
 
 BUS::BUS(int port_number, const char *host_text, Boolean lisp) : BUS(-1) {
   connect_client(port_number, host_text, true, lisp != 0);
@@ -141,24 +146,12 @@ BUS::BUS(const char *program, const char *, const char *remote, Serveurs_Type ty
 }
 
 bool BUS::launch(const char *program, const char *remote, Serveurs_Type type, const char *user) {
-  const char *flag = nullptr;
-  bool started = true;
-  switch (type) {
-  case 0: case 1: case 2: case 6: case 8: case 11: case 13: case 14: case 15: case 16: case 18: case 19:
-    flag = "";
-    break;
-  case 5:
-    flag = "-assist";
-    break;
-  case 7:
-    flag = "-slave";
-    break;
-  case 10:
-    flag = "-master";
-    break;
-  default:
-    started = false;
-  }
+  // The flag of the launch line per kind of server; none for the kinds whose command is only shown.
+  static const char *const flags[20] = {"",       "", "",      nullptr,   nullptr, "-assist", "",
+                                        "-slave", "", nullptr, "-master", "",      nullptr,   "",
+                                        "",       "", "",      nullptr,   "",      ""};
+  const char *flag = type >= 0 && type < 20 ? flags[type] : nullptr;
+  bool started = flag != nullptr;
   bool local = remote == nullptr || remote[0] == '\0';
   // A server started here connects through the loopback interface; nothing else can reach the port.
   bool loopback = started && local;
@@ -281,6 +274,13 @@ int BUS::accept_connection(bool verbose, int tries) {
 
 // The server's announcement: words until MSG_PELK_OK or MSG_PELK_PID and its number.
 void BUS::read_announcement() {
+  if (in_pos >= in_len && a_lire_timeout(fd, ANNOUNCE_SECONDS) == 0) {
+    Erreur("%s connected but did not announce itself\n", name);
+    close(fd);
+    fd = -1;
+    valid = 0;
+    return;
+  }
   for (;;) {
     Messages m;
     *this >> m;

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
-#include "channel_support.h"
 #include "pelk/runtime/date.h"
 #include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST_F(Admin, StartUpSetsNamesAndHost) {
 }
 
 TEST_F(Admin, EpsilonFromTheEnvironment) {
-  channel_test::MemStream diagnostics;
+  runtime_test::MemStream diagnostics;
   FILE *saved = pelk_stderr;
   long double saved_epsilon = epsilon;
   pelk_stderr = diagnostics.get();
@@ -60,13 +60,30 @@ TEST_F(Admin, EpsilonFromTheEnvironment) {
   EXPECT_EQ(diagnostics.text(), "Change epsilon by PELKEPSILON: 0.125000 !\n");
 }
 
+// "Thu Dec 17 07:34:55": day, month, day of month padded with a blank, time.
+bool is_date_line(const std::string &text) {
+  const std::string shape = "Aaa Aaa #9 99:99:99";
+  if (text.size() != shape.size())
+    return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool fits = shape[i] == 'A'   ? std::isupper(c)
+                : shape[i] == 'a' ? std::islower(c)
+                : shape[i] == '9' ? std::isdigit(c)
+                : shape[i] == '#' ? c == ' ' || std::isdigit(c)
+                                  : c == static_cast<unsigned char>(shape[i]);
+    if (!fits)
+      return false;
+  }
+  return true;
+}
+
 TEST(ProcessFigures, SizeAndDate) {
   EXPECT_GT(processSize(), 0);
   EXPECT_EQ(processSize() % 4, 0);
-  channel_test::MemStream out;
+  runtime_test::MemStream out;
   show_date(out.get());
-  EXPECT_TRUE(std::regex_match(out.text(), std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d")))
-      << out.text();
+  EXPECT_TRUE(is_date_line(out.text())) << out.text();
 }
 
 } // namespace

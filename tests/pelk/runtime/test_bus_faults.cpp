@@ -14,36 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "channel_support.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
-using namespace channel_test;
-
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/pelk_faults_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::string command = "rm -rf " + path_;
-    if (std::system(command.c_str()) != 0)
-      std::perror("rm");
-  }
-  std::string file(const char *name) const { return path_ + "/" + name; }
-  void write(const char *name, const Bytes &bytes) const {
-    FILE *f = std::fopen(file(name).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-
-private:
-  std::string path_;
-};
+using namespace runtime_test;
 
 // Sends the log to the error stream, which death tests match, and to a memory stream elsewhere.
 class LogCapture {
@@ -146,7 +124,8 @@ TEST(BusFaultsDeathTest, ReadChannelOnAMissingFileIsInvalidAndNeverReadsStandard
         bus >> m;
         std::exit(0);
       },
-      testing::ExitedWithCode(3), "Error: Can't open /nonexistent/dir/file !\n.*Try to read on invalid socket");
+      testing::ExitedWithCode(3),
+      "Error: Can't open /nonexistent/dir/file !\n.*Try to read on invalid socket");
 }
 
 TEST(BusFaultsDeathTest, WriteChannelOnAFileThatFailsToOpenRefusesItsOutput) {
@@ -199,8 +178,11 @@ TEST(BusFaultsDeathTest, LengthsAndCountsAreCheckedBeforeUse) {
   const Case cases[] = {
       {"string length that would wrap", words({56, 0xFFFFFFFFu}),
        [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); }, "String item of 4294967295 bytes"},
-      {"string beyond the cap", words({56, (16u << 20) + 1}), [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); },
-       "String item of 16777217 bytes"},
+      {"string beyond the cap", words({56, (16u << 20) + 1}),
+       [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN)); }, "String item of 16777217 bytes"},
+      {"file name beyond the path limit", words({56, 4097}),
+       [](BUS &b) { std::free(b.parse_Atome(MSG_PELK_UNKNOWN, BUS_MAX_NAME)); },
+       "String item of 4097 bytes read from a channel \\(at most 4096\\)"},
       {"index count beyond the array", words({42, 5}),
        [](BUS &b) {
          unsigned short room[4];
@@ -281,7 +263,8 @@ TEST(BusFaults, FailedLaunchesAreReportedWithoutWaiting) {
     const char *report;
   };
   const Case cases[] = {
-      {"missing program", "/nonexistent/server", nullptr, nullptr, "Can't run /nonexistent/server 127.0.0.1 "},
+      {"missing program", "/nonexistent/server", nullptr, nullptr,
+       "Can't run /nonexistent/server 127.0.0.1 "},
       {"program that ends at once", "/bin/false", nullptr, nullptr, "/bin/false ended before it connected"},
       {"remote host without rsh", "/opt/server", "far.example", "someone",
        "Can't run rsh -l someone far.example exec '/opt/server' "},
@@ -325,6 +308,52 @@ TEST(BusFaults, ShownCommandIsNeverRunNorUsedAsAFormat) {
   EXPECT_EQ(diagnostics.text(), std::string("%n%s%s ") + host_name + " " + std::to_string(bus.port) + "\n");
   EXPECT_EQ(bus.child, -1);
   bus.kill();
+}
+
+// With PELKDEBUG set the launch command is shown, not run; each kind of server has its line.
+TEST(BusLauncher, CommandLinePerKindOfServer) {
+  struct Case {
+    Serveurs_Type type;
+    const char *remote, *user;
+    int maple;
+    std::string expected; // P stands for the port
+  };
+  std::string host = host_name;
+  const Case cases[] = {
+      {0, nullptr, nullptr, 0, "/p/serveur 127.0.0.1 P"},
+      {5, nullptr, nullptr, 0, "/p/serveur -assist 127.0.0.1 P"},
+      {7, nullptr, nullptr, 0, "/p/serveur -slave 127.0.0.1 P"},
+      {10, nullptr, nullptr, 0, "/p/serveur -master 127.0.0.1 P"},
+      {3, nullptr, nullptr, 0, "/p/serveur " + host + " P"},
+      {4, nullptr, nullptr, 0, "/p/serveur " + host + " P &"},
+      {12, nullptr, nullptr, 0, "/p/serveur " + host + " P &"},
+      {9, nullptr, nullptr, 0, "not running mode"},
+      {20, nullptr, nullptr, 0, "not running mode"},
+      {7, "far", "me", 0, "rsh -l me far exec '/p/serveur' '-slave' '" + host + "' P"},
+      {0, "far", nullptr, 0, "rsh far exec '/p/serveur' '" + host + "' P"},
+      {0, nullptr, nullptr, 1, "/p/serveur 127.0.0.1 P >/dev/null 2>/dev/null"},
+  };
+  setenv("PELKDEBUG", "1", 1);
+  FILE *saved_stderr = pelk_stderr;
+  int saved_pipe2 = want_pipe2;
+  want_pipe2 = 1;
+  for (const Case &c : cases) {
+    MemStream shown;
+    pelk_stderr = shown.get();
+    want_Maple_syntax = c.maple;
+    BUS bus("/p/serveur", nullptr, c.remote, c.type, 1, c.user);
+    want_Maple_syntax = 0;
+    std::string expected = c.expected;
+    size_t p = expected.find(" P");
+    if (p != std::string::npos)
+      expected.replace(p + 1, 1, std::to_string(bus.port));
+    EXPECT_EQ(shown.text(), expected + "\n") << c.type;
+    EXPECT_EQ(bus.child, -1);
+    bus.kill();
+  }
+  unsetenv("PELKDEBUG");
+  want_pipe2 = saved_pipe2;
+  pelk_stderr = saved_stderr;
 }
 
 // kill signals only the process the bus started, never a number the peer announced.

@@ -11,17 +11,12 @@
 
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/paths.h"
+#include "runtime_support.h"
 #include "tests/support/channel_items.h"
 
 namespace {
 
 using channel_items::Sequence;
-
-std::string temp_dir() {
-  char pattern[] = "/tmp/pelk_bus_XXXXXX";
-  const char *dir = mkdtemp(pattern);
-  return dir != nullptr ? dir : "/tmp";
-}
 
 void expect_sequence(BUS &bus, const Sequence &s) {
   std::string failure;
@@ -57,8 +52,8 @@ TEST(BusRoundTrip, DescriptorPairs) {
 }
 
 TEST(BusRoundTrip, FileAndGzipFile) {
-  std::string dir = temp_dir();
-  std::string path = dir + "/items.bin";
+  runtime_test::TempDir dir;
+  std::string path = dir.file("items.bin");
   Sequence s;
   {
     WBUS writer(path.c_str());
@@ -97,10 +92,6 @@ TEST(BusRoundTrip, FileAndGzipFile) {
     EXPECT_EQ(m, MSG_PELK_QUIT);
     EXPECT_EQ(reader.kill(), 0);
   }
-  std::string cleanup = dir + "/items.bin";
-  unlink(cleanup.c_str());
-  unlink((cleanup + ".gz").c_str());
-  rmdir(dir.c_str());
 }
 
 // The launcher finds the program in the home directory, starts it, and the program connects back

@@ -8,34 +8,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "channel_support.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/pelk_files_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() {
-    std::string command = "rm -rf " + path_;
-    if (std::system(command.c_str()) != 0)
-      std::perror("rm");
-  }
-  const std::string &path() const { return path_; }
-  std::string file(const char *name) const { return path_ + "/" + name; }
-  void write(const char *name, const std::string &text) const {
-    FILE *f = std::fopen(file(name).c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
-
-private:
-  std::string path_;
-};
+using runtime_test::TempDir;
 
 std::string read_all(FILE *f) {
   std::string text;
@@ -78,14 +57,15 @@ TEST(Files, CompressedNamesAreReadThroughGzipOnlyForReading) {
 TEST(Files, FailingGzipIsReportedWhenTheStreamIsClosed) {
   TempDir dir;
   dir.write("bad.Z", "not compressed at all");
-  channel_test::MemStream log;
+  runtime_test::MemStream log;
   FILE *saved = log_output;
   log_output = log.get();
   FILE *in = ouvrir(dir.file("bad.Z").c_str(), "r");
   EXPECT_EQ(read_all(in), "");
   EXPECT_EQ(close_ouvrir(in), -1);
   log_output = saved;
-  EXPECT_NE(log.text().find("Error: gzip -cd " + dir.file("bad.Z") + " ended with status"), std::string::npos);
+  EXPECT_NE(log.text().find("Error: gzip -cd " + dir.file("bad.Z") + " ended with status"),
+            std::string::npos);
 }
 
 TEST(FilesDeathTest, FailureIsFatalWithoutAPersonAndReportedBeforeGzipStarts) {
@@ -102,8 +82,8 @@ TEST(FilesDeathTest, FailureIsFatalWithoutAPersonAndReportedBeforeGzipStarts) {
           std::exit(0);
         },
         testing::ExitedWithCode(3),
-        std::string("fopen\\(") + c.name + "," + c.mode + "\\) : No such file or directory\n#error \\(fatal\\): Fichier " +
-            c.name + " non ouvrable !\n")
+        std::string("fopen\\(") + c.name + "," + c.mode +
+            "\\) : No such file or directory\n#error \\(fatal\\): Fichier " + c.name + " non ouvrable !\n")
         << c.name;
   }
 }
@@ -120,15 +100,16 @@ TEST(FilesDeathTest, PromptingStopsAtTheEndOfStandardInput) {
         ouvrir("/nonexistent/a", "r");
         std::exit(0);
       },
-      testing::ExitedWithCode(3), "Je ne peux pas trouver /nonexistent/a !\nEntrer un nouveau nom: #error \\(fatal\\): "
-                                  "Fichier /nonexistent/a non ouvrable !");
+      testing::ExitedWithCode(3),
+      "Je ne peux pas trouver /nonexistent/a !\nEntrer un nouveau nom: #error \\(fatal\\): "
+      "Fichier /nonexistent/a non ouvrable !");
 }
 
 TEST(Files, PromptedNameIsOpened) {
   TempDir dir;
   dir.write("answer", dir.file("real") + "\n");
   dir.write("real", "found");
-  channel_test::MemStream log;
+  runtime_test::MemStream log;
   FILE *saved_log = log_output;
   log_output = log.get();
   int saved_human = human_user;
@@ -145,7 +126,8 @@ TEST(Files, PromptedNameIsOpened) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   std::string text = log.text();
-  EXPECT_NE(text.find("Je ne peux pas ouvrir /nonexistent/first !\nEntrer un nouveau nom: "), std::string::npos);
+  EXPECT_NE(text.find("Je ne peux pas ouvrir /nonexistent/first !\nEntrer un nouveau nom: "),
+            std::string::npos);
 }
 
 TEST(Files, TryPathTakesTheFirstDirectoryThatHasTheFile) {

@@ -7,22 +7,13 @@
 #include <string>
 
 #include "pelk/runtime/messages.h"
+#include "runtime_support.h"
 
 namespace {
 
 // set_PELKHOME acts once per process and the PATH table is built once: every case runs in a fresh
 // process of its own.
-class PathsDeathTest : public testing::Test {
-protected:
-  void SetUp() override {
-    saved_ = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-  }
-  void TearDown() override { GTEST_FLAG_SET(death_test_style, saved_); }
-
-private:
-  std::string saved_;
-};
+using PathsDeathTest = runtime_test::FreshProcessDeathTest;
 
 TEST_F(PathsDeathTest, HomeIsTheDirectoryOfTheProgram) {
   const struct {
@@ -95,6 +86,7 @@ TEST_F(PathsDeathTest, WhichCommandFindsExecutablesInPathOrder) {
         setenv("PATH", "/usr/bin", 1);
         char *again = which_command("sh");
         ok = ok && std::string(again) == "/bin/sh";
+        std::free(again);
         std::exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

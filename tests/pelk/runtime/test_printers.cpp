@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "channel_support.h"
 #include "pelk/runtime/messages.h"
+#include "runtime_support.h"
 
 namespace {
 
-using channel_test::MemStream;
+using runtime_test::MemStream;
 
 // Redirects the log stream (where the three-line printer writes) for one test.
 class PrettyPrinter : public testing::Test {
@@ -46,11 +46,29 @@ TEST_F(PrettyPrinter, ThreeLineLayouts) {
   const Case cases[] = {
       {"superscript", [] { (Pretty << "x") + 2; }, block(" 2", "x ", "  ")},
       {"subscript", [] { (Pretty << "a") - 10 << "b"; }, block("    ", "a  b", " 10 ")},
-      {"exponent one is a blank", [] { Pretty << "y"; pretty_exp(1); pretty_exp(3); }, block("  3", "y  ", "   ")},
-      {"numbers", [] { Pretty << 7 << ' ' << 8u << ' ' << -9L << ' ' << 10UL; }, block("         ", "7 8 -9 10", "         ")},
-      {"booleans and long", [] { pretty_Boolean(1); pretty_Boolean(0); pretty_long(-5L); }, block("           ", "truefalse-5", "           ")},
-      {"stack column", [] { Pretty << Stack{'^', 'x', '_'}; }, block("^", "x", "_")},
-      {"newline flushes and places nothing", [] { Pretty << "ab\ncd"; }, block("  ", "ab", "  ") + block("  ", "cd", "  ")},
+      {"exponent one is a blank",
+       [] {
+         Pretty << "y";
+         pretty_exp(1);
+         pretty_exp(3);
+       },
+       block("  3", "y  ", "   ")},
+      {"numbers", [] { Pretty << 7 << ' ' << 8u << ' ' << -9L << ' ' << 10UL; },
+       block("         ", "7 8 -9 10", "         ")},
+      {"booleans and long",
+       [] {
+         pretty_Boolean(1);
+         pretty_Boolean(0);
+         pretty_long(-5L);
+       },
+       block("           ", "truefalse-5", "           ")},
+      {"stack column",
+       [] {
+         Pretty << Stack{'^', 'x', '_'};
+       },
+       block("^", "x", "_")},
+      {"newline flushes and places nothing", [] { Pretty << "ab\ncd"; },
+       block("  ", "ab", "  ") + block("  ", "cd", "  ")},
       {"null text", [] { Pretty << static_cast<const char *>(nullptr); }, ""},
   };
   for (const Case &c : cases) {
@@ -92,8 +110,7 @@ TEST(Printers, StreamPrinterForms) {
     std::string expected;
   };
   const Case cases[] = {
-      {"fortran numbers",
-       [](FILE *f) { Fortran_Print(f) << 3 << ' ' << 4u << ' ' << -5L << ' ' << 6UL; },
+      {"fortran numbers", [](FILE *f) { Fortran_Print(f) << 3 << ' ' << 4u << ' ' << -5L << ' ' << 6UL; },
        "3 4 -5 6"},
       {"fortran double", [](FILE *f) { Fortran_Print(f) << 0.5; }, "0.5000000000000000"},
       {"fortran long double", [](FILE *f) { Fortran_Print(f) << 0.25L; }, "0.2500000000"},
@@ -103,13 +120,16 @@ TEST(Printers, StreamPrinterForms) {
                           << SPECIAL_TIMES << "d" << SPECIAL_BLANK;
        },
        "a <- b\n\n c*d "},
-      {"fortran null text", [](FILE *f) { Fortran_Print(f) << static_cast<const char *>(nullptr) << "x"; }, "x"},
+      {"fortran null text", [](FILE *f) { Fortran_Print(f) << static_cast<const char *>(nullptr) << "x"; },
+       "x"},
       {"fortran var_index and hexa",
        [](FILE *f) { hexa(var_index(Fortran_Print(f), "x", 12), reinterpret_cast<void *>(0xbeef)); },
        "x12beef"},
       {"fortran raw", [](FILE *f) { raw(Fortran_Print(f), 0x64636261u); }, "abcd"},
-      {"dravo uses the fortran forms", [](FILE *f) { Dravo_Print(f) << "{" << 2 << SPECIAL_TIMES << "}"; }, "{2*}"},
-      {"tex newline", [](FILE *f) { Tex_Print{f} << 'a' << '\n' << 'b'; }, "a \\\\\nb"},
+      {"dravo uses the fortran forms", [](FILE *f) { Dravo_Print(f) << "{" << 2 << SPECIAL_TIMES << "}"; },
+       "{2*}"},
+      {"tex newline", [](FILE *f) { Tex_Print{f} << 'a' << '\n'
+                                                 << 'b'; }, "a \\\\\nb"},
       {"tex numbers",
        [](FILE *f) { Tex_Print{f} << 1 << ' ' << 2u << ' ' << 3L << ' ' << 0.1 << ' ' << 2.5L; },
        "1 2 3 0.100000 2.500000"},

@@ -14,6 +14,7 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "runtime_support.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST(Sorts, ShellSortIsNotStable) {
 unsigned reference_hash(const std::string &text) {
   uint64_t h = 0;
   for (char c : text)
-    h = ((h * 256 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)))) % (1ull << 32)) %
+    h = ((h * 256 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)))) %
+         (1ull << 32)) %
         16777213;
   return static_cast<unsigned>(h);
 }
@@ -100,8 +102,11 @@ TEST(Utilities, FileNames) {
   const struct {
     const char *name, *ext, *expected;
   } ext_cases[] = {
-      {"job", "input", "job.input"}, {"job.txt", "input", "job.txt"}, {"job", "", "job"},
-      {"", "gz", ".gz"},             {"", "", ""},
+      {"job", "input", "job.input"},
+      {"job.txt", "input", "job.txt"},
+      {"job", "", "job"},
+      {"", "gz", ".gz"},
+      {"", "", ""},
   };
   for (const auto &c : ext_cases) {
     ext_name(buffer, c.name, c.ext);
@@ -117,17 +122,7 @@ TEST(Utilities, FileNames) {
   want_Maple_syntax = 0;
 }
 
-class AllocatorDeathTest : public testing::Test {
-protected:
-  void SetUp() override {
-    saved_ = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-  }
-  void TearDown() override { GTEST_FLAG_SET(death_test_style, saved_); }
-
-private:
-  std::string saved_;
-};
+using AllocatorDeathTest = runtime_test::FreshProcessDeathTest;
 
 TEST(Allocator, WithoutBigMemoryEveryRequestGoesToTheSystem) {
   EXPECT_EQ(Pelk_int_Pelk_malloc, &internal_Pelk_malloc);

@@ -6,14 +6,14 @@
 #include <string>
 #include <sys/socket.h>
 
-#include "channel_support.h"
-#include "pelk/runtime/byte_order.h"
 #include "pelk/runtime/bus.h"
+#include "pelk/runtime/byte_order.h"
 #include "pelk/runtime/protocol.h"
+#include "runtime_support.h"
 
 namespace {
 
-using namespace channel_test;
+using namespace runtime_test;
 
 TEST(ByteOrder, TablesPutTheMostSignificantByteFirst) {
   ASSERT_TRUE(already_initProtocol);
@@ -66,7 +66,12 @@ TEST(WireForms, EachWriterGivesItsExactBytes) {
       {"index array",
        [&](BUS &b) { b.sendIndice(3, indices); },
        {0, 0, 0, 42, 0, 0, 0, 3, 0x00, 0x01, 0x02, 0x03, 0xFF, 0xFF}},
-      {"16-bit word", [](BUS &b) { uint16_t v = 0x1234; b.ecrires(&v, 2); }, {0x12, 0x34}},
+      {"16-bit word",
+       [](BUS &b) {
+         uint16_t v = 0x1234;
+         b.ecrires(&v, 2);
+       },
+       {0x12, 0x34}},
       {"raw text", [](BUS &b) { b << "hi"; }, {'h', 'i'}},
       {"text stream ab",
        [](BUS &b) {

@@ -1,4 +1,5 @@
-// Helpers of the channel tests: byte captures and in-memory log streams.
+// Helpers of the runtime tests: byte captures, in-memory streams, temporary directories and a
+// fixture whose death tests each run in a fresh process.
 #pragma once
 
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "pelk/runtime/bus.h"
 
-namespace channel_test {
+namespace runtime_test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -91,4 +94,50 @@ private:
   FILE *stream_;
 };
 
-} // namespace channel_test
+// A directory removed with its files at the end of the test.
+class TempDir {
+public:
+  TempDir() {
+    char pattern[] = "/tmp/pelk_runtime_XXXXXX";
+    const char *made = mkdtemp(pattern);
+    path_ = made != nullptr ? made : "/tmp";
+  }
+  ~TempDir() {
+    if (path_ == "/tmp")
+      return;
+    std::string command = "rm -rf " + path_;
+    if (std::system(command.c_str()) != 0)
+      std::perror("rm");
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const char *name) const { return path_ + "/" + name; }
+  void write(const char *name, const std::string &text) const {
+    FILE *f = std::fopen(file(name).c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  void write(const char *name, const Bytes &bytes) const {
+    write(name, std::string(bytes.begin(), bytes.end()));
+  }
+
+private:
+  std::string path_;
+};
+
+// For state that acts once per process (the home directory, the PATH table, the big-memory switch):
+// each death test re-runs the test binary and reaches the statement from a fresh start.
+class FreshProcessDeathTest : public testing::Test {
+protected:
+  void SetUp() override {
+    saved_style_ = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+  void TearDown() override { GTEST_FLAG_SET(death_test_style, saved_style_); }
+
+private:
+  std::string saved_style_;
+};
+
+} // namespace runtime_test
