@@ -4,6 +4,7 @@
 #include "pelk/runtime/dmp/adapters.h"
 #include "pelk/runtime/dmp/dmp.h"
 #include "pelk/runtime/dmp/names.h"
+#include "pelk/runtime/dmp/arith.h"
 
 #if !defined(DMP_M) || !defined(DMP_C)
 #error "define DMP_M and DMP_C before including dmp/instance.h"
@@ -31,6 +32,11 @@ using DMP_N(List_List_) = DMP_LL *;
 DMP_BODIES(DMP_EXTERN_TEMPLATE)
 
 DMP_ALL_FAMILIES(DMP_DECLARE, DMP_DECLARE_PLAIN)
+DMP_ARITH_FAMILY(DMP_DECLARE_SFX)
+DMP_ARITH_SHARED_FAMILY(DMP_DECLARE_PLAIN, )
+#if DMP_ZONED
+DMP_GLISSER_FAMILY(DMP_DECLARE_SFX)
+#endif
 
 DMP_GLOBAL_FAMILY(DMP_GLOBAL)
 inline DMP_T *const DMP_N(Zero_) = nullptr;
@@ -38,6 +44,7 @@ inline DMP_T *const DMP_N(Zero_) = nullptr;
 inline void (*&DMP_NS(, _handler))(void) = dmp::State<DMP_I>::handler;
 namespace DMP_N(pelk_) {
   DMP_SHARED_GLOBAL_FAMILY(DMP_SHARED_GLOBAL)
+  DMP_ARITH_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
 }
 
 // The named interface under bare prefixes, for code written once for several instantiations.
@@ -51,6 +58,12 @@ struct DMP_N(api_) {
   using Word = DMP_WORD;
   static constexpr const char *name = DMP_I::name;
   DMP_ALL_FAMILIES(DMP_FACADE, DMP_FACADE_PLAIN)
+  DMP_ARITH_FAMILY(DMP_FACADE_SFX)
+  DMP_ARITH_SHARED_FAMILY(DMP_FACADE_PLAIN, )
+  DMP_ARITH_LOCAL_FAMILY(DMP_FACADE_LOCAL, )
+#if DMP_ZONED
+  DMP_GLISSER_FAMILY(DMP_FACADE_SFX)
+#endif
   DMP_GLOBAL_FAMILY(DMP_FACADE_GLOBAL)
   DMP_SHARED_GLOBAL_FAMILY(DMP_FACADE_SHARED_GLOBAL)
 };

@@ -196,3 +196,82 @@
   static type &op##P() { return dmp::State<DMP_I>::field; }
 #define DMP_FACADE_SHARED_GLOBAL(type, name)                                                                 \
   static type &name() { return dmp::State<DMP_I>::name; }
+
+// ---- Arithmetic family (dmp/arith.h) -----------------------------------------------------------
+// Entries X(how, ret, op, S, params, gen, args): the name is op ## "DMP__M__C" ## S (S a suffix
+// such as _dd), the facade member op ## S. Expanded with DMP_DECLARE_SFX, DMP_DEFINE_SFX and
+// DMP_FACADE_SFX.
+
+#define DMP_ARITH dmp::Arith<DMP_I>
+#define DMP_MONO const DMP_WORD *
+// Coerce_from_VGF_ or Coerce_from_GFC_.
+#define DMP_COERCE DMP_CAT(Coerce_from_, DMP_CAT(DMP_C, _))
+
+#define DMP_ARITH_FAMILY(X)                                                                                  \
+  X(C, DMP_T *, add_, _dd, (DMP_T * p, DMP_T * q), DMP_ARITH::add_dd, (p, q))                                \
+  X(C, DMP_T *, or_, _dd, (DMP_T * p, DMP_T * q), DMP_ARITH::or_dd, (p, q))                                  \
+  X(C, DMP_T *, neg_, _d, (DMP_T * p), DMP_ARITH::neg_d, (p))                                                \
+  X(C, DMP_T *, scal_, , (DMP_COEF k, DMP_T * p), DMP_ARITH::scal, (k, p))                                   \
+  X(C, DMP_T *, inv_scal_, , (DMP_COEF k, DMP_T * p), DMP_ARITH::inv_scal, (k, p))                           \
+  X(C, DMP_T *, copy_scal_, , (DMP_COEF k, DMP_T * p), DMP_ARITH::copy_scal, (k, p))                         \
+  X(C, DMP_T *, scal_Monom_, , (DMP_COEF k, DMP_T * t), DMP_ARITH::scal_Monom, (k, t))                       \
+  X(C, DMP_T *, dec_, , (DMP_COEF k, DMP_MONO m, DMP_T * p), DMP_ARITH::dec, (k, m, p))                      \
+  X(C, DMP_T *, copy_dec_, , (DMP_COEF k, DMP_MONO m, DMP_T * p), DMP_ARITH::copy_dec, (k, m, p))            \
+  X(C, DMP_T *, mul_, _dd, (DMP_T * p, DMP_T * q), DMP_ARITH::mul_dd, (p, q))                                \
+  X(C, DMP_T *, mult_, _dd, (DMP_T * p, DMP_T * q), DMP_ARITH::mult_dd, (p, q))                              \
+  X(C, DMP_T *, mult_, , (DMP_T * p, DMP_T * q), DMP_ARITH::mult, (p, q))                                    \
+  X(C, DMP_T *, monom_, , (DMP_MONO m, DMP_COEF k, DMP_T * r), DMP_ARITH::monom, (m, k, r))                  \
+  X(C, DMP_T *, monom_, , (DMP_MONO m1, DMP_MONO m2, DMP_COEF k), DMP_ARITH::monom, (m1, m2, k))             \
+  X(C, DMP_T *, monom_, , (DMP_MONO m, DMP_COEF k), DMP_ARITH::monom, (m, k))                                \
+  X(C, DMP_T *, DMP_COERCE, _d, (DMP_COEF k), DMP_ARITH::Coerce_d, (k))                                      \
+  X(C, DMP_T *, shift_, , (DMP_MONO m, DMP_T * p), DMP_ARITH::shift, (m, p))                                 \
+  X(C, void, rotate_, _d, (DMP_MONO m, DMP_T * p), DMP_ARITH::rotate_d, (m, p))                              \
+  X(C, DMP_T *, rotate_, , (DMP_MONO m, DMP_T * p), DMP_ARITH::rotate, (m, p))                               \
+  X(C, DMP_T *, reduire_monic_, , (DMP_T * p, DMP_COEF k, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire_monic, \
+    (p, k, m, g))                                                                                            \
+  X(C, DMP_T *, reduire_, , (DMP_COEF a, DMP_T * p, DMP_COEF b, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire, \
+    (a, p, b, m, g))                                                                                         \
+  X(C, DMP_T *, reduire_, , (DMP_T * p, DMP_T * g), DMP_ARITH::reduire, (p, g))                              \
+  X(C, DMP_T *, reduire_, _nonmonic, (DMP_T * p, DMP_T * g), DMP_ARITH::reduire_nonmonic, (p, g))            \
+  X(C, DMP_T *, exquo_, , (DMP_T * p, DMP_L * l), DMP_ARITH::exquo, (p, l))                                  \
+  X(C, DMP_T *, gcd_, _dd, (DMP_T * a, DMP_T * b), DMP_ARITH::gcd_dd, (a, b))                                \
+  X(C, DMP_T *, hMonic_, , (DMP_T * p), DMP_ARITH::hMonic, (p))                                              \
+  X(C, DMP_L *, hMonic_List_, , (DMP_L * l), DMP_ARITH::hMonic_List, (l))                                    \
+  X(C, DMP_T *, coeff_, , (DMP_T * p, int i), DMP_ARITH::coeff, (p, i))
+
+// Unsuffixed names of the family, overloaded on the instantiation's types (entry shape of
+// DMP_SHARED_FAMILY).
+#define DMP_ARITH_SHARED_FAMILY(X, P)                                                                        \
+  X(C, DMP_T *, redPo, P, (DMP_T * p, DMP_L * l), DMP_ARITH::redPo, (p, l))                                  \
+  X(C, DMP_T *, pseudo_redPo, P, (DMP_T * p, DMP_L * l, DMP_COEF & mult), DMP_ARITH::pseudo_redPo,           \
+    (p, l, mult))                                                                                            \
+  X(C, DMP_COEF, content, P, (DMP_T * p), DMP_ARITH::content, (p))                                           \
+  X(C, DMP_T *, differentiate_d, P, (DMP_T * p, int i), DMP_ARITH::differentiate_d, (p, i))
+
+// Names every instantiation has but that no argument type tells apart: in namespace pelk_DMP__M__C.
+#define DMP_ARITH_LOCAL_FAMILY(X, P) X(C, DMP_T *, varU, P, (int a, int b), DMP_ARITH::varU, (a, b))
+
+// Gatherers of the sliding compaction: vector coefficients only (DMP_ZONED).
+#define DMP_GLISSER_FAMILY(X)                                                                                \
+  X(C, void, glisser_, , (DMP_T * p, Boolean verif), DMP_ARITH::glisser, (p, verif))                         \
+  X(C, void, glisser2_, , (DMP_T * p), DMP_ARITH::glisser2, (p))                                             \
+  X(C, void, glisser_, , (DMP_COEF & a, DMP_T * p, DMP_T * q), DMP_ARITH::glisser, (a, p, q))                \
+  X(C, void, glisser_, , (DMP_COEF & a, DMP_COEF & b, DMP_T * p), DMP_ARITH::glisser, (a, b, p))             \
+  X(C, void, glisser_, , (DMP_COEF & a, DMP_COEF & b, DMP_COEF & c3, DMP_T * p, DMP_T * q),                  \
+    DMP_ARITH::glisser, (a, b, c3, p, q))                                                                    \
+  X(C, void, glisser_List_, , (DMP_L * l), DMP_ARITH::glisser_List, (l))                                     \
+  X(C, void, glisser_List_, , (DMP_L * l, Boolean verif), DMP_ARITH::glisser_List, (l, verif))               \
+  X(C, void, glisser_List_List_, , (DMP_LL * ll), DMP_ARITH::glisser_List_List, (ll))                        \
+  X(C, void, glisser_garb_List_, , (DMP_L * l), DMP_ARITH::glisser_garb_List, (l))
+
+#define DMP_ZONED_VGF 1
+#define DMP_ZONED_GFC 0
+// 1 when the instantiation being expanded has vector coefficients in the bump zones.
+#define DMP_ZONED DMP_CAT(DMP_ZONED_, DMP_C)
+
+#define DMP_DECLARE_SFX(how, ret, op, S, params, gen, args) DMP_DECLARE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
+#define DMP_DEFINE_SFX(how, ret, op, S, params, gen, args) DMP_DEFINE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
+#define DMP_FACADE_SFX(how, ret, op, S, params, gen, args)                                                  \
+  static ret DMP_CAT(op, S) params { return ::DMP_NAME_(op, DMP_M, DMP_C, S) args; }
+#define DMP_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                                \
+  static ret op params { return DMP_N(pelk_)::op args; }

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "pelk/runtime/messages.h"
+#include "pelk/runtime/policies.h"
 
 // NORQ_TEST_SEED when set, else a fixed value.
 inline uint64_t runtime_test_seed() {
@@ -17,10 +20,35 @@ inline uint64_t runtime_test_seed() {
 
 // The statement ends the process through Fatal (status 3) with a message matching the pattern;
 // the log stream is pointed at the standard error stream, where the death test reads.
-#define EXPECT_FATAL(statement, pattern)                                                                      \
-  EXPECT_EXIT(                                                                                                \
-      {                                                                                                       \
-        log_output = stderr;                                                                                  \
-        statement;                                                                                            \
-      },                                                                                                      \
+#define EXPECT_FATAL(statement, pattern)                                                                     \
+  EXPECT_EXIT(                                                                                               \
+      {                                                                                                      \
+        log_output = stderr;                                                                                 \
+        statement;                                                                                           \
+      },                                                                                                     \
       testing::ExitedWithCode(3), pattern)
+
+// A monomial of type P with exponent e[i] for variable i, and one spare word.
+template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
+  std::vector<uint64_t> m(P::words() + 1, 0);
+  P::one(m.data());
+  for (unsigned i = 0; i < e.size(); ++i)
+    P::set(m.data(), e[i], i);
+  return m;
+}
+
+// Runs f with log_output sent to a temporary file and returns what was written.
+template <class F> std::string capture_log(F f) {
+  FILE *saved = log_output;
+  FILE *tmp = std::tmpfile();
+  log_output = tmp;
+  f();
+  log_output = saved;
+  std::fflush(tmp);
+  std::rewind(tmp);
+  std::string text;
+  for (int ch; (ch = std::fgetc(tmp)) != EOF;)
+    text += char(ch);
+  std::fclose(tmp);
+  return text;
+}

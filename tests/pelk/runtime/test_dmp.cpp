@@ -15,6 +15,7 @@
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "tests/pelk/runtime/runtime_test.h"
 
 namespace {
 
@@ -114,22 +115,6 @@ struct DRLDRLGFC : GfcCoefs {
 unsigned test_seed() {
   const char *s = std::getenv("NORQ_TEST_SEED");
   return s ? unsigned(std::strtoul(s, nullptr, 10)) : 20261217u;
-}
-
-// Runs f with log_output sent to a temporary file and returns what was written.
-template <class F> std::string capture_log(F f) {
-  FILE *saved = log_output;
-  FILE *tmp = std::tmpfile();
-  log_output = tmp;
-  f();
-  log_output = saved;
-  std::fflush(tmp);
-  std::rewind(tmp);
-  std::string text;
-  for (int ch; (ch = std::fgetc(tmp)) != EOF;)
-    text += char(ch);
-  std::fclose(tmp);
-  return text;
 }
 
 // The tests' allocator hook: blocks start block_offset bytes past a 16-byte boundary, and every
