@@ -176,8 +176,8 @@ Fortran_Print fortran_terms(Fortran_Print p, Term<I> *q, bool pseudo, typename I
         p << "?";
       continue;
     }
-    const bool with_coef = coefs ? pseudo || want_Maple_output || !all_residues<I>(t->coef, false)
-                                 : want_raw_output != 0;
+    const bool with_coef =
+        coefs ? pseudo || want_Maple_output || !all_residues<I>(t->coef, false) : want_raw_output != 0;
     if (with_coef) {
       coef(t->coef);
       p << "*";
@@ -526,7 +526,6 @@ template <class I> Term<I> *Io<I>::monom_raw(const uint8_t *exps, uint32_t value
 template <class I> Term<I> *Io<I>::monom_raw_handle(const uint16_t *exps, Coef c) {
   return io_detail::raw_term<I>(exps, c);
 }
-
 
 // The detached first cell goes back to the pool: its handle is the caller's now.
 template <class I> void Io<I>::extract_raw_first(L *l, uint16_t *exps, Coef &c) {
