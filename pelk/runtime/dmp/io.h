@@ -66,3 +66,13 @@ template <class I> struct Io {
 };
 
 } // namespace dmp
+
+namespace dmp {
+
+// The description of a zero-dimensional basis with its quotient basis, on the library stream.
+template <class I> struct Preparation {
+  static void basis(ListNode<I> *l);
+  static void bases(ListListNode<I> *ll);
+};
+
+} // namespace dmp

@@ -1,6 +1,7 @@
 // Bodies of the printing, channel and raw-exchange family (dmp/io.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -537,6 +538,140 @@ template <class I> void Io<I>::extract_raw_first(L *l, uint16_t *exps, Coef &c) 
   for (unsigned i = 0; i < I::M::nb_var(); ++i)
     exps[i] = static_cast<uint16_t>(I::M::get(mono(t), i));
   Pool<T>::kill_(t);
+}
+
+} // namespace dmp
+
+namespace dmp {
+
+namespace io_detail {
+
+// The monomials outside the ideal of the leading monomials of l, in decreasing term order, as term
+// cells (coefficients unset). Empty when some variable has no pure power among the leading
+// monomials: the quotient is then not finite.
+template <class I> std::vector<Term<I> *> staircase(ListNode<I> *l, bool &finite) {
+  using M = typename I::M;
+  const unsigned n = M::nb_var();
+  std::vector<unsigned> bound(n, 0);
+  for (ListNode<I> *b = l; b; b = b->next) {
+    if (!b->poly)
+      continue;
+    const auto *m = mono(b->poly);
+    unsigned var = n, e = 0;
+    for (unsigned i = 0; i < n; ++i)
+      if (const unsigned x = M::get(m, i); x != 0) {
+        if (var != n) {
+          var = n + 1;
+          break;
+        }
+        var = i, e = x;
+      }
+    if (var < n && (bound[var] == 0 || e < bound[var]))
+      bound[var] = e;
+  }
+  std::vector<Term<I> *> s;
+  finite = true;
+  for (unsigned i = 0; i < n; ++i)
+    finite = finite && bound[i] != 0;
+  if (!finite)
+    return s;
+  std::vector<unsigned> e(n, 0);
+  for (;;) {
+    Term<I> *t = Pool<Term<I>>::new_();
+    t->next = nullptr;
+    M::one(mono(t));
+    for (unsigned i = 0; i < n; ++i)
+      M::set(mono(t), e[i], i);
+    bool inside = false;
+    for (ListNode<I> *b = l; b && !inside; b = b->next)
+      inside = b->poly && M::divides(mono(b->poly), mono(t));
+    if (inside)
+      Pool<Term<I>>::kill_(t);
+    else
+      s.push_back(t);
+    unsigned i = 0;
+    while (i < n && ++e[i] == bound[i])
+      e[i++] = 0;
+    if (i == n)
+      break;
+  }
+  std::sort(s.begin(), s.end(), [](Term<I> *a, Term<I> *b) { return M::compare(mono(a), mono(b)) > 0; });
+  return s;
+}
+
+template <class I> void prep_exponents(FILE *f, const Term<I> *t) {
+  for (unsigned i = 0; i < I::M::nb_var(); ++i)
+    std::fprintf(f, "%d ", int(I::M::get(mono(t), i)));
+  std::fprintf(f, "\n");
+}
+
+// "%u" for one prime, "<r1 r2 ...>" for vectors; negated when asked.
+template <class I> void prep_coef(FILE *f, typename I::C::Coef c, bool negate) {
+  auto r = [&](unsigned i) {
+    const uint32_t x = CI<I>::get(c, i);
+    return negate && x != 0 ? CI<I>::prime(i) - x : x;
+  };
+  if constexpr (CI<I>::vector) {
+    std::fprintf(f, "<");
+    for (unsigned i = 0; i < CI<I>::count(); ++i)
+      std::fprintf(f, i ? " %u" : "%u", r(i));
+    std::fprintf(f, ">");
+  } else {
+    std::fprintf(f, "%u", r(0));
+  }
+}
+
+} // namespace io_detail
+
+template <class I> void Preparation<I>::basis(ListNode<I> *l) {
+  FILE *f = io_detail::opened(Lib, "Lib").stream;
+  std::fprintf(f, "%% nombre de variables:\n%d\n", int(I::M::nb_var()));
+  bool finite = false;
+  std::vector<Term<I> *> s = io_detail::staircase<I>(l, finite);
+  if (!finite) {
+    Erreur("Preparation of a basis whose quotient is not finite\n");
+    return;
+  }
+  std::fprintf(f, "%% dimension:\n%u\n", unsigned(s.size()));
+  std::fprintf(f, "%% base du quotient (a lire a l'envers)\n");
+  for (Term<I> *t : s)
+    io_detail::prep_exponents<I>(f, t);
+  std::fprintf(f, "%% nombre de polynomes dans la base de groebner:\n%d\n", int(Pool<ListNode<I>>::size_(l)));
+  std::fprintf(f, "%% format base\n%%  coef\n%%  exposant\n%%  vecteur\n");
+  for (ListNode<I> *b = l; b; b = b->next) {
+    Term<I> *g = b->poly;
+    if (!g)
+      continue;
+    io_detail::prep_coef<I>(f, g->coef, true);
+    std::fprintf(f, "\n");
+    io_detail::prep_exponents<I>(f, g);
+    std::fprintf(f, "[");
+    Term<I> *t = g->next;
+    for (std::size_t k = 0; k < s.size() && t; ++k) {
+      if (k)
+        std::fprintf(f, ",");
+      if (I::M::eq(mono(t), mono(s[k]))) {
+        io_detail::prep_coef<I>(f, t->coef, false);
+        t = t->next;
+      } else {
+        std::fprintf(f, "0");
+      }
+    }
+    std::fprintf(f, "]\n");
+  }
+  for (Term<I> *t : s)
+    Pool<Term<I>>::kill_(t);
+}
+
+template <class I> void Preparation<I>::bases(ListListNode<I> *ll) {
+  FILE *f = io_detail::opened(Lib, "Lib").stream;
+  std::fprintf(f, "%% nombre de bases de Groebner:\n%d\n", int(Pool<ListListNode<I>>::size_(ll)));
+  unsigned k = 0;
+  for (; ll; ll = ll->next) {
+    std::fprintf(f, "%% %u ieme base:\n", ++k);
+    basis(ll->list);
+  }
+  std::fprintf(f, "%% fin de la liste\n");
 }
 
 } // namespace dmp

@@ -342,7 +342,9 @@
   X(Lisp_Print, operator<<, (Lisp_Print o, DMP_L * l), DMP_IO::lisp, (o, l))                                 \
   X(Lisp_Print, operator<<, (Lisp_Print o, DMP_LL * ll), DMP_IO::lisp, (o, ll))                              \
   X(Fortran_Print, pseudo_rational_fortran, (Fortran_Print o, DMP_T * p, DMP_COEF d),                       \
-    DMP_IO::pseudo_rational_fortran, (o, p, d))
+    DMP_IO::pseudo_rational_fortran, (o, p, d))                                                              \
+  X(void, Preparation, (DMP_L * l), dmp::Preparation<DMP_I>::basis, (l))                                     \
+  X(void, Preparation, (DMP_LL * ll), dmp::Preparation<DMP_I>::bases, (ll))
 
 #define DMP_DECLARE_MC(how, ret, op, S, params, gen, args)                                                   \
   DMP_DECLARE_##how(ret, DMP_MC(op, DMP_M, DMP_C), params, gen, args)

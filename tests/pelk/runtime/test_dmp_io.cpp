@@ -278,6 +278,28 @@ TYPED_TEST(DmpIo, NullStreamIsFatal) {
   EXPECT_FATAL(TestFixture::A::NTL_(p), "Printer Fortran used before the library start-up");
 }
 
+TYPED_TEST(DmpIo, PreparationFile) {
+  using A = typename TestFixture::A;
+  typename A::List *basis = TestFixture::list(
+      {TestFixture::chain({{1, {1, 0}}, {-1, {0, 1}}}), TestFixture::chain({{1, {0, 2}}, {-1, {0, 0}}})});
+  const std::string m = std::to_string(TestFixture::residues_of(-1)[0]);
+  const std::string c = TypeParam::vector ? "<" + m + ">" : m;
+  const std::string one = "% nombre de variables:\n2\n% dimension:\n2\n"
+                          "% base du quotient (a lire a l'envers)\n0 1 \n0 0 \n"
+                          "% nombre de polynomes dans la base de groebner:\n2\n"
+                          "% format base\n%  coef\n%  exposant\n%  vecteur\n" +
+                          c + "\n1 0 \n[" + c + "]\n" + c + "\n0 2 \n[0," + c + "]\n";
+  MemStream out;
+  const Lib_Print saved = Lib;
+  Lib.stream = out.get();
+  Preparation(basis);
+  Preparation(A::cons_List_List_(basis, nullptr));
+  Lib = saved;
+  EXPECT_EQ(out.text(),
+            one + "% nombre de bases de Groebner:\n1\n% 1 ieme base:\n" + one + "% fin de la liste\n");
+  EXPECT_FATAL(Preparation(basis), "Printer Lib used before the library start-up");
+}
+
 // The words of the plain and protocol forms.
 TYPED_TEST(DmpIo, WireWords) {
   using A = typename TestFixture::A;
