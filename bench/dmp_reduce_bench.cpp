@@ -38,7 +38,8 @@ std::vector<std::vector<BasisTerm>> katsura7_basis(uint32_t prime) {
   std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
   sNORQ_Comp_Desc desc{1, 0, 0, 0, 0, 0, 0};
   double cpu = 0;
-  const int n = Norq_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &cpu, 0, -1, 0, &desc);
+  const int n =
+      Norq_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &cpu, 0, -1, 0, &desc);
   std::vector<std::vector<BasisTerm>> basis;
   for (int i = 0; i < n; ++i) {
     basis.emplace_back();

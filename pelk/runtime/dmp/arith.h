@@ -57,6 +57,8 @@ template <class I> struct Arith {
   static L *hMonic_List(L *l);
   static Coef content(T *p);
   static T *coeff(T *p, int i);
+  static T *coeff(T *p);
+  static T *GSL_form(T *p, T *q, int v);
   static T *differentiate_d(T *p, int i);
 
   // Vector coefficients only.

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "pelk/runtime/VGF.h"
+#include "pelk/runtime/VGF_io.h"
 #include "pelk/runtime/dmp/arith.h"
 #include "pelk/runtime/dmp/dmp_impl.h"
 #include "pelk/runtime/messages.h"
+#include "pelk/runtime/printers.h"
 
 namespace dmp {
 
@@ -94,7 +96,8 @@ template <class I, bool Sum> Term<I> *merge(Term<I> *p, Term<I> *q) {
 // comparison and its monomial m*v formed in place, so a product term that goes into the result
 // costs no copy and a rejected candidate is reused for the next v.
 template <class I, bool FractionFree>
-Term<I> *step(typename I::C::Coef a, Term<I> *p, typename I::C::Coef k, const typename I::M::Word *m, Term<I> *g) {
+Term<I> *step(typename I::C::Coef a, Term<I> *p, typename I::C::Coef k, const typename I::M::Word *m,
+              Term<I> *g) {
   using T = Term<I>;
   using M = typename I::M;
   using C = typename I::C;
@@ -510,6 +513,69 @@ template <class I> Term<I> *Arith<I>::coeff(T *p, int i) {
   return hMonic(first);
 }
 
+namespace detail {
+// The block-1 and block-2 parts of m; fatal for the types without blocks.
+inline void main_degree(const BigDexpPolicy &, uint64_t *h, uint64_t *t, const uint64_t *m) {
+  mainDegree_BigDexp(h, t, m);
+}
+inline void main_degree(const BigLexpPolicy &, uint64_t *h, uint64_t *t, const uint64_t *m) {
+  mainDegree_BigLexp(h, t, m);
+}
+inline void main_degree(const DRLDRLPolicy &, uint64_t *h, uint64_t *t, const uint64_t *m) {
+  mainDegree_DRLDRL(h, t, m);
+}
+} // namespace detail
+
+// The leading run of terms sharing the block-1 part of hm(p), each reduced to its block-2 part.
+template <class I> Term<I> *Arith<I>::coeff(T *p) {
+  if (!p)
+    return nullptr;
+  detail::Scratch<I> lead, head, tail;
+  detail::main_degree(M{}, lead.words(), tail.words(), mono(p));
+  // Cells taken in a row link to one another; only the last link is set.
+  T *first = nullptr, *last = nullptr;
+  for (T *t = p; t; t = t->next) {
+    detail::main_degree(M{}, head.words(), tail.words(), mono(t));
+    if (!M::eq(head.words(), lead.words()))
+      break;
+    T *c = detail::TermPool<I>::new_();
+    M::copy(mono(c), tail.words());
+    c->coef = C::dup(t->coef);
+    if (!first)
+      first = c;
+    last = c;
+  }
+  last->next = nullptr;
+  return hMonic(first);
+}
+
+// Folds into p's head the terms that match q up to the factor lc(p)/lc(q); a term that does not
+// match is reported and p's links stay as they were. A p shorter than q is left as it is too. The
+// folded cells go back to the pool.
+template <class I> Term<I> *Arith<I>::GSL_form(T *p, T *q, int v) {
+  Coef q1 = C::alloc();
+  C::inv(q1, q->coef);
+  C::mul(q1, q1, p->coef);
+  M::set(mono(p), 0, unsigned(v));
+  p->coef = q1;
+  T *s = p->next;
+  for (T *r = q->next; r; r = r->next, s = s->next) {
+    if (!s)
+      return p;
+    Coef t = C::alloc();
+    C::inv(t, r->coef);
+    C::mul(t, t, s->coef);
+    if (!C::eq(t, q1)) {
+      Fortran << "Bad case(2) " << s->coef << " " << r->coef << " and " << t << "\n";
+      return p;
+    }
+  }
+  for (T *t = p->next; t != s;)
+    t = detail::TermPool<I>::kill_(t);
+  p->next = s;
+  return p;
+}
+
 // Terms whose coefficient e*k vanishes (e a multiple of a small prime) are dropped with the terms
 // free of variable i; an index that is no variable leaves no term.
 template <class I> Term<I> *Arith<I>::differentiate_d(T *p, int i) {
@@ -578,19 +644,22 @@ template <class I, class Add> void add_terms(Term<I> *p, Add &add) {
 } // namespace detail
 
 template <class I> void Arith<I>::glisser(T *p, Boolean verif) {
-  detail::gather<I>([&](auto add) { detail::add_terms(p, add); },
-                    [] { Erreur("Trop d'entiers a glisser dans glisser_%s(%s p,Boolean verif) !\n", I::name, I::name); },
-                    verif, false);
+  detail::gather<I>(
+      [&](auto add) { detail::add_terms(p, add); },
+      [] { Erreur("Trop d'entiers a glisser dans glisser_%s(%s p,Boolean verif) !\n", I::name, I::name); },
+      verif, false);
 }
 
 template <class I> void Arith<I>::glisser2(T *p) {
   detail::gather<I>([&](auto add) { detail::add_terms(p, add); },
-                    [] { Erreur("Trop d'entiers a glisser dans glisser2_%s(%s p) !\n", I::name, I::name); }, 1, true);
+                    [] { Erreur("Trop d'entiers a glisser dans glisser2_%s(%s p) !\n", I::name, I::name); },
+                    1, true);
 }
 
 namespace detail {
 template <class I> void report_two_polys() {
-  Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,VGF& c,%s p,%s q) !\n", I::name, I::name, I::name);
+  Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,VGF& c,%s p,%s q) !\n", I::name, I::name,
+         I::name);
 }
 } // namespace detail
 
@@ -611,7 +680,8 @@ template <class I> void Arith<I>::glisser(Coef &a, Coef &b, T *p) {
         add(&b);
         detail::add_terms(p, add);
       },
-      [] { Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,%s p) !\n", I::name, I::name); }, 1, false);
+      [] { Erreur("Trop d'entiers a glisser dans glisser_%s(VGF& a,VGF& b,%s p) !\n", I::name, I::name); }, 1,
+      false);
 }
 
 template <class I> void Arith<I>::glisser(Coef &a, Coef &b, Coef &c3, T *p, T *q) {
@@ -655,7 +725,9 @@ template <class I> void Arith<I>::glisser_List_List(LL *ll) {
           for (L *n = k->list; n; n = n->next)
             detail::add_terms(n->poly, add);
       },
-      [] { Erreur("Trop d'entiers a glisser dans glisser_List_List_%s(List_List_%s l) !\n", I::name, I::name); },
+      [] {
+        Erreur("Trop d'entiers a glisser dans glisser_List_List_%s(List_List_%s l) !\n", I::name, I::name);
+      },
       1, false);
 }
 

@@ -119,6 +119,10 @@
   X(H, void, integrite, P, (DMP_T * p), DMP_OPS::integrite, (p))                                             \
   X(H, void, integrite, P, (DMP_L * l), DMP_OPS::integrite, (l))                                             \
   X(H, void, integrite_garb, P, (DMP_L * l), DMP_OPS::integrite_garb, (l))                                   \
+  X(C, int, size, P, (DMP_T * p), DMP_OPS::size, (p))                                                        \
+  X(C, int, size, P, (DMP_L * l), DMP_OPS::size, (l))                                                        \
+  X(C, double, estime_log, P, (DMP_T * p), DMP_OPS::estime_log, (p))                                         \
+  X(C, double, estime_log, P, (DMP_L * l), DMP_OPS::estime_log, (l))                                         \
   X(C, int, totalDegree, P, (DMP_T * p), DMP_OPS::totalDegree, (p))                                          \
   X(C, void, ntl_factor, P, (DMP_T * p, Boolean b), DMP_OPS::ntl_factor, (p, b))
 
@@ -227,9 +231,9 @@
   X(C, DMP_T *, shift_, , (DMP_MONO m, DMP_T * p), DMP_ARITH::shift, (m, p))                                 \
   X(C, void, rotate_, _d, (DMP_MONO m, DMP_T * p), DMP_ARITH::rotate_d, (m, p))                              \
   X(C, DMP_T *, rotate_, , (DMP_MONO m, DMP_T * p), DMP_ARITH::rotate, (m, p))                               \
-  X(C, DMP_T *, reduire_monic_, , (DMP_T * p, DMP_COEF k, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire_monic, \
+  X(C, DMP_T *, reduire_monic_, , (DMP_T * p, DMP_COEF k, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire_monic,  \
     (p, k, m, g))                                                                                            \
-  X(C, DMP_T *, reduire_, , (DMP_COEF a, DMP_T * p, DMP_COEF b, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire, \
+  X(C, DMP_T *, reduire_, , (DMP_COEF a, DMP_T * p, DMP_COEF b, DMP_MONO m, DMP_T * g), DMP_ARITH::reduire,  \
     (a, p, b, m, g))                                                                                         \
   X(C, DMP_T *, reduire_, , (DMP_T * p, DMP_T * g), DMP_ARITH::reduire, (p, g))                              \
   X(C, DMP_T *, reduire_, _nonmonic, (DMP_T * p, DMP_T * g), DMP_ARITH::reduire_nonmonic, (p, g))            \
@@ -237,7 +241,8 @@
   X(C, DMP_T *, gcd_, _dd, (DMP_T * a, DMP_T * b), DMP_ARITH::gcd_dd, (a, b))                                \
   X(C, DMP_T *, hMonic_, , (DMP_T * p), DMP_ARITH::hMonic, (p))                                              \
   X(C, DMP_L *, hMonic_List_, , (DMP_L * l), DMP_ARITH::hMonic_List, (l))                                    \
-  X(C, DMP_T *, coeff_, , (DMP_T * p, int i), DMP_ARITH::coeff, (p, i))
+  X(C, DMP_T *, coeff_, , (DMP_T * p, int i), DMP_ARITH::coeff, (p, i))                                     \
+  X(C, DMP_T *, coeff_, , (DMP_T * p), DMP_ARITH::coeff, (p))
 
 // Unsuffixed names of the family, overloaded on the instantiation's types (entry shape of
 // DMP_SHARED_FAMILY).
@@ -246,7 +251,8 @@
   X(C, DMP_T *, pseudo_redPo, P, (DMP_T * p, DMP_L * l, DMP_COEF & mult), DMP_ARITH::pseudo_redPo,           \
     (p, l, mult))                                                                                            \
   X(C, DMP_COEF, content, P, (DMP_T * p), DMP_ARITH::content, (p))                                           \
-  X(C, DMP_T *, differentiate_d, P, (DMP_T * p, int i), DMP_ARITH::differentiate_d, (p, i))
+  X(C, DMP_T *, differentiate_d, P, (DMP_T * p, int i), DMP_ARITH::differentiate_d, (p, i))                 \
+  X(C, DMP_T *, GSL_form, P, (DMP_T * p, DMP_T * q, int v), DMP_ARITH::GSL_form, (p, q, v))
 
 // Names every instantiation has but that no argument type tells apart: in namespace pelk_DMP__M__C.
 #define DMP_ARITH_LOCAL_FAMILY(X, P) X(C, DMP_T *, varU, P, (int a, int b), DMP_ARITH::varU, (a, b))
@@ -269,11 +275,13 @@
 // 1 when the instantiation being expanded has vector coefficients in the bump zones.
 #define DMP_ZONED DMP_CAT(DMP_ZONED_, DMP_C)
 
-#define DMP_DECLARE_SFX(how, ret, op, S, params, gen, args) DMP_DECLARE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
-#define DMP_DEFINE_SFX(how, ret, op, S, params, gen, args) DMP_DEFINE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
-#define DMP_FACADE_SFX(how, ret, op, S, params, gen, args)                                                  \
+#define DMP_DECLARE_SFX(how, ret, op, S, params, gen, args)                                                  \
+  DMP_DECLARE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
+#define DMP_DEFINE_SFX(how, ret, op, S, params, gen, args)                                                   \
+  DMP_DEFINE_##how(ret, DMP_NAME_(op, DMP_M, DMP_C, S), params, gen, args)
+#define DMP_FACADE_SFX(how, ret, op, S, params, gen, args)                                                   \
   static ret DMP_CAT(op, S) params { return ::DMP_NAME_(op, DMP_M, DMP_C, S) args; }
-#define DMP_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                                \
+#define DMP_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                                 \
   static ret op params { return DMP_N(pelk_)::op args; }
 
 // ---- Printing, channel and raw-exchange family (dmp/io.h) --------------------------------------

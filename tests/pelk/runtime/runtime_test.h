@@ -19,14 +19,22 @@ inline uint64_t runtime_test_seed() {
 }
 
 // The statement ends the process through Fatal (status 3) with a message matching the pattern;
-// the log stream is pointed at the standard error stream, where the death test reads.
+// the log stream is pointed at the standard error stream, where the death test reads (the old one is
+// kept in the other log stream). The child is a fresh run of the test alone, so that the leak check
+// at its exit sees only the test's own memory.
 #define EXPECT_FATAL(statement, pattern)                                                                     \
-  EXPECT_EXIT(                                                                                               \
-      {                                                                                                      \
-        log_output = stderr;                                                                                 \
-        statement;                                                                                           \
-      },                                                                                                     \
-      testing::ExitedWithCode(3), pattern)
+  do {                                                                                                       \
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);                                        \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                          \
+    EXPECT_EXIT(                                                                                             \
+        {                                                                                                    \
+          remember_log_output = log_output;                                                                  \
+          log_output = stderr;                                                                               \
+          statement;                                                                                         \
+        },                                                                                                   \
+        testing::ExitedWithCode(3), pattern);                                                                \
+    GTEST_FLAG_SET(death_test_style, saved_style);                                                           \
+  } while (0)
 
 // A monomial of type P with exponent e[i] for variable i, and one spare word.
 template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
@@ -51,4 +59,10 @@ template <class F> std::string capture_log(F f) {
     text += char(ch);
   std::fclose(tmp);
   return text;
+}
+
+// Keeps memory that the system never gives back reachable for the leak check at exit.
+inline void keep_reachable(const void *p) {
+  static auto *kept = new std::vector<const void *>;
+  kept->push_back(p);
 }

@@ -87,6 +87,7 @@ TEST_F(GFCTest, ArithmeticAndConversions) {
   EXPECT_FATAL(inv_GFC(0), "not inversible for p=65521");
   char *text = coerce_Cste_String(4096);
   EXPECT_STREQ(text, "4096");
+  keep_reachable(text);
   EXPECT_EQ(Hash_GFC(77, 5), 77u);
   EXPECT_LT(rdm_GFC(0), 65521u);
   EXPECT_EQ(GFC_handler, &inter_info_GFC);

@@ -18,6 +18,7 @@
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/options.h"
+#include "pelk/runtime/printers.h"
 #include "tests/pelk/runtime/runtime_test.h"
 
 namespace {
@@ -620,8 +621,53 @@ TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToAVariable) {
   A::kill_all_(p);
 }
 
-// ---- Compaction gatherers (vector coefficients) ------------------------------------------------
+// Leading coefficient with respect to the first block: only the two-block monomials have blocks.
+TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToTheFirstBlock) {
+  using A = typename TestFixture::A;
+  // 2x*z^2 + 4x*z + y: block 1 holds x and y in the two-block order; the run shares the part x.
+  const std::vector<ITerm> terms = {{2, {1, 0, 2}}, {4, {1, 0, 1}}, {1, y}};
+  auto *p = this->poly(terms);
+  if (std::string(TestFixture::M::name) != "DRLDRL") {
+    EXPECT_FATAL(A::coeff_(p), std::string("Pas fait mainDegree_") + TestFixture::M::name);
+  } else {
+    auto *c = A::coeff_(p);
+    this->expect_poly(c, {{1, {0, 0, 2}}, {2, z}});
+    this->expect_poly(p, terms);
+    A::kill_all_(c);
+  }
+  A::kill_all_(p);
+}
 
+TYPED_TEST(DmpArith, GslFormFoldsMatchingTermsIntoTheHead) {
+  using A = typename TestFixture::A;
+  auto *q = this->poly({{1, x}, {2, one_m}});
+  // 3xy + 6y + 1 against x + 2 in variable x: 6y/2 = 3 matches, so the head becomes 3y and 6y goes.
+  auto *p = this->poly({{3, xy}, {6, y}, {1, one_m}});
+  const unsigned before = this->free_terms();
+  EXPECT_EQ(A::GSL_form(p, q, 0), p);
+  this->expect_poly(p, {{3, y}, {1, one_m}});
+  EXPECT_EQ(this->free_terms(), before + 1);
+  A::kill_all_(p);
+
+  // 7y/2 differs from 3: reported, and the links stay as they were.
+  p = this->poly({{3, xy}, {7, y}, {1, one_m}});
+  auto *second = p->next;
+  FILE *saved = Fortran.stream;
+  Fortran.stream = std::tmpfile();
+  A::GSL_form(p, q, 0);
+  std::rewind(Fortran.stream);
+  char text[12] = {};
+  EXPECT_EQ(std::fread(text, 1, 11, Fortran.stream), 11u);
+  EXPECT_STREQ(text, "Bad case(2)");
+  std::fclose(Fortran.stream);
+  Fortran.stream = saved;
+  EXPECT_EQ(p->next, second);
+  EXPECT_EQ(TestFixture::exps(p), (Exps{0, 1, 0, 0, 0}));
+  A::kill_all_(p);
+  A::kill_all_(q);
+}
+
+// ---- Compaction gatherers (vector coefficients) ------------------------------------------------
 
 // After a state restore the survivors move down to the restored top, contiguous and in the order of
 // their former addresses, with their values; shared handles stay shared.
@@ -642,9 +688,9 @@ TYPED_TEST(DmpVector, SurvivorsMoveDownContiguouslyWithTheirValues) {
       handles.push_back(&t->coef);
   std::vector<VGF *> by_address = handles;
   std::sort(by_address.begin(), by_address.end(), [](VGF *u, VGF *v) { return u->v < v->v; });
-  by_address.erase(std::unique(by_address.begin(), by_address.end(),
-                               [](VGF *u, VGF *v) { return u->v == v->v; }),
-                   by_address.end());
+  by_address.erase(
+      std::unique(by_address.begin(), by_address.end(), [](VGF *u, VGF *v) { return u->v == v->v; }),
+      by_address.end());
   std::vector<uint32_t *> old(by_address.size());
   for (size_t i = 0; i < old.size(); ++i)
     old[i] = by_address[i]->v;
@@ -668,7 +714,8 @@ TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   const Dense values = this->read(p);
   const std::string name = A::name;
   std::string log = capture_log([&] { A::glisser_(p, 1); });
-  EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_" + name + "(" + name + " p,Boolean verif) !\n");
+  EXPECT_EQ(log,
+            "Error: Trop d'entiers a glisser dans glisser_" + name + "(" + name + " p,Boolean verif) !\n");
   EXPECT_EQ(A::MAX_COEF_(), 4u);
   EXPECT_EQ(this->read(p), values);
   // Three terms fit without a message.
@@ -678,8 +725,8 @@ TYPED_TEST(DmpVector, FullTableDoublesTheRoomForTheCallOrIsFatal) {
   auto *l = this->list({p});
   log = capture_log([&] { A::glisser_List_(l); });
   EXPECT_EQ(log, "Error: Trop d'entiers a glisser dans glisser_List_" + name + "(List_" + name + " l) !\n");
-  EXPECT_FATAL(A::glisser_List_(l, 1),
-               "Trop d'entiers a glisser dans glisser_List_" + name + "\\(List_" + name + " l,Boolean verif\\) !");
+  EXPECT_FATAL(A::glisser_List_(l, 1), "Trop d'entiers a glisser dans glisser_List_" + name + "\\(List_" +
+                                           name + " l,Boolean verif\\) !");
   EXPECT_EQ(this->read(p), values);
 
   // The headed form leaves the header's slot alone: only four handles, so it fits.
@@ -757,9 +804,14 @@ TYPED_TEST(DmpArith, RandomisedAgainstADenseReference) {
       for (unsigned i = 0; i < c.size(); ++i) {
         const uint64_t p = TypeParam::prime(i);
         switch (rng() % 4) {
-        case 0: c[i] = rng() % 3; break;     // small, zero included
-        case 1: c[i] = p - 1 - rng() % 3; break; // near the prime: sums wrap
-        default: c[i] = rng() % p;
+        case 0:
+          c[i] = rng() % 3;
+          break; // small, zero included
+        case 1:
+          c[i] = p - 1 - rng() % 3;
+          break; // near the prime: sums wrap
+        default:
+          c[i] = rng() % p;
         }
       }
     } while (c == std::vector<uint64_t>(c.size(), 0) || (nonzero && std::count(c.begin(), c.end(), 0u)));
@@ -827,7 +879,8 @@ TYPED_TEST(DmpArith, RandomisedAgainstADenseReference) {
     std::vector<uint64_t> minus_lcp(k.size());
     for (unsigned i = 0; i < k.size(); ++i)
       minus_lcp[i] = (TypeParam::prime(i) - lcp[i]) % TypeParam::prime(i);
-    auto *ff = A::reduire_(TypeParam::make(lcg), this->from_dense(pd), TypeParam::make(minus_lcp), mm.w(), gp);
+    auto *ff =
+        A::reduire_(TypeParam::make(lcg), this->from_dense(pd), TypeParam::make(minus_lcp), mm.w(), gp);
     EXPECT_EQ(this->read(ff), R::times(want, lcg, Exps(TestFixture::nvars)));
     EXPECT_EQ(this->read(gp), g);
     for (auto *t : {r, ff, gp})

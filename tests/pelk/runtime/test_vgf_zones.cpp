@@ -28,8 +28,11 @@ protected:
     saved_log_ = log_output;
     want_quiet = 0;
     log_output = std::fopen("/dev/null", "w");
-    table_.assign(zone_table_size_VGF, nullptr);
-    creat_alloc_Implement_VGF(zone_table_size_VGF, 0, table_.data(), &outer_);
+    // Zones are never given back: each test's table stays reachable for the rest of the process (a
+    // static that is never destroyed, so that the leak check at exit still sees it).
+    static auto *tables = new std::vector<std::vector<char *>>;
+    tables->emplace_back(zone_table_size_VGF, nullptr);
+    creat_alloc_Implement_VGF(zone_table_size_VGF, 0, tables->back().data(), &outer_);
     std::fclose(log_output);
     // The allocator continues in the empty set; outer_ keeps the process's set.
     swap_with_State(&outer_);
@@ -54,7 +57,6 @@ protected:
   }
 
   Garbage_State outer_;
-  std::vector<char *> table_;
 
 private:
   void capture() {
@@ -104,6 +106,7 @@ TEST_F(Zones, RequestsOfAMillionBytesGoOutsideTheZones) {
   EXPECT_EQ(cur_garbages, 1);
   EXPECT_FALSE(in_zone(outside, 0));
   std::memset(outside, 1, 1000000);
+  keep_reachable(outside);
 }
 
 TEST_F(Zones, RestoreKeepsTheZonesForReuse) {
@@ -214,6 +217,7 @@ TEST_F(Zones, CompactionKeepsEverySurvivingValue) {
   std::mt19937_64 rng(seed);
   set_VGF(7);
   // The first zones come from one block in decreasing address order: table order is not address order.
+  // Residue vectors are word-aligned: every request here is a multiple of 4 bytes.
   std::vector<char> memory(6 * zone_size_VGF);
   char *spare_table[6];
   Garbage_State record;
@@ -247,7 +251,8 @@ TEST_F(Zones, CompactionKeepsEverySurvivingValue) {
       if (rng() % 4 == 0)
         live.push_back(live.back()); // a second handle on the same vector
     } else if (action < 80) {
-      alloc_Implement_VGF(static_cast<uint32_t>(rng() % 3 == 0 ? 100000 + rng() % 300000 : 4 + rng() % 200));
+      alloc_Implement_VGF(
+          static_cast<uint32_t>(rng() % 3 == 0 ? 4 * (25000 + rng() % 75000) : 4 * (1 + rng() % 50)));
     } else if (action < 90 || marks.empty()) {
       marks.emplace_back();
       save_gb_state_VGF(&marks.back());
