@@ -260,15 +260,23 @@ TYPED_TEST(DmpIo, PrettyLispTex) {
 }
 
 TYPED_TEST(DmpIo, NtlDenseVector) {
-  auto *p = TestFixture::chain({{3, {2, 0}}, {2, {0, 0}}});
+  using TF = TestFixture;
+  // The vector's length comes from the largest degree of any term, not from the first term's.
+  typename TF::T *const cases[] = {
+      TF::chain({{3, {2, 0}}, {2, {0, 0}}}),
+      TF::chain({{3, {0, 2}}, {2, {0, 0}}}),
+      TF::chain({{2, {0, 0}}, {3, {0, 2}}}),
+      nullptr,
+  };
   MemStream out;
   Fortran = Fortran_Print(out.get());
-  TestFixture::A::NTL_(p);
-  TestFixture::A::NTL_(nullptr);
+  for (auto *p : cases)
+    TF::A::NTL_(p);
   // Not univariate: refused, nothing written.
-  capture_log([&] { TestFixture::A::NTL_(TestFixture::chain({{1, {1, 0}}, {1, {0, 1}}})); });
+  const std::string log = capture_log([&] { TF::A::NTL_(TF::chain({{1, {1, 0}}, {1, {0, 1}}})); });
   Fortran = Fortran_Print(static_cast<FILE *>(nullptr));
-  EXPECT_EQ(out.text(), "[ 2 0 3]\n[ 0]\n");
+  EXPECT_EQ(out.text(), "[ 2 0 3]\n[ 2 0 3]\n[ 2 0 3]\n[ 0]\n");
+  EXPECT_NE(log.find("more than one variable"), std::string::npos);
 }
 
 TYPED_TEST(DmpIo, NullStreamIsFatal) {
