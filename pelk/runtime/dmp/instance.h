@@ -4,6 +4,7 @@
 #include "pelk/runtime/dmp/adapters.h"
 #include "pelk/runtime/dmp/dmp.h"
 #include "pelk/runtime/dmp/names.h"
+#include "pelk/runtime/dmp/io.h"
 #include "pelk/runtime/dmp/arith.h"
 
 #if !defined(DMP_M) || !defined(DMP_C)
@@ -39,6 +40,10 @@ DMP_ARITH_SHARED_FAMILY(DMP_DECLARE_PLAIN, )
 #if DMP_ZONED
 DMP_GLISSER_FAMILY(DMP_DECLARE_SFX)
 #endif
+DMP_IO_FAMILY(DMP_DECLARE_SFX)
+DMP_IO_RAW_FAMILY(DMP_DECLARE_SFX)
+DMP_IO_MC_FAMILY(DMP_DECLARE_MC)
+DMP_IO_OPERATOR_FAMILY(DMP_DECLARE_OP)
 
 DMP_GLOBAL_FAMILY(DMP_GLOBAL)
 inline DMP_T *const DMP_N(Zero_) = nullptr;
@@ -66,6 +71,9 @@ struct DMP_N(api_) {
 #if DMP_ZONED
   DMP_GLISSER_FAMILY(DMP_FACADE_SFX)
 #endif
+  DMP_IO_FAMILY(DMP_FACADE_SFX)
+  DMP_IO_RAW_FAMILY(DMP_FACADE_SFX)
+  DMP_IO_MC_FAMILY(DMP_FACADE_MC)
   DMP_GLOBAL_FAMILY(DMP_FACADE_GLOBAL)
   DMP_SHARED_GLOBAL_FAMILY(DMP_FACADE_SHARED_GLOBAL)
 };

@@ -2,6 +2,7 @@
 // by the instantiation's .cpp only, after its header, with DMP_M and DMP_C defined again.
 #include "pelk/runtime/dmp/dmp_impl.h"
 #include "pelk/runtime/dmp/arith_impl.h"
+#include "pelk/runtime/dmp/io_impl.h"
 
 #if !defined(DMP_M) || !defined(DMP_C)
 #error "define DMP_M and DMP_C before including dmp/instance_defs.h"
@@ -18,3 +19,7 @@ DMP_ARITH_LOCAL_FAMILY(DMP_DEFINE_PLAIN, )
 #if DMP_ZONED
 DMP_GLISSER_FAMILY(DMP_DEFINE_SFX)
 #endif
+DMP_IO_FAMILY(DMP_DEFINE_SFX)
+DMP_IO_RAW_FAMILY(DMP_DEFINE_SFX)
+DMP_IO_MC_FAMILY(DMP_DEFINE_MC)
+DMP_IO_OPERATOR_FAMILY(DMP_DEFINE_OP)

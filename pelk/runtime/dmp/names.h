@@ -283,3 +283,83 @@
   static ret DMP_CAT(op, S) params { return ::DMP_NAME_(op, DMP_M, DMP_C, S) args; }
 #define DMP_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                                 \
   static ret op params { return DMP_N(pelk_)::op args; }
+
+// ---- Printing, channel and raw-exchange family (dmp/io.h) --------------------------------------
+// Entries as in the arithmetic family (name op ## "DMP__M__C" ## S).
+
+#define DMP_IO dmp::Io<DMP_I>
+// Names of the form op ## M ## "_" ## C (fsee2_BigDexp_VGF).
+#define DMP_MC_(p, m, c) p##m##_##c
+#define DMP_MC(p, m, c) DMP_MC_(p, m, c)
+
+#define DMP_IO_FAMILY(X)                                                                                     \
+  X(C, void, fortran_List_, , (DMP_L * l), DMP_IO::fsee1, (l))                                               \
+  X(C, void, fortran_List_List_, , (DMP_LL * ll), DMP_IO::fortran_List_List, (ll))                           \
+  X(C, void, pretty_List_, , (DMP_L * l), DMP_IO::pretty_List, (l))                                          \
+  X(C, void, lisp_monom_, , (DMP_T * p), DMP_IO::lisp_monom, (p))                                            \
+  X(C, void, NTL_, , (DMP_T * p), DMP_IO::NTL, (p))                                                          \
+  X(C, void, NTL_List_, , (DMP_L * l), DMP_IO::NTL_List, (l))                                                \
+  X(C, void, out_domain_protocol_, , (BUS & bus), DMP_IO::out_domain_protocol, (bus))                        \
+  X(C, void, out_, , (BUS & bus, DMP_T * p), DMP_IO::out, (bus, p))                                          \
+  X(C, void, out_List_, , (BUS & bus, DMP_L * l), DMP_IO::out, (bus, l))                                     \
+  X(C, void, out_List_List_, , (BUS & bus, DMP_LL * ll), DMP_IO::out, (bus, ll))                             \
+  X(C, void, out_protocol_, , (BUS & bus, DMP_T * p, Boolean b), DMP_IO::out_protocol, (bus, p, b))          \
+  X(C, void, out_protocol_List_, , (BUS & bus, DMP_L * l, Boolean b), DMP_IO::out_protocol, (bus, l, b))     \
+  X(C, void, out_protocol_List_List_, , (BUS & bus, DMP_LL * ll, Boolean b), DMP_IO::out_protocol,           \
+    (bus, ll, b))                                                                                            \
+  X(C, DMP_T *, lire_, , (BUS & bus), DMP_IO::lire, (bus))                                                   \
+  X(C, DMP_T *, read_, , (BUS & bus, Messages m), DMP_IO::read, (bus, m))                                    \
+  X(C, DMP_L *, read_List_, , (BUS & bus), DMP_IO::read_List, (bus))                                         \
+  X(C, DMP_LL *, read_List_List_, , (BUS & bus), DMP_IO::read_List_List, (bus))                              \
+  X(C, DMP_T *, monom_raw_, , (const uint16_t *e, const uint32_t *r, unsigned k), DMP_IO::monom_raw,         \
+    (e, r, k))                                                                                               \
+  X(C, DMP_T *, monom_raw_, , (const uint16_t *e, uint32_t value), DMP_IO::monom_raw, (e, value))            \
+  X(C, void, extract_raw_first_List_, , (DMP_L * l, uint16_t * e, DMP_COEF & c), DMP_IO::extract_raw_first,  \
+    (l, e, c))                                                                                               \
+  X(C, void, extract_raw_first_List_, _multi, (DMP_L * l, uint16_t * e, DMP_COEF & c),                       \
+    DMP_IO::extract_raw_first, (l, e, c))
+
+// The third raw constructor: the vector's own handle (stored, not copied) for VGF, 8-bit exponents
+// for GFC.
+#define DMP_IO_RAW_VGF(X)                                                                                    \
+  X(C, DMP_T *, monom_raw_, , (const uint16_t *e, DMP_COEF c), DMP_IO::monom_raw_handle, (e, c))
+#define DMP_IO_RAW_GFC(X)                                                                                    \
+  X(C, DMP_T *, monom_raw_, , (const uint8_t *e, uint32_t value), DMP_IO::monom_raw, (e, value))
+#define DMP_IO_RAW_FAMILY(X) DMP_CAT(DMP_IO_RAW_, DMP_C)(X)
+
+// Debugging entries named op ## M ## "_" ## C.
+#define DMP_IO_MC_FAMILY(X)                                                                                  \
+  X(C, void, fsee2_, , (DMP_T * p), DMP_IO::fsee2, (p))                                                      \
+  X(C, void, fsee1_, , (DMP_L * l), DMP_IO::fsee1, (l))                                                      \
+  X(C, void, see2_, , (DMP_T * p), DMP_IO::see2, (p))                                                        \
+  X(C, void, see1_, , (DMP_L * l), DMP_IO::see1, (l))
+
+// Printer operators and the shared pseudo-rational printer: X(ret, name, params, gen, args).
+#define DMP_IO_OPERATOR_FAMILY(X)                                                                            \
+  X(Fortran_Print, operator<<, (Fortran_Print o, DMP_T * p), DMP_IO::fortran, (o, p))                        \
+  X(Fortran_Print, operator<<, (Fortran_Print o, DMP_L * l), DMP_IO::fortran, (o, l))                        \
+  X(Fortran_Print, operator<<, (Fortran_Print o, DMP_LL * ll), DMP_IO::fortran, (o, ll))                     \
+  X(Dravo_Print, operator<<, (Dravo_Print o, DMP_T * p), DMP_IO::dravo, (o, p))                              \
+  X(Dravo_Print, operator<<, (Dravo_Print o, DMP_L * l), DMP_IO::dravo, (o, l))                              \
+  X(Dravo_Print, operator<<, (Dravo_Print o, DMP_LL * ll), DMP_IO::dravo, (o, ll))                           \
+  X(Basic_Print, operator<<, (Basic_Print o, DMP_T * p), DMP_IO::basic, (o, p))                              \
+  X(Basic_Print, operator<<, (Basic_Print o, DMP_L * l), DMP_IO::basic, (o, l))                              \
+  X(Basic_Print, operator<<, (Basic_Print o, DMP_LL * ll), DMP_IO::basic, (o, ll))                           \
+  X(Tex_Print, operator<<, (Tex_Print o, DMP_T * p), DMP_IO::tex, (o, p))                                    \
+  X(Lisp_Print, operator<<, (Lisp_Print o, DMP_T * p), DMP_IO::lisp, (o, p))                                 \
+  X(Lisp_Print, operator<<, (Lisp_Print o, DMP_L * l), DMP_IO::lisp, (o, l))                                 \
+  X(Lisp_Print, operator<<, (Lisp_Print o, DMP_LL * ll), DMP_IO::lisp, (o, ll))                              \
+  X(Fortran_Print, pseudo_rational_fortran, (Fortran_Print o, DMP_T * p, DMP_COEF d),                       \
+    DMP_IO::pseudo_rational_fortran, (o, p, d))                                                              \
+  X(void, Preparation, (DMP_L * l), dmp::Preparation<DMP_I>::basis, (l))                                     \
+  X(void, Preparation, (DMP_LL * ll), dmp::Preparation<DMP_I>::bases, (ll))
+
+#define DMP_DECLARE_MC(how, ret, op, S, params, gen, args)                                                   \
+  DMP_DECLARE_##how(ret, DMP_MC(op, DMP_M, DMP_C), params, gen, args)
+#define DMP_DEFINE_MC(how, ret, op, S, params, gen, args)                                                    \
+  DMP_DEFINE_##how(ret, DMP_MC(op, DMP_M, DMP_C), params, gen, args)
+#define DMP_FACADE_MC(how, ret, op, S, params, gen, args)                                                    \
+  static ret op params { return ::DMP_MC(op, DMP_M, DMP_C) args; }
+#define DMP_DECLARE_OP(ret, name, params, gen, args) ret name params;
+#define DMP_DEFINE_OP(ret, name, params, gen, args)                                                          \
+  ret name params { return gen args; }
