@@ -22,6 +22,8 @@ extern char *Liste_variables_BigDexp[2000];
 // Reports an exponent or a degree reaching 32768.
 [[noreturn]] void overflow_BigDexp();
 
+PELK_PACKED_MONOMIAL_OPERATIONS(BigDexp, 16, internal_nb_dbl_block_BigDexp)
+
 void set_nb_var_BigDexp(unsigned n, unsigned a = 0, unsigned b = 0);
 void init_BigDexp();
 unsigned Nombre_variables_BigDexp();
@@ -35,7 +37,9 @@ inline unsigned phys_index_BigDexp(unsigned i) {
   return 4 * (k / 4) + 3 - (k % 4);
 }
 // Variable held by slot s (not the degree slot): the slot map is its own inverse on k = n - i.
-inline unsigned variable_of_slot_BigDexp(unsigned s) { return internal_nb_var_BigDexp - (4 * (s / 4) + 3 - (s % 4)); }
+inline unsigned variable_of_slot_BigDexp(unsigned s) {
+  return internal_nb_var_BigDexp - (4 * (s / 4) + 3 - (s % 4));
+}
 
 inline constexpr uint64_t degree_mask_BigDexp = 0xFFFF000000000000ull;
 using Lanes16 = Lanes<16>;
@@ -44,7 +48,9 @@ inline unsigned slot_BigDexp(const uint64_t *m, unsigned s) { return Lanes16::ge
 inline unsigned degree_BigDexp(const uint64_t *m) {
   return internal_nb_dbl_block_BigDexp == 0 ? 0 : static_cast<unsigned>(m[0] >> 48);
 }
-inline unsigned extraire_BigDexp(const uint64_t *m, unsigned i) { return slot_BigDexp(m, phys_index_BigDexp(i)); }
+inline unsigned extraire_BigDexp(const uint64_t *m, unsigned i) {
+  return slot_BigDexp(m, phys_index_BigDexp(i));
+}
 // Sets variable i to e and keeps the degree; e or the degree reaching 32768 is fatal.
 inline void ranger_BigDexp(uint64_t *m, int e, unsigned i) {
   if (e < 0 || e >= 32768)
@@ -57,29 +63,9 @@ inline void ranger_BigDexp(uint64_t *m, int e, unsigned i) {
   m[0] = Lanes16::put(m[0], 3, d);
 }
 
-inline void set_null_BigDexp(uint64_t *m) { packed::clear(m, internal_nb_dbl_block_BigDexp); }
-inline bool null_BigDexp(const uint64_t *m) { return packed::is_zero(m, internal_nb_dbl_block_BigDexp); }
-inline void copy_BigDexp(uint64_t *dst, const uint64_t *src) { packed::copy(dst, src, internal_nb_dbl_block_BigDexp); }
 inline void extract_block1_BigDexp(uint64_t *dst, const uint64_t *src) { copy_BigDexp(dst, src); }
 inline void extract_block2_BigDexp(uint64_t *dst, const uint64_t *) { set_null_BigDexp(dst); }
 
-inline bool eq_BigDexp(const uint64_t *a, const uint64_t *b) { return packed::eq(a, b, internal_nb_dbl_block_BigDexp); }
-// a = b*c
-inline bool eq_BigDexp(const uint64_t *a, const uint64_t *b, const uint64_t *c) { return packed::eq(a, b, c, internal_nb_dbl_block_BigDexp); }
-// a*b = c*d
-inline bool eq_BigDexp(const uint64_t *a, const uint64_t *b, const uint64_t *c, const uint64_t *d) {
-  return packed::eq(a, b, c, d, internal_nb_dbl_block_BigDexp);
-}
-
-// r = a*b; r may be a or b. One mask test for all words.
-inline void add_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) {
-  if (!packed::mul<16>(a, b, r, internal_nb_dbl_block_BigDexp))
-    overflow_BigDexp();
-}
-// r = a/b (b divides a).
-inline void sub_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { packed::div(a, b, r, internal_nb_dbl_block_BigDexp); }
-// 1 when b divides a.
-inline bool is_sub_BigDexp(const uint64_t *a, const uint64_t *b) { return packed::divisible<16>(a, b, internal_nb_dbl_block_BigDexp); }
 inline bool is_block1_sub_BigDexp(const uint64_t *a, const uint64_t *b) { return is_sub_BigDexp(a, b); }
 
 // Slot-wise maximum (minimum) with the degree slot set to the sum of the exponents; r may be a or b.
@@ -97,12 +83,18 @@ template <bool Lcm> inline void zsup_zinf_BigDexp(const uint64_t *a, const uint6
     overflow_BigDexp();
   r[0] |= uint64_t{degree} << 48;
 }
-inline void zsup_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { zsup_zinf_BigDexp<true>(a, b, r); }
-inline void zinf_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { zsup_zinf_BigDexp<false>(a, b, r); }
+inline void zsup_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) {
+  zsup_zinf_BigDexp<true>(a, b, r);
+}
+inline void zinf_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) {
+  zsup_zinf_BigDexp<false>(a, b, r);
+}
 // As zsup_BigDexp: a degree that no longer fits is fatal there already.
 inline void zsup_verif_BigDexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { zsup_BigDexp(a, b, r); }
 
-inline bool optim_BigDexp(const uint64_t *a, const uint64_t *b) { return degree_BigDexp(a) == degree_BigDexp(b); }
+inline bool optim_BigDexp(const uint64_t *a, const uint64_t *b) {
+  return degree_BigDexp(a) == degree_BigDexp(b);
+}
 
 // Term order: 1 when a is the greater monomial, -1 when b is, 0 when equal.
 inline int compare_BigDexp(const uint64_t *a, const uint64_t *b) {
@@ -128,15 +120,6 @@ inline int is_power_BigDexp(const uint64_t *m, unsigned &e) {
   return s < 0 ? -1 : static_cast<int>(variable_of_slot_BigDexp(static_cast<unsigned>(s)));
 }
 int slow_is_power_BigDexp(const uint64_t *m, unsigned &e);
-
-// h = slot L, then h = (h*65536 + slot) mod M down to slot 0, in 32-bit arithmetic.
-inline uint32_t hash_BigDexp(const uint64_t *m, uint32_t M) { return packed::hash<16>(m, nullptr, M, internal_nb_dbl_block_BigDexp); }
-// The hash of a*b without forming it.
-inline uint32_t hash_BigDexp(const uint64_t *a, const uint64_t *b, uint32_t M) {
-  return packed::hash<16>(a, b, M, internal_nb_dbl_block_BigDexp);
-}
-// Sum of the signed remainders of the words by 16777213, last word first, then mod 16777213.
-inline uint32_t Hash_BigDexp(const uint64_t *m, uint32_t h) { return packed::Hash(m, h, internal_nb_dbl_block_BigDexp); }
 
 // Per-variable operations and tests.
 int is_sub_intel_BigDexp(const uint64_t *a, const uint64_t *b);

@@ -22,6 +22,8 @@ extern char *Liste_variables_BigLexp[2000];
 // Reports an exponent reaching 32768.
 [[noreturn]] void overflow_BigLexp();
 
+PELK_PACKED_MONOMIAL_OPERATIONS(BigLexp, 16, internal_nb_dbl_block_BigLexp)
+
 void set_nb_var_BigLexp(unsigned n, unsigned a = 0, unsigned b = 0);
 void init_BigLexp();
 unsigned Nombre_variables_BigLexp();
@@ -33,7 +35,9 @@ unsigned size_memory_buf_BigLexp();
 inline unsigned phys_index_BigLexp(unsigned i) { return 4 * (i / 4) + 3 - (i % 4); }
 
 inline unsigned lane_BigLexp(const uint64_t *m, unsigned s) { return Lanes<16>::get(m[s / 4], s % 4); }
-inline unsigned extraire_BigLexp(const uint64_t *m, unsigned i) { return lane_BigLexp(m, phys_index_BigLexp(i)); }
+inline unsigned extraire_BigLexp(const uint64_t *m, unsigned i) {
+  return lane_BigLexp(m, phys_index_BigLexp(i));
+}
 // Sets variable i to e; e reaching 32768 is fatal.
 inline void ranger_BigLexp(uint64_t *m, int e, unsigned i) {
   if (e < 0 || e >= 32768)
@@ -42,9 +46,6 @@ inline void ranger_BigLexp(uint64_t *m, int e, unsigned i) {
   m[s / 4] = Lanes<16>::put(m[s / 4], s % 4, static_cast<unsigned>(e));
 }
 
-inline void set_null_BigLexp(uint64_t *m) { packed::clear(m, internal_nb_dbl_block_BigLexp); }
-inline bool null_BigLexp(const uint64_t *m) { return packed::is_zero(m, internal_nb_dbl_block_BigLexp); }
-inline void copy_BigLexp(uint64_t *dst, const uint64_t *src) { packed::copy(dst, src, internal_nb_dbl_block_BigLexp); }
 inline void extract_block1_BigLexp(uint64_t *dst, const uint64_t *src) { copy_BigLexp(dst, src); }
 inline void extract_block2_BigLexp(uint64_t *dst, const uint64_t *) { set_null_BigLexp(dst); }
 
@@ -55,23 +56,6 @@ inline unsigned totalDegree_BigLexp(const uint64_t *m) {
   return d;
 }
 
-inline bool eq_BigLexp(const uint64_t *a, const uint64_t *b) { return packed::eq(a, b, internal_nb_dbl_block_BigLexp); }
-// a = b*c
-inline bool eq_BigLexp(const uint64_t *a, const uint64_t *b, const uint64_t *c) { return packed::eq(a, b, c, internal_nb_dbl_block_BigLexp); }
-// a*b = c*d
-inline bool eq_BigLexp(const uint64_t *a, const uint64_t *b, const uint64_t *c, const uint64_t *d) {
-  return packed::eq(a, b, c, d, internal_nb_dbl_block_BigLexp);
-}
-
-// r = a*b; r may be a or b. One mask test for all words.
-inline void add_BigLexp(const uint64_t *a, const uint64_t *b, uint64_t *r) {
-  if (!packed::mul<16>(a, b, r, internal_nb_dbl_block_BigLexp))
-    overflow_BigLexp();
-}
-// r = a/b (b divides a).
-inline void sub_BigLexp(const uint64_t *a, const uint64_t *b, uint64_t *r) { packed::div(a, b, r, internal_nb_dbl_block_BigLexp); }
-// 1 when b divides a.
-inline bool is_sub_BigLexp(const uint64_t *a, const uint64_t *b) { return packed::divisible<16>(a, b, internal_nb_dbl_block_BigLexp); }
 inline bool is_block1_sub_BigLexp(const uint64_t *a, const uint64_t *b) { return is_sub_BigLexp(a, b); }
 
 // Lane-wise maximum (lcm) and minimum (gcd); r may be a or b.
@@ -105,14 +89,6 @@ inline int is_power_BigLexp(const uint64_t *m, unsigned &e) {
   return s < 0 ? -1 : static_cast<int>(phys_index_BigLexp(static_cast<unsigned>(s)));
 }
 int slow_is_power_BigLexp(const uint64_t *m, unsigned &e);
-
-// h = lane 4B-1, then h = (h*65536 + lane) mod q down to lane 0, in 32-bit arithmetic.
-inline uint32_t hash_BigLexp(const uint64_t *m, uint32_t M) { return packed::hash<16>(m, nullptr, M, internal_nb_dbl_block_BigLexp); }
-// The hash of a*b without forming it.
-inline uint32_t hash_BigLexp(const uint64_t *a, const uint64_t *b, uint32_t M) {
-  return packed::hash<16>(a, b, M, internal_nb_dbl_block_BigLexp);
-}
-inline uint32_t Hash_BigLexp(const uint64_t *m, uint32_t h) { return packed::Hash(m, h, internal_nb_dbl_block_BigLexp); }
 
 // Per-variable operations and tests.
 int is_sub_intel_BigLexp(const uint64_t *a, const uint64_t *b);

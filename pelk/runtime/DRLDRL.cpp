@@ -26,7 +26,7 @@ namespace {
 bool initialised = false;
 } // namespace
 
-void overflow_DRLDRL() { mc::exponent_overflow("DRLDRL", 128); }
+PELK_MONOMIAL_COMMON_DEFINITIONS(DRLDRL, 8, uint8_t, 128)
 
 void set_nb_var_DRLDRL(unsigned n, unsigned b, unsigned) {
   if (n > mc::max_nb_var)
@@ -61,25 +61,7 @@ unsigned nb_first_block_DRLDRL() { return internal_nb_var_block1_DRLDRL; }
 unsigned nb_second_block_DRLDRL() { return internal_nb_var_DRLDRL - internal_nb_var_block1_DRLDRL; }
 
 int lex_greater_DRLDRL(const uint64_t *a, const uint64_t *b) { return mc::lex_greater<P>(a, b); }
-int slow_is_power_DRLDRL(const uint64_t *m, unsigned &e) { return mc::slow_is_power<P>(m, e); }
-int is_sub_intel_DRLDRL(const uint64_t *a, const uint64_t *b) {
-  return mc::lanes_ge<8>(a, b, internal_nb_dbl_block_DRLDRL);
-}
-int is_sub_and_do_DRLDRL(uint64_t *a, const uint64_t *b) {
-  return mc::lanes_sub_and_do<8>(a, b, internal_nb_dbl_block_DRLDRL);
-}
-int is_homog_sub_DRLDRL(const uint64_t *a, const uint64_t *b) { return mc::is_homog_sub<P>(a, b); }
-void zscal_DRLDRL(unsigned k, uint64_t *m) {
-  if (!mc::scale_lanes<8>(m, k, internal_nb_dbl_block_DRLDRL))
-    overflow_DRLDRL();
-}
 int is_eliminated_DRLDRL(const uint64_t *m) { return mc::is_eliminated<P>(m, internal_nb_var_block1_DRLDRL); }
-int is_eliminated_DRLDRL(const uint64_t *m, unsigned v) { return mc::is_eliminated<P>(m, v); }
-int is_sym_orbit_DRLDRL(const uint64_t *m) { return mc::is_sym_orbit<P>(m); }
-int mainVariable_DRLDRL(const uint64_t *m) {
-  unsigned e;
-  return mc::mainVariable<P>(m, e);
-}
 int mainVariable_DRLDRL(const uint64_t *, unsigned &) { mc::main_variable_not_done("DRLDRL"); }
 
 // A copy of m with the variables of one block set to 0 (the block's degree byte with them).
@@ -98,12 +80,9 @@ void mainDegree_DRLDRL(uint64_t *h, uint64_t *t, const uint64_t *m) {
   keep_block_DRLDRL(t, m, false);
 }
 void mirror_DRLDRL(uint64_t *) { mc::mirror_not_handled(); }
-void permut_DRLDRL(uint64_t *m, const unsigned *perm) { mc::permut<P>(m, perm); }
 void permut_fast_DRLDRL(uint64_t *, const uint64_t *, const unsigned *) {
   Fatal("permut_fast_DRLDRL not implemented\n");
 }
-void out_memory_DRLDRL(uint8_t *buffer, const uint64_t *m) { mc::out_memory<P>(buffer, m); }
-void parse_memory_DRLDRL(const uint8_t *buffer, uint64_t *m) { mc::parse_memory<P>(buffer, m); }
 
 // ---- names, printers and channel forms ----
 namespace io = monomial_io;
@@ -111,19 +90,7 @@ namespace io = monomial_io;
 // The first variable the headers, name lists and the domain hash show: block 2 under want_elim.
 static unsigned first_shown_DRLDRL() { return want_elim != 0 ? internal_nb_var_block1_DRLDRL : 0; }
 
-const char *affiche_variable_DRLDRL(unsigned i, char *buffer) {
-  return io::variable_name<P>(Liste_variables_DRLDRL, i, buffer);
-}
-void fortran_DRLDRL(Fortran_Print p, const uint64_t *m) { io::factors<P>(p, Liste_variables_DRLDRL, m, "*", false); }
-void fsee_DRLDRL(const uint64_t *m) {
-  fortran_DRLDRL(Fortran, m);
-  Fortran << "\n";
-}
-void tex_DRLDRL(Tex_Print p, const uint64_t *m) { io::factors<P>(p, Liste_variables_DRLDRL, m, "\\,", true); }
-void dravo_DRLDRL(Fortran_Print p, const uint64_t *m) { io::dravo<P>(p, m); }
-void zpretty_DRLDRL(Basic_Print p, const uint64_t *m) { io::zpretty<P>(p, Liste_variables_DRLDRL, m); }
 void zprint_DRLDRL(const uint64_t *m) { io::zprint_exponents<P>(m); }
-void rawOutput_DRLDRL(const uint64_t *m) { io::raw_output<P>(Liste_variables_DRLDRL, m); }
 void afficherName_DRLDRL() {
   const int n = static_cast<int>(internal_nb_var_DRLDRL - 2 * extra_nb_vars_DRLDRL);
   const int b = static_cast<int>(internal_nb_var_block1_DRLDRL);
@@ -132,28 +99,13 @@ void afficherName_DRLDRL() {
   else
     Output("DRLDRL(%d,%d)", b, n - b);
 }
-void afficherHeader_DRLDRL(Boolean) {
-  const unsigned from = want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL();
-  io::header<P>(Liste_variables_DRLDRL, from, Output);
-}
-void info_DRLDRL() {
-  const unsigned from = want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL();
-  io::header<P>(Liste_variables_DRLDRL, from, Stderr);
-}
-void display_list_of_vars_DRLDRL() { io::names<P>(Liste_variables_DRLDRL, first_shown_DRLDRL(), Output); }
-void assign_list_of_vars_DRLDRL() { io::assign<P>(Liste_variables_DRLDRL, first_shown_DRLDRL()); }
 void out_dravo_txt_DRLDRL(Fortran_Print p) { io::dravo_txt<P>(p, false); }
-uint32_t Hash_domain_DRLDRL(uint32_t seed) {
-  return io::hash_domain<P>(Liste_variables_DRLDRL, first_shown_DRLDRL(), seed);
-}
 void out_domain_protocol_DRLDRL(BUS &bus) {
   bus << MSG_PELK_set_nb_block;
   bus.ecrirei(&internal_nb_var_DRLDRL, 4);
   bus.ecrirei(&internal_nb_var_block1_DRLDRL, 4);
 }
-void out_liste_DRLDRL(BUS &bus) {
-  out_domain_protocol_DRLDRL(bus);
-  io::out_liste<P>(bus, Liste_variables_DRLDRL);
-}
-void out_protocol_DRLDRL(BUS &bus, const uint64_t *m, Boolean drop_last) { io::out_protocol<P>(bus, m, drop_last); }
-void out_DRLDRL(BUS &bus, const uint64_t *m) { io::out_exponents<P>(bus, m, internal_nb_var_DRLDRL); }
+
+PELK_MONOMIAL_IO_DEFINITIONS(DRLDRL,
+                             want_intersect != 0 && want_quotient_display != 0 ? 0 : first_shown_DRLDRL(),
+                             first_shown_DRLDRL())

@@ -28,6 +28,8 @@ extern char *Liste_variables_DRLDRL[2000];
 // Reports an exponent or a block degree reaching 128.
 [[noreturn]] void overflow_DRLDRL();
 
+PELK_PACKED_MONOMIAL_OPERATIONS(DRLDRL, 8, internal_nb_dbl_block_DRLDRL)
+
 void set_nb_var_DRLDRL(unsigned n, unsigned b, unsigned c = 0);
 void init_DRLDRL();
 unsigned Nombre_variables_DRLDRL();
@@ -52,10 +54,16 @@ inline unsigned degree1_byte_DRLDRL() { return 3; }
 inline unsigned degree2_byte_DRLDRL() { return 4 * internal_nb_block_block1_DRLDRL + 3; }
 
 inline unsigned byte_DRLDRL(const uint64_t *m, unsigned k) { return packed::lane<8>(m, k); }
-inline void put_byte_DRLDRL(uint64_t *m, unsigned k, unsigned v) { m[k / 8] = Lanes<8>::put(m[k / 8], k % 8, v); }
-inline uint32_t word_DRLDRL(const uint64_t *m, unsigned j) { return static_cast<uint32_t>(m[j / 2] >> (32 * (j % 2))); }
+inline void put_byte_DRLDRL(uint64_t *m, unsigned k, unsigned v) {
+  m[k / 8] = Lanes<8>::put(m[k / 8], k % 8, v);
+}
+inline uint32_t word_DRLDRL(const uint64_t *m, unsigned j) {
+  return static_cast<uint32_t>(m[j / 2] >> (32 * (j % 2)));
+}
 
-inline unsigned extraire_DRLDRL(const uint64_t *m, unsigned i) { return byte_DRLDRL(m, phys_index_DRLDRL(i)); }
+inline unsigned extraire_DRLDRL(const uint64_t *m, unsigned i) {
+  return byte_DRLDRL(m, phys_index_DRLDRL(i));
+}
 inline unsigned degree1_DRLDRL(const uint64_t *m) {
   return internal_nb_dbl_block_DRLDRL == 0 ? 0 : byte_DRLDRL(m, degree1_byte_DRLDRL());
 }
@@ -77,32 +85,6 @@ inline void ranger_DRLDRL(uint64_t *m, int e, unsigned i) {
   put_byte_DRLDRL(m, dk, d);
 }
 
-inline void set_null_DRLDRL(uint64_t *m) { packed::clear(m, internal_nb_dbl_block_DRLDRL); }
-inline bool null_DRLDRL(const uint64_t *m) { return packed::is_zero(m, internal_nb_dbl_block_DRLDRL); }
-inline void copy_DRLDRL(uint64_t *dst, const uint64_t *src) { packed::copy(dst, src, internal_nb_dbl_block_DRLDRL); }
-inline bool eq_DRLDRL(const uint64_t *a, const uint64_t *b) { return packed::eq(a, b, internal_nb_dbl_block_DRLDRL); }
-// a = u*v
-inline bool eq_DRLDRL(const uint64_t *a, const uint64_t *u, const uint64_t *v) {
-  return packed::eq(a, u, v, internal_nb_dbl_block_DRLDRL);
-}
-// a*b = u*v
-inline bool eq_DRLDRL(const uint64_t *a, const uint64_t *b, const uint64_t *u, const uint64_t *v) {
-  return packed::eq(a, b, u, v, internal_nb_dbl_block_DRLDRL);
-}
-
-// out = a*b; out may be a or b.
-inline void add_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
-  if (!packed::mul<8>(a, b, out, internal_nb_dbl_block_DRLDRL))
-    overflow_DRLDRL();
-}
-// out = a/b (b divides a).
-inline void sub_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
-  packed::div(a, b, out, internal_nb_dbl_block_DRLDRL);
-}
-// true when b divides a.
-inline bool is_sub_DRLDRL(const uint64_t *a, const uint64_t *b) {
-  return packed::divisible<8>(a, b, internal_nb_dbl_block_DRLDRL);
-}
 // true when the block-1 part of b divides a.
 inline bool is_block1_sub_DRLDRL(const uint64_t *a, const uint64_t *b) {
   for (unsigned j = 0; j < internal_nb_block_block1_DRLDRL; ++j)
@@ -136,8 +118,12 @@ template <bool Lcm> inline void zsup_zinf_DRLDRL(const uint64_t *a, const uint64
   put_byte_DRLDRL(out, k1, d1);
   put_byte_DRLDRL(out, k2, d2);
 }
-inline void zsup_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) { zsup_zinf_DRLDRL<true>(a, b, out); }
-inline void zinf_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) { zsup_zinf_DRLDRL<false>(a, b, out); }
+inline void zsup_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
+  zsup_zinf_DRLDRL<true>(a, b, out);
+}
+inline void zinf_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) {
+  zsup_zinf_DRLDRL<false>(a, b, out);
+}
 // As zsup_DRLDRL: a block degree that no longer fits is fatal there already.
 inline void zsup_verif_DRLDRL(const uint64_t *a, const uint64_t *b, uint64_t *out) { zsup_DRLDRL(a, b, out); }
 
@@ -166,28 +152,19 @@ inline int compare_DRLDRL(const uint64_t *a, const uint64_t *b) { return order_D
 inline int rev_greater_DRLDRL(const uint64_t *a, const uint64_t *b) { return order_DRLDRL<true>(a, b); }
 int lex_greater_DRLDRL(const uint64_t *a, const uint64_t *b);
 inline int greater2_DRLDRL(const uint64_t *a, const uint64_t *b) { return -lex_greater_DRLDRL(a, b); }
-inline bool optim_DRLDRL(const uint64_t *a, const uint64_t *b) { return totalDegree_DRLDRL(a) == totalDegree_DRLDRL(b); }
+inline bool optim_DRLDRL(const uint64_t *a, const uint64_t *b) {
+  return totalDegree_DRLDRL(a) == totalDegree_DRLDRL(b);
+}
 
 // Index of the single variable of a pure power (its exponent in e), else -1.
 inline int is_power_DRLDRL(const uint64_t *m, unsigned &e) {
   const unsigned k1 = degree1_byte_DRLDRL(), k2 = degree2_byte_DRLDRL();
-  const int k = packed::single_lane<8>(m, internal_nb_dbl_block_DRLDRL, k1 / 8, Lanes<8>::lane << (8 * (k1 % 8)),
-                                       k2 / 8, Lanes<8>::lane << (8 * (k2 % 8)), e);
+  const int k =
+      packed::single_lane<8>(m, internal_nb_dbl_block_DRLDRL, k1 / 8, Lanes<8>::lane << (8 * (k1 % 8)),
+                             k2 / 8, Lanes<8>::lane << (8 * (k2 % 8)), e);
   return k < 0 ? -1 : static_cast<int>(variable_of_byte_DRLDRL(static_cast<unsigned>(k)));
 }
 int slow_is_power_DRLDRL(const uint64_t *m, unsigned &e);
-
-// h = last byte, then h = (h*256 + byte) mod M down to byte 0.
-inline uint32_t hash_DRLDRL(const uint64_t *m, uint32_t M) {
-  return packed::hash<8>(m, nullptr, M, internal_nb_dbl_block_DRLDRL);
-}
-// The hash of a*b without forming it.
-inline uint32_t hash_DRLDRL(const uint64_t *a, const uint64_t *b, uint32_t M) {
-  return packed::hash<8>(a, b, M, internal_nb_dbl_block_DRLDRL);
-}
-inline uint32_t Hash_DRLDRL(const uint64_t *m, uint32_t seed) {
-  return packed::Hash(m, seed, internal_nb_dbl_block_DRLDRL);
-}
 
 // Per-variable operations and tests.
 int is_sub_intel_DRLDRL(const uint64_t *a, const uint64_t *b);

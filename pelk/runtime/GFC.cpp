@@ -60,31 +60,7 @@ int set_module_GFC(uint64_t p) {
   return 1;
 }
 
-uint32_t String_to_GFC(const char *text) {
-  const uint32_t p = prime_GFC();
-  if (std::strlen(text) <= 5) {
-    const long v = std::atol(text);
-    const uint32_t m = static_cast<uint32_t>((v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) % p);
-    return v < 0 ? neg_mod(m, p) : m;
-  }
-  bool negative = false;
-  while (*text == ' ' || *text == '-')
-    negative |= *text++ == '-';
-  size_t digits = 0;
-  while (text[digits] >= '0' && text[digits] <= '9')
-    ++digits;
-  uint32_t acc = 0, weight = 1 % p;
-  for (size_t end = digits; end > 0;) {
-    const size_t start = end >= 6 ? end - 6 : 0;
-    uint32_t chunk = 0;
-    for (size_t j = start; j < end; ++j)
-      chunk = chunk * 10 + static_cast<uint32_t>(text[j] - '0');
-    acc = muladd_mod(acc, chunk % p, weight, p);
-    weight = mul_mod(weight, Modulo6, p);
-    end = start;
-  }
-  return negative ? neg_mod(acc, p) : acc;
-}
+uint32_t String_to_GFC(const char *text) { return residue_of_decimal(text, prime_GFC(), Modulo6); }
 
 uint32_t rdm_GFC(uint32_t) { return static_cast<uint32_t>(random() % static_cast<long>(MAGIC)); }
 

@@ -68,8 +68,8 @@ void set_vect_module_VGF(const uint32_t *primes) {
   uint32_t *block = static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * (2 * uint64_t{k} + 1)));
   if (block == nullptr)
     Fatal("Pas assez de memoire pour les nombres premiers (%u)!\n", k);
-  const uint32_t *from = primes != nullptr ? primes
-                                           : Default_Primes32() + (default_primes_count_VGF - want_offset_primes - k);
+  const uint32_t *from =
+      primes != nullptr ? primes : Default_Primes32() + (default_primes_count_VGF - want_offset_primes - k);
   for (uint32_t i = 0; i < k; ++i) {
     const uint32_t p = from[i];
     block[i] = p;
@@ -91,39 +91,8 @@ void set_modules_VGF(unsigned long *, uint32_t count) {
 
 VGF String_to_VGF(const char *text) {
   VGF r = new_Implement_VGF();
-  const uint32_t k = size_of_vectors;
-  const size_t length = std::strlen(text);
-  if (length < 6) {
-    const long v = std::atol(text);
-    const uint64_t magnitude = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
-    for (uint32_t i = 0; i < k; ++i) {
-      const uint32_t p = VGF::_prime[i];
-      const uint32_t m = static_cast<uint32_t>(magnitude % p);
-      r.v[i] = v < 0 ? neg_mod(m, p) : m;
-    }
-    return r;
-  }
-  bool negative = false;
-  while (*text == ' ' || *text == '-')
-    negative |= *text++ == '-';
-  size_t digits = 0;
-  while (text[digits] >= '0' && text[digits] <= '9')
-    ++digits;
-  // Chunks of six digits from the right, each weighing the next power of 10^6.
-  for (uint32_t i = 0; i < k; ++i) {
-    const uint32_t p = VGF::_prime[i];
-    uint32_t acc = 0, weight = 1 % p;
-    for (size_t end = digits; end > 0;) {
-      const size_t start = end >= 6 ? end - 6 : 0;
-      uint32_t chunk = 0;
-      for (size_t j = start; j < end; ++j)
-        chunk = chunk * 10 + static_cast<uint32_t>(text[j] - '0');
-      acc = muladd_mod(acc, chunk % p, weight, p);
-      weight = mul_mod(weight, VGF::Modulo6[i], p);
-      end = start;
-    }
-    r.v[i] = negative ? neg_mod(acc, p) : acc;
-  }
+  for (uint32_t i = 0; i < size_of_vectors; ++i)
+    r[i] = residue_of_decimal(text, VGF::_prime[i], VGF::Modulo6[i]);
   return r;
 }
 

@@ -40,7 +40,9 @@ void set_vect_module_VGF(const uint32_t *primes);
 [[noreturn]] void set_modules_VGF(unsigned long *list, uint32_t count);
 
 // A fresh vector of unset residues in the current zone.
-inline VGF new_Implement_VGF() { return VGF{reinterpret_cast<uint32_t *>(alloc_Implement_VGF(4 * size_of_vectors))}; }
+inline VGF new_Implement_VGF() {
+  return VGF{reinterpret_cast<uint32_t *>(alloc_Implement_VGF(4 * size_of_vectors))};
+}
 inline VGF new_Implement_VGF_2() {
   return VGF{reinterpret_cast<uint32_t *>(alloc_Implement_VGF_2(4 * size_of_vectors))};
 }

@@ -102,8 +102,7 @@ template <unsigned Bits> inline unsigned lane(const uint64_t *m, unsigned s) {
 }
 // h = top lane, then h = (h * 2^Bits + lane) mod M down to lane 0, in 32-bit arithmetic; with b set,
 // the lanes of a*b without forming it.
-template <unsigned Bits>
-inline uint32_t hash(const uint64_t *a, const uint64_t *b, uint32_t M, unsigned w) {
+template <unsigned Bits> inline uint32_t hash(const uint64_t *a, const uint64_t *b, uint32_t M, unsigned w) {
   constexpr unsigned per = 64 / Bits;
   if (w == 0)
     return 0;
@@ -123,8 +122,8 @@ inline uint32_t Hash(const uint64_t *m, uint32_t h, unsigned w) {
 // The lane index of the only nonzero lane (its value in value), or -1 when none or several; the bits of
 // skip1 in word at1 and of skip2 in word at2 (degree lanes) are ignored.
 template <unsigned Bits>
-inline int single_lane(const uint64_t *m, unsigned w, unsigned at1, uint64_t skip1, unsigned at2, uint64_t skip2,
-                       unsigned &value) {
+inline int single_lane(const uint64_t *m, unsigned w, unsigned at1, uint64_t skip1, unsigned at2,
+                       uint64_t skip2, unsigned &value) {
   constexpr unsigned per = 64 / Bits;
   int found = -1;
   for (unsigned i = 0; i < w; ++i) {
@@ -149,3 +148,38 @@ inline int single_lane(const uint64_t *m, unsigned w, unsigned at1, uint64_t ski
 }
 
 } // namespace packed
+
+// The whole-monomial operations of a type T whose monomials are WORDS words of Bits-bit lanes, under
+// the type's own names; a product reaching the lane bound calls overflow_T().
+#define PELK_PACKED_MONOMIAL_OPERATIONS(T, Bits, WORDS)                                                      \
+  inline void set_null_##T(uint64_t *m) { packed::clear(m, WORDS); }                                         \
+  inline bool null_##T(const uint64_t *m) { return packed::is_zero(m, WORDS); }                              \
+  inline void copy_##T(uint64_t *dst, const uint64_t *src) { packed::copy(dst, src, WORDS); }                \
+  inline bool eq_##T(const uint64_t *a, const uint64_t *b) { return packed::eq(a, b, WORDS); }               \
+  /* a = b*c */                                                                                              \
+  inline bool eq_##T(const uint64_t *a, const uint64_t *b, const uint64_t *c) {                              \
+    return packed::eq(a, b, c, WORDS);                                                                       \
+  }                                                                                                          \
+  /* a*b = c*d */                                                                                            \
+  inline bool eq_##T(const uint64_t *a, const uint64_t *b, const uint64_t *c, const uint64_t *d) {           \
+    return packed::eq(a, b, c, d, WORDS);                                                                    \
+  }                                                                                                          \
+  /* r = a*b; r may be a or b */                                                                             \
+  inline void add_##T(const uint64_t *a, const uint64_t *b, uint64_t *r) {                                   \
+    if (!packed::mul<Bits>(a, b, r, WORDS))                                                                  \
+      overflow_##T();                                                                                        \
+  }                                                                                                          \
+  /* r = a/b, b dividing a */                                                                                \
+  inline void sub_##T(const uint64_t *a, const uint64_t *b, uint64_t *r) { packed::div(a, b, r, WORDS); }    \
+  /* true when b divides a */                                                                                \
+  inline bool is_sub_##T(const uint64_t *a, const uint64_t *b) {                                             \
+    return packed::divisible<Bits>(a, b, WORDS);                                                             \
+  }                                                                                                          \
+  inline uint32_t hash_##T(const uint64_t *m, uint32_t M) {                                                  \
+    return packed::hash<Bits>(m, nullptr, M, WORDS);                                                         \
+  }                                                                                                          \
+  /* the hash of a*b without forming it */                                                                   \
+  inline uint32_t hash_##T(const uint64_t *a, const uint64_t *b, uint32_t M) {                               \
+    return packed::hash<Bits>(a, b, M, WORDS);                                                               \
+  }                                                                                                          \
+  inline uint32_t Hash_##T(const uint64_t *m, uint32_t seed) { return packed::Hash(m, seed, WORDS); }

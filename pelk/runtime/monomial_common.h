@@ -149,3 +149,39 @@ void permut_lanes(uint64_t *dst, const uint64_t *src, const unsigned *perm, unsi
 [[noreturn]] void exponent_overflow(const char *type, unsigned bound);
 
 } // namespace monomial_common
+
+// The out-of-line operations every type T defines the same way (Bits-bit lanes, exponents of type
+// Exponent in raw buffers, lanes bounded by Bound).
+#define PELK_MONOMIAL_COMMON_DEFINITIONS(T, Bits, Exponent, Bound)                                           \
+  void overflow_##T() { monomial_common::exponent_overflow(#T, Bound); }                                     \
+  int slow_is_power_##T(const uint64_t *m, unsigned &e) {                                                    \
+    return monomial_common::slow_is_power<T##Policy>(m, e);                                                  \
+  }                                                                                                          \
+  int is_sub_intel_##T(const uint64_t *a, const uint64_t *b) {                                               \
+    return monomial_common::lanes_ge<Bits>(a, b, internal_nb_dbl_block_##T);                                 \
+  }                                                                                                          \
+  int is_sub_and_do_##T(uint64_t *a, const uint64_t *b) {                                                    \
+    return monomial_common::lanes_sub_and_do<Bits>(a, b, internal_nb_dbl_block_##T);                         \
+  }                                                                                                          \
+  int is_homog_sub_##T(const uint64_t *a, const uint64_t *b) {                                               \
+    return monomial_common::is_homog_sub<T##Policy>(a, b);                                                   \
+  }                                                                                                          \
+  void zscal_##T(unsigned k, uint64_t *m) {                                                                  \
+    if (!monomial_common::scale_lanes<Bits>(m, k, internal_nb_dbl_block_##T))                                \
+      overflow_##T();                                                                                        \
+  }                                                                                                          \
+  int is_eliminated_##T(const uint64_t *m, unsigned k) {                                                     \
+    return monomial_common::is_eliminated<T##Policy>(m, k);                                                  \
+  }                                                                                                          \
+  int is_sym_orbit_##T(const uint64_t *m) { return monomial_common::is_sym_orbit<T##Policy>(m); }            \
+  int mainVariable_##T(const uint64_t *m) {                                                                  \
+    unsigned e;                                                                                              \
+    return monomial_common::mainVariable<T##Policy>(m, e);                                                   \
+  }                                                                                                          \
+  void permut_##T(uint64_t *m, const unsigned *perm) { monomial_common::permut<T##Policy>(m, perm); }        \
+  void out_memory_##T(Exponent *buffer, const uint64_t *m) {                                                 \
+    monomial_common::out_memory<T##Policy>(buffer, m);                                                       \
+  }                                                                                                          \
+  void parse_memory_##T(const Exponent *buffer, uint64_t *m) {                                               \
+    monomial_common::parse_memory<T##Policy>(buffer, m);                                                     \
+  }

@@ -22,8 +22,8 @@
 //   afficherName_T, afficherHeader_T, info_T, display_list_of_vars_T, assign_list_of_vars_T,
 //   out_dravo_txt_T, Hash_domain_T: the variables.
 //   out_domain_protocol_T, out_liste_T, out_protocol_T, out_T: channel forms.
-#define PELK_MONOMIAL_IO(T)                                                                                   \
-  const char *affiche_variable_##T(unsigned i, char *buffer);                                                 \
+#define PELK_MONOMIAL_IO(T)                                                                                  \
+  const char *affiche_variable_##T(unsigned i, char *buffer);                                                \
   void fortran_##T(Fortran_Print p, const uint64_t *m);                                                      \
   void fsee_##T(const uint64_t *m);                                                                          \
   void tex_##T(Tex_Print p, const uint64_t *m);                                                              \
@@ -79,7 +79,8 @@ void factors(Printer p, char *const *table, const uint64_t *m, const char *sep, 
     p << variable_name<P>(table, i, buffer);
     if (e != 1) {
       if (tex)
-        p << "^" << "{" << e << "}";
+        p << "^"
+          << "{" << e << "}";
       else
         p << "^" << e;
     }
@@ -172,7 +173,8 @@ template <class P> void dravo_txt(Fortran_Print p, bool with_v) {
   p << " {N, {";
   for (unsigned i = 0; i + 1 < n; ++i)
     p << static_cast<char>('a' + i) << ", ";
-  p << static_cast<char>('a' + n - 1) << "}}\n" << "}\n";
+  p << static_cast<char>('a' + n - 1) << "}}\n"
+    << "}\n";
 }
 
 template <class P> uint32_t hash_domain(char *const *table, unsigned from, uint32_t seed) {
@@ -205,3 +207,44 @@ template <class P> void out_protocol(BUS &bus, const uint64_t *m, Boolean drop_l
 }
 
 } // namespace monomial_io
+
+// The names, printers and channel forms every type T defines the same way; HEADER_FROM and LIST_FROM
+// are the first variables the headers and the name lists (and the domain hash) show.
+#define PELK_MONOMIAL_IO_DEFINITIONS(T, HEADER_FROM, LIST_FROM)                                              \
+  const char *affiche_variable_##T(unsigned i, char *buffer) {                                               \
+    return monomial_io::variable_name<T##Policy>(Liste_variables_##T, i, buffer);                            \
+  }                                                                                                          \
+  void fortran_##T(Fortran_Print p, const uint64_t *m) {                                                     \
+    monomial_io::factors<T##Policy>(p, Liste_variables_##T, m, "*", false);                                  \
+  }                                                                                                          \
+  void fsee_##T(const uint64_t *m) {                                                                         \
+    fortran_##T(Fortran, m);                                                                                 \
+    Fortran << "\n";                                                                                         \
+  }                                                                                                          \
+  void tex_##T(Tex_Print p, const uint64_t *m) {                                                             \
+    monomial_io::factors<T##Policy>(p, Liste_variables_##T, m, "\\,", true);                                 \
+  }                                                                                                          \
+  void dravo_##T(Fortran_Print p, const uint64_t *m) { monomial_io::dravo<T##Policy>(p, m); }                \
+  void zpretty_##T(Basic_Print p, const uint64_t *m) {                                                       \
+    monomial_io::zpretty<T##Policy>(p, Liste_variables_##T, m);                                              \
+  }                                                                                                          \
+  void rawOutput_##T(const uint64_t *m) { monomial_io::raw_output<T##Policy>(Liste_variables_##T, m); }      \
+  void afficherHeader_##T(Boolean) {                                                                         \
+    monomial_io::header<T##Policy>(Liste_variables_##T, HEADER_FROM, Output);                                \
+  }                                                                                                          \
+  void info_##T() { monomial_io::header<T##Policy>(Liste_variables_##T, HEADER_FROM, Stderr); }              \
+  void display_list_of_vars_##T() { monomial_io::names<T##Policy>(Liste_variables_##T, LIST_FROM, Output); } \
+  void assign_list_of_vars_##T() { monomial_io::assign<T##Policy>(Liste_variables_##T, LIST_FROM); }         \
+  uint32_t Hash_domain_##T(uint32_t seed) {                                                                  \
+    return monomial_io::hash_domain<T##Policy>(Liste_variables_##T, LIST_FROM, seed);                        \
+  }                                                                                                          \
+  void out_liste_##T(BUS &bus) {                                                                             \
+    out_domain_protocol_##T(bus);                                                                            \
+    monomial_io::out_liste<T##Policy>(bus, Liste_variables_##T);                                             \
+  }                                                                                                          \
+  void out_protocol_##T(BUS &bus, const uint64_t *m, Boolean drop_last) {                                    \
+    monomial_io::out_protocol<T##Policy>(bus, m, drop_last);                                                 \
+  }                                                                                                          \
+  void out_##T(BUS &bus, const uint64_t *m) {                                                                \
+    monomial_io::out_exponents<T##Policy>(bus, m, internal_nb_var_##T);                                      \
+  }

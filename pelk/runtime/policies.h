@@ -21,11 +21,11 @@
 
 inline unsigned totalDegree_BigDexp(const uint64_t *m) { return degree_BigDexp(m); }
 
-#define PELK_MONOMIAL_POLICY(T)                                                                               \
-  struct T##Policy {                                                                                          \
-    using Word = uint64_t;                                                                                    \
-    static constexpr const char *name = #T;                                                                   \
-    static void set_nb_var(unsigned n, unsigned b = 0, unsigned c = 0) { set_nb_var_##T(n, b, c); }         \
+#define PELK_MONOMIAL_POLICY(T)                                                                              \
+  struct T##Policy {                                                                                         \
+    using Word = uint64_t;                                                                                   \
+    static constexpr const char *name = #T;                                                                  \
+    static void set_nb_var(unsigned n, unsigned b = 0, unsigned c = 0) { set_nb_var_##T(n, b, c); }          \
     static unsigned nb_var() { return internal_nb_var_##T; }                                                 \
     static unsigned words() { return internal_nb_dbl_block_##T; }                                            \
     static unsigned get(const Word *m, unsigned i) { return extraire_##T(m, i); }                            \
@@ -34,12 +34,12 @@ inline unsigned totalDegree_BigDexp(const uint64_t *m) { return degree_BigDexp(m
     static bool is_one(const Word *m) { return null_##T(m); }                                                \
     static void copy(Word *dst, const Word *src) { copy_##T(dst, src); }                                     \
     static bool eq(const Word *a, const Word *b) { return eq_##T(a, b); }                                    \
-    /* a = b*c */                                                                                             \
+    /* a = b*c */                                                                                            \
     static bool eq_mul(const Word *a, const Word *b, const Word *c) { return eq_##T(a, b, c); }              \
     static int compare(const Word *a, const Word *b) { return compare_##T(a, b); }                           \
     static bool divides(const Word *d, const Word *m) { return is_sub_##T(m, d); }                           \
     static void mul(Word *r, const Word *a, const Word *b) { add_##T(a, b, r); }                             \
-    /* r = a/b, b dividing a */                                                                               \
+    /* r = a/b, b dividing a */                                                                              \
     static void div(Word *r, const Word *a, const Word *b) { sub_##T(a, b, r); }                             \
     static void lcm(Word *r, const Word *a, const Word *b) { zsup_##T(a, b, r); }                            \
     static void gcd(Word *r, const Word *a, const Word *b) { zinf_##T(a, b, r); }                            \

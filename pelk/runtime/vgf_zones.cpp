@@ -87,8 +87,9 @@ static char *next_zone_VGF(ZoneSet_VGF &z, uint32_t n, bool spare) {
   if (s.cur < s.max) {
     start = s.table[s.cur++];
   } else {
-    start = s.cur < s.limit ? (spare ? static_cast<char *>(Pelk_int_Pelk_malloc(zone_size_VGF)) : give_block_memory())
-                            : nullptr;
+    start = s.cur < s.limit
+                ? (spare ? static_cast<char *>(Pelk_int_Pelk_malloc(zone_size_VGF)) : give_block_memory())
+                : nullptr;
     if (start == nullptr) {
       s.end = nullptr;
       if (spare)
@@ -160,8 +161,8 @@ void tranfert_free_State(Garbage_State *state) {
 }
 int is_reset_state_VGF() { return gb_bignum_tas == nullptr ? 1 : 0; }
 
-void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, char **table, Garbage_State *state,
-                               char *memory) {
+void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, char **table,
+                               Garbage_State *state, char *memory) {
   if (count == 0 || size % count != 0)
     Fatal("In creat_alloc_Implement_VGF %u must be a product of %u\n", size, count);
   const uint32_t each = size / count;
@@ -175,12 +176,14 @@ void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, cha
   show_date(log_output);
   Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), each);
 }
-void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state, char *memory) {
+void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state,
+                               char *memory) {
   if (size < zone_size_VGF)
     Fatal("You must give a zone of at least %u bytes\n", zone_size_VGF);
   table[0] = memory;
   *state = Garbage_State{0, 1, 0, limit, nullptr, table, nullptr};
-  Output("\n*** Creat Memory with zone %x (VGF) ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(memory)));
+  Output("\n*** Creat Memory with zone %x (VGF) ",
+         static_cast<unsigned>(reinterpret_cast<uintptr_t>(memory)));
   show_date(log_output);
   Output(" %u alloc:%u\n", static_cast<uint32_t>(cur_garbages), size);
 }
@@ -286,8 +289,8 @@ void compacteur_glissant_zone2(uint32_t n, VGF **handles) {
 int32_t Nb_glisser_VGF() { return count_glisser_VGF; }
 
 void how_much_BigNum_VGF() {
-  const uint32_t free_bytes = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bot_bignum_tas) + lost_bignum -
-                                                    reinterpret_cast<uintptr_t>(gb_bignum_tas));
+  const uint32_t free_bytes = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bot_bignum_tas) +
+                                                    lost_bignum - reinterpret_cast<uintptr_t>(gb_bignum_tas));
   const uint32_t s = 4 * size_of_vectors;
   const uint32_t q = (free_bytes + 3 * s) / zone_size_VGF;
   Output("BIGNUMS(VGF): nb garbages= %d, taille gb= %d, libre = %d gb + %d\n", max_garbages,

@@ -12,13 +12,13 @@ inline constexpr int32_t zone_table_size_VGF = 10000;
 
 // A saved allocator position (a zone set without its diagnostic number).
 struct Garbage_State {
-  int32_t cur;    // zones in use; the current zone is table[cur - 1]
-  int32_t max;    // zones obtained; table[cur .. max-1] are free zones to reuse
-  uint32_t lost;  // bytes abandoned at the ends of zones
-  int32_t limit;  // capacity of the table
-  char *top;      // next free byte of the current zone; null when no zone was ever taken
-  char **table;   // zone starts
-  char *end;      // end of the current zone
+  int32_t cur;   // zones in use; the current zone is table[cur - 1]
+  int32_t max;   // zones obtained; table[cur .. max-1] are free zones to reuse
+  uint32_t lost; // bytes abandoned at the ends of zones
+  int32_t limit; // capacity of the table
+  char *top;     // next free byte of the current zone; null when no zone was ever taken
+  char **table;  // zone starts
+  char *end;     // end of the current zone
 };
 
 struct ZoneSet_VGF {
@@ -87,9 +87,10 @@ void swap_with_State(Garbage_State *state);
 void restore_State(Garbage_State *state);
 void tranfert_free_State(Garbage_State *state);
 int is_reset_state_VGF();
-void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, char **table, Garbage_State *state,
+void creat_alloc_Implement_VGF(uint32_t count, int32_t limit, uint32_t size, char **table,
+                               Garbage_State *state, char *memory);
+void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state,
                                char *memory);
-void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state, char *memory);
 void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garbage_State *state);
 void swap_zone();
 void reset_zone2();

@@ -22,6 +22,7 @@ DMP_MONO_ADAPTER(DRLDRL)
 
 struct CoefVGF : VGFPolicy {
   static void init() { init_VGF(); }
+  static double log_size(Coef a) { return estime_log(a); }
   // Fresh storage for every term: builders never share a coefficient they make.
   static Coef one() {
     Coef r = alloc();
@@ -34,6 +35,7 @@ struct CoefVGF : VGFPolicy {
 
 struct CoefGFC : GFCPolicy {
   static void init() { init_GFC(); }
+  static double log_size(Coef a) { return estime_log(a); }
   static Coef one() { return 1; }
   static void *allocate(unsigned bytes) { return Pelk_Pelk_malloc(bytes); }
   static void (*handler())(void) { return GFC_handler; }

@@ -70,7 +70,6 @@ template <class I> struct alignas(16) Term {
   union {
     typename I::C::Coef coef;
     Stats<I> *stats;
-    std::uint64_t slot_word;
   };
   Term *next;
 };
@@ -266,6 +265,12 @@ template <class I> struct PolyOps {
   static Boolean constante_(T *p);
   // Degree of the leading monomial (0 for zero): from the type's degree slots, or summed exponents.
   static int totalDegree(T *p);
+  // Coefficient-size measures: 0 for zero and 1 otherwise; the largest coefficient estimate. A
+  // list gives the largest over its polynomials.
+  static int size(T *p) { return p ? 1 : 0; }
+  static int size(L *l);
+  static double estime_log(T *p);
+  static double estime_log(L *l);
   static int totalDegree_(T *p);
 
   static int comp_(T *a, T *b);

@@ -2,6 +2,7 @@
 // per-instantiation .cpp files (through dmp/instance_defs.h), which instantiate them once.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -426,6 +427,30 @@ template <class I> int PolyOps<I>::totalDegree_(T *p) {
   for (unsigned i = 0; p && i < I::M::nb_var(); ++i)
     d += int(I::M::get(Degree_(p), i));
   return d;
+}
+
+namespace detail {
+
+// The largest f(record) along a chain; V{} for the empty chain.
+template <class V, class R, class F> V max_along(R *r, F f) {
+  V m{};
+  for (; r; r = r->next)
+    m = std::max(m, f(r));
+  return m;
+}
+
+} // namespace detail
+
+template <class I> int PolyOps<I>::size(L *l) {
+  return detail::max_along<int>(l, [](L *n) { return size(n->poly); });
+}
+
+template <class I> double PolyOps<I>::estime_log(T *p) {
+  return detail::max_along<double>(p, [](T *t) { return I::C::log_size(t->coef); });
+}
+
+template <class I> double PolyOps<I>::estime_log(L *l) {
+  return detail::max_along<double>(l, [](L *n) { return estime_log(n->poly); });
 }
 
 template <class I> int PolyOps<I>::comp_(T *a, T *b) { return -I::M::compare(Degree_(a), Degree_(b)); }

@@ -22,6 +22,8 @@ using DMP_T = dmp::Term<DMP_I>;
 using DMP_L = dmp::ListNode<DMP_I>;
 using DMP_LL = dmp::ListListNode<DMP_I>;
 using DMP_S = dmp::Stats<DMP_I>;
+static_assert(sizeof(DMP_T) == 16 && sizeof(DMP_L) == 16 && sizeof(DMP_LL) == 16 && sizeof(DMP_S) == 24,
+              "record layouts: slot and link, then the monomial words; three words per statistics record");
 // A polynomial, a list, a list of lists.
 using DMP_N() = DMP_T *;
 using DMP_N(List_) = DMP_L *;

@@ -119,6 +119,10 @@
   X(H, void, integrite, P, (DMP_T * p), DMP_OPS::integrite, (p))                                             \
   X(H, void, integrite, P, (DMP_L * l), DMP_OPS::integrite, (l))                                             \
   X(H, void, integrite_garb, P, (DMP_L * l), DMP_OPS::integrite_garb, (l))                                   \
+  X(C, int, size, P, (DMP_T * p), DMP_OPS::size, (p))                                                        \
+  X(C, int, size, P, (DMP_L * l), DMP_OPS::size, (l))                                                        \
+  X(C, double, estime_log, P, (DMP_T * p), DMP_OPS::estime_log, (p))                                         \
+  X(C, double, estime_log, P, (DMP_L * l), DMP_OPS::estime_log, (l))                                         \
   X(C, int, totalDegree, P, (DMP_T * p), DMP_OPS::totalDegree, (p))                                          \
   X(C, void, ntl_factor, P, (DMP_T * p, Boolean b), DMP_OPS::ntl_factor, (p, b))
 

@@ -2,9 +2,12 @@
 // residue arithmetic against 128-bit integers, inverses and hashing.
 #include "pelk/runtime/VGF.h"
 
+#include "engine/prime_sieve.h"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -33,22 +36,21 @@ private:
   uint32_t saved_size_ = 1, saved_offset_ = 0;
 };
 
-TEST(VGFPrimeTable, HoldsTheLargestPrimesBelowTwoToThe32) {
+// The generator is checked prime by prime against GMP through the engine's table of 40000; the
+// default table here is its top 20000.
+TEST(VGFPrimeTable, IsTheTopOfTheSharedGenerator) {
   const uint32_t *table = Default_Primes32();
   EXPECT_EQ(table[0], 4294519813u);
   EXPECT_EQ(table[default_primes_count_VGF - 1], 4294967291u);
-  mpz_t p, next;
-  mpz_inits(p, next, nullptr);
-  for (uint32_t i = 0; i < default_primes_count_VGF; ++i) {
+  const std::vector<uint32_t> wider = prime_sieve::largest_primes_below_2_32(40000);
+  EXPECT_TRUE(std::equal(table, table + default_primes_count_VGF, wider.end() - default_primes_count_VGF));
+  mpz_t p;
+  mpz_init(p);
+  for (uint32_t i : {0u, 1u, 9999u, 19999u}) {
     mpz_set_ui(p, table[i]);
-    ASSERT_GT(mpz_probab_prime_p(p, 30), 0) << i;
-    mpz_nextprime(next, p);
-    if (i + 1 < default_primes_count_VGF)
-      ASSERT_EQ(mpz_cmp_ui(next, table[i + 1]), 0) << i;
-    else
-      EXPECT_GT(mpz_sizeinbase(next, 2), 32u);
+    EXPECT_GT(mpz_probab_prime_p(p, 30), 0) << i;
   }
-  mpz_clears(p, next, nullptr);
+  mpz_clear(p);
 }
 
 TEST_F(VGFTest, DefaultPrimesAreTheTopOfTheTableShiftedByTheOffset) {
@@ -99,9 +101,17 @@ TEST_F(VGFTest, TextToResidues) {
   set_VGF(3, primes);
   mpz_t z;
   mpz_init(z);
-  const char *texts[] = {"0",     "-7",      "-00000000",  "1000000",       "1234567890123",
-                         "-1234567890123456789012345678901", "  --99999999999", "12345", "-65521",
-                         "4294967291", "999999999999999999999999"};
+  const char *texts[] = {"0",
+                         "-7",
+                         "-00000000",
+                         "1000000",
+                         "1234567890123",
+                         "-1234567890123456789012345678901",
+                         "  --99999999999",
+                         "12345",
+                         "-65521",
+                         "4294967291",
+                         "999999999999999999999999"};
   for (const char *text : texts) {
     const VGF a = String_to_VGF(text);
     std::string digits = text;
@@ -135,7 +145,8 @@ TEST_F(VGFTest, ResidueArithmeticAgainstWideIntegers) {
     const std::vector<uint32_t> va = residues(a), vb = residues(b), vc = residues(c);
     const auto check = [&](const char *what, auto expected) {
       for (uint32_t i = 0; i < 4; ++i)
-        ASSERT_EQ(r[i], static_cast<uint32_t>(expected(Wide{va[i]}, Wide{vb[i]}, Wide{vc[i]}, Wide{VGF::_prime[i]})))
+        ASSERT_EQ(r[i], static_cast<uint32_t>(
+                            expected(Wide{va[i]}, Wide{vb[i]}, Wide{vc[i]}, Wide{VGF::_prime[i]})))
             << what << " " << va[i] << " " << vb[i] << " " << vc[i];
     };
     add_VGF(r, a, b);

@@ -55,7 +55,10 @@ TEST_F(CoefficientIO, VGFText) {
     const char *expected;
   };
   const Case cases[] = {
-      {1, 0, 0, "17"}, {3, 0, 0, "<17 0 4294967230>"}, {1, 1, 0, "17"}, {3, 1, 0, "[17,0,4294967230]"},
+      {1, 0, 0, "17"},
+      {3, 0, 0, "<17 0 4294967230>"},
+      {1, 1, 0, "17"},
+      {3, 1, 0, "[17,0,4294967230]"},
       {2, 0, 1, "{\x11\0\0\0\0\0\0\0"},
   };
   for (const Case &c : cases) {
@@ -76,8 +79,9 @@ TEST_F(CoefficientIO, VGFText) {
   afficher_NTL_VGF();
   defMaple_VGF("P");
   inter_info_VGF();
-  EXPECT_EQ(log_.text(), "\n#modulo <4294967279 4294967291 >\n 4294967279  4294967291 \nP:=[4294967279,4294967291 ]:\n"
-                         "Entier INT (Compatible with Norq 2) codage classique \n");
+  EXPECT_EQ(log_.text(),
+            "\n#modulo <4294967279 4294967291 >\n 4294967279  4294967291 \nP:=[4294967279,4294967291 ]:\n"
+            "Entier INT (Compatible with Norq 2) codage classique \n");
 }
 
 TEST_F(CoefficientIO, VGFChannelFormsRoundTrip) {

@@ -658,6 +658,11 @@ TYPED_TEST(DmpTest, ComparatorsSignsAndListForms) {
   EXPECT_EQ(A::totalDegree_(lead), 7);
   EXPECT_EQ(A::totalDegree(nullptr), 0);
   EXPECT_EQ(A::totalDegree_(nullptr), 0);
+  EXPECT_EQ(A::size(static_cast<T *>(nullptr)), 0);
+  EXPECT_EQ(A::size(lead), 1);
+  EXPECT_EQ(A::size(this->list({nullptr, lead})), 1);
+  EXPECT_EQ(A::size(static_cast<typename TestFixture::L *>(nullptr)), 0);
+  EXPECT_EQ(A::estime_log(this->list({lead, nullptr})), 0.0);
   EXPECT_TRUE(A::constante_(nullptr));
   EXPECT_TRUE(A::constante_(this->poly({{}})));
   EXPECT_FALSE(A::constante_(big));

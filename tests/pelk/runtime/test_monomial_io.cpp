@@ -17,14 +17,6 @@ using channel_test::Capture;
 using channel_test::MemStream;
 using channel_test::words;
 
-template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
-  std::vector<uint64_t> m(P::words() + 1, 0);
-  P::one(m.data());
-  for (unsigned i = 0; i < e.size(); ++i)
-    P::set(m.data(), e[i], i);
-  return m;
-}
-
 // Saves the options and name tables the printers read; the log goes to memory.
 class MonomialIO : public testing::Test {
 protected:
@@ -82,7 +74,8 @@ TEST_F(MonomialIO, MonomialTexts) {
   set_nb_var_BigLexp(3);
   set_nb_var_DRLDRL(3, 1);
   for (const Case &c : cases) {
-    const auto dexp = mono<BigDexpPolicy>(c.e), lexp = mono<BigLexpPolicy>(c.e), drl = mono<DRLDRLPolicy>(c.e);
+    const auto dexp = mono<BigDexpPolicy>(c.e), lexp = mono<BigLexpPolicy>(c.e),
+               drl = mono<DRLDRLPolicy>(c.e);
     const auto run = [&](auto print) {
       MemStream out;
       print(out.get());
@@ -169,8 +162,8 @@ TEST_F(MonomialIO, ChannelForms) {
   out_protocol_BigDexp(bus, mono<BigDexpPolicy>({2, 0, 1}).data(), 1);
   out_DRLDRL(bus, mono<DRLDRLPolicy>({2, 0, 300 % 128}).data());
   bus.flush();
-  const Bytes expected = channel_test::concat({words({13, 3, 85, 3, 1, 12}), Bytes{0, 2, 0, 0},
-                                               Bytes{0, 2, 0, 0, 0, 300 % 128}});
+  const Bytes expected = channel_test::concat(
+      {words({13, 3, 85, 3, 1, 12}), Bytes{0, 2, 0, 0}, Bytes{0, 2, 0, 0, 0, 300 % 128}});
   EXPECT_EQ(capture.bytes(), expected);
   char x[] = "x";
   Liste_variables_BigLexp[0] = x;

@@ -13,14 +13,6 @@
 
 namespace {
 
-template <class P> std::vector<uint64_t> mono(const std::vector<unsigned> &e) {
-  std::vector<uint64_t> m(P::words() + 1, 0);
-  P::one(m.data());
-  for (unsigned i = 0; i < e.size(); ++i)
-    P::set(m.data(), e[i], i);
-  return m;
-}
-
 TEST(MonomialLayouts, BigDexpWordsAndSlots) {
   struct Case {
     unsigned n, words;
@@ -151,8 +143,12 @@ template <class P> void per_variable_operations(void (*layout)(unsigned)) {
   EXPECT_FALSE(monomial_common::is_homog_sub<P>(m.data(), mono<P>({1, 1, 0, 0, 0}).data()));
   // Lane by lane: a failed test leaves the lanes already visited reduced.
   auto a = m;
-  EXPECT_TRUE(monomial_common::lanes_ge<P::name[0] == 'D' ? 8 : 16>(a.data(), mono<P>({1, 0, 1, 1, 1}).data(), P::words()));
-  EXPECT_TRUE(monomial_common::lanes_sub_and_do<P::name[0] == 'D' ? 8 : 16>(a.data(), mono<P>({1, 0, 1, 1, 1}).data(), P::words()));
+  EXPECT_TRUE(monomial_common::lanes_ge < P::name[0] == 'D'
+                  ? 8
+                  : 16 > (a.data(), mono<P>({1, 0, 1, 1, 1}).data(), P::words()));
+  EXPECT_TRUE(monomial_common::lanes_sub_and_do < P::name[0] == 'D'
+                  ? 8
+                  : 16 > (a.data(), mono<P>({1, 0, 1, 1, 1}).data(), P::words()));
   EXPECT_EQ(a, mono<P>({2, 0, 1, 1, 0}));
   std::vector<unsigned> out(5);
   monomial_common::out_memory<P>(out.data(), m.data());

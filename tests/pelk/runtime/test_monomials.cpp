@@ -119,8 +119,7 @@ struct DrlType {
     unsigned d1 = 0, d2 = 0;
     for (unsigned i = 0; i < e.size(); ++i)
       (i < b ? d1 : d2) += e[i];
-    return d1 < bound && d2 < bound &&
-           std::all_of(e.begin(), e.end(), [](unsigned x) { return x < bound; });
+    return d1 < bound && d2 < bound && std::all_of(e.begin(), e.end(), [](unsigned x) { return x < bound; });
   }
 };
 
@@ -128,7 +127,8 @@ struct DrlType {
 struct Shape {
   unsigned n, b;
 };
-const Shape shapes[] = {{1, 0}, {1, 1}, {3, 1}, {4, 2}, {5, 5}, {6, 2}, {7, 3}, {8, 4}, {9, 8}, {13, 6}, {17, 1}};
+const Shape shapes[] = {{1, 0}, {1, 1}, {3, 1}, {4, 2},  {5, 5}, {6, 2},
+                        {7, 3}, {8, 4}, {9, 8}, {13, 6}, {17, 1}};
 
 template <class T> class Monomials : public testing::Test {
 protected:
@@ -180,7 +180,9 @@ TYPED_TEST_SUITE(Monomials, Types);
 
 uint32_t ref_hash(const std::vector<uint64_t> &w, unsigned bits, uint32_t M) {
   const unsigned per = 64 / bits;
-  const auto lane = [&](unsigned s) { return static_cast<uint32_t>((w[s / per] >> (bits * (s % per))) & ((1u << bits) - 1)); };
+  const auto lane = [&](unsigned s) {
+    return static_cast<uint32_t>((w[s / per] >> (bits * (s % per))) & ((1u << bits) - 1));
+  };
   if (w.empty())
     return 0;
   uint32_t h = lane(per * w.size() - 1);
