@@ -45,8 +45,8 @@ Ideal leading_ideal(const std::string &name, uint32_t prime, unsigned &nvars) {
   std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
   sNORQ_Comp_Desc desc{1, 0, 0, 0, 0, 0, 0};
   double cpu = 0;
-  const int count = Norq_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &cpu, 0, -1,
-                                  0, &desc);
+  const int count =
+      Norq_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &cpu, 0, -1, 0, &desc);
   Ideal lead;
   for (int i = 0; i < count; ++i)
     lead.push_back(poly_builder::export_modp_poly(results[size_t(i)], nvars).front().exps);

@@ -151,6 +151,17 @@ void PK(init_Objet_staircase)(unsigned n) {
   stairs.sentinel = PK(new_staircase)();
   stairs.sentinel->next = stairs.sentinel;
 }
+void PK(affiche_staircase)(cogen *s) {
+  const unsigned lead_mask = (1u << stair_lane_bits) - 1;
+  for (; s; s = s->next) {
+    Output(" ,<%d,[", int(s->lead & lead_mask));
+    for (unsigned j = 0; j < stair_words; ++j)
+      Output(" %x", unsigned(s->exps()[j]));
+    Output("]>");
+    if (!s->next)
+      Output("\n");
+  }
+}
 int PK(how_much_staircase)() { return stairs.how_much("staircase", stair_stride(), PK(stat_gb_staircase)); }
 
 univarpoly *PK(new_Hilb_Poly)() { return series.take(sizeof(univarpoly), PK(stat_gb_Hilb_Poly)); }
@@ -590,7 +601,7 @@ univarpoly *PK(Hilbert)(cogen *s) {
       int e;
       const int pv = PK(is_pure_power)(c, e);
       const bool joins = c == mm || (pv >= 0 && StairLanes::get(support[pv / stair_lanes_per_word],
-                                                                 pv % stair_lanes_per_word) != 0);
+                                                                pv % stair_lanes_per_word) != 0);
       if (joins)
         with_m = push(c, with_m);
       else

@@ -60,6 +60,8 @@ cogen *PK(copy_one_staircase)(cogen *c);
 // Rebuilds the staircase pool for n variables when the exponent width changed.
 void PK(init_Objet_staircase)(unsigned n);
 int PK(how_much_staircase)();
+// Debug form: " ,<lead,[ word word]>" per cell, the low bits of each word in hex.
+void PK(affiche_staircase)(cogen *s);
 univarpoly *PK(new_Hilb_Poly)();
 univarpoly *PK(kill_Hilb_Poly)(univarpoly *c);
 void PK(kill_all_Hilb_Poly)(univarpoly *l);

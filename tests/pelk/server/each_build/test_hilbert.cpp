@@ -16,6 +16,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/hilbert.h"
+#include "tests/pelk/runtime/channel_support.h"
 #include "tests/pelk/server/each_build/server_test.h"
 
 namespace {
@@ -222,13 +223,13 @@ TEST(SERVER_SUITE(Hilbert), DegreesAbove255AreKept) {
   EXPECT_EQ(127 * 127 * 127 - 7 * 7 * 7, r.deg);
 }
 
-std::string capture_log(univarpoly *p) {
+template <class Body> std::string capture_log(Body body) {
   char *buffer = nullptr;
   size_t size = 0;
   FILE *log = open_memstream(&buffer, &size);
   FILE *saved = log_output;
   log_output = log;
-  PK(affiche_Hilbert)(p);
+  body();
   log_output = saved;
   std::fclose(log);
   std::string text(buffer, size);
@@ -255,16 +256,49 @@ TEST(SERVER_SUITE(Hilbert), PrintsSeriesAsTheMainsShowThem) {
     std::vector<std::pair<uint32_t, int64_t>> terms;
     const char *text;
   } cases[] = {
-      {{{0, 1}, {2, -2}, {3, 1}}, "1-2*T^2+T^3"},
-      {{{1, -1}, {2, 3}}, "-T+3*T^2"},
-      {{{1, 1}, {2, -1}, {300, 5}}, "T-T^2+5*T^300"},
-      {{{1, 4}, {3, -7}, {4, 1}}, "4*T-7*T^3+T^4"},
-      {{{0, -3}, {1, 1}, {2, 2}}, "-3+T+2*T^2"},
-      {{}, "\n0\n"},
+      {{{0, 1}, {2, -2}, {3, 1}}, "1-2*T^2+T^3"},     {{{1, -1}, {2, 3}}, "-T+3*T^2"},
+      {{{1, 1}, {2, -1}, {300, 5}}, "T-T^2+5*T^300"}, {{{1, 4}, {3, -7}, {4, 1}}, "4*T-7*T^3+T^4"},
+      {{{0, -3}, {1, 1}, {2, 2}}, "-3+T+2*T^2"},      {{}, "\n0\n"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(c.text, capture_log(series_of(c.terms)));
-  EXPECT_EQ("\n0\n", capture_log(nullptr));
+    EXPECT_EQ(c.text, capture_log([&] { PK(affiche_Hilbert)(series_of(c.terms)); }));
+  EXPECT_EQ("\n0\n", capture_log([] { PK(affiche_Hilbert)(nullptr); }));
+}
+
+TEST(SERVER_SUITE(Hilbert), WritesSeriesOnAChannel) {
+  using channel_test::words;
+  PK(init_Objet_Hilb_Poly)();
+  const unsigned int_item = 16, sup = 51, last_sup = 52, nil = 8;
+  const struct {
+    std::vector<std::pair<uint32_t, int64_t>> terms;
+    channel_test::Bytes sent;
+  } cases[] = {
+      {{{0, 1}, {2, -2}, {300, 1}},
+       words({int_item, 3, int_item, 7, sup, 0, int_item, 1, sup, 2, int_item, 0xFFFFFFFEu, last_sup, 300,
+              int_item, 1})},
+      {{{1, int64_t{1} << 33 | 5}}, words({int_item, 3, int_item, 7, last_sup, 1, int_item, 5})},
+      {{}, words({int_item, 3, int_item, 7, nil})},
+  };
+  for (const auto &c : cases) {
+    channel_test::Capture capture;
+    BUS bus(capture.write_end());
+    PK(out_Hilb_Poly)(bus, series_of(c.terms), 3, 7);
+    bus.flush();
+    EXPECT_EQ(c.sent, capture.bytes());
+  }
+}
+
+TEST(SERVER_SUITE(Hilbert), DebugPrinterShowsLeadAndWords) {
+  PK(init_Objet_staircase)(3);
+  cogen *a = PK(new_staircase_mox)(), *b = PK(new_staircase_mox)();
+  a->lead = 0x10005;
+  a->exps()[0] = 0x20001;
+  a->next = b;
+  b->lead = 2;
+  b->next = nullptr;
+  const char *expected = " ,<5,[ 20001]> ,<2,[ 0]>\n";
+  EXPECT_EQ(expected, capture_log([&] { PK(affiche_staircase)(a); }));
+  PK(kill_all_staircase)(a);
 }
 
 TEST(SERVER_SUITE(Hilbert), SeriesPoolGrowsByBlocksOf500) {
