@@ -16,7 +16,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/hilbert.h"
-#include "tests/pelk/runtime/channel_support.h"
+#include "tests/pelk/runtime/runtime_support.h"
 #include "tests/pelk/server/each_build/server_test.h"
 
 namespace {
@@ -95,15 +95,24 @@ struct Result {
   int horizontal = 0, vertical = 0;
 };
 
+// The exponent vectors in the build's width, as the engine hands them over: one pointer per monomial.
+struct Leads {
+  std::vector<std::vector<StairExponent>> raw;
+  std::vector<const StairExponent *> pointers;
+  explicit Leads(const Exps &gens) {
+    for (const auto &g : gens)
+      raw.emplace_back(g.begin(), g.end());
+    for (const auto &r : raw)
+      pointers.push_back(r.data());
+  }
+  const StairExponent *const *data() const { return pointers.data(); }
+  unsigned size() const { return unsigned(pointers.size()); }
+};
+
 // The whole computation from raw exponent vectors (not necessarily minimal).
 Result compute(unsigned n, const Exps &gens) {
-  std::vector<std::vector<StairExponent>> raw;
-  for (const auto &g : gens)
-    raw.emplace_back(g.begin(), g.end());
-  std::vector<const StairExponent *> leads;
-  for (const auto &r : raw)
-    leads.push_back(r.data());
-  cogen *s = mingbasis_of_monomials(leads.data(), unsigned(leads.size()), n);
+  const Leads leads(gens);
+  cogen *s = mingbasis_of_monomials(leads.data(), leads.size(), n);
   PK(init_Objet_Hilb_Poly)();
   want_quiet = 1;
   Result r;
@@ -123,21 +132,14 @@ struct EntryResult {
 };
 EntryResult call_entry(unsigned n, const Exps &gens, unsigned capacity = 65525) {
   set_variables(n);
-  std::vector<std::vector<StairExponent>> raw;
-  for (const auto &g : gens)
-    raw.emplace_back(g.begin(), g.end());
-  std::vector<const StairExponent *> leads;
-  for (const auto &r : raw)
-    leads.push_back(r.data());
+  const Leads leads(gens);
   std::vector<int> out(capacity, 12345);
   EntryResult e;
   want_quiet = 0;
 #if PELK_VGF
-  EXPECT_EQ(1, Pelk_compute_Hilbert_VGF(out.data(), capacity, leads.data(), unsigned(leads.size()), &e.numdeg,
-                                        &e.dim));
+  EXPECT_EQ(1, Pelk_compute_Hilbert_VGF(out.data(), capacity, leads.data(), leads.size(), &e.numdeg, &e.dim));
 #else
-  EXPECT_EQ(1, Pelk_compute_Hilbert_GFC(out.data(), capacity, leads.data(), unsigned(leads.size()), &e.numdeg,
-                                        &e.dim));
+  EXPECT_EQ(1, Pelk_compute_Hilbert_GFC(out.data(), capacity, leads.data(), leads.size(), &e.numdeg, &e.dim));
 #endif
   EXPECT_EQ(1, want_quiet);
   for (int i = 0; i <= e.numdeg; ++i)
@@ -266,12 +268,12 @@ TEST(SERVER_SUITE(Hilbert), PrintsSeriesAsTheMainsShowThem) {
 }
 
 TEST(SERVER_SUITE(Hilbert), WritesSeriesOnAChannel) {
-  using channel_test::words;
+  using runtime_test::words;
   PK(init_Objet_Hilb_Poly)();
   const unsigned int_item = 16, sup = 51, last_sup = 52, nil = 8;
   const struct {
     std::vector<std::pair<uint32_t, int64_t>> terms;
-    channel_test::Bytes sent;
+    runtime_test::Bytes sent;
   } cases[] = {
       {{{0, 1}, {2, -2}, {300, 1}},
        words({int_item, 3, int_item, 7, sup, 0, int_item, 1, sup, 2, int_item, 0xFFFFFFFEu, last_sup, 300,
@@ -280,7 +282,7 @@ TEST(SERVER_SUITE(Hilbert), WritesSeriesOnAChannel) {
       {{}, words({int_item, 3, int_item, 7, nil})},
   };
   for (const auto &c : cases) {
-    channel_test::Capture capture;
+    runtime_test::Capture capture;
     BUS bus(capture.write_end());
     PK(out_Hilb_Poly)(bus, series_of(c.terms), 3, 7);
     bus.flush();
