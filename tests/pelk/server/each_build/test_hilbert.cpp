@@ -226,17 +226,12 @@ TEST(SERVER_SUITE(Hilbert), DegreesAbove255AreKept) {
 }
 
 template <class Body> std::string capture_log(Body body) {
-  char *buffer = nullptr;
-  size_t size = 0;
-  FILE *log = open_memstream(&buffer, &size);
+  runtime_test::MemStream log;
   FILE *saved = log_output;
-  log_output = log;
+  log_output = log.get();
   body();
   log_output = saved;
-  std::fclose(log);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return log.text();
 }
 
 univarpoly *series_of(const std::vector<std::pair<uint32_t, int64_t>> &terms) {
