@@ -23,6 +23,8 @@ int PK(count) = 0, PK(pourf_v) = 0, PK(pourf_h) = 0;
 namespace {
 
 constexpr unsigned cells_per_block = 500;
+// Keeps the cells at the allocator's 16-byte alignment.
+constexpr unsigned block_header = 16;
 
 // Free list of one cell type. Cells of a block are linked in address order, the last link null, so
 // a taken cell's link names the cell the next take returns.
@@ -37,13 +39,19 @@ template <class R> struct CellPool {
     reinterpret_cast<R *>(base + (cells_per_block - 1) * stride)->next = nullptr;
     return reinterpret_cast<R *>(base);
   }
+  // Every block ever taken, through the word in front of its cells: blocks are never given back, and
+  // a block abandoned by a new computation stays reachable.
+  char *all_blocks = nullptr;
+
   void grow(unsigned stride, int &blocks) {
     const unsigned bytes = cells_per_block * stride;
-    char *block = static_cast<char *>(::PK(Pelk_malloc)(bytes));
+    char *block = static_cast<char *>(::PK(Pelk_malloc)(bytes + block_header));
     if (!block)
       Fatal(grow_message, bytes);
+    *reinterpret_cast<char **>(block) = all_blocks;
+    all_blocks = block;
     ++blocks;
-    root = link(block, stride);
+    root = link(block + block_header, stride);
   }
   R *take(unsigned stride, int &blocks) {
     R *r = root;
