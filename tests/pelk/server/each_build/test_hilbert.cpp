@@ -369,3 +369,29 @@ TEST(SERVER_SUITE(Hilbert), RandomZeroDimensionalIdealsCountStandardMonomials) {
 }
 
 } // namespace
+
+namespace {
+
+// The timings and split counts go to the standard output only when verbose and not quiet.
+TEST(SERVER_SUITE(Hilbert), TalksOnlyWhenNotQuiet) {
+  const Exps gens = {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+  for (int quiet : {1, 0}) {
+    const Leads leads(gens);
+    cogen *s = mingbasis_of_monomials(leads.data(), leads.size(), 3);
+    PK(init_Objet_Hilb_Poly)();
+    want_quiet = quiet;
+    univarpoly *reduced = nullptr;
+    int dim = 0, deg = 0;
+    testing::internal::CaptureStdout();
+    PK(start_Hilbert)(s, 3, reduced, dim, deg);
+    const std::string said = testing::internal::GetCapturedStdout();
+    want_quiet = 1;
+    if (quiet)
+      EXPECT_EQ("", said);
+    else
+      EXPECT_NE(std::string::npos, said.find("\n1 horizontal splits of staircase were done\n"
+                                             "\n0 vertical splits of staircase were done\n"));
+  }
+}
+
+} // namespace
