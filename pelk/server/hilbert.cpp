@@ -1,0 +1,863 @@
+#include "pelk/server/hilbert.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/bus.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+#include "pelk/runtime/protocol.h"
+#include "pelk/runtime/timers.h"
+
+namespace PELK_SERVER_NS {
+
+int verboselevel = 1;
+unsigned stair_nb_var = 0;
+unsigned stair_words = 0;
+int PK(count) = 0, PK(pourf_v) = 0, PK(pourf_h) = 0;
+
+// ---- pools ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned cells_per_block = 500;
+// Keeps the cells at the allocator's 16-byte alignment.
+constexpr unsigned block_header = 16;
+
+// Free list of one cell type. Cells of a block are linked in address order, the last link null, so
+// a taken cell's link names the cell the next take returns.
+template <class R> struct CellPool {
+  R *root = nullptr;
+  R *sentinel = nullptr;
+  const char *grow_message;
+
+  R *link(char *base, unsigned stride) {
+    for (unsigned i = 0; i + 1 < cells_per_block; ++i)
+      reinterpret_cast<R *>(base + i * stride)->next = reinterpret_cast<R *>(base + (i + 1) * stride);
+    reinterpret_cast<R *>(base + (cells_per_block - 1) * stride)->next = nullptr;
+    return reinterpret_cast<R *>(base);
+  }
+  // Every block ever taken, through the word in front of its cells: blocks are never given back, and
+  // a block abandoned by a new computation stays reachable.
+  char *all_blocks = nullptr;
+
+  void grow(unsigned stride, int &blocks) {
+    const unsigned bytes = cells_per_block * stride;
+    char *block = static_cast<char *>(::PK(Pelk_malloc)(bytes + block_header));
+    if (!block)
+      Fatal(grow_message, bytes);
+    *reinterpret_cast<char **>(block) = all_blocks;
+    all_blocks = block;
+    ++blocks;
+    root = link(block + block_header, stride);
+  }
+  R *take(unsigned stride, int &blocks) {
+    R *r = root;
+    if (r->next) {
+      root = r->next;
+      return r;
+    }
+    grow(stride, blocks);
+    r->next = root;
+    return r;
+  }
+  R *give(R *r) {
+    if (!r)
+      return nullptr;
+    R *n = r->next;
+    r->next = root;
+    root = r;
+    return n;
+  }
+  void give_all(R *l) {
+    if (!l)
+      return;
+    R *last = l;
+    while (last->next)
+      last = last->next;
+    last->next = root;
+    root = l;
+  }
+  int how_much(const char *name, unsigned element, int blocks) {
+    int free = 0;
+    for (R *r = root; r; r = r->next)
+      ++free;
+    Output("Nb block %s = %d, Nb elts par block= %u, taille elt= %u,\n libre = %d block(s) + %d\n", name,
+           blocks, cells_per_block, element, free / int(cells_per_block), free % int(cells_per_block));
+    return free;
+  }
+};
+
+CellPool<cogen> stairs{nullptr, nullptr, "\nPas assez de memoire dans gb_staircase pour %u octets\n"};
+CellPool<univarpoly> series{nullptr, nullptr, "\nPas assez de memoire dans gb_Hilb_Poly pour %u octets\n"};
+unsigned last_Objet_staircase = ~0u;
+
+unsigned stair_stride() { return 16 + 8 * stair_words; }
+
+} // namespace
+
+int PK(stat_gb_staircase) = 0;
+int PK(stat_gb_Hilb_Poly) = 0;
+
+void PK(gb_staircase)() { stairs.grow(stair_stride(), PK(stat_gb_staircase)); }
+void PK(gb_hilb_poly)() { series.grow(sizeof(univarpoly), PK(stat_gb_Hilb_Poly)); }
+cogen *PK(new_staircase)() { return stairs.take(stair_stride(), PK(stat_gb_staircase)); }
+cogen *PK(new_staircase_mox)() {
+  cogen *c = PK(new_staircase)();
+  packed::clear(c->exps(), stair_words);
+  return c;
+}
+cogen *PK(kill_staircase)(cogen *c) { return stairs.give(c); }
+void PK(kill_all_staircase)(cogen *l) { stairs.give_all(l); }
+cogen *PK(append_staircase)(cogen *a, cogen *b) {
+  if (!a)
+    return b;
+  cogen *last = a;
+  while (last->next)
+    last = last->next;
+  last->next = b;
+  return a;
+}
+unsigned PK(size_staircase)(cogen *l) {
+  unsigned n = 0;
+  for (; l; l = l->next)
+    ++n;
+  return n;
+}
+cogen *PK(copy_one_staircase)(cogen *c) {
+  cogen *r = PK(new_staircase)();
+  r->lead = c->lead;
+  packed::copy(r->exps(), c->exps(), stair_words);
+  r->next = c->next;
+  return r;
+}
+cogen *PK(copy_staircase)(cogen *l) {
+  cogen *head = nullptr, *last = nullptr;
+  for (; l; l = l->next) {
+    cogen *r = PK(new_staircase)();
+    r->lead = l->lead;
+    packed::copy(r->exps(), l->exps(), stair_words);
+    (last ? last->next : head) = r;
+    last = r;
+  }
+  if (last)
+    last->next = nullptr;
+  return head;
+}
+void PK(init_Objet_staircase)(unsigned n) {
+  stair_nb_var = n;
+  const unsigned words = (n + stair_lanes_per_word - 1) / stair_lanes_per_word;
+  if (words == last_Objet_staircase)
+    return;
+  // Cells of the old width are abandoned with their blocks.
+  last_Objet_staircase = words;
+  stair_words = words;
+  PK(stat_gb_staircase) = 0;
+  PK(gb_staircase)();
+  stairs.sentinel = PK(new_staircase)();
+  stairs.sentinel->next = stairs.sentinel;
+}
+void PK(affiche_staircase)(cogen *s) {
+  const unsigned lead_mask = (1u << stair_lane_bits) - 1;
+  for (; s; s = s->next) {
+    Output(" ,<%d,[", int(s->lead & lead_mask));
+    for (unsigned j = 0; j < stair_words; ++j)
+      Output(" %x", unsigned(s->exps()[j]));
+    Output("]>");
+    if (!s->next)
+      Output("\n");
+  }
+}
+int PK(how_much_staircase)() { return stairs.how_much("staircase", stair_stride(), PK(stat_gb_staircase)); }
+
+univarpoly *PK(new_Hilb_Poly)() { return series.take(sizeof(univarpoly), PK(stat_gb_Hilb_Poly)); }
+univarpoly *PK(kill_Hilb_Poly)(univarpoly *c) { return series.give(c); }
+void PK(kill_all_Hilb_Poly)(univarpoly *l) { series.give_all(l); }
+void PK(init_Objet_Hilb_Poly)() {
+  PK(stat_gb_Hilb_Poly) = 0;
+  PK(gb_hilb_poly)();
+  series.sentinel = PK(new_Hilb_Poly)();
+  series.sentinel->next = series.sentinel;
+}
+int PK(how_much_Hilb_Poly)() { return series.how_much("Hilb_Poly", 24, PK(stat_gb_Hilb_Poly)); }
+
+// ---- series --------------------------------------------------------------------------------------
+
+namespace {
+
+univarpoly *term(uint32_t deg, int64_t coef, univarpoly *next) {
+  univarpoly *t = PK(new_Hilb_Poly)();
+  t->deg = deg;
+  t->coef = coef;
+  t->next = next;
+  return t;
+}
+// The series 1.
+univarpoly *one() { return term(0, 0, term(0, 1, nullptr)); }
+
+} // namespace
+
+univarpoly *PK(copy_Hilb_Poly)(univarpoly *p) {
+  if (!p)
+    return nullptr;
+  univarpoly *head = term(p->deg, p->coef, nullptr), *last = head;
+  for (univarpoly *q = p->next; q; q = q->next)
+    last = last->next = term(q->deg, q->coef, nullptr);
+  return head;
+}
+univarpoly *PK(duplicate_Hilb_Poly)(univarpoly *p) { return PK(copy_Hilb_Poly)(p); }
+
+univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a) {
+  if (p)
+    for (univarpoly *q = p->next; q; q = q->next) {
+      q->deg += e;
+      q->coef *= a;
+    }
+  return p;
+}
+
+univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
+  if (!b)
+    return a;
+  if (!a)
+    return b;
+  univarpoly *prev = a;
+  univarpoly *t = PK(kill_Hilb_Poly)(b);
+  while (t) {
+    while (prev->next && prev->next->deg < t->deg)
+      prev = prev->next;
+    univarpoly *nt = t->next;
+    if (prev->next && prev->next->deg == t->deg) {
+      prev->next->coef += t->coef;
+      PK(kill_Hilb_Poly)(t);
+      if (prev->next->coef == 0)
+        prev->next = PK(kill_Hilb_Poly)(prev->next);
+    } else {
+      t->next = prev->next;
+      prev->next = t;
+      prev = t;
+    }
+    t = nt;
+  }
+  return a;
+}
+
+univarpoly *PK(mul_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
+  univarpoly *r = term(0, 0, term(0, 0, nullptr));
+  if (a && b)
+    for (univarpoly *t = b->next; t; t = t->next)
+      r = PK(add_Hilb_Poly_dd)(r, simple_mul_Hilb_Poly_d(PK(copy_Hilb_Poly)(a), t->deg, t->coef));
+  PK(kill_all_Hilb_Poly)(a);
+  PK(kill_all_Hilb_Poly)(b);
+  return r;
+}
+
+univarpoly *PK(eliminate_zeros)(univarpoly *p) {
+  if (!p)
+    return p;
+  for (univarpoly *q = p; q->next;) {
+    if (q->next->coef == 0)
+      q->next = PK(kill_Hilb_Poly)(q->next);
+    else
+      q = q->next;
+  }
+  return p;
+}
+
+univarpoly *PK(div_Hilb_Poly)(univarpoly *p) {
+  if (!p || !p->next)
+    return nullptr;
+  univarpoly *q = term(0, 0, nullptr), *last = q;
+  univarpoly *t = p->next;
+  int64_t sum = 0;
+  for (uint32_t d = t->deg;; ++d) {
+    if (t && t->deg == d) {
+      sum += t->coef;
+      t = t->next;
+    }
+    last = last->next = term(d, sum, nullptr);
+    if (!t)
+      break;
+  }
+  if (sum != 0) {
+    PK(kill_all_Hilb_Poly)(q);
+    return nullptr;
+  }
+  return PK(eliminate_zeros)(q);
+}
+
+univarpoly *PK(Hilb_reduc)(univarpoly *p) {
+  if (!p)
+    return nullptr;
+  univarpoly *r = p;
+  for (unsigned k = 0; k < stair_nb_var; ++k) {
+    univarpoly *q = PK(div_Hilb_Poly)(r);
+    if (!q)
+      break;
+    if (r != p)
+      PK(kill_all_Hilb_Poly)(r);
+    r = q;
+    ++PK(count);
+  }
+  return r;
+}
+
+int PK(degre_Hilbert)(univarpoly *p) {
+  if (!p)
+    return -1;
+  uint32_t d = 0;
+  for (; p; p = p->next)
+    d = p->deg > d ? p->deg : d;
+  return int(d);
+}
+
+void PK(affiche_Hilbert)(univarpoly *p) {
+  if (!p || !p->next) {
+    Output("\n0\n");
+    return;
+  }
+  bool first = true;
+  for (univarpoly *t = p->next; t; t = t->next, first = false) {
+    const long long c = t->coef;
+    if (t->deg == 0)
+      Output(first ? "%lld" : (c < 0 ? "%lld" : "+%lld"), c);
+    else if (c == 1)
+      Output(first ? "T" : "+T");
+    else if (c == -1)
+      Output("-T");
+    else
+      Output(first || c < 0 ? "%lld*T" : "+%lld*T", c);
+    if (t->deg > 1)
+      Output("^%d", int(t->deg));
+  }
+}
+
+void PK(out_Hilb_Poly)(BUS &bus, univarpoly *p, int a, int b) {
+  bus << a << b;
+  if (!p || !p->next) {
+    bus << MSG_PELK_NIL;
+    return;
+  }
+  for (univarpoly *t = p->next; t; t = t->next) {
+    bus << (t->next ? MSG_PELK_SUP : MSG_PELK_LAST_SUP);
+    bus << static_cast<Messages>(t->deg);
+    bus << static_cast<int>(static_cast<uint32_t>(t->coef));
+  }
+}
+
+int PK(coerce_Hilbert)(int *values, unsigned capacity, univarpoly *p) {
+  if (!p)
+    return -1;
+  const int d = PK(degre_Hilbert)(p);
+  if (unsigned(d) >= capacity) {
+    std::fputs("Array too small in coerce_Hilbert\n", stderr);
+    return -1;
+  }
+  for (int i = 0; i <= d; ++i)
+    values[i] = 0;
+  for (univarpoly *t = p->next; t; t = t->next)
+    values[t->deg] = static_cast<int>(static_cast<uint32_t>(t->coef));
+  return d;
+}
+
+// ---- staircase -----------------------------------------------------------------------------------
+
+namespace {
+
+unsigned lane(const cogen *c, unsigned i) {
+  return StairLanes::get(c->exps()[i / stair_lanes_per_word], i % stair_lanes_per_word);
+}
+void set_lane(cogen *c, unsigned i, unsigned v) {
+  uint64_t &w = c->exps()[i / stair_lanes_per_word];
+  w = StairLanes::put(w, i % stair_lanes_per_word, v);
+}
+bool is_null(const cogen *c) { return packed::is_zero(c->exps(), stair_words); }
+uint32_t total_degree(const cogen *c) {
+  uint32_t s = 0;
+  for (unsigned j = 0; j < stair_words; ++j)
+    s += StairLanes::sum(c->exps()[j]);
+  return s;
+}
+// a divides b.
+bool divides(const cogen *a, const cogen *b) {
+  for (unsigned j = 0; j < stair_words; ++j)
+    if (~StairLanes::ge_mask(b->exps()[j], a->exps()[j]))
+      return false;
+  return true;
+}
+bool disjoint(const cogen *a, const cogen *b) {
+  for (unsigned j = 0; j < stair_words; ++j)
+    if (StairLanes::min(a->exps()[j], b->exps()[j]))
+      return false;
+  return true;
+}
+void inf_exp(const cogen *a, const cogen *b, cogen *out) {
+  for (unsigned j = 0; j < stair_words; ++j)
+    out->exps()[j] = StairLanes::min(a->exps()[j], b->exps()[j]);
+}
+void sup_exp(const cogen *a, const cogen *b, cogen *out) {
+  for (unsigned j = 0; j < stair_words; ++j)
+    out->exps()[j] = StairLanes::max(a->exps()[j], b->exps()[j]);
+}
+bool all_variables_are_here(const cogen *c) {
+  for (unsigned i = 0; i < stair_nb_var; ++i)
+    if (lane(c, i) == 0)
+      return false;
+  return true;
+}
+cogen *push(cogen *c, cogen *l) {
+  c->next = l;
+  return c;
+}
+// a * (1 - T^e), a consumed.
+univarpoly *times_one_minus(univarpoly *a, uint32_t e) {
+  return PK(add_Hilb_Poly_dd)(a, simple_mul_Hilb_Poly_d(PK(copy_Hilb_Poly)(a), e, -1));
+}
+
+} // namespace
+
+int PK(is_pure_power)(const cogen *c, int &e) {
+  int v = -1;
+  for (unsigned i = 0; i < stair_nb_var; ++i)
+    if (unsigned x = lane(c, i)) {
+      if (v >= 0)
+        return -1;
+      v = int(i);
+      e = int(x);
+    }
+  return v;
+}
+
+cogen *PK(soustract)(cogen *g, const cogen *p) {
+  cogen *q = PK(new_staircase)();
+  q->lead = g->lead;
+  bool same = true;
+  for (unsigned j = 0; j < stair_words; ++j) {
+    const uint64_t a = g->exps()[j], b = p->exps()[j];
+    // max(a - b, 0) lane by lane: a - min(a, b) never borrows.
+    const uint64_t r = a - StairLanes::min(a, b);
+    q->exps()[j] = r;
+    same = same && r == a;
+  }
+  if (same) {
+    PK(kill_staircase)(q);
+    return g;
+  }
+  return q;
+}
+
+cogen *PK(minimiser)(cogen *s) {
+  while (s && is_null(s))
+    s = PK(kill_staircase)(s);
+  if (!s)
+    return nullptr;
+  for (cogen *kept = s; kept->next;) {
+    cogen *c = kept->next;
+    bool multiple = false;
+    for (cogen *e = s; e != c && !multiple; e = e->next)
+      multiple = divides(e, c);
+    if (multiple)
+      kept->next = PK(kill_staircase)(c);
+    else
+      kept = c;
+  }
+  return s;
+}
+
+void PK(trier_escalier)(cogen *&s) {
+  // Insertion into degree buckets would need the degree range; a stable merge by degree on the list.
+  unsigned n = PK(size_staircase)(s);
+  if (n < 2)
+    return;
+  for (unsigned width = 1; width < n; width *= 2) {
+    cogen *rest = s, *head = nullptr, **tail = &head;
+    while (rest) {
+      cogen *a = rest, *b = a;
+      for (unsigned i = 1; i < width && b->next; ++i)
+        b = b->next;
+      cogen *second = b->next;
+      b->next = nullptr;
+      cogen *c = second;
+      if (c) {
+        for (unsigned i = 1; i < width && c->next; ++i)
+          c = c->next;
+        rest = c->next;
+        c->next = nullptr;
+      } else {
+        rest = nullptr;
+      }
+      cogen *x = a, *y = second;
+      while (x && y) {
+        // Among equal degrees the second run goes first.
+        if (total_degree(x) < total_degree(y)) {
+          *tail = x;
+          x = x->next;
+        } else {
+          *tail = y;
+          y = y->next;
+        }
+        tail = &(*tail)->next;
+      }
+      *tail = x ? x : y;
+      while (*tail)
+        tail = &(*tail)->next;
+    }
+    s = head;
+  }
+}
+
+namespace {
+
+// N(J) - T^deg(m) N(J : m) for J the pure powers (exponents pure[i], 0 for none) and one more cell m.
+univarpoly *closed_form(univarpoly *a, const int *pure, const cogen *m) {
+  univarpoly *p = one();
+  uint32_t s = 0;
+  for (unsigned i = 0; i < stair_nb_var; ++i) {
+    const int mi = int(lane(m, i)), ei = pure[i];
+    if (mi < ei) {
+      // p = p * (T^mi - T^ei)
+      univarpoly *q = simple_mul_Hilb_Poly_d(PK(copy_Hilb_Poly)(p), uint32_t(ei), -1);
+      p = PK(add_Hilb_Poly_dd)(simple_mul_Hilb_Poly_d(p, uint32_t(mi), 1), q);
+    } else {
+      s += uint32_t(mi);
+    }
+  }
+  return PK(add_Hilb_Poly_dd)(a, simple_mul_Hilb_Poly_d(p, s, -1));
+}
+
+univarpoly *product(cogen *first, cogen *second) {
+  univarpoly *b = PK(Hilbert)(second);
+  univarpoly *a = PK(Hilbert)(first);
+  if (!a || !b) {
+    PK(kill_all_Hilb_Poly)(a);
+    PK(kill_all_Hilb_Poly)(b);
+    return nullptr;
+  }
+  return PK(eliminate_zeros)(PK(mul_Hilb_Poly_dd)(a, b));
+}
+
+} // namespace
+
+univarpoly *PK(Hilbert)(cogen *s) {
+  if (!s || is_null(s)) {
+    PK(kill_all_staircase)(s);
+    return nullptr;
+  }
+  const unsigned n = stair_nb_var;
+  int pure[n], counts[n];
+  for (unsigned i = 0; i < n; ++i)
+    pure[i] = counts[i] = 0;
+  univarpoly *a = one();
+  const cogen *m = nullptr, *second = nullptr;
+  for (cogen *c = s; c; c = c->next) {
+    int e = 0;
+    const int v = PK(is_pure_power)(c, e);
+    if (v >= 0) {
+      pure[v] = e;
+      a = times_one_minus(a, uint32_t(e));
+    } else if (!m) {
+      m = c;
+    } else {
+      second = c;
+      break;
+    }
+  }
+  if (!m) {
+    PK(kill_all_staircase)(s);
+    return a;
+  }
+  if (!second) {
+    univarpoly *r = closed_form(a, pure, m);
+    PK(kill_all_staircase)(s);
+    return r;
+  }
+  PK(kill_all_Hilb_Poly)(a);
+
+  // Variable counts over the non-pure cells.
+  int r = 0, v = -1, t = 0;
+  for (cogen *c = s; c; c = c->next) {
+    int e;
+    if (PK(is_pure_power)(c, e) >= 0)
+      continue;
+    for (unsigned i = 0; i < n; ++i)
+      if (lane(c, i))
+        ++counts[i];
+  }
+  for (unsigned i = 0; i < n; ++i)
+    if (counts[i] > r) {
+      r = counts[i];
+      v = int(i);
+      t = 1;
+    } else if (counts[i] == r && r > 0) {
+      ++t;
+    }
+
+  if (r <= 1) {
+    // Non-pure cells pairwise disjoint: m and the pure powers of its variables against the rest.
+    cogen *with_m = nullptr, *rest = nullptr;
+    const cogen *mm = s;
+    for (int e; PK(is_pure_power)(mm, e) >= 0;)
+      mm = mm->next;
+    uint64_t support[stair_words];
+    for (unsigned j = 0; j < stair_words; ++j)
+      support[j] = mm->exps()[j];
+    while (s) {
+      cogen *c = s;
+      s = s->next;
+      int e;
+      const int pv = PK(is_pure_power)(c, e);
+      const bool joins = c == mm || (pv >= 0 && StairLanes::get(support[pv / stair_lanes_per_word],
+                                                                pv % stair_lanes_per_word) != 0);
+      if (joins)
+        with_m = push(c, with_m);
+      else
+        rest = push(c, rest);
+    }
+    ++PK(pourf_v);
+    return product(with_m, rest);
+  }
+
+  // Pure powers of variables that occur in no non-pure cell.
+  {
+    bool any = false;
+    for (cogen *c = s; c && !any; c = c->next) {
+      int e;
+      const int pv = PK(is_pure_power)(c, e);
+      any = pv >= 0 && counts[pv] == 0;
+    }
+    if (any) {
+      cogen *lone = nullptr, *rest = nullptr;
+      while (s) {
+        cogen *c = s;
+        s = s->next;
+        int e;
+        const int pv = PK(is_pure_power)(c, e);
+        if (pv >= 0 && counts[pv] == 0)
+          lone = push(c, lone);
+        else
+          rest = push(c, rest);
+      }
+      ++PK(pourf_v);
+      return product(rest, lone);
+    }
+  }
+
+  // Connected components of the supports.
+  {
+    cogen *supports = nullptr;
+    bool abandoned = false;
+    cogen *sv = PK(new_staircase)();
+    for (cogen *g = s; g && !abandoned; g = g->next) {
+      packed::copy(sv->exps(), g->exps(), stair_words);
+      for (cogen **u = &supports; *u && !abandoned;) {
+        if (!disjoint(sv, *u)) {
+          sup_exp(sv, *u, sv);
+          if (all_variables_are_here(sv)) {
+            abandoned = true;
+          } else {
+            *u = PK(kill_staircase)(*u);
+            continue;
+          }
+        }
+        u = &(*u)->next;
+      }
+      if (!abandoned) {
+        cogen *copy = PK(new_staircase)();
+        packed::copy(copy->exps(), sv->exps(), stair_words);
+        supports = push(copy, supports);
+      }
+    }
+    PK(kill_staircase)(sv);
+    if (!abandoned && supports && supports->next) {
+      cogen *inside = nullptr, *others = nullptr;
+      while (s) {
+        cogen *c = s;
+        s = s->next;
+        if (!disjoint(c, supports))
+          inside = push(c, inside);
+        else
+          others = push(c, others);
+      }
+      PK(kill_all_staircase)(supports);
+      ++PK(pourf_v);
+      return product(inside, others);
+    }
+    PK(kill_all_staircase)(supports);
+  }
+
+  // Pivot variable and pivot monomial.
+  unsigned x = unsigned(v);
+  if (t > 2)
+    for (int seen = 0, want = t / 2 + 1; x < n; ++x)
+      if (counts[x] == r && ++seen == want)
+        break;
+  cogen *p = nullptr;
+  for (cogen *c = s; c; c = c->next) {
+    int e;
+    if (lane(c, x) == 0 || PK(is_pure_power)(c, e) >= 0)
+      continue;
+    if (!p) {
+      p = PK(new_staircase)();
+      packed::copy(p->exps(), c->exps(), stair_words);
+    } else {
+      inf_exp(p, c, p);
+    }
+  }
+  const uint32_t d = total_degree(p);
+  cogen *quotient = nullptr, *sum = nullptr;
+  if (d == 1) {
+    cogen *k = nullptr, *j = nullptr;
+    while (s) {
+      cogen *c = s;
+      s = s->next;
+      if (unsigned e = lane(c, x)) {
+        set_lane(c, x, e - 1);
+        k = push(c, k);
+      } else {
+        j = push(c, j);
+      }
+    }
+    quotient = k;
+    if (j) {
+      cogen *jc = PK(copy_staircase)(j);
+      cogen **w = &jc;
+      while (*w) {
+        bool multiple = false;
+        for (cogen *kc = k; kc && !multiple; kc = kc->next)
+          multiple = lane(kc, x) == 0 && divides(kc, *w);
+        if (multiple)
+          *w = PK(kill_staircase)(*w);
+        else
+          w = &(*w)->next;
+      }
+      quotient = PK(append_staircase)(jc, k);
+    }
+    sum = push(p, j);
+  } else {
+    cogen *kept = nullptr, **kept_tail = &kept, **q_tail = &quotient;
+    while (s) {
+      cogen *g = s;
+      s = s->next;
+      cogen *q = PK(soustract)(g, p);
+      if (q == g) {
+        q = PK(copy_one_staircase)(g);
+        *kept_tail = g;
+        kept_tail = &g->next;
+      } else if (divides(p, g)) {
+        PK(kill_staircase)(g);
+      } else {
+        *kept_tail = g;
+        kept_tail = &g->next;
+      }
+      *q_tail = q;
+      q_tail = &q->next;
+    }
+    *kept_tail = nullptr;
+    *q_tail = nullptr;
+    sum = push(p, kept);
+    PK(trier_escalier)(quotient);
+    quotient = PK(minimiser)(quotient);
+  }
+  ++PK(pourf_h);
+  univarpoly *nq = PK(Hilbert)(quotient);
+  univarpoly *ns = PK(Hilbert)(sum);
+  return PK(eliminate_zeros)(PK(add_Hilb_Poly_dd)(ns, simple_mul_Hilb_Poly_d(nq, d, 1)));
+}
+
+univarpoly *PK(start_Hilbert)(cogen *s, unsigned n, univarpoly *&reduced, int &dim, int &deg) {
+  stair_nb_var = n;
+  PK(count) = PK(pourf_v) = PK(pourf_h) = 0;
+  const bool talk = verboselevel != 0 && !want_quiet;
+  double start = talk ? delay() : 0;
+  univarpoly *num = PK(Hilbert)(s);
+  if (talk) {
+    std::printf("\nComputation of the numerator took %.2f seconds\n", delay() - start);
+    start = delay();
+  }
+  reduced = PK(Hilb_reduc)(num);
+  if (talk)
+    std::printf("\nDivision of the numerator took %.2f seconds\n", delay() - start);
+  if (reduced) {
+    dim = int(n) - PK(count);
+    uint32_t sum = 0;
+    for (univarpoly *t = reduced; t; t = t->next)
+      sum += static_cast<uint32_t>(t->coef);
+    deg = static_cast<int>(sum);
+  } else {
+    dim = 0;
+    deg = 0;
+  }
+  if (talk) {
+    std::printf("\n%d horizontal splits of staircase were done\n", PK(pourf_h));
+    std::printf("\n%d vertical splits of staircase were done\n", PK(pourf_v));
+  }
+  return num;
+}
+
+cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n) {
+  PK(init_Objet_staircase)(n);
+  cogen *s = nullptr;
+  for (unsigned k = m; k-- > 0;) {
+    cogen *c = PK(new_staircase_mox)();
+    c->lead = 0;
+    for (unsigned i = 0; i < n; ++i)
+      set_lane(c, i, leads[k][i]);
+    s = push(c, s);
+  }
+  // Greatest degree first, then drop from the back every cell divisible by a later one (of two
+  // equal cells the earlier goes): what the driver's pass on a sorted list leaves.
+  PK(trier_escalier)(s);
+  cogen *kept = nullptr;
+  while (s) {
+    cogen *c = s;
+    s = s->next;
+    bool drop = false;
+    for (cogen *k = kept; k && !drop; k = k->next)
+      drop = divides(k, c);
+    if (drop)
+      PK(kill_staircase)(c);
+    else
+      kept = push(c, kept);
+  }
+  return kept;
+}
+
+} // namespace PELK_SERVER_NS
+
+namespace {
+
+template <class Exponent>
+int compute_hilbert(int *out, unsigned capacity, const Exponent *const *leads, unsigned m, unsigned n,
+                    int *numdeg, int *dim) {
+  using namespace PELK_SERVER_NS;
+  want_quiet = 1;
+  const int saved = want_mingbasis_only;
+  want_mingbasis_only = 1;
+  cogen *s = mingbasis_of_monomials(leads, m, n);
+  want_mingbasis_only = saved;
+  PK(init_Objet_Hilb_Poly)();
+  univarpoly *reduced = nullptr;
+  int d = 0, deg = 0;
+  PK(start_Hilbert)(s, n, reduced, d, deg);
+  *numdeg = PK(coerce_Hilbert)(out, capacity, reduced);
+  *dim = d;
+  return 1;
+}
+
+} // namespace
+
+#if PELK_VGF
+#include "pelk/runtime/BigDexp.h"
+extern "C" int Pelk_compute_Hilbert_VGF(int *out, unsigned capacity, const uint16_t *const *leads, unsigned n,
+                                        int *numdeg, int *dim) {
+  return compute_hilbert(out, capacity, leads, n, Nombre_variables_BigDexp(), numdeg, dim);
+}
+#else
+#include "pelk/runtime/DRLDRL.h"
+extern "C" int Pelk_compute_Hilbert_GFC(int *out, unsigned capacity, const uint8_t *const *leads, unsigned n,
+                                        int *numdeg, int *dim) {
+  return compute_hilbert(out, capacity, leads, n, Nombre_variables_DRLDRL(), numdeg, dim);
+}
+#endif

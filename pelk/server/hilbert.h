@@ -1,0 +1,114 @@
+// Hilbert series of a monomial ideal: staircase cells (one exponent vector each), series cells (one
+// term of a polynomial in T each), their pools, and the numerator N(T) of the series over (1-T)^n.
+// Compiled once per server build; the build's prefix (Pelk_int_ / Pelk_) is on every name.
+#pragma once
+
+#include <cstdint>
+
+#include "pelk/runtime/lanes.h"
+#include "pelk/server/build.h"
+
+struct BUS;
+
+namespace PELK_SERVER_NS {
+
+#if PELK_VGF
+constexpr unsigned stair_lane_bits = 16;
+using StairExponent = uint16_t;
+#else
+constexpr unsigned stair_lane_bits = 8;
+using StairExponent = uint8_t;
+#endif
+using StairLanes = Lanes<stair_lane_bits>;
+constexpr unsigned stair_lanes_per_word = 64 / stair_lane_bits;
+
+// A staircase cell; its exponent words follow the header, variable i in lane i (lanes past the last
+// variable are zero). An all-zero vector is the monomial 1.
+struct cogen {
+  uint64_t lead;
+  cogen *next;
+  uint64_t *exps() { return reinterpret_cast<uint64_t *>(this + 1); }
+  const uint64_t *exps() const { return reinterpret_cast<const uint64_t *>(this + 1); }
+};
+
+// A term c*T^deg. Degrees are 32-bit in both builds: a sum of 8-bit exponents passes 255.
+// A series is a head cell (meaningless degree and coefficient) then terms in strictly increasing degree.
+struct univarpoly {
+  uint32_t deg;
+  int64_t coef;
+  univarpoly *next;
+};
+static_assert(sizeof(univarpoly) == 24);
+
+// The staircase's number of variables and exponent words; set by init_Objet_staircase.
+extern unsigned stair_nb_var;
+extern unsigned stair_words;
+
+// ---- pools ---------------------------------------------------------------------------------------
+extern int PK(stat_gb_staircase);
+extern int PK(stat_gb_Hilb_Poly);
+void PK(gb_staircase)();
+void PK(gb_hilb_poly)();
+cogen *PK(new_staircase)();
+cogen *PK(new_staircase_mox)();
+cogen *PK(kill_staircase)(cogen *c);
+void PK(kill_all_staircase)(cogen *l);
+cogen *PK(append_staircase)(cogen *a, cogen *b);
+unsigned PK(size_staircase)(cogen *l);
+cogen *PK(copy_staircase)(cogen *l);
+cogen *PK(copy_one_staircase)(cogen *c);
+// Rebuilds the staircase pool for n variables when the exponent width changed.
+void PK(init_Objet_staircase)(unsigned n);
+int PK(how_much_staircase)();
+// Debug form: " ,<lead,[ word word]>" per cell, the low bits of each word in hex.
+void PK(affiche_staircase)(cogen *s);
+univarpoly *PK(new_Hilb_Poly)();
+univarpoly *PK(kill_Hilb_Poly)(univarpoly *c);
+void PK(kill_all_Hilb_Poly)(univarpoly *l);
+univarpoly *PK(copy_Hilb_Poly)(univarpoly *p);
+void PK(init_Objet_Hilb_Poly)();
+int PK(how_much_Hilb_Poly)();
+
+// ---- series --------------------------------------------------------------------------------------
+univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a);
+univarpoly *PK(duplicate_Hilb_Poly)(univarpoly *p);
+univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
+univarpoly *PK(mul_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
+univarpoly *PK(div_Hilb_Poly)(univarpoly *p);
+univarpoly *PK(Hilb_reduc)(univarpoly *p);
+univarpoly *PK(eliminate_zeros)(univarpoly *p);
+int PK(degre_Hilbert)(univarpoly *p);
+// The series as the server mains show it: 1-2*T^2+T^3; "\n0\n" for zero.
+void PK(affiche_Hilbert)(univarpoly *p);
+void PK(out_Hilb_Poly)(BUS &bus, univarpoly *p, int a, int b);
+// Writes the coefficients (low 32 bits) into values[0..d]; d, or -1 for zero or d >= capacity.
+int PK(coerce_Hilbert)(int *values, unsigned capacity, univarpoly *p);
+
+// ---- staircase -----------------------------------------------------------------------------------
+int PK(is_pure_power)(const cogen *c, int &e);
+cogen *PK(soustract)(cogen *g, const cogen *p);
+cogen *PK(minimiser)(cogen *s);
+void PK(trier_escalier)(cogen *&s);
+// Numerator of the ideal of the minimal generating set s (consumed); null for the zero numerator.
+univarpoly *PK(Hilbert)(cogen *s);
+
+// Statistics of the last computation.
+extern int PK(count), PK(pourf_v), PK(pourf_h);
+
+// The whole computation on a staircase of n variables (consumed): N, its quotient by the largest
+// power of (1-T) in reduced, dim and deg.
+univarpoly *PK(start_Hilbert)(cogen *s, unsigned n, univarpoly *&reduced, int &dim, int &deg);
+
+// Staircase of m raw exponent vectors (one StairExponent per variable each), reduced to the minimal
+// generating set of their ideal. Stands where the Groebner driver's minimal-basis pass (with
+// want_mingbasis_only) would run on the one-term polynomials; for monomials it is the same set.
+cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n);
+
+} // namespace PELK_SERVER_NS
+
+extern "C" {
+int Pelk_compute_Hilbert_VGF(int *out, unsigned capacity, const uint16_t *const *leads, unsigned n,
+                             int *numdeg, int *dim);
+int Pelk_compute_Hilbert_GFC(int *out, unsigned capacity, const uint8_t *const *leads, unsigned n,
+                             int *numdeg, int *dim);
+}
