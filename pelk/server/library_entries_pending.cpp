@@ -32,10 +32,4 @@ Pelk_List Pelk_send_Poly_multi_lex_VGF(Pelk_List, uint64_t *const *, uint32_t *c
   pending("Pelk_send_Poly_multi_lex_VGF");
 }
 uint32_t Pelk_unlucky_primes_VGF(uint32_t *, uint32_t) { pending("Pelk_unlucky_primes_VGF"); }
-int Pelk_compute_Hilbert_VGF(int32_t *, uint32_t, const uint16_t *const *, uint32_t, int32_t *, int32_t *) {
-  pending("Pelk_compute_Hilbert_VGF");
-}
-int Pelk_compute_Hilbert_GFC(int32_t *, uint32_t, const uint8_t *const *, uint32_t, int32_t *, int32_t *) {
-  pending("Pelk_compute_Hilbert_GFC");
-}
 }
