@@ -53,10 +53,9 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
                 char **var_names, int squarefree, int minpoly_only, int estimate) {
   const double start = delay();
   const uint32_t p = prime();
-  // Coordinate mode reads 2D terms of the main sequence, whatever the estimate.
-  int b = estimate >= 1 ? estimate : D;
-  if (!minpoly_only)
-    b = std::max(b, D);
+  // 2D terms of the main sequence are needed whatever the estimate: a sequence cut at twice a low
+  // estimate gives a polynomial of too low a degree, and nothing would tell.
+  const int b = std::max(estimate, D);
   uint32_t trace = 0;
   compute_trace2(&trace, D);
   const uint32_t minus_trace = NEG(trace, p);

@@ -66,7 +66,8 @@ const Mode kModes[] = {{"coordinates", 0, 0, 0},
                        {"square-free", 1, 0, 0},
                        {"low estimate", 0, 0, 1},
                        {"minimal polynomial", 0, 1, 0},
-                       {"square-free minimal polynomial", 1, 1, -3}};
+                       {"square-free minimal polynomial", 1, 1, -3},
+                       {"minimal polynomial, low estimate", 0, 1, 2}};
 
 // Every fixture system is radical except "double", so both modes give Singular's lexicographic basis.
 TEST(SparseFglm, ShapeBasesAgreeWithSingular) {
