@@ -4,6 +4,7 @@
 // the known counts of the systems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -376,6 +377,49 @@ TYPED_TEST(DmpAnalysis, SolutionCountsOfKnownSystems) {
         EXPECT_FALSE(divides);
       }
     EXPECT_EQ(A::is_dim0_(F::basis(f.leads, true)), f.solutions);
+  }
+}
+
+// The generated systems are the ones whose bases the fixtures above hold (as sets of polynomials;
+// the order of the list is checked on the small cases).
+TYPED_TEST(DmpAnalysis, GeneratedSystemsAreTheFixturesSystems) {
+  using F = TestFixture;
+  using A = typename F::A;
+  struct System {
+    const char *name;
+    std::vector<std::vector<typename F::ITerm>> polys;
+  };
+  const std::vector<System> systems = {
+      {"cyclic5",
+       {{{1, {1, 0, 0, 0, 0}}, {1, {0, 1, 0, 0, 0}}, {1, {0, 0, 1, 0, 0}}, {1, {0, 0, 0, 1, 0}}, {1, {0, 0, 0, 0, 1}}},
+        {{1, {1, 1, 0, 0, 0}}, {1, {0, 1, 1, 0, 0}}, {1, {0, 0, 1, 1, 0}}, {1, {1, 0, 0, 0, 1}}, {1, {0, 0, 0, 1, 1}}},
+        {{1, {1, 1, 1, 0, 0}}, {1, {0, 1, 1, 1, 0}}, {1, {1, 1, 0, 0, 1}}, {1, {1, 0, 0, 1, 1}}, {1, {0, 0, 1, 1, 1}}},
+        {{1, {1, 1, 1, 1, 0}}, {1, {1, 1, 1, 0, 1}}, {1, {1, 1, 0, 1, 1}}, {1, {1, 0, 1, 1, 1}}, {1, {0, 1, 1, 1, 1}}},
+        {{1, {1, 1, 1, 1, 1}}, {-1, {0, 0, 0, 0, 0}}}}},
+      {"cyclic6",
+       {{{1, {1, 0, 0, 0, 0, 0}}, {1, {0, 1, 0, 0, 0, 0}}, {1, {0, 0, 1, 0, 0, 0}}, {1, {0, 0, 0, 1, 0, 0}}, {1, {0, 0, 0, 0, 1, 0}}, {1, {0, 0, 0, 0, 0, 1}}},
+        {{1, {1, 1, 0, 0, 0, 0}}, {1, {0, 1, 1, 0, 0, 0}}, {1, {0, 0, 1, 1, 0, 0}}, {1, {0, 0, 0, 1, 1, 0}}, {1, {1, 0, 0, 0, 0, 1}}, {1, {0, 0, 0, 0, 1, 1}}},
+        {{1, {1, 1, 1, 0, 0, 0}}, {1, {0, 1, 1, 1, 0, 0}}, {1, {0, 0, 1, 1, 1, 0}}, {1, {1, 1, 0, 0, 0, 1}}, {1, {1, 0, 0, 0, 1, 1}}, {1, {0, 0, 0, 1, 1, 1}}},
+        {{1, {1, 1, 1, 1, 0, 0}}, {1, {0, 1, 1, 1, 1, 0}}, {1, {1, 1, 1, 0, 0, 1}}, {1, {1, 1, 0, 0, 1, 1}}, {1, {1, 0, 0, 1, 1, 1}}, {1, {0, 0, 1, 1, 1, 1}}},
+        {{1, {1, 1, 1, 1, 1, 0}}, {1, {1, 1, 1, 1, 0, 1}}, {1, {1, 1, 1, 0, 1, 1}}, {1, {1, 1, 0, 1, 1, 1}}, {1, {1, 0, 1, 1, 1, 1}}, {1, {0, 1, 1, 1, 1, 1}}},
+        {{1, {1, 1, 1, 1, 1, 1}}, {-1, {0, 0, 0, 0, 0, 0}}}}},
+      {"katsura5",
+       {{{1, {1, 0, 0, 0, 0}}, {2, {0, 1, 0, 0, 0}}, {2, {0, 0, 1, 0, 0}}, {2, {0, 0, 0, 1, 0}}, {2, {0, 0, 0, 0, 1}}, {-1, {0, 0, 0, 0, 0}}},
+        {{1, {2, 0, 0, 0, 0}}, {2, {0, 2, 0, 0, 0}}, {2, {0, 0, 2, 0, 0}}, {2, {0, 0, 0, 2, 0}}, {2, {0, 0, 0, 0, 2}}, {-1, {1, 0, 0, 0, 0}}},
+        {{2, {1, 1, 0, 0, 0}}, {2, {0, 1, 1, 0, 0}}, {2, {0, 0, 1, 1, 0}}, {2, {0, 0, 0, 1, 1}}, {-1, {0, 1, 0, 0, 0}}},
+        {{1, {0, 2, 0, 0, 0}}, {2, {1, 0, 1, 0, 0}}, {2, {0, 1, 0, 1, 0}}, {2, {0, 0, 1, 0, 1}}, {-1, {0, 0, 1, 0, 0}}},
+        {{2, {0, 1, 1, 0, 0}}, {2, {1, 0, 0, 1, 0}}, {2, {0, 1, 0, 0, 1}}, {-1, {0, 0, 0, 1, 0}}}}},
+  };
+  F::vars(6);
+  for (const System &sys : systems) {
+    SCOPED_TRACE(sys.name);
+    const std::string name = sys.name;
+    const int n = name.back() - '0';
+    auto *l = name.rfind("cyclic", 0) == 0 ? A::cyclic_List_(n, false) : A::katsura_List_(n, false);
+    std::vector<typename F::Dense> got = F::read(l), want = F::want(sys.polys);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
   }
 }
 
