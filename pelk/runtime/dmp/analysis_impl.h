@@ -5,6 +5,7 @@
 
 #include "pelk/runtime/dmp/analysis.h"
 #include "pelk/runtime/dmp/arith.h"
+#include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
 namespace dmp {
@@ -122,6 +123,13 @@ template <class I> int count(Term<I> *s) {
   return n;
 }
 
+// An example system of size n uses the variables 0 .. n-1; a monomial has no slot beyond the count
+// set, so a larger size (which a client can ask for) is refused rather than written out of bounds.
+template <class I> void check_size(const char *what, int n) {
+  if (n > 0 && unsigned(n) > I::M::nb_var())
+    Fatal("%s(%d): only %u variables\n", what, n, I::M::nb_var());
+}
+
 template <class I> typename I::C::Coef minus_one() {
   typename I::C::Coef c = I::C::one();
   I::C::neg(c, c);
@@ -204,6 +212,7 @@ template <class I> int Analysis<I>::dimension0(L *basis) {
 // is 1 - 1, built as the zero polynomial rather than as two terms on the same monomial.
 template <class I> ListNode<I> *Analysis<I>::cyclic_List(int n, Boolean h) {
   using A = Arith<I>;
+  analysis::check_size<I>("cyclic", n);
   const int r = h ? n - 1 : n;
   T *last = nullptr;
   if (r > 0) {
@@ -231,6 +240,7 @@ template <class I> ListNode<I> *Analysis<I>::cyclic_List(int n, Boolean h) {
 
 template <class I> ListNode<I> *Analysis<I>::katsura_List(int n, Boolean h) {
   using A = Arith<I>;
+  analysis::check_size<I>("katsura", n);
   const int N = h ? n - 2 : n - 1;
   const int w = h ? N + 1 : -1;
   L *list = nullptr;
@@ -248,6 +258,7 @@ template <class I> ListNode<I> *Analysis<I>::katsura_List(int n, Boolean h) {
 
 template <class I> ListNode<I> *Analysis<I>::exemple_binaire_List(int n, Boolean h) {
   using A = Arith<I>;
+  analysis::check_size<I>("binaire", n);
   const int r = h ? n - 1 : n;
   L *list = nullptr;
   for (int i = 0; i < r; ++i) {

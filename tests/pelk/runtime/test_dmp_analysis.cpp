@@ -332,6 +332,14 @@ TYPED_TEST(DmpAnalysis, ExampleSystems) {
   }
 }
 
+TYPED_TEST(DmpAnalysis, ExampleSystemLargerThanTheVariableCountIsRefused) {
+  using A = typename TestFixture::A;
+  TestFixture::vars(3);
+  EXPECT_FATAL(A::cyclic_List_(4, false), "cyclic\\(4\\): only 3 variables\n");
+  EXPECT_FATAL(A::katsura_List_(5, true), "katsura\\(5\\): only 3 variables\n");
+  EXPECT_FATAL(A::exemple_binaire_List_(4, true), "binaire\\(4\\): only 3 variables\n");
+}
+
 // Leading monomials of reduced bases and the systems' solution counts.
 struct Fixture {
   const char *name;
