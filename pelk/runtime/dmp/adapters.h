@@ -14,6 +14,11 @@ namespace dmp {
     static void init() { init_##T(); }                                                                       \
     /* 1 when a is lexicographically greater (variable 0 first), -1 when smaller. */                         \
     static int lex(const Word *a, const Word *b) { return lex_greater_##T(a, b); }                           \
+    static unsigned first_block() { return nb_first_block_##T(); }                                           \
+    /* d divides m on the variables of the first block. */                                                   \
+    static bool block1_divides(const Word *d, const Word *m) { return is_block1_sub_##T(m, d); }             \
+    /* d with its last variable taken as 0 divides m. */                                                     \
+    static bool homog_divides(const Word *d, const Word *m) { return is_homog_sub_##T(m, d); }               \
   };
 DMP_MONO_ADAPTER(BigDexp)
 DMP_MONO_ADAPTER(BigLexp)

@@ -137,6 +137,8 @@ template <class I> struct State {
   static inline unsigned gensym = 0;
   // Set: list elements handed to the staircase routines are headed polynomials.
   static inline int have_sentinelle = 1;
+  // The basis whose staircase the enumeration reads; each staircase routine sets it.
+  static inline ListNode<I> *old_base = nullptr;
   static inline int memo_print_coef = 1;
   // Name of the reduction step in progress, null when none runs.
   static inline char *info_string = nullptr;

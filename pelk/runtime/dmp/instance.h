@@ -6,6 +6,7 @@
 #include "pelk/runtime/dmp/names.h"
 #include "pelk/runtime/dmp/io.h"
 #include "pelk/runtime/dmp/arith.h"
+#include "pelk/runtime/dmp/analysis.h"
 
 #if !defined(DMP_M) || !defined(DMP_C)
 #error "define DMP_M and DMP_C before including dmp/instance.h"
@@ -44,6 +45,7 @@ DMP_IO_FAMILY(DMP_DECLARE_SFX)
 DMP_IO_RAW_FAMILY(DMP_DECLARE_SFX)
 DMP_IO_MC_FAMILY(DMP_DECLARE_MC)
 DMP_IO_OPERATOR_FAMILY(DMP_DECLARE_OP)
+DMP_ANALYSIS_FAMILY(DMP_DECLARE_SFX)
 
 DMP_GLOBAL_FAMILY(DMP_GLOBAL)
 inline DMP_T *const DMP_N(Zero_) = nullptr;
@@ -52,6 +54,7 @@ inline void (*&DMP_NS(, _handler))(void) = dmp::State<DMP_I>::handler;
 namespace DMP_N(pelk_) {
   DMP_SHARED_GLOBAL_FAMILY(DMP_SHARED_GLOBAL)
   DMP_ARITH_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
+  DMP_ANALYSIS_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
 }
 
 // The named interface under bare prefixes, for code written once for several instantiations.
@@ -74,6 +77,8 @@ struct DMP_N(api_) {
   DMP_IO_FAMILY(DMP_FACADE_SFX)
   DMP_IO_RAW_FAMILY(DMP_FACADE_SFX)
   DMP_IO_MC_FAMILY(DMP_FACADE_MC)
+  DMP_ANALYSIS_FAMILY(DMP_FACADE_SFX)
+  DMP_ANALYSIS_LOCAL_FAMILY(DMP_FACADE_LOCAL, )
   DMP_GLOBAL_FAMILY(DMP_FACADE_GLOBAL)
   DMP_SHARED_GLOBAL_FAMILY(DMP_FACADE_SHARED_GLOBAL)
 };

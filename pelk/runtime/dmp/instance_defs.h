@@ -3,6 +3,7 @@
 #include "pelk/runtime/dmp/dmp_impl.h"
 #include "pelk/runtime/dmp/arith_impl.h"
 #include "pelk/runtime/dmp/io_impl.h"
+#include "pelk/runtime/dmp/analysis_impl.h"
 
 #if !defined(DMP_M) || !defined(DMP_C)
 #error "define DMP_M and DMP_C before including dmp/instance_defs.h"
@@ -23,3 +24,7 @@ DMP_IO_FAMILY(DMP_DEFINE_SFX)
 DMP_IO_RAW_FAMILY(DMP_DEFINE_SFX)
 DMP_IO_MC_FAMILY(DMP_DEFINE_MC)
 DMP_IO_OPERATOR_FAMILY(DMP_DEFINE_OP)
+DMP_ANALYSIS_FAMILY(DMP_DEFINE_SFX)
+namespace DMP_N(pelk_) {
+DMP_ANALYSIS_LOCAL_FAMILY(DMP_DEFINE_PLAIN, )
+}

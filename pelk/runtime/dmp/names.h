@@ -148,6 +148,7 @@
 // Globals whose names every instantiation shares: in the namespace pelk_DMP__M__C.
 #define DMP_SHARED_GLOBAL_FAMILY(X)                                                                          \
   X(int, have_sentinelle)                                                                                    \
+  X(DMP_L *, old_base)                                                                                       \
   X(char *, info_string)
 
 // Every function family of an instantiation, X for the pasted names, XPLAIN for the shared ones.
@@ -363,3 +364,22 @@
 #define DMP_DECLARE_OP(ret, name, params, gen, args) ret name params;
 #define DMP_DEFINE_OP(ret, name, params, gen, args)                                                          \
   ret name params { return gen args; }
+
+// ---- Analysis family (dmp/analysis.h) ----------------------------------------------------------
+// Entries as in the arithmetic family (name op ## "DMP__M__C" ## S).
+
+#define DMP_ANALYSIS dmp::Analysis<DMP_I>
+
+#define DMP_ANALYSIS_FAMILY(X)                                                                               \
+  X(C, DMP_T *, escalier_, , (DMP_L * l), DMP_ANALYSIS::escalier, (l))                                       \
+  X(C, DMP_T *, escalier_block1_, , (DMP_L * l), DMP_ANALYSIS::escalier_block1, (l))                         \
+  X(C, int, nb_sol_dim0_, , (DMP_L * l), DMP_ANALYSIS::nb_sol_dim0, (l))                                     \
+  X(C, int, is_dim0_, , (DMP_L * l), DMP_ANALYSIS::is_dim0, (l))                                             \
+  X(C, int, calculer_nb_solutions_, , (DMP_L * l), DMP_ANALYSIS::calculer_nb_solutions, (l))                 \
+  X(C, int, dimension0_, , (DMP_L * l), DMP_ANALYSIS::dimension0, (l))                                       \
+  X(C, DMP_L *, cyclic_List_, , (int n, Boolean h), DMP_ANALYSIS::cyclic_List, (n, h))                       \
+  X(C, DMP_L *, katsura_List_, , (int n, Boolean h), DMP_ANALYSIS::katsura_List, (n, h))                     \
+  X(C, DMP_L *, exemple_binaire_List_, , (int n, Boolean h), DMP_ANALYSIS::exemple_binaire_List, (n, h))
+
+// Names every instantiation has but that no argument type tells apart: in namespace pelk_DMP__M__C.
+#define DMP_ANALYSIS_LOCAL_FAMILY(X, P) X(C, DMP_T *, irreductibles, P, (void), DMP_ANALYSIS::irreductibles, ())
