@@ -16,6 +16,7 @@
 #include "engine/pelk_entries.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/allocator.h"
+#include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
 namespace {
@@ -197,6 +198,23 @@ TEST_F(LibraryEntriesDeathTest, MoreResiduesThanPrimesIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Pelk_set_Coeffs_VGF(2, three_primes);
   EXPECT_EXIT(receive(nullptr, {{{1, 0, 0, 0}, {1, 2, 3}}}, 3), testing::ExitedWithCode(3), "");
+}
+
+// Start-up changes process-wide settings: checked in a child process of its own.
+TEST(LibraryEntriesStartDeathTest, StartUpSetsTheLibrarysOptionsAndStreams) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto start_and_check = [] {
+    human_user = 1;
+    want_quiet = want_pipe = want_fortran = 0;
+    want_pipe2 = 1;
+    Pelk_urgent_init_VGF();
+    Pelk_urgent_init_GFC();
+    const bool ok = human_user == 0 && want_quiet == 1 && want_pipe == 1 && want_pipe2 == 0 &&
+                    want_fortran == 1 && axiom_output == log_output && pelk_stderr == stderr &&
+                    Pelk_set_vars_GFC(3, 2) == 1 && Pelk_set_vars_VGF(3, 3) == 1;
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(start_and_check(), testing::ExitedWithCode(0), "");
 }
 
 // ---- normal forms against the reference ----
