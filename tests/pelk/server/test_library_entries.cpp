@@ -295,6 +295,50 @@ TEST_F(LibraryEntries, NormalFormsByReducedBasesMatchTheReference) {
   EXPECT_EQ(Pelk_unlucky_primes_VGF(positions, 3), 0u);
 }
 
+// Each target times (x4 + 3)(x1 + 2x2 + 5), divided back by both divisors before its normal form.
+TEST_F(LibraryEntries, UnivariateEntryDividesByEveryDivisorFirst) {
+  const Reference ref = read_reference();
+  Pelk_set_Coeffs_VGF(3, ref.primes.data());
+  const std::vector<Keyed> divisors = {
+      {{{0, 0, 0, 1}, {1, 1, 1}}, {{0, 0, 0, 0}, {3, 3, 3}}},
+      {{{1, 0, 0, 0}, {1, 1, 1}}, {{0, 1, 0, 0}, {2, 2, 2}}, {{0, 0, 0, 0}, {5, 5, 5}}},
+  };
+  auto times = [&](const Keyed &a, const Keyed &b) {
+    Keyed r;
+    for (const auto &[ea, ra] : a)
+      for (const auto &[eb, rb] : b) {
+        Exps e(nvars);
+        for (unsigned i = 0; i < nvars; ++i)
+          e[i] = ea[i] + eb[i];
+        Residues &c = r[e];
+        c.resize(3, 0);
+        for (unsigned j = 0; j < 3; ++j)
+          c[j] = uint32_t((c[j] + uint64_t(ra[j]) * rb[j]) % ref.primes[j]);
+      }
+    return r;
+  };
+  Pelk_List B = nullptr, T = nullptr, D = nullptr;
+  for (const Keyed &b : ref.polys.at('B'))
+    B = receive(B, as_poly(b), 3);
+  for (const Keyed &t : ref.polys.at('T'))
+    T = receive(T, as_poly(times(times(t, divisors[0]), divisors[1])), 3);
+  for (const Keyed &d : divisors)
+    D = receive(D, as_poly(d), 3);
+  testing::internal::CaptureStderr();
+  Pelk_List R = Pelk_univ_normalForm_VGF(T, B, D);
+  const std::string log = testing::internal::GetCapturedStderr();
+  // Degrees before and after: the last target (first in T) has degree 4 + 2, then 4.
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "Take NF of deg 6 --> 4 \n");
+  const auto &expected = ref.polys.at('N');
+  for (size_t i = expected.size(); i-- > 0;) {
+    Keyed got;
+    for (const Term &t : fetch(R, 3))
+      got[t.e] = t.r;
+    EXPECT_EQ(got, expected[i]) << "normal form of target " << i;
+    EXPECT_EQ(fetch(R, 3).size(), 1u);
+  }
+}
+
 // ---- unlucky primes ----
 
 uint32_t power(uint64_t b, uint64_t e, uint64_t p) {
