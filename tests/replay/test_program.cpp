@@ -47,20 +47,6 @@ ProgramRun run_command(const std::string &command) {
   return r;
 }
 
-// Until they are built, the library's entries report through the library's fatal path, which writes on
-// the log stream (the standard output).
-const char *const not_built = "not built";
-bool engine_unfinished(const ProgramRun &r) {
-  return r.status == 3 &&
-         (r.err.find(not_built) != std::string::npos || r.out.find(not_built) != std::string::npos);
-}
-#define SKIP_IF_ENGINE_UNFINISHED(run)                                                                       \
-  do {                                                                                                       \
-    if (engine_unfinished(run))                                                                              \
-      GTEST_SKIP() << "the integer engine is not built yet: "                                                \
-                   << (run).err.substr((run).err.rfind('\n', (run).err.size() - 2) + 1);                     \
-  } while (0)
-
 const char *const programs[] = {BUGREPLAY_PATH, BUGREPLAY_STATIC_PATH};
 
 const std::string dash_line = std::string(50, '-') + "\n";
@@ -234,7 +220,6 @@ TEST(ReplayProgram, DisplayZeroPrintsBannersButNoVersionNorResults) {
     EXPECT_EQ(r.err.find("[\n"), std::string::npos) << command << "\n" << r.err;
   }
   for (const auto &[command, r] : runs) {
-    SKIP_IF_ENGINE_UNFINISHED(r);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.err;
     const size_t nf = r.err.find(title_nf);
     ASSERT_NE(nf, std::string::npos) << command << "\n" << r.err;
@@ -319,27 +304,39 @@ void expect_correct_results(const ProgramRun &r) {
     EXPECT_EQ(printed_texts(ref_gb::reduced_basis(rational_ring, with), rational_vars),
               printed_texts(g, rational_vars))
         << "pair " << k << " is not congruent to its target";
+    // The six polynomials handed over are no Groebner basis: irreducible means by their own leading
+    // monomials.
     for (const ref_gb::Term &t : num)
-      for (const ref_gb::Poly &b : g) {
+      for (const std::string &text : others) {
+        const ref_gb::Poly b = ref_gb::from_text(rational_ring, text, rational_vars);
+        ASSERT_FALSE(b.empty());
+        const ref_gb::Term *lead = &b[0];
+        for (const ref_gb::Term &u : b)
+          if (rational_ring.compare(u.exps, lead->exps) > 0)
+            lead = &u;
         bool divides = true;
         for (size_t v = 0; v < rational_vars.size(); ++v)
-          divides = divides && b[0].exps[v] <= t.exps[v];
-        EXPECT_FALSE(divides) << "reducible term in the numerator of pair " << k;
+          divides = divides && lead->exps[v] <= t.exps[v];
+        EXPECT_FALSE(divides) << "term of the numerator of pair " << k << " divisible by the leading monomial of "
+                              << text;
       }
   }
+  // Neither target has a term divisible by a leading monomial of the six: each is its own normal form.
+  EXPECT_EQ(p.normal_forms, (std::vector<std::string>{
+                                "(1*x3*x4*x5+-1*x2*x4*x6)/1",
+                                "(18*x4*x5+-9*x5^2+-18*x4*x6+9*x6^2+-10*x2+10*x3)/1",
+                            }));
 }
 
 TEST(ReplayProgram, DisplayOnePrintsVersionsAndCorrectResults) {
   const ProgramRun r = run_command(std::string(BUGREPLAY_PATH) + " 1");
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Version Norq/int 9099 Norq/modp:9098\n");
-  SKIP_IF_ENGINE_UNFINISHED(r);
   ASSERT_EQ(r.status, 0) << r.err;
   expect_correct_results(r);
 }
 
 TEST(ReplayProgram, StepAndBlockLeaveEveryResultUnchanged) {
   const ProgramRun plain = run_command(std::string(BUGREPLAY_PATH) + " 1");
-  SKIP_IF_ENGINE_UNFINISHED(plain);
   const Printed expected = printed_results(plain);
   for (const char *args : {" 1 -1 0", " 1 5 0", " 1 -1 2", " 1 3 4"}) {
     const ProgramRun r = run_command(std::string(BUGREPLAY_STATIC_PATH) + args);

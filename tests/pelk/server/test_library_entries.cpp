@@ -1,0 +1,398 @@
+// The multi-modular library entries through their C signatures, on arrays shaped as the engine's
+// (an 8-byte header, then one 16-bit exponent per variable; one residue array per prime): the
+// exchange both ways, normal forms against reduced bases computed by an independent system
+// (fixtures/normal_form_cases.txt, made by fixtures/make_normal_form_fixture.sing) and the report
+// of primes at which a leading coefficient vanishes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/pelk_entries.h"
+#include "pelk/runtime/DMP__BigDexp__VGF.h"
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+
+namespace {
+
+constexpr unsigned nvars = 4;
+// Record words: the header, then room for eight exponents, of which the last four lie past the
+// variables and must stay as the caller left them.
+constexpr unsigned record_words = 3;
+constexpr uint64_t header_mark = 0x1122334455667788ull;
+constexpr uint16_t slack_mark = 0xBEEF;
+
+using Exps = std::vector<unsigned>;
+using Residues = std::vector<uint32_t>;
+struct Term {
+  Exps e;
+  Residues r; // one per prime given
+};
+using Poly = std::vector<Term>;
+
+// A polynomial as the engine holds it.
+struct EnginePoly {
+  std::vector<std::vector<uint64_t>> records;
+  std::vector<uint64_t *> monomials;
+  std::vector<std::vector<uint32_t>> residues;
+  std::vector<uint32_t *> coeffs;
+
+  EnginePoly(unsigned terms, unsigned k) : records(terms), residues(k, std::vector<uint32_t>(terms + 1, 0)) {
+    for (auto &r : records) {
+      r.assign(record_words, 0);
+      r[0] = header_mark;
+      for (unsigned s = nvars; s < 4 * (record_words - 1); ++s)
+        slots(r.data())[s] = slack_mark;
+      monomials.push_back(r.data());
+    }
+    for (auto &a : residues)
+      coeffs.push_back(a.data());
+  }
+  explicit EnginePoly(const Poly &p, unsigned k) : EnginePoly(unsigned(p.size()), k) {
+    for (unsigned t = 0; t < p.size(); ++t) {
+      for (unsigned i = 0; i < nvars; ++i)
+        slots(monomials[t])[i] = uint16_t(p[t].e[i]);
+      for (unsigned j = 0; j < k; ++j)
+        residues[j][t] = p[t].r[j];
+    }
+  }
+  static uint16_t *slots(uint64_t *record) { return reinterpret_cast<uint16_t *>(record + 1); }
+  Poly terms(unsigned n, unsigned k) const {
+    Poly p;
+    for (unsigned t = 0; t < n; ++t) {
+      Term term;
+      for (unsigned i = 0; i < nvars; ++i)
+        term.e.push_back(slots(monomials[t])[i]);
+      for (unsigned j = 0; j < k; ++j)
+        term.r.push_back(residues[j][t]);
+      p.push_back(term);
+    }
+    return p;
+  }
+  bool records_untouched_outside_exponents() const {
+    for (const auto &r : records) {
+      if (r[0] != header_mark)
+        return false;
+      for (unsigned s = nvars; s < 4 * (record_words - 1); ++s)
+        if (slots(const_cast<uint64_t *>(r.data()))[s] != slack_mark)
+          return false;
+    }
+    return true;
+  }
+};
+
+Pelk_List receive(Pelk_List list, const Poly &p, unsigned k) {
+  EnginePoly e(p, k);
+  return Pelk_receive_Poly_multi_VGF(list, e.monomials.data(), e.coeffs.data(), int32_t(p.size()), k);
+}
+
+// The first polynomial of list, fetched as the engine does; list moves to the rest.
+Poly fetch(Pelk_List &list, unsigned k) {
+  const uint32_t n = Pelk_size_Poly_VGF(list);
+  EnginePoly e(n, k);
+  list = Pelk_send_Poly_multi_VGF(list, e.monomials.data(), e.coeffs.data(), n, k);
+  EXPECT_TRUE(e.records_untouched_outside_exponents());
+  return e.terms(n, k);
+}
+
+// Pool blocks stay listed so that no leak is reported for them.
+std::vector<void *> &entry_blocks = *new std::vector<void *>;
+void *keeping_malloc(unsigned n) {
+  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
+  entry_blocks.push_back(p);
+  return p;
+}
+
+class LibraryEntries : public testing::Test {
+protected:
+  void SetUp() override {
+    saved_malloc = Pelk_int_Pelk_malloc;
+    Pelk_int_Pelk_malloc = keeping_malloc;
+    saved_quiet = want_quiet;
+    want_quiet = 1;
+    api_DMP__BigDexp__VGF::init_();
+    ASSERT_EQ(Pelk_set_vars_VGF(nvars, nvars), 1);
+  }
+  void TearDown() override {
+    Pelk_int_Pelk_malloc = saved_malloc;
+    want_quiet = saved_quiet;
+  }
+  Pelk_malloc_function saved_malloc;
+  int saved_quiet;
+};
+
+const uint32_t three_primes[] = {32003, 65521, 2147483629};
+
+TEST_F(LibraryEntries, ReceiveThenSendGivesTermsInOrderAndCombined) {
+  Pelk_set_Coeffs_VGF(3, three_primes);
+  const struct {
+    const char *what;
+    Poly in;
+    unsigned k;
+    Poly out;
+  } cases[] = {
+      {"increasing order comes back decreasing",
+       {{{0, 0, 0, 1}, {1, 2, 3}}, {{0, 1, 0, 0}, {4, 5, 6}}, {{2, 0, 0, 0}, {7, 8, 9}}},
+       3,
+       {{{2, 0, 0, 0}, {7, 8, 9}}, {{0, 1, 0, 0}, {4, 5, 6}}, {{0, 0, 0, 1}, {1, 2, 3}}}},
+      // Degree first, then the smaller power of the last variable.
+      {"graded reverse lexicographic order",
+       {{{0, 0, 1, 1}, {1, 1, 1}}, {{1, 0, 0, 1}, {2, 2, 2}}, {{0, 2, 0, 0}, {3, 3, 3}}, {{0, 0, 0, 3}, {4, 4, 4}}},
+       3,
+       {{{0, 0, 0, 3}, {4, 4, 4}}, {{0, 2, 0, 0}, {3, 3, 3}}, {{1, 0, 0, 1}, {2, 2, 2}}, {{0, 0, 1, 1}, {1, 1, 1}}}},
+      {"equal monomials add up per prime, residues reduced",
+       {{{1, 1, 0, 0}, {32000, 65520, 5}}, {{1, 1, 0, 0}, {10, 3, 2147483628}}, {{0, 0, 0, 0}, {32003, 1, 1}}},
+       3,
+       {{{1, 1, 0, 0}, {7, 2, 4}}, {{0, 0, 0, 0}, {0, 1, 1}}}},
+      {"fewer residues than primes leave the rest zero",
+       {{{0, 0, 2, 0}, {11, 12}}},
+       2,
+       {{{0, 0, 2, 0}, {11, 12, 0}}}},
+      {"terms cancelling at every prime vanish",
+       {{{3, 0, 0, 0}, {1, 1, 1}}, {{3, 0, 0, 0}, {32002, 65520, 2147483628}}, {{0, 0, 0, 1}, {5, 5, 5}}},
+       3,
+       {{{0, 0, 0, 1}, {5, 5, 5}}}},
+  };
+  for (const auto &c : cases) {
+    Pelk_List l = receive(nullptr, c.in, c.k);
+    Poly got = fetch(l, 3);
+    EXPECT_EQ(l, nullptr) << c.what;
+    ASSERT_EQ(got.size(), c.out.size()) << c.what;
+    for (size_t t = 0; t < got.size(); ++t) {
+      EXPECT_EQ(got[t].e, c.out[t].e) << c.what << ", term " << t;
+      EXPECT_EQ(got[t].r, c.out[t].r) << c.what << ", term " << t;
+    }
+  }
+}
+
+TEST_F(LibraryEntries, ListOrderSizesAndCountsPastTheEnd) {
+  Pelk_set_Coeffs_VGF(1, three_primes);
+  const Poly p1 = {{{1, 0, 0, 0}, {1}}};
+  const Poly p2 = {{{0, 1, 0, 0}, {2}}, {{0, 0, 0, 0}, {3}}};
+  const Poly empty;
+  Pelk_List l = receive(receive(receive(nullptr, p1, 1), empty, 1), p2, 1);
+  // Each receive goes in front: p2, empty, p1.
+  EXPECT_EQ(Pelk_size_Poly_VGF(l), 2u);
+  EXPECT_EQ(fetch(l, 1).size(), 2u);
+  EXPECT_EQ(Pelk_size_Poly_VGF(l), 0u);
+  EXPECT_TRUE(fetch(l, 1).empty());
+  // A count past the end writes the terms there are and leaves the other records alone.
+  EnginePoly e(3, 1);
+  Pelk_List rest = Pelk_send_Poly_multi_VGF(l, e.monomials.data(), e.coeffs.data(), 3, 1);
+  EXPECT_EQ(rest, nullptr);
+  EXPECT_EQ(e.terms(1, 1)[0].e, (Exps{1, 0, 0, 0}));
+  EXPECT_EQ(e.terms(3, 1)[1].e, (Exps{0, 0, 0, 0}));
+  EXPECT_EQ(e.residues[0][1], 0u);
+  EXPECT_TRUE(e.records_untouched_outside_exponents());
+  EXPECT_EQ(Pelk_size_Poly_VGF(nullptr), UINT32_MAX);
+}
+
+using LibraryEntriesDeathTest = LibraryEntries;
+TEST_F(LibraryEntriesDeathTest, MoreResiduesThanPrimesIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Pelk_set_Coeffs_VGF(2, three_primes);
+  EXPECT_EXIT(receive(nullptr, {{{1, 0, 0, 0}, {1, 2, 3}}}, 3), testing::ExitedWithCode(3), "");
+}
+
+// Start-up changes process-wide settings: checked in a child process of its own.
+TEST(LibraryEntriesStartDeathTest, StartUpSetsTheLibrarysOptionsAndStreams) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto start_and_check = [] {
+    human_user = 1;
+    want_quiet = want_pipe = want_fortran = 0;
+    want_pipe2 = 1;
+    Pelk_urgent_init_VGF();
+    Pelk_urgent_init_GFC();
+    const bool ok = human_user == 0 && want_quiet == 1 && want_pipe == 1 && want_pipe2 == 0 &&
+                    want_fortran == 1 && axiom_output == log_output && pelk_stderr == stderr &&
+                    Pelk_set_vars_GFC(3, 2) == 1 && Pelk_set_vars_VGF(3, 3) == 1;
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(start_and_check(), testing::ExitedWithCode(0), "");
+}
+
+// ---- normal forms against the reference ----
+
+using Keyed = std::map<Exps, Residues>;
+
+struct Reference {
+  std::vector<uint32_t> primes;
+  // Per role (B basis, T target, N normal form), per index: monomial -> residue per prime.
+  std::map<char, std::vector<Keyed>> polys;
+};
+
+Reference read_reference() {
+  const std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.rfind('/')) + "/fixtures/normal_form_cases.txt");
+  Reference ref;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    char role;
+    words >> role;
+    if (role == 'P') {
+      uint32_t p;
+      words >> p;
+      ref.primes.push_back(p);
+      continue;
+    }
+    unsigned index;
+    long long c;
+    Exps e(nvars);
+    words >> index >> c;
+    for (unsigned &x : e)
+      words >> x;
+    const long long p = ref.primes.back();
+    auto &list = ref.polys[role];
+    if (list.size() <= index)
+      list.resize(index + 1);
+    Residues &r = list[index][e];
+    r.resize(3, 0);
+    r[ref.primes.size() - 1] = uint32_t((c % p + p) % p);
+  }
+  return ref;
+}
+
+Poly as_poly(const Keyed &k) {
+  Poly p;
+  for (const auto &[e, r] : k)
+    p.push_back({e, r});
+  return p;
+}
+
+TEST_F(LibraryEntries, NormalFormsByReducedBasesMatchTheReference) {
+  const Reference ref = read_reference();
+  ASSERT_EQ(ref.primes.size(), 3u);
+  Pelk_set_Coeffs_VGF(3, ref.primes.data());
+  const auto &basis = ref.polys.at('B'), &targets = ref.polys.at('T'), &expected = ref.polys.at('N');
+  ASSERT_FALSE(basis.empty());
+  ASSERT_EQ(targets.size(), expected.size());
+  Pelk_List B = nullptr, T = nullptr;
+  for (const Keyed &b : basis)
+    B = receive(B, as_poly(b), 3);
+  for (const Keyed &t : targets)
+    T = receive(T, as_poly(t), 3);
+  Pelk_List R = Pelk_normalForm_VGF(T, B);
+  // T held the targets in reverse; the pairs follow T's order.
+  for (size_t i = targets.size(); i-- > 0;) {
+    Keyed got;
+    for (const Term &t : fetch(R, 3))
+      got[t.e] = t.r;
+    EXPECT_EQ(got, expected[i]) << "normal form of target " << i;
+    const Poly multiplier = fetch(R, 3);
+    ASSERT_EQ(multiplier.size(), 1u);
+    EXPECT_EQ(multiplier[0].e, Exps(nvars, 0));
+    EXPECT_EQ(multiplier[0].r, (Residues{1, 1, 1}));
+  }
+  EXPECT_EQ(R, nullptr);
+  uint32_t positions[3];
+  EXPECT_EQ(Pelk_unlucky_primes_VGF(positions, 3), 0u);
+}
+
+// Each target times (x4 + 3)(x1 + 2x2 + 5), divided back by both divisors before its normal form.
+TEST_F(LibraryEntries, UnivariateEntryDividesByEveryDivisorFirst) {
+  const Reference ref = read_reference();
+  Pelk_set_Coeffs_VGF(3, ref.primes.data());
+  const std::vector<Keyed> divisors = {
+      {{{0, 0, 0, 1}, {1, 1, 1}}, {{0, 0, 0, 0}, {3, 3, 3}}},
+      {{{1, 0, 0, 0}, {1, 1, 1}}, {{0, 1, 0, 0}, {2, 2, 2}}, {{0, 0, 0, 0}, {5, 5, 5}}},
+  };
+  auto times = [&](const Keyed &a, const Keyed &b) {
+    Keyed r;
+    for (const auto &[ea, ra] : a)
+      for (const auto &[eb, rb] : b) {
+        Exps e(nvars);
+        for (unsigned i = 0; i < nvars; ++i)
+          e[i] = ea[i] + eb[i];
+        Residues &c = r[e];
+        c.resize(3, 0);
+        for (unsigned j = 0; j < 3; ++j)
+          c[j] = uint32_t((c[j] + uint64_t(ra[j]) * rb[j]) % ref.primes[j]);
+      }
+    return r;
+  };
+  Pelk_List B = nullptr, T = nullptr, D = nullptr;
+  for (const Keyed &b : ref.polys.at('B'))
+    B = receive(B, as_poly(b), 3);
+  for (const Keyed &t : ref.polys.at('T'))
+    T = receive(T, as_poly(times(times(t, divisors[0]), divisors[1])), 3);
+  for (const Keyed &d : divisors)
+    D = receive(D, as_poly(d), 3);
+  testing::internal::CaptureStderr();
+  Pelk_List R = Pelk_univ_normalForm_VGF(T, B, D);
+  const std::string log = testing::internal::GetCapturedStderr();
+  // Degrees before and after: the last target (first in T) has degree 4 + 2, then 4.
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "Take NF of deg 6 --> 4 \n");
+  const auto &expected = ref.polys.at('N');
+  for (size_t i = expected.size(); i-- > 0;) {
+    Keyed got;
+    for (const Term &t : fetch(R, 3))
+      got[t.e] = t.r;
+    EXPECT_EQ(got, expected[i]) << "normal form of target " << i;
+    EXPECT_EQ(fetch(R, 3).size(), 1u);
+  }
+}
+
+// ---- unlucky primes ----
+
+uint32_t power(uint64_t b, uint64_t e, uint64_t p) {
+  uint64_t r = 1;
+  for (b %= p; e; e >>= 1, b = b * b % p)
+    if (e & 1)
+      r = r * b % p;
+  return uint32_t(r);
+}
+
+TEST_F(LibraryEntries, VanishingLeadingCoefficientReportsItsPrimeAndTheOthersGoOn) {
+  const uint32_t primes[] = {101, 103, 107};
+  const struct {
+    const char *what;
+    Residues lead; // leading coefficient of 3*x1 + 2 at each prime, as received
+    std::vector<uint32_t> unlucky;
+  } cases[] = {
+      {"every prime sound", {3, 3, 3}, {}},
+      {"middle prime", {3, 0, 3}, {1}},
+      {"first and last", {0, 3, 0}, {0, 2}},
+  };
+  for (const auto &c : cases) {
+    Pelk_set_Coeffs_VGF(3, primes);
+    // Reduce x1^2 + 1 by lead*x1 + 2: at a sound prime p the normal form is 1 + 4/9.
+    Pelk_List B = receive(nullptr, {{{1, 0, 0, 0}, c.lead}, {{0, 0, 0, 0}, {2, 2, 2}}}, 3);
+    Pelk_List T = receive(nullptr, {{{2, 0, 0, 0}, {1, 1, 1}}, {{0, 0, 0, 0}, {1, 1, 1}}}, 3);
+    Pelk_List R = Pelk_normalForm_VGF(T, B);
+    const Poly nf = fetch(R, 3);
+    ASSERT_FALSE(nf.empty()) << c.what;
+    const Term &last = nf.back();
+    EXPECT_EQ(last.e, Exps(nvars, 0)) << c.what;
+    for (uint32_t j = 0; j < 3; ++j) {
+      bool marked = false;
+      for (uint32_t u : c.unlucky)
+        marked = marked || u == j;
+      if (!marked) {
+        EXPECT_EQ(last.r[j], (1 + 4 * uint64_t(power(9, primes[j] - 2, primes[j]))) % primes[j])
+            << c.what << ", prime " << primes[j];
+      }
+    }
+    uint32_t positions[3] = {99, 99, 99};
+    const uint32_t n = Pelk_unlucky_primes_VGF(positions, 3);
+    EXPECT_EQ(std::vector<uint32_t>(positions, positions + n), c.unlucky) << c.what;
+    // The room given bounds what is written.
+    if (c.unlucky.size() > 1) {
+      uint32_t one[1] = {99};
+      EXPECT_EQ(Pelk_unlucky_primes_VGF(one, 1), 1u);
+      EXPECT_EQ(one[0], c.unlucky[0]);
+    }
+  }
+  // A new prime vector forgets the report.
+  Pelk_set_Coeffs_VGF(3, primes);
+  uint32_t positions[3];
+  EXPECT_EQ(Pelk_unlucky_primes_VGF(positions, 3), 0u);
+}
+
+} // namespace
