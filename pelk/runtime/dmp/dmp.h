@@ -300,7 +300,10 @@ template <class I> struct PolyOps {
   static void init_();
   static void set_(unsigned n, unsigned m, unsigned k);
   static void inter_info_();
-  static void fill_(char *buffer, const char *format);
+  // The format's first two "%s" become the monomial and coefficient names and "%%" a '%'; any other
+  // text, other directives included, is copied as it stands. At most size bytes are written, the
+  // terminator included.
+  static void fill_(char *buffer, unsigned size, const char *format);
   static int print_coef_(int b);
   [[noreturn]] static void ntl_factor(T *p, Boolean b);
   // Hooks with no effect in these builds.

@@ -592,8 +592,32 @@ template <class I> void PolyOps<I>::inter_info_() {
     Output("package %s non actif ou pas d'infos !\n", I::name);
 }
 
-template <class I> void PolyOps<I>::fill_(char *buffer, const char *format) {
-  std::sprintf(buffer, format, I::M::name, I::C::name);
+template <class I> void PolyOps<I>::fill_(char *buffer, unsigned size, const char *format) {
+  if (size == 0)
+    return;
+  // The caller's text is never a format: a stray directive would read arguments that are not there.
+  const char *words[2] = {I::M::name, I::C::name};
+  unsigned next = 0, used = 0;
+  buffer[0] = '\0';
+  for (const char *p = format; *p != '\0' && used + 1 < size;) {
+    const char *piece = p;
+    size_t length;
+    if (p[0] == '%' && p[1] == 's' && next < 2) {
+      piece = words[next++];
+      length = std::strlen(piece);
+      p += 2;
+    } else if (p[0] == '%' && p[1] == '%') {
+      length = 1;
+      p += 2;
+    } else {
+      length = p[0] == '%' ? 1 : std::strcspn(p, "%");
+      p += length;
+    }
+    const unsigned room = size - used;
+    const size_t wanted = std::min<size_t>(length, INT_MAX);
+    std::snprintf(buffer + used, room, "%.*s", static_cast<int>(wanted), piece);
+    used += static_cast<unsigned>(std::min<size_t>(wanted, room - 1));
+  }
 }
 
 template <class I> int PolyOps<I>::print_coef_(int b) { return std::exchange(State<I>::memo_print_coef, b); }

@@ -108,7 +108,7 @@
   X(C, void, init_, P, (void), DMP_OPS::init_, ())                                                           \
   X(C, void, set_, P, (unsigned n, unsigned m, unsigned k), DMP_OPS::set_, (n, m, k))                        \
   X(C, void, inter_info_, P, (void), DMP_OPS::inter_info_, ())                                               \
-  X(C, void, fill_, P, (char *buffer, const char *format), DMP_OPS::fill_, (buffer, format))                 \
+  X(C, void, fill_, P, (char *buffer, unsigned size, const char *format), DMP_OPS::fill_, (buffer, size, format)) \
   X(C, int, print_coef_, P, (int b), DMP_OPS::print_coef_, (b))                                              \
   X(H, void, minus_link_, P, (DMP_T * p), DMP_OPS::minus_link_, (p))                                         \
   X(H, void, info_factors_, P, (void), DMP_OPS::info_factors_, ())

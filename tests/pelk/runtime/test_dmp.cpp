@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -826,8 +827,32 @@ TYPED_TEST(DmpTest, InformationAndNames) {
   using M = typename A::I::M;
   using C = typename A::I::C;
   char buffer[64];
-  A::fill_(buffer, "%s/%s");
+  A::fill_(buffer, sizeof buffer, "%s/%s");
   EXPECT_EQ(std::string(buffer), std::string(M::name) + "/" + C::name);
+  const std::string m = M::name, c = C::name;
+  // The text is never handed to a formatter: other directives stay as written, and the write stops
+  // at the buffer's size.
+  struct Case {
+    const char *format;
+    unsigned size;
+    std::string expected;
+  } cases[] = {
+      {"<%s|%s|%s %d %n 100%%>", 64, "<" + m + "|" + c + "|%s %d %n 100%>"},
+      {"%s/%s", 4, (m + "/" + c).substr(0, 3)},
+      {"ab%s", 3, "ab"},
+      {"%", 8, "%"},
+      {"", 8, ""},
+  };
+  for (const Case &k : cases) {
+    char out[80];
+    std::memset(out, '#', sizeof out);
+    A::fill_(out, k.size, k.format);
+    EXPECT_EQ(std::string(out), k.expected) << k.format << " " << k.size;
+    EXPECT_EQ(out[k.size], '#') << k.format << " " << k.size;
+  }
+  char untouched = '#';
+  A::fill_(&untouched, 0, "%s");
+  EXPECT_EQ(untouched, '#');
   const std::string name = A::name;
   EXPECT_EQ(name, std::string("DMP__") + M::name + "__" + C::name);
   std::string info = capture_log([] { A::inter_info_(); });
