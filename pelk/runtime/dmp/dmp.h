@@ -94,6 +94,12 @@ template <class I> struct ListListNode {
   ListListNode *next;
 };
 
+// A list whose polynomials are headed (a header cell in front of the terms). The nodes are plain
+// list nodes; the wrapper only lets the printers tell such a list from a list of bare polynomials.
+template <class I> struct GarbList {
+  ListNode<I> *list;
+};
+
 // Statistics record: two words for the algorithm packages (the sugar package keeps the sugar in the
 // first 32 bits), then the link word, which holds the serial number while the record hangs in a
 // header cell.

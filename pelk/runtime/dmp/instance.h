@@ -31,6 +31,8 @@ static_assert(sizeof(DMP_T) == 16 && sizeof(DMP_L) == 16 && sizeof(DMP_LL) == 16
 using DMP_N() = DMP_T *;
 using DMP_N(List_) = DMP_L *;
 using DMP_N(List_List_) = DMP_LL *;
+// A list of headed polynomials, for the printers: Garb_List_DMP__M__C{l}.
+using DMP_N(Garb_List_) = dmp::GarbList<DMP_I>;
 
 // The bodies are instantiated once, in the instantiation's .cpp.
 DMP_BODIES(DMP_EXTERN_TEMPLATE)
@@ -64,6 +66,7 @@ struct DMP_N(api_) {
   using List = DMP_L;
   using ListList = DMP_LL;
   using Stats = DMP_S;
+  using GarbList = DMP_G;
   using Coef = DMP_COEF;
   using Word = DMP_WORD;
   static constexpr const char *name = DMP_I::name;

@@ -18,6 +18,7 @@ template <class I> struct Io {
   using T = Term<I>;
   using L = ListNode<I>;
   using LL = ListListNode<I>;
+  using G = GarbList<I>;
   using Coef = typename I::C::Coef;
 
   static Fortran_Print fortran(Fortran_Print p, T *q);
@@ -30,10 +31,12 @@ template <class I> struct Io {
   static Basic_Print basic(Basic_Print p, T *q);
   static Basic_Print basic(Basic_Print p, L *l);
   static Basic_Print basic(Basic_Print p, LL *ll);
+  static Basic_Print basic(Basic_Print p, G g);
   static Tex_Print tex(Tex_Print p, T *q);
   static Lisp_Print lisp(Lisp_Print p, T *q);
   static Lisp_Print lisp(Lisp_Print p, L *l);
   static Lisp_Print lisp(Lisp_Print p, LL *ll);
+  static Lisp_Print lisp(Lisp_Print p, G g);
   static void lisp_monom(T *q);
 
   static void fsee2(T *q);

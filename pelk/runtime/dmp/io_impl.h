@@ -124,6 +124,9 @@ template <class I> void dravo_coef(Fortran_Print p, typename I::C::Coef c) {
     p << static_cast<int>(c);
 }
 
+// The terms of a headed polynomial; a missing one (no header either) is zero.
+template <class I> Term<I> *body(Term<I> *headed) { return headed ? headed->next : nullptr; }
+
 // The elements "open e1 sep e2 ... close", or `empty` for none.
 template <class P, class N, class F>
 P sequence(P p, N *l, const char *empty, const char *open, const char *sep, const char *close, F each) {
@@ -265,6 +268,10 @@ template <class I> Basic_Print Io<I>::basic(Basic_Print p, L *l) {
 template <class I> Basic_Print Io<I>::basic(Basic_Print p, LL *ll) {
   return io_detail::sequence(p, ll, "[]", "[", ",", "]", [](Basic_Print o, L *l) { basic(o, l); });
 }
+template <class I> Basic_Print Io<I>::basic(Basic_Print p, G g) {
+  return io_detail::sequence(p, g.list, "[]", "[", " , ", "]",
+                             [](Basic_Print o, T *h) { basic(o, io_detail::body(h)); });
+}
 template <class I> void Io<I>::see2(T *q) { basic(Pretty, q) << '\n'; }
 template <class I> void Io<I>::see1(L *l) { basic(Pretty, l) << '\n'; }
 template <class I> void Io<I>::pretty_List(L *l) { basic(Pretty, l); }
@@ -316,6 +323,10 @@ template <class I> Lisp_Print Io<I>::lisp(Lisp_Print p, L *l) {
 }
 template <class I> Lisp_Print Io<I>::lisp(Lisp_Print p, LL *ll) {
   return io_detail::sequence(p, ll, "NIL", "(", " ", ")", [](Lisp_Print o, L *l) { lisp(o, l); });
+}
+template <class I> Lisp_Print Io<I>::lisp(Lisp_Print p, G g) {
+  return io_detail::sequence(p, g.list, "NIL", "(", " ", ")",
+                             [](Lisp_Print o, T *h) { lisp(o, io_detail::body(h)); });
 }
 
 // ---- Dense univariate vector --------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #define DMP_L DMP_N(sList_)
 #define DMP_LL DMP_N(sList_List_)
 #define DMP_S DMP_N(Stats_)
+#define DMP_G DMP_N(Garb_List_)
 #define DMP_OPS dmp::PolyOps<DMP_I>
 #define DMP_COEF DMP_OPS::Coef
 #define DMP_WORD DMP_OPS::Word
@@ -346,10 +347,12 @@
   X(Basic_Print, operator<<, (Basic_Print o, DMP_T * p), DMP_IO::basic, (o, p))                              \
   X(Basic_Print, operator<<, (Basic_Print o, DMP_L * l), DMP_IO::basic, (o, l))                              \
   X(Basic_Print, operator<<, (Basic_Print o, DMP_LL * ll), DMP_IO::basic, (o, ll))                           \
+  X(Basic_Print, operator<<, (Basic_Print o, DMP_G g), DMP_IO::basic, (o, g))                                \
   X(Tex_Print, operator<<, (Tex_Print o, DMP_T * p), DMP_IO::tex, (o, p))                                    \
   X(Lisp_Print, operator<<, (Lisp_Print o, DMP_T * p), DMP_IO::lisp, (o, p))                                 \
   X(Lisp_Print, operator<<, (Lisp_Print o, DMP_L * l), DMP_IO::lisp, (o, l))                                 \
   X(Lisp_Print, operator<<, (Lisp_Print o, DMP_LL * ll), DMP_IO::lisp, (o, ll))                              \
+  X(Lisp_Print, operator<<, (Lisp_Print o, DMP_G g), DMP_IO::lisp, (o, g))                                  \
   X(Fortran_Print, pseudo_rational_fortran, (Fortran_Print o, DMP_T * p, DMP_COEF d),                       \
     DMP_IO::pseudo_rational_fortran, (o, p, d))                                                              \
   X(void, Preparation, (DMP_L * l), dmp::Preparation<DMP_I>::basis, (l))                                     \

@@ -259,6 +259,39 @@ TYPED_TEST(DmpIo, PrettyLispTex) {
   EXPECT_EQ(lisp.text(), "NIL(#(1 1 0 ) #(" + r + " 0 1 ))");
 }
 
+// Lists of headed polynomials print each polynomial from the cell after its header; a missing
+// polynomial and a header with no terms both print as zero.
+TYPED_TEST(DmpIo, HeadedPolynomialLists) {
+  using A = typename TestFixture::A;
+  using G = typename A::GarbList;
+  auto *p = TestFixture::chain({{1, {1, 0}}, {-1, {0, 1}}});
+  const std::string r = std::to_string(TestFixture::residues_of(-1)[0]);
+  struct Case {
+    G g;
+    std::string basic, lisp;
+  };
+  const Case cases[] = {
+      {G{nullptr}, "[]", "NIL"},
+      {G{TestFixture::list({A::link_one_(p)})}, "[x + - y ]", "((#(1 1 0 ) #(" + r + " 0 1 )))"},
+      {G{TestFixture::list({A::link_one_(p), nullptr, A::link_one_(nullptr, 7)})}, "[x + - y  , 0 , 0]",
+       "((#(1 1 0 ) #(" + r + " 0 1 )) NIL NIL)"},
+  };
+  for (const Case &c : cases) {
+    const std::string text = capture_log([&] {
+      Pretty << c.g;
+      Basic_Print::flush();
+    });
+    const std::string blank(c.basic.size(), ' ');
+    EXPECT_EQ(text, blank + "\n" + c.basic + "\n" + blank + "\n");
+    FILE *saved = lisp_file;
+    MemStream lisp;
+    lisp_file = lisp.get();
+    Lisp_Print{} << c.g;
+    lisp_file = saved;
+    EXPECT_EQ(lisp.text(), c.lisp);
+  }
+}
+
 TYPED_TEST(DmpIo, NtlDenseVector) {
   using TF = TestFixture;
   // The vector's length comes from the largest degree of any term, not from the first term's.
