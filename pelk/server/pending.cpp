@@ -10,17 +10,6 @@
 
 namespace PELK_SERVER_NS {
 
-FILE *ouvrir(const char *name, const char *mode) {
-  if (std::strcmp(name, "-") == 0)
-    return mode[0] == 'r' ? stdin : stdout;
-  FILE *stream = std::fopen(name, mode);
-  if (stream == nullptr) {
-    Perror("fopen(%s,%s)", name, mode);
-    Fatal("Fichier %s non ouvrable !\n", name);
-  }
-  return stream;
-}
-
 namespace {
 char *home_path = nullptr;
 } // namespace

@@ -17,8 +17,6 @@ struct WBUS;
 namespace PELK_SERVER_NS {
 
 // ---- runtime: files, paths, dates, the build's allocator -------------------------------------------
-// Opens a named stream; "-" is the standard input ("r") or output ("w"); a failure is fatal.
-FILE *ouvrir(const char *name, const char *mode);
 // The copied path becomes the system's home directory.
 void set_path_PELKHOME(const char *path);
 const char *home_path_setting();
