@@ -9,6 +9,7 @@
 #include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "pelk/runtime/paths.h"
 #include "pelk/server/help.h"
 #include "pelk/server/memory_report.h"
 

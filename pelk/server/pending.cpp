@@ -11,22 +11,6 @@
 namespace PELK_SERVER_NS {
 
 namespace {
-char *home_path = nullptr;
-} // namespace
-
-void set_path_PELKHOME(const char *path) { home_path = strdup(path); }
-const char *home_path_setting() { return home_path; }
-
-void show_date(FILE *stream) {
-  char text[1000];
-  time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  strftime(text, sizeof text, "%a %b %e %H:%M:%S", &local);
-  std::fputs(text, stream);
-}
-
-namespace {
 void *system_malloc(unsigned size) { return std::malloc(size); }
 } // namespace
 void *(*PK(Pelk_malloc))(unsigned size) = system_malloc;

@@ -17,11 +17,6 @@ struct WBUS;
 namespace PELK_SERVER_NS {
 
 // ---- runtime: files, paths, dates, the build's allocator -------------------------------------------
-// The copied path becomes the system's home directory.
-void set_path_PELKHOME(const char *path);
-const char *home_path_setting();
-// Local date and time, "%a %b %e %H:%M:%S", no newline.
-void show_date(FILE *stream);
 // The build's long-lived allocator (Pelk_int_Pelk_malloc / Pelk_Pelk_malloc): null on failure.
 extern void *(*PK(Pelk_malloc))(unsigned size);
 
