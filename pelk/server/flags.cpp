@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"

@@ -10,11 +10,6 @@
 
 namespace PELK_SERVER_NS {
 
-namespace {
-void *system_malloc(unsigned size) { return std::malloc(size); }
-} // namespace
-void *(*PK(Pelk_malloc))(unsigned size) = system_malloc;
-
 WBUS *open_WBUS(const char *) { return nullptr; }
 RBUS *open_RBUS(const char *) { return nullptr; }
 BUS *Assistant = nullptr;

@@ -17,8 +17,6 @@ struct WBUS;
 namespace PELK_SERVER_NS {
 
 // ---- runtime: files, paths, dates, the build's allocator -------------------------------------------
-// The build's long-lived allocator (Pelk_int_Pelk_malloc / Pelk_Pelk_malloc): null on failure.
-extern void *(*PK(Pelk_malloc))(unsigned size);
 
 // ---- channels --------------------------------------------------------------------------------------
 // Save channel of -save (new WBUS(name)); reading channel of #read (new RBUS(name)).
