@@ -10,8 +10,6 @@
 
 namespace PELK_SERVER_NS {
 
-WBUS *open_WBUS(const char *) { return nullptr; }
-RBUS *open_RBUS(const char *) { return nullptr; }
 BUS *Assistant = nullptr;
 void kill_bus(BUS *) {}
 

@@ -19,9 +19,6 @@ namespace PELK_SERVER_NS {
 // ---- runtime: files, paths, dates, the build's allocator -------------------------------------------
 
 // ---- channels --------------------------------------------------------------------------------------
-// Save channel of -save (new WBUS(name)); reading channel of #read (new RBUS(name)).
-WBUS *open_WBUS(const char *name);
-RBUS *open_RBUS(const char *name);
 // The assistant channel of the protocol dispatcher, and BUS::kill on it.
 extern BUS *Assistant;
 void kill_bus(BUS *channel);
