@@ -27,7 +27,6 @@ unsigned decimal_modulo(const char *text, unsigned p) {
 } // namespace
 
 #if PELK_VGF
-unsigned DEFAULT_MODULE_VGF = 2147483647u;
 VGF String_to_VGF(const char *digits) { return VGF{decimal_modulo(digits, DEFAULT_MODULE_VGF)}; }
 void parse_raw_VGF(String_or_File &source, VGF &value, char open) {
   if (open == '<') {
@@ -41,9 +40,7 @@ void parse_raw_VGF(String_or_File &source, VGF &value, char open) {
       value.residue = 0;
   }
 }
-void set_VGF(unsigned) {}
 #else
-unsigned DEFAULT_MODULE_GFC = 65521u;
 unsigned String_to_GFC(const char *digits) { return decimal_modulo(digits, DEFAULT_MODULE_GFC); }
 void parse_raw_GFC(String_or_File &source, unsigned &value, char) { value = read_unsigned(source); }
 #endif

@@ -9,6 +9,11 @@
 #include "pelk/runtime/boolean.h"
 #include "pelk/runtime/string_or_file.h"
 #include "pelk/server/build.h"
+#if PELK_VGF
+#include "pelk/runtime/VGF.h"
+#else
+#include "pelk/runtime/GFC.h"
+#endif
 
 struct BUS;
 struct RBUS;
@@ -25,18 +30,15 @@ void kill_bus(BUS *channel);
 
 // ---- coefficients ----------------------------------------------------------------------------------
 #if PELK_VGF
-extern unsigned DEFAULT_MODULE_VGF;
-// Stand-in for the residue vector handle: one residue modulo DEFAULT_MODULE_VGF.
+// Stand-in for the residue vector handle: one residue modulo DEFAULT_MODULE_VGF. It hides the
+// runtime's vector type inside the server until the lexer reads the real residues.
 struct VGF {
   unsigned residue;
 };
 VGF String_to_VGF(const char *digits);
 // After '<': one unsigned decimal per prime; after '{': raw words, from a stream only.
 void parse_raw_VGF(String_or_File &source, VGF &value, char open);
-// Coefficients become n residues long and a new prime vector is drawn.
-void set_VGF(unsigned n);
 #else
-extern unsigned DEFAULT_MODULE_GFC;
 unsigned String_to_GFC(const char *digits);
 void parse_raw_GFC(String_or_File &source, unsigned &value, char open);
 #endif

@@ -15,9 +15,9 @@ using pelk_test::run_in_child;
 using pelk_test::run_options;
 
 #if PELK_VGF
-unsigned &default_prime = srv::DEFAULT_MODULE_VGF;
+unsigned &default_prime = ::DEFAULT_MODULE_VGF;
 #else
-unsigned &default_prime = srv::DEFAULT_MODULE_GFC;
+unsigned &default_prime = ::DEFAULT_MODULE_GFC;
 #endif
 
 const std::string banner = "#C *** Pelk Ver 4.0 (1642) (Norq/Pelk) ***\n#C  Norq/Pelk\n";
