@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/bus.h"
+#include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "pelk/runtime/paths.h"
 #include "pelk/server/help.h"
 #include "pelk/server/memory_report.h"
 
@@ -311,7 +315,7 @@ const Option options[] = {
     {"-o", 1, [](char **a) { log_output = ouvrir(a[0], "w"); }},
     {"-omaple", 1, [](char **a) { log_output = ouvrir(a[0], "w"); end_of_math = ":"; want_Maple_output = 1; }},
     {"-stderr", 1, [](char **a) { pelk_stderr = std::strcmp(a[0], "-") == 0 ? stdout : ouvrir(a[0], "w"); }},
-    {"-save", 1, [](char **a) { bin_save_file = open_WBUS(a[0]); }},
+    {"-save", 1, [](char **a) { bin_save_file = new WBUS(a[0]); }},
     {"-console", 0, [](char **) { want_console = 1; }},
     {"-assist", 0, [](char **) { want_assist = 1; log_output = want_console ? stdout : silent_log(); }},
     {"-master", 0, [](char **) { want_master = 1; }},

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 
@@ -261,7 +262,7 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
     const char *path = read_run(
         source, next(source), word, max_word, [](int ch) { return !is_space(ch); },
         "Limit for ASCII size of file names is %u\n");
-    read_from_txt = open_RBUS(path);
+    read_from_txt = new RBUS(path);
     return 'r';
   } else {
     for (const Type_directive &d : type_directives)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/server/pending.h"
 

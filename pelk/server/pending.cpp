@@ -10,40 +10,6 @@
 
 namespace PELK_SERVER_NS {
 
-FILE *ouvrir(const char *name, const char *mode) {
-  if (std::strcmp(name, "-") == 0)
-    return mode[0] == 'r' ? stdin : stdout;
-  FILE *stream = std::fopen(name, mode);
-  if (stream == nullptr) {
-    Perror("fopen(%s,%s)", name, mode);
-    Fatal("Fichier %s non ouvrable !\n", name);
-  }
-  return stream;
-}
-
-namespace {
-char *home_path = nullptr;
-} // namespace
-
-void set_path_PELKHOME(const char *path) { home_path = strdup(path); }
-const char *home_path_setting() { return home_path; }
-
-void show_date(FILE *stream) {
-  char text[1000];
-  time_t now = time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  strftime(text, sizeof text, "%a %b %e %H:%M:%S", &local);
-  std::fputs(text, stream);
-}
-
-namespace {
-void *system_malloc(unsigned size) { return std::malloc(size); }
-} // namespace
-void *(*PK(Pelk_malloc))(unsigned size) = system_malloc;
-
-WBUS *open_WBUS(const char *) { return nullptr; }
-RBUS *open_RBUS(const char *) { return nullptr; }
 BUS *Assistant = nullptr;
 void kill_bus(BUS *) {}
 
@@ -61,7 +27,6 @@ unsigned decimal_modulo(const char *text, unsigned p) {
 } // namespace
 
 #if PELK_VGF
-unsigned DEFAULT_MODULE_VGF = 2147483647u;
 VGF String_to_VGF(const char *digits) { return VGF{decimal_modulo(digits, DEFAULT_MODULE_VGF)}; }
 void parse_raw_VGF(String_or_File &source, VGF &value, char open) {
   if (open == '<') {
@@ -75,9 +40,7 @@ void parse_raw_VGF(String_or_File &source, VGF &value, char open) {
       value.residue = 0;
   }
 }
-void set_VGF(unsigned) {}
 #else
-unsigned DEFAULT_MODULE_GFC = 65521u;
 unsigned String_to_GFC(const char *digits) { return decimal_modulo(digits, DEFAULT_MODULE_GFC); }
 void parse_raw_GFC(String_or_File &source, unsigned &value, char) { value = read_unsigned(source); }
 #endif

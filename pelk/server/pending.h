@@ -9,6 +9,11 @@
 #include "pelk/runtime/boolean.h"
 #include "pelk/runtime/string_or_file.h"
 #include "pelk/server/build.h"
+#if PELK_VGF
+#include "pelk/runtime/VGF.h"
+#else
+#include "pelk/runtime/GFC.h"
+#endif
 
 struct BUS;
 struct RBUS;
@@ -17,38 +22,23 @@ struct WBUS;
 namespace PELK_SERVER_NS {
 
 // ---- runtime: files, paths, dates, the build's allocator -------------------------------------------
-// Opens a named stream; "-" is the standard input ("r") or output ("w"); a failure is fatal.
-FILE *ouvrir(const char *name, const char *mode);
-// The copied path becomes the system's home directory.
-void set_path_PELKHOME(const char *path);
-const char *home_path_setting();
-// Local date and time, "%a %b %e %H:%M:%S", no newline.
-void show_date(FILE *stream);
-// The build's long-lived allocator (Pelk_int_Pelk_malloc / Pelk_Pelk_malloc): null on failure.
-extern void *(*PK(Pelk_malloc))(unsigned size);
 
 // ---- channels --------------------------------------------------------------------------------------
-// Save channel of -save (new WBUS(name)); reading channel of #read (new RBUS(name)).
-WBUS *open_WBUS(const char *name);
-RBUS *open_RBUS(const char *name);
 // The assistant channel of the protocol dispatcher, and BUS::kill on it.
 extern BUS *Assistant;
 void kill_bus(BUS *channel);
 
 // ---- coefficients ----------------------------------------------------------------------------------
 #if PELK_VGF
-extern unsigned DEFAULT_MODULE_VGF;
-// Stand-in for the residue vector handle: one residue modulo DEFAULT_MODULE_VGF.
+// Stand-in for the residue vector handle: one residue modulo DEFAULT_MODULE_VGF. It hides the
+// runtime's vector type inside the server until the lexer reads the real residues.
 struct VGF {
   unsigned residue;
 };
 VGF String_to_VGF(const char *digits);
 // After '<': one unsigned decimal per prime; after '{': raw words, from a stream only.
 void parse_raw_VGF(String_or_File &source, VGF &value, char open);
-// Coefficients become n residues long and a new prime vector is drawn.
-void set_VGF(unsigned n);
 #else
-extern unsigned DEFAULT_MODULE_GFC;
 unsigned String_to_GFC(const char *digits);
 void parse_raw_GFC(String_or_File &source, unsigned &value, char open);
 #endif

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pelk/runtime/date.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/pending.h"

@@ -15,9 +15,9 @@ using pelk_test::run_in_child;
 using pelk_test::run_options;
 
 #if PELK_VGF
-unsigned &default_prime = srv::DEFAULT_MODULE_VGF;
+unsigned &default_prime = ::DEFAULT_MODULE_VGF;
 #else
-unsigned &default_prime = srv::DEFAULT_MODULE_GFC;
+unsigned &default_prime = ::DEFAULT_MODULE_GFC;
 #endif
 
 const std::string banner = "#C *** Pelk Ver 4.0 (1642) (Norq/Pelk) ***\n#C  Norq/Pelk\n";
@@ -275,8 +275,9 @@ TEST(SERVER_SUITE(Flags), ExitingAndRefusedWords) {
        "#error (fatal): -vect 1 with -offset -1: the 20000 primes of the table do not hold them\n"},
       {{"-o", "/no/such/dir/log"},
        3,
-       "fopen(/no/such/dir/log,w) : No such file or directory\n#error (fatal): Fichier /no/such/dir/log non "
-       "ouvrable !\n"},
+       // A person is assumed by default: a new name is asked, and the empty input ends the run.
+       "fopen(/no/such/dir/log,w) : No such file or directory\nJe ne peux pas ouvrir /no/such/dir/log !\n"
+       "Entrer un nouveau nom: #error (fatal): Fichier /no/such/dir/log non ouvrable !\n"},
   };
   for (const ExitCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {
