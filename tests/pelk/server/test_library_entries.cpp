@@ -115,6 +115,7 @@ protected:
     saved_malloc = Pelk_int_Pelk_malloc;
     Pelk_int_Pelk_malloc = keeping_malloc;
     saved_quiet = want_quiet;
+    saved_vectorize = want_set_vectorize;
     want_quiet = 1;
     api_DMP__BigDexp__VGF::init_();
     ASSERT_EQ(Pelk_set_vars_VGF(nvars, nvars), 1);
@@ -122,9 +123,12 @@ protected:
   void TearDown() override {
     Pelk_int_Pelk_malloc = saved_malloc;
     want_quiet = saved_quiet;
+    // Setting the prime vector records its width among the options; later suites expect the start value.
+    want_set_vectorize = saved_vectorize;
   }
   Pelk_malloc_function saved_malloc;
   int saved_quiet;
+  int saved_vectorize;
 };
 
 const uint32_t three_primes[] = {32003, 65521, 2147483629};
