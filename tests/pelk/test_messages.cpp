@@ -15,28 +15,12 @@
 
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/timers.h"
+#include "tests/pelk/runtime/runtime_support.h"
 
 namespace {
 
-// An in-memory log stream; text() shows only what has been flushed.
-class MemStream {
-public:
-  MemStream() : stream_(open_memstream(&data_, &size_)) {}
-  ~MemStream() {
-    if (stream_ != nullptr)
-      std::fclose(stream_);
-    std::free(data_);
-  }
-  MemStream(const MemStream &) = delete;
-  MemStream &operator=(const MemStream &) = delete;
-  FILE *get() const { return stream_; }
-  std::string text() const { return data_ == nullptr ? std::string() : std::string(data_, size_); }
-
-private:
-  char *data_ = nullptr;
-  size_t size_ = 0;
-  FILE *stream_;
-};
+// text() on these log streams would flush them: the tests read flushed_text().
+using runtime_test::MemStream;
 
 // Saves and restores every global the tests touch.
 class Messages : public testing::Test {
@@ -124,8 +108,8 @@ TEST_F(Messages, RoutinesWriteTheirPrefixAndFlush) {
     MemStream log;
     log_output = log.get();
     c.call();
-    // text() sees only flushed output.
-    EXPECT_EQ(log.text(), c.expected) << c.name;
+    // flushed_text() sees only flushed output.
+    EXPECT_EQ(log.flushed_text(), c.expected) << c.name;
   }
 }
 
@@ -150,10 +134,10 @@ TEST_F(Messages, InformWhenQuietWritesNothingAndDoesNotFlush) {
   std::fputs("pending ", log_output);
   want_quiet = 1;
   Inform("hidden\n");
-  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(log.flushed_text(), "");
   want_quiet = 0;
   Inform("shown\n");
-  EXPECT_EQ(log.text(), "pending shown\n");
+  EXPECT_EQ(log.flushed_text(), "pending shown\n");
 }
 
 TEST_F(Messages, PerrorAppendsTheSystemTextAndClearsErrno) {
@@ -162,7 +146,7 @@ TEST_F(Messages, PerrorAppendsTheSystemTextAndClearsErrno) {
   errno = ENOENT;
   Perror("open %s", "f.txt");
   EXPECT_EQ(errno, 0);
-  EXPECT_EQ(log.text(), std::string("open f.txt : ") + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(log.flushed_text(), std::string("open f.txt : ") + std::strerror(ENOENT) + "\n");
 }
 
 TEST_F(Messages, StderrWritesThePelkStderrStream) {
@@ -170,8 +154,8 @@ TEST_F(Messages, StderrWritesThePelkStderrStream) {
   log_output = log.get();
   pelk_stderr = diag.get();
   Stderr("<%d>", 128);
-  EXPECT_EQ(diag.text(), "<128>");
-  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(diag.flushed_text(), "<128>");
+  EXPECT_EQ(log.flushed_text(), "");
 
   // Before the library initialisation sets it, the standard error stream stands in.
   pelk_stderr = nullptr;
@@ -191,8 +175,8 @@ TEST_F(Messages, SwitchOutputTwiceRestoresTheLogStream) {
   EXPECT_EQ(switch_Output(), second.get());
   EXPECT_EQ(log_output, first.get());
   EXPECT_EQ(remember_log_output, second.get());
-  EXPECT_EQ(second.text(), "to second");
-  EXPECT_EQ(first.text(), "");
+  EXPECT_EQ(second.flushed_text(), "to second");
+  EXPECT_EQ(first.flushed_text(), "");
 }
 
 TEST_F(Messages, LastInfoWritesTheTimeLineOnlyWhenAsked) {
@@ -201,10 +185,10 @@ TEST_F(Messages, LastInfoWritesTheTimeLineOnlyWhenAsked) {
   total_serveur = 3.5f;
   want_time = 0;
   last_info();
-  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(log.flushed_text(), "");
   want_time = 1;
   last_info();
-  EXPECT_TRUE(is_time_line(log.text())) << log.text();
+  EXPECT_TRUE(is_time_line(log.flushed_text())) << log.flushed_text();
 }
 
 // Which of three files each stream holds (-1: none) and which files close_file must close.

@@ -85,8 +85,10 @@ public:
   FILE *get() const { return stream_; }
   std::string text() {
     std::fflush(stream_);
-    return data_ == nullptr ? std::string() : std::string(data_, size_);
+    return flushed_text();
   }
+  // What the stream has flushed so far, without flushing it.
+  std::string flushed_text() const { return data_ == nullptr ? std::string() : std::string(data_, size_); }
 
 private:
   char *data_ = nullptr;
