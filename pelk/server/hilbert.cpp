@@ -246,6 +246,35 @@ univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
   return a;
 }
 
+univarpoly *PK(inserer)(univarpoly *a, univarpoly *b) {
+  if (!a || !b)
+    return a;
+  univarpoly *prev = a;
+  for (univarpoly *t = b->next; t; t = t->next) {
+    while (prev->next && prev->next->deg < t->deg)
+      prev = prev->next;
+    if (prev->next && prev->next->deg == t->deg) {
+      prev->next->coef += t->coef;
+      if (prev->next->coef == 0)
+        prev->next = prev->next->next;
+    } else {
+      univarpoly *c = PK(new_Hilb_Poly)();
+      c->deg = t->deg;
+      c->coef = t->coef;
+      c->next = prev->next;
+      prev = prev->next = c;
+    }
+  }
+  return a;
+}
+
+univarpoly *PK(old_add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
+  PK(inserer)(a, b);
+  if (b)
+    PK(kill_all_Hilb_Poly)(b);
+  return a;
+}
+
 univarpoly *PK(mul_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
   univarpoly *r = term(0, 0, term(0, 0, nullptr));
   if (a && b)
@@ -812,6 +841,28 @@ unsigned lead_exponent(const uint64_t *m, unsigned i) {
 #else
   return extraire_DRLDRL(m, i);
 #endif
+}
+
+univarpoly *PK(in_Hilb_Poly)(BUS &bus) {
+  int k = 0, ignored = 0;
+  bus >> k >> ignored;
+  univarpoly *p = term(0, 0, nullptr);
+  univarpoly *last = p;
+  for (Messages m;;) {
+    bus >> m;
+    if (m != MSG_PELK_SUP && m != MSG_PELK_LAST_SUP)
+      break;
+    Messages deg;
+    int coef = 0;
+    bus >> deg >> coef;
+    last = last->next = term(static_cast<uint32_t>(deg), coef, nullptr);
+    if (m == MSG_PELK_LAST_SUP)
+      break;
+  }
+  const int n = static_cast<int>(current_nb_var());
+  for (int i = k < 0 ? 0 : k; i < n && p->next; ++i)
+    p = times_one_minus(p, 1);
+  return PK(eliminate_zeros)(p);
 }
 
 cogen *PK(create_stairs)(StairList l) {

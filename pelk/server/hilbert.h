@@ -79,6 +79,10 @@ univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a);
 univarpoly *PK(duplicate_Hilb_Poly)(univarpoly *p);
 univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
 univarpoly *PK(mul_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
+// Adds b's terms into a in one pass; b is left alone (cells of a that cancel are unlinked, not pooled).
+univarpoly *PK(inserer)(univarpoly *a, univarpoly *b);
+// inserer, then b goes back to the pool.
+univarpoly *PK(old_add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
 univarpoly *PK(div_Hilb_Poly)(univarpoly *p);
 univarpoly *PK(Hilb_reduc)(univarpoly *p);
 univarpoly *PK(eliminate_zeros)(univarpoly *p);
@@ -86,6 +90,9 @@ int PK(degre_Hilbert)(univarpoly *p);
 // The series as the server mains show it: 1-2*T^2+T^3; "\n0\n" for zero.
 void PK(affiche_Hilbert)(univarpoly *p);
 void PK(out_Hilb_Poly)(BUS &bus, univarpoly *p, int a, int b);
+// Reads what out_Hilb_Poly writes with a = the dimension k: the numerator over (1-T)^k, made a
+// numerator over (1-T)^n for the current n variables.
+univarpoly *PK(in_Hilb_Poly)(BUS &bus);
 // Writes the coefficients (low 32 bits) into values[0..d]; d, or -1 for zero or d >= capacity.
 int PK(coerce_Hilbert)(int *values, unsigned capacity, univarpoly *p);
 

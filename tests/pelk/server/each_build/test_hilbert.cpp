@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/messages.h"
@@ -519,6 +521,61 @@ TEST(SERVER_SUITE(Hilbert), DegreeEntryAgreesWithKeptAnswers) {
     EXPECT_EQ(1, want_quiet);
     EXPECT_EQ(c.dim, dim);
     EXPECT_EQ(c.mult, deg);
+  }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, int64_t>> terms_of(univarpoly *p) {
+  std::vector<std::pair<uint32_t, int64_t>> t;
+  for (univarpoly *c = p ? p->next : nullptr; c; c = c->next)
+    t.emplace_back(c->deg, c->coef);
+  return t;
+}
+
+TEST(SERVER_SUITE(Hilbert), InsertLeavesItsSecondSeries) {
+  PK(init_Objet_Hilb_Poly)();
+  univarpoly *a = series_of({{0, 1}, {2, -2}, {5, 1}});
+  univarpoly *b = series_of({{1, 4}, {2, 2}, {7, -1}});
+  PK(inserer)(a, b);
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int64_t>>{{0, 1}, {1, 4}, {5, 1}, {7, -1}}), terms_of(a));
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int64_t>>{{1, 4}, {2, 2}, {7, -1}}), terms_of(b));
+  const int free_before = PK(how_much_Hilb_Poly)();
+  PK(old_add_Hilb_Poly_dd)(a, b);
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int64_t>>{{0, 1}, {1, 8}, {2, 2}, {5, 1}, {7, -2}}), terms_of(a));
+  // b's four cells come back; the term of degree 2 took one new cell.
+  EXPECT_EQ(free_before + 3, PK(how_much_Hilb_Poly)());
+}
+
+// What the Hilbert reply writes reads back as the numerator over (1-T)^n.
+TEST(SERVER_SUITE(Hilbert), ReplyReadsBackAsTheFullNumerator) {
+  const struct {
+    unsigned n;
+    Exps gens;
+  } cases[] = {{2, {{2, 0}, {0, 2}}}, {3, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}}, {4, {{1, 1, 0, 0}, {0, 0, 1, 1}}},
+               {2, {{0, 0}}}};
+  for (const auto &c : cases) {
+    const Result r = compute(c.n, c.gens);
+    set_variables(c.n);
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    {
+      BUS out(fds[1]);
+      PK(init_Objet_Hilb_Poly)();
+      std::vector<std::pair<uint32_t, int64_t>> terms;
+      for (size_t d = 0; d < r.reduced.size(); ++d)
+        if (r.reduced[d])
+          terms.emplace_back(uint32_t(d), r.reduced[d]);
+      PK(out_Hilb_Poly)(out, series_of(terms), r.dim, r.deg);
+      out.flush();
+    }
+    close(fds[1]);
+    BUS in(fds[0]);
+    univarpoly *back = PK(in_Hilb_Poly)(in);
+    EXPECT_EQ(r.num, dense(back)) << c.n;
+    close(fds[0]);
   }
 }
 
