@@ -882,6 +882,16 @@ cogen *PK(create_stairs)(StairList l) {
   return head;
 }
 
+int PK(compare_polys)(StairList a, StairList b) {
+#if PELK_VGF
+  using Api = api_DMP__BigDexp__VGF;
+#else
+  using Api = api_DMP__DRLDRL__GFC;
+#endif
+  const int da = Api::totalDegree_(a->poly), db = Api::totalDegree_(b->poly);
+  return da < db ? -1 : da > db ? 1 : 0;
+}
+
 namespace {
 
 // The recursion wants a minimal generating set. A unit ideal keeps one cell 1 in front; otherwise

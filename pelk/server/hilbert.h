@@ -120,6 +120,8 @@ using StairList = List_DMP__DRLDRL__GFC;
 
 // One cell per non-zero polynomial of the list, in list order: the exponents of its leading term.
 cogen *PK(create_stairs)(StairList l);
+// List cells by the total degree of their polynomials' leading monomials: -1, 0 or 1.
+int PK(compare_polys)(StairList a, StairList b);
 // The whole computation on the leading monomials of a list, over the current variables. The
 // staircase is cut down to a minimal generating set first when the list's leading monomials are not
 // one (a basis that is not reduced); a minimal list is taken as it is.

@@ -492,7 +492,11 @@ TEST(SERVER_SUITE(Hilbert), StaircaseFollowsListOrder) {
     for (cogen *c = s; c; c = c->next)
       for (unsigned i = 0; i < 3; ++i)
         got.push_back(StairLanes::get(c->exps()[i / stair_lanes_per_word], i % stair_lanes_per_word));
-    std::exit(ok && got == std::vector<unsigned>{0, 0, 4, 2, 1, 0} ? 0 : 1);
+    // x^2*y + z against z^4: 3 before 4, whatever the variables.
+    ListApi::List *third = l->next->next;
+    const bool order = PK(compare_polys)(third, l) == -1 && PK(compare_polys)(l, third) == 1 &&
+                       PK(compare_polys)(l, l) == 0;
+    std::exit(ok && order && got == std::vector<unsigned>{0, 0, 4, 2, 1, 0} ? 0 : 1);
   };
   EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
