@@ -159,19 +159,28 @@ template <class I> bool Sugar<I>::critB(const Word *t, const Word *l, const Word
   return M::degree(u) != d;
 }
 
-template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
-  P head;
-  P *tail = &head;
-  while (pairs) {
-    if (critB(t, lcm(pairs), dmp::mono(pairs->i->next), dmp::mono(pairs->j->next))) {
-      pairs = dmp::Pool<P>::kill_(pairs);
+namespace detail {
+
+// Returns to the pool the records of the chain for which doomed holds; the others keep their order.
+template <class R, class Doomed> R *drop_if(R *r, Doomed doomed) {
+  R head;
+  R *tail = &head;
+  while (r) {
+    if (doomed(r)) {
+      r = dmp::Pool<R>::kill_(r);
     } else {
-      tail = tail->next = pairs;
-      pairs = pairs->next;
+      tail = tail->next = r;
+      r = r->next;
     }
   }
   tail->next = nullptr;
   return head.next;
+}
+
+} // namespace detail
+
+template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
+  return detail::drop_if(pairs, [t](P *p) { return critB(t, lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next)); });
 }
 
 template <class I> bool Sugar<I>::critT(P *p) {
@@ -179,18 +188,7 @@ template <class I> bool Sugar<I>::critT(P *p) {
 }
 
 template <class I> Pair<I> *Sugar<I>::critMonD1(const Word *m, P *pairs) {
-  P head;
-  P *tail = &head;
-  while (pairs) {
-    if (M::divides(m, lcm(pairs))) {
-      pairs = dmp::Pool<P>::kill_(pairs);
-    } else {
-      tail = tail->next = pairs;
-      pairs = pairs->next;
-    }
-  }
-  tail->next = nullptr;
-  return head.next;
+  return detail::drop_if(pairs, [m](P *p) { return M::divides(m, lcm(p)); });
 }
 
 // On a list sorted by comp: of a run of equal lcms one pair survives, later pairs whose lcm is a
@@ -272,21 +270,12 @@ template <class I> dmp::ListNode<I> *Sugar<I>::updatF(T *h, unsigned s, L *basis
     Warning("Depassement du sucre %d !", int(s));
   }
   const Word *t = dmp::mono(h->next);
-  L head;
-  L *tail = &head;
-  while (basis) {
-    if (M::divides(t, dmp::mono(basis->poly->next))) {
-      basis = dmp::Pool<L>::kill_(basis);
-    } else {
-      tail = tail->next = basis;
-      basis = basis->next;
-    }
-  }
+  // Only the nodes go back to their pool: the polynomials stay reducers.
+  basis = detail::drop_if(basis, [t](L *n) { return M::divides(t, dmp::mono(n->poly->next)); });
   L *n = dmp::Pool<L>::new_();
   n->poly = h;
   n->next = nullptr;
-  tail->next = n;
-  return head.next;
+  return dmp::Pool<L>::append_(basis, n);
 }
 
 template <class I> int Sugar<I>::lepol(T *p) {

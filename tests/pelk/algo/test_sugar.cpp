@@ -16,12 +16,6 @@ namespace {
 
 using namespace sugar_test;
 
-template <class A_, class S_> struct Build {
-  using A = A_;
-  using S = S_;
-};
-using Builds = testing::Types<Build<BigA, BigS>, Build<DrlA, DrlS>>;
-
 const std::vector<std::string> xyz = {"x", "y", "z"};
 
 template <class B> class Sugar : public testing::Test {

@@ -18,12 +18,6 @@ namespace {
 
 using namespace sugar_test;
 
-template <class A_, class S_> struct Build {
-  using A = A_;
-  using S = S_;
-};
-using Builds = testing::Types<Build<BigA, BigS>, Build<DrlA, DrlS>>;
-
 const std::vector<std::string> vars = {"x", "y", "z"};
 const std::vector<std::string> system_a = {"x^2+y*z-1", "y^2+x*z-2", "z^2+x*y-3"};
 const std::vector<std::string> system_b = {"x^2+y*z-1", "y^2+x*z-2", "z^2+x*y-5"};

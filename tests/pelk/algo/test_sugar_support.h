@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "pelk/algo/sugar/SUGAR.h"
 #include "pelk/runtime/VGF.h"
 #include "pelk/runtime/options.h"
@@ -25,6 +27,13 @@ using BigA = api_DMP__BigDexp__VGF;
 using DrlA = api_DMP__DRLDRL__GFC;
 using BigS = api_SUGAR__DMP__BigDexp__VGF;
 using DrlS = api_SUGAR__DMP__DRLDRL__GFC;
+
+// The two builds, for typed tests.
+template <class A_, class S_> struct Build {
+  using A = A_;
+  using S = S_;
+};
+using Builds = testing::Types<Build<BigA, BigS>, Build<DrlA, DrlS>>;
 
 // A system with its order and primes, and per prime the expected digest lines.
 struct Case {
