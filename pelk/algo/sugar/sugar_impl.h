@@ -513,6 +513,13 @@ template <class I> void Sugar<I>::init() {
 
 template <class I> void Sugar<I>::set(unsigned n, unsigned m, unsigned k) {
   dmp::PolyOps<I>::set_(n, m, k);
+  // Cells of another monomial size are of no further use, but their blocks stay ours: the old free
+  // list is kept so that nothing the pool took from the system becomes unreachable.
+  static auto *retired = new std::vector<P *>; // never destroyed: it outlives every other static
+  if (P::last_Objet != 0 && P::last_Objet != M::words()) {
+    retired->push_back(P::state.root);
+    retired->push_back(P::state.z);
+  }
   dmp::Pool<P>::init_Objet_();
   sentinelle_pol = dmp::Pool<T>::new_();
   sentinelle_pol->next = nullptr;
@@ -710,13 +717,19 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
   bool legend_done = false;
   const bool legend_wanted = info2 == 1;
   bool interrupted = false;
+  // Treated and dropped pairs go back to the pool when the run ends.
+  P *treated = nullptr;
   while (pairs) {
     P *p = pairs;
     if (want_dGroebner >= 0) {
       auto degree = [](P *q) { return want_qhomogene ? int(q->sugar) : int(M::degree(lcm(q))); };
       while (pairs && (degree(pairs) > want_dGroebner ||
-                       (want_dGroebner_min >= 0 && degree(pairs) < want_dGroebner_min)))
+                       (want_dGroebner_min >= 0 && degree(pairs) < want_dGroebner_min))) {
+        P *dropped = pairs;
         pairs = pairs->next;
+        dropped->next = treated;
+        treated = dropped;
+      }
       if (!pairs)
         break;
       p = pairs;
@@ -744,6 +757,8 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
       announced = p->sugar;
     }
     pairs = p->next;
+    p->next = treated;
+    treated = p;
     symbol_nil_syz = '*';
     info_string = "Calcul du sPol";
 
@@ -810,6 +825,7 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
     if (A::constante_(h->next)) {
       info_string = "pas de solutions";
       PPool::free_all_(pairs);
+      PPool::free_all_(treated);
       LPool::free_all_(D);
       info_string = nullptr;
       dim_of_basis = 0;
@@ -883,6 +899,8 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
   if (ending && interrupted)
     *ending = Ending::interrupted;
 
+  PPool::free_all_(treated);
+  PPool::free_all_(pairs);
   const unsigned size = LPool::size_(D);
   if (info2 == 1) {
     if (size == 1)
