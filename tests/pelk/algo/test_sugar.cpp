@@ -364,3 +364,63 @@ TYPED_TEST(Sugar, AnInterruptedRunSaysSoAndReturnsWhatItReached) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs f with the Fortran printer's stream sent to a temporary file; returns what was written.
+template <class F> std::string capture_fortran(F f) {
+  FILE *saved = Fortran.stream;
+  FILE *tmp = std::tmpfile();
+  Fortran.stream = tmp;
+  f();
+  Fortran.stream = saved;
+  std::fflush(tmp);
+  std::rewind(tmp);
+  std::string text;
+  for (int ch; (ch = std::fgetc(tmp)) != EOF;)
+    text += char(ch);
+  std::fclose(tmp);
+  return text;
+}
+
+TYPED_TEST(Sugar, TheInformationHandlerNamesThePackageAndAsksForOneProgressLine) {
+  using S = typename TestFixture::S;
+  using Ops = typename TestFixture::Ops;
+  want_quiet = 0;
+  std::string log = capture_log([] { S::inter_info_(); });
+  EXPECT_NE(log.find("Algorithme du Sucre\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string("package SUGAR__") + TestFixture::A::name + " non actif !\n"), std::string::npos)
+      << log;
+  // A request made while a run goes on gives one line at the next pair.
+  Ops::want_show_info = 1;
+  log = capture_log([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr); });
+  EXPECT_NE(log.find("Nombre de paires critiques: "), std::string::npos) << log;
+  EXPECT_EQ(Ops::want_show_info, 0);
+  EXPECT_EQ(Ops::info_string, nullptr) << "no activity outside a run";
+}
+
+TYPED_TEST(Sugar, PerPairOutputPrintsTheLegendOnceAndOneLinePerPair) {
+  using S = typename TestFixture::S;
+  want_quiet = 0;
+  std::string log;
+  const std::string pairs = capture_fortran([&] {
+    log = capture_log([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr); });
+  });
+  size_t legends = 0;
+  for (size_t at = 0; (at = log.find("You choose option  -info-", at)) != std::string::npos; ++at)
+    ++legends;
+  EXPECT_EQ(legends, 1u) << log;
+  EXPECT_NE(log.find("  tD  =>  Number of critpairs still to do\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("--------------------- degree "), std::string::npos) << log;
+  EXPECT_NE(log.find("   THE GROEBNER BASIS POLYNOMIALS\n"), std::string::npos) << log;
+  size_t reduced = 0, lines = 0;
+  for (size_t at = 0; (at = pairs.find(" reduced Critpair - Polynom : ", at)) != std::string::npos; ++at)
+    ++reduced;
+  for (size_t at = 0; (at = pairs.find("[ci: ", at)) != std::string::npos; ++at)
+    ++lines;
+  EXPECT_GT(reduced, 0u) << pairs;
+  EXPECT_EQ(reduced, lines) << pairs;
+  EXPECT_NE(pairs.find(",tF: "), std::string::npos) << pairs;
+}
+
+} // namespace
