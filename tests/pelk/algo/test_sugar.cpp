@@ -367,20 +367,14 @@ TYPED_TEST(Sugar, AnInterruptedRunSaysSoAndReturnsWhatItReached) {
 
 namespace {
 
-// Runs f with the Fortran printer's stream sent to a temporary file; returns what was written.
-template <class F> std::string capture_fortran(F f) {
-  FILE *saved = Fortran.stream;
-  FILE *tmp = std::tmpfile();
-  Fortran.stream = tmp;
-  f();
-  Fortran.stream = saved;
-  std::fflush(tmp);
-  std::rewind(tmp);
-  std::string text;
-  for (int ch; (ch = std::fgetc(tmp)) != EOF;)
-    text += char(ch);
-  std::fclose(tmp);
-  return text;
+// Runs f with the Fortran printer writing on the log stream too; returns what both wrote.
+template <class F> std::string capture_log_and_fortran(F f) {
+  return capture_log([&] {
+    FILE *saved = Fortran.stream;
+    Fortran.stream = log_output;
+    f();
+    Fortran.stream = saved;
+  });
 }
 
 TYPED_TEST(Sugar, TheInformationHandlerNamesThePackageAndAsksForOneProgressLine) {
@@ -402,10 +396,9 @@ TYPED_TEST(Sugar, TheInformationHandlerNamesThePackageAndAsksForOneProgressLine)
 TYPED_TEST(Sugar, PerPairOutputPrintsTheLegendOnceAndOneLinePerPair) {
   using S = typename TestFixture::S;
   want_quiet = 0;
-  std::string log;
-  const std::string pairs = capture_fortran([&] {
-    log = capture_log([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr); });
-  });
+  const std::string log =
+      capture_log_and_fortran([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr); });
+  const std::string &pairs = log;
   size_t legends = 0;
   for (size_t at = 0; (at = log.find("You choose option  -info-", at)) != std::string::npos; ++at)
     ++legends;
