@@ -1,5 +1,6 @@
 // The normal-form package over BigDexp monomials and VGF coefficients, with the reducer-inverse cache
 // of the library requests.
+#include "pelk/algo/sugar/SUGAR__DMP__BigDexp__VGF.h"
 #include "pelk/algo/normal/NORMAL_impl.h"
 
 namespace normal {
@@ -40,7 +41,7 @@ ReducerInverses *Request::for_basis(List_DMP__BigDexp__VGF basis) {
 } // namespace normal
 
 #define NORMAL_DEFINE(ret, name, params, gen, args)                                                          \
-  ret name params { return normal::Normal<api_DMP__BigDexp__VGF>::gen args; }
+  ret name params { return normal::Normal<api_DMP__BigDexp__VGF, api_SUGAR__DMP__BigDexp__VGF>::gen args; }
 NORMAL_FAMILY(NORMAL_DEFINE, BigDexp, VGF, VGF)
 
 void (*NORMAL__DMP__BigDexp__VGF_handler)(void) = inter_info_NORMAL__DMP__BigDexp__VGF;

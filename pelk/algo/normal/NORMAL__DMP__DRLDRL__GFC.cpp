@@ -1,8 +1,9 @@
 // The normal-form package over DRLDRL monomials and GFC coefficients.
+#include "pelk/algo/sugar/SUGAR__DMP__DRLDRL__GFC.h"
 #include "pelk/algo/normal/NORMAL_impl.h"
 
 #define NORMAL_DEFINE(ret, name, params, gen, args)                                                          \
-  ret name params { return normal::Normal<api_DMP__DRLDRL__GFC>::gen args; }
+  ret name params { return normal::Normal<api_DMP__DRLDRL__GFC, api_SUGAR__DMP__DRLDRL__GFC>::gen args; }
 NORMAL_FAMILY(NORMAL_DEFINE, DRLDRL, GFC, uint32_t)
 
 void (*NORMAL__DMP__DRLDRL__GFC_handler)(void) = inter_info_NORMAL__DMP__DRLDRL__GFC;

@@ -1,5 +1,6 @@
 // Generic bodies of the normal-form package (named interface in NORMAL.h), over the facade A of one
-// polynomial instantiation. Included by the per-build .cpp files only.
+// polynomial instantiation and the facade S of the sugar package of the same build. Included by the
+// per-build .cpp files only, after their build's sugar header.
 #pragma once
 
 #include <type_traits>
@@ -10,7 +11,8 @@
 
 namespace normal {
 
-template <class A> struct Normal {
+// A: the polynomial's named interface, S: the sugar package's, of one build.
+template <class A, class S> struct Normal {
   using T = typename A::Term;
   using L = typename A::List;
   using I = typename A::I;
@@ -38,21 +40,6 @@ template <class A> struct Normal {
 
   // ---- reduction steps ----
 
-  // The body of the first headed element of R whose leading monomial divides that of p.
-  static T *find_reducer(T *p, L *R) {
-    for (; R; R = R->next) {
-      T *g = R->poly->next;
-      if (g && M::divides(dmp::mono(g), dmp::mono(p)))
-        return g;
-    }
-    return nullptr;
-  }
-
-  // p - lc(p)*m*g for a reducer with leading coefficient one; any other is fatal.
-  struct MonicStep {
-    T *operator()(T *p, T *g) const { return A::reduire_(p, g); }
-  };
-
   // p - (lc(p)/lc(g))*m*g, the inverse taken from the cache; scratch holds the monomial quotient.
   struct NonMonicStep {
     ReducerInverses *inverses;
@@ -66,26 +53,27 @@ template <class A> struct Normal {
     }
   };
 
-  // Reduces the leading term of the plain polynomial p until no element of R divides it.
-  template <class Step> static T *head_reduce(T *p, L *R, const Step &step) {
+  // The sugar package's head and tail reductions with this step in place of its non-monic one, which
+  // inverts the reducer's leading coefficient at every step and cannot report an unlucky prime.
+  static T *head_reduce(T *p, L *R, const NonMonicStep &step) {
     while (p) {
-      T *g = find_reducer(p, R);
+      T *g = S::find_appropriate(p, R);
       if (!g || want_interupt)
         break;
       p = step(p, g);
     }
     return p;
   }
-
-  // Full reduction of the headed polynomial h: its leading term first, then each following term in
-  // turn; a term once passed is irreducible and stays.
-  template <class Step> static void reduce(T *h, L *R, const Step &step) {
+  static void reduce(T *h, L *R, const NonMonicStep &step) {
     h->next = head_reduce(h->next, R, step);
     if (!R)
       return;
     for (T *t = h->next; t && !want_interupt; t = t->next)
       t->next = head_reduce(t->next, R, step);
   }
+  // Monic steps: the sugar package's own reductions.
+  struct MonicStep {};
+  static void reduce(T *h, L *R, MonicStep) { S::credPol(S::redPo_sugar(h, R), R); }
 
   static Coef one() { return C::one(); }
 
@@ -143,7 +131,7 @@ template <class A> struct Normal {
     if (!p)
       return nullptr;
     head_all(B);
-    T *g = find_reducer(p, B);
+    T *g = S::find_appropriate(p, B);
     unhead_all(B);
     return g;
   }
@@ -224,8 +212,8 @@ template <class A> struct Normal {
   }
 
   // The set-up chain: the sugar package, and through it the polynomial type.
-  static void set(unsigned n, unsigned m, unsigned k) { A::set_(n, m, k); }
-  static void init() { A::init_(); }
+  static void set(unsigned n, unsigned m, unsigned k) { S::set_(n, m, k); }
+  static void init() { S::init_(); }
 
   static L *fglm_placeholder(L *l) {
     Warning("FGLM pas fait !\n");
