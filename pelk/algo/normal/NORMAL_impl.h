@@ -3,7 +3,9 @@
 // per-build .cpp files only, after their build's sugar header.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
+#include <vector>
 
 #include "pelk/algo/normal/NORMAL.h"
 #include "pelk/runtime/messages.h"
@@ -163,14 +165,16 @@ template <class A, class S> struct Normal {
 
   // Horner's scheme in the last variable x: acc := NF(acc*x^d + t) term by term, d the drop of the
   // exponent of x between consecutive terms, then acc := NF(acc*x^e) with e that of the last term, so
-  // that the result is the normal form of p itself. The scheme needs the exponents of x not to rise
-  // along p.
+  // that the result is the normal form of p itself. The terms are taken by falling exponent of x (in
+  // their order otherwise), which is their own order for a polynomial in x alone; any other
+  // polynomial is regrouped first, as its exponents of x may rise along the term order.
   static T *horner_normal_form(T *p, L *B, Coef &u) {
     Stderr("polynome de degree total %d\n", p ? int(M::degree(dmp::mono(p))) : 0);
     const unsigned x = M::nb_var() - 1;
     T *xm = A::new_();
     M::one(dmp::mono(xm));
     M::set(dmp::mono(xm), 1, x);
+    p = by_falling_exponent(p, x);
     head_all(B);
     T *acc = with_build_step(B, [&](const auto &step) {
       auto rotate = [&](T *a, int d) {
@@ -189,8 +193,6 @@ template <class A, class S> struct Normal {
           const int d = e - et;
           if (d != 1)
             Stderr("Rotate by X^%d\n", d);
-          if (d < 0)
-            Fatal("univ_normalForm: the exponent of the last variable rises from %d to %d\n", e, et);
           rotate(a, d);
         }
         M::set(dmp::mono(t), 0, x);
@@ -214,6 +216,23 @@ template <class A, class S> struct Normal {
   // The set-up chain: the sugar package, and through it the polynomial type.
   static void set(unsigned n, unsigned m, unsigned k) { S::set_(n, m, k); }
   static void init() { S::init_(); }
+
+  static T *by_falling_exponent(T *p, unsigned x) {
+    std::vector<T *> terms;
+    bool falling = true;
+    for (T *t = p; t; t = t->next) {
+      falling = falling && (terms.empty() || M::get(dmp::mono(terms.back()), x) >= M::get(dmp::mono(t), x));
+      terms.push_back(t);
+    }
+    if (falling)
+      return p;
+    std::stable_sort(terms.begin(), terms.end(),
+                     [x](T *a, T *b) { return M::get(dmp::mono(a), x) > M::get(dmp::mono(b), x); });
+    for (size_t i = 0; i + 1 < terms.size(); ++i)
+      terms[i]->next = terms[i + 1];
+    terms.back()->next = nullptr;
+    return terms.front();
+  }
 
   static L *fglm_placeholder(L *l) {
     Warning("FGLM pas fait !\n");

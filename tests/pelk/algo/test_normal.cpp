@@ -4,6 +4,7 @@
 // the borrowed basis given back untouched and the coefficient zone kept flat by the reclaiming form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -322,9 +323,9 @@ TYPED_TEST(NormalForms, HornerSchemeEqualsTheFullNormalForm) {
   testing::internal::GetCapturedStderr();
 }
 
-// Random targets whose exponents of the last variable never rise along the term order: Horner's
-// scheme and the full form agree on them as well.
-TYPED_TEST(NormalForms, HornerSchemeOnSeededTargetsInTheLastVariable) {
+// Random targets in the last variable, and in every variable (whose exponents of the last one rise and
+// fall along the term order): Horner's scheme and the full form agree on them as well.
+TYPED_TEST(NormalForms, HornerSchemeOnSeededTargets) {
   using P = TypeParam;
   NORQ_TEST_SEED_TRACE(seed, 4101);
   std::mt19937 rng(seed);
@@ -333,12 +334,18 @@ TYPED_TEST(NormalForms, HornerSchemeOnSeededTargetsInTheLastVariable) {
   P::set_up(primes, c.n, c.block);
   auto *B = TestFixture::list(c.basis);
   testing::internal::CaptureStderr();
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 40; ++round) {
     Keyed t;
     for (unsigned d = 0; d < 25; ++d)
       if (rng() % 3 != 0) {
         Exps e(c.n, 0);
         e.back() = d;
+        if (round % 2)
+          for (unsigned v = 0; v + 1 < c.n && e.back() > 0; ++v) {
+            const unsigned s = rng() % 3;
+            e[v] += s;
+            e.back() -= std::min(e.back(), s);
+          }
         std::vector<uint32_t> r;
         for (uint32_t p : primes)
           r.push_back(1 + rng() % (p - 1));
@@ -441,21 +448,6 @@ TEST_F(NormalFormsDeathTest, NonMonicReducerEndsTheSinglePrimeBuild) {
       },
       testing::ExitedWithCode(3),
               "Reduce by a non monic polynomial !");
-}
-
-TEST_F(NormalFormsDeathTest, HornerSchemeRefusesARisingExponent) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Gfc::set_up({65521}, 2, 2);
-  auto *B = list({small({{1, {0, 3}}})});
-  uint32_t u;
-  // x1^2 comes before x2 in the degree order, but x2's exponent of the last variable is larger.
-  EXPECT_EXIT(
-      {
-        log_output = stderr;
-        Gfc::horner(poly(small({{1, {2, 0}}, {1, {0, 1}}})), B, u);
-      },
-      testing::ExitedWithCode(3),
-              "exponent of the last variable rises");
 }
 
 using NormalFormsVgf = NormalForms<Vgf>;
