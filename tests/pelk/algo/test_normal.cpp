@@ -382,7 +382,8 @@ TYPED_TEST(NormalForms, SmallCases) {
   EXPECT_EQ(P::residues(u), F::ones());
 
   // The list form drops zero results and reverses the order.
-  auto *targets = F::list({F::small({{1, {2}}}), F::small({{1, {1}}, {p - 1, {0}}}), F::small({{1, {1}}, {1, {0}}})});
+  auto *targets =
+      F::list({F::small({{1, {2}}}), F::small({{1, {1}}, {p - 1, {0}}}), F::small({{1, {1}}, {1, {0}}})});
   auto *forms = list_normalForm(targets, B);
   ASSERT_NE(forms, nullptr);
   EXPECT_EQ(F::keyed(forms->poly), F::small({{2, {0}}}));
@@ -416,12 +417,12 @@ TYPED_TEST(NormalForms, HornerSchemeLinesAndResult) {
     std::string lines;
     Keyed out;
   } cases[] = {
-      {"x^5 + x^3", F::small({{1, {5}}, {1, {3}}}), "polynome de degree total 5\nRotate by X^2\nRotate by X^3\n",
-       F::small({{2, {2}}, {2, {0}}})},
+      {"x^5 + x^3", F::small({{1, {5}}, {1, {3}}}),
+       "polynome de degree total 5\nRotate by X^2\nRotate by X^3\n", F::small({{2, {2}}, {2, {0}}})},
       {"x^5 + x^3 + 1", F::small({{1, {5}}, {1, {3}}, {1, {0}}}),
        "polynome de degree total 5\nRotate by X^2\nRotate by X^3\n", F::small({{2, {2}}, {3, {0}}})},
-      {"x^4 + x^3 + x^2 + x", F::small({{1, {4}}, {1, {3}}, {1, {2}}, {1, {1}}}), "polynome de degree total 4\n",
-       F::small({{1, {2}}, {3, {1}}, {2, {0}}})},
+      {"x^4 + x^3 + x^2 + x", F::small({{1, {4}}, {1, {3}}, {1, {2}}, {1, {1}}}),
+       "polynome de degree total 4\n", F::small({{1, {2}}, {3, {1}}, {2, {0}}})},
       {"zero", Keyed{}, "polynome de degree total 0\n", Keyed{}},
   };
   for (const auto &c : cases) {
@@ -446,8 +447,7 @@ TEST_F(NormalFormsDeathTest, NonMonicReducerEndsTheSinglePrimeBuild) {
         log_output = stderr;
         Gfc::nf(poly(small({{1, {3}}, {2, {0}}})), B, u);
       },
-      testing::ExitedWithCode(3),
-              "Reduce by a non monic polynomial !");
+      testing::ExitedWithCode(3), "Reduce by a non monic polynomial !");
 }
 
 using NormalFormsVgf = NormalForms<Vgf>;
