@@ -19,6 +19,7 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "tests/pelk/runtime/runtime_support.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -497,6 +498,46 @@ TEST_F(NormalFormsVgf, ReclaimingFormKeepsOnlyItsResult) {
     EXPECT_LE(size_t(gb_bignum_tas - start), size_t(bytes) * (terms + 1)) << "target " << i;
     EXPECT_EQ(keyed(r), c.forms[i]) << "target " << i;
     EXPECT_EQ(Vgf::residues(u), ones());
+  }
+}
+
+} // namespace
+
+namespace {
+
+// An interruption request stops the reductions at their next test: the polynomial comes back as far
+// as it got, here untouched.
+TYPED_TEST(NormalForms, InterruptionLeavesThePolynomialAsFarAsItGot) {
+  using P = TypeParam;
+  using F = TestFixture;
+  P::set_up({65521}, 1, 1);
+  auto *B = F::list({F::small({{1, {1}}, {65520, {0}}})});
+  const Keyed p = F::small({{1, {3}}, {2, {0}}});
+  typename P::Coef u{};
+  want_interupt = 1;
+  const Keyed got = F::keyed(P::nf(F::poly(p), B, u));
+  want_interupt = 0;
+  EXPECT_EQ(got, p);
+  EXPECT_EQ(F::keyed(P::nf(F::poly(p), B, u)), F::small({{3, {0}}}));
+}
+
+TEST_F(NormalFormsVgf, PlaceholderAndInformationLines) {
+  Vgf::set_up({65521}, 1, 1);
+  runtime_test::MemStream log;
+  FILE *saved = log_output;
+  log_output = log.get();
+  auto *l = list({small({{1, {1}}})});
+  auto *same = FGLM(l);
+  NORMAL__DMP__BigDexp__VGF_handler();
+  FGLM__DMP__DRLDRL__GFC_handler();
+  log_output = saved;
+  EXPECT_EQ(same, l);
+  const std::string text = log.text();
+  size_t at = 0;
+  for (const char *line : {"FGLM pas fait !\n", "Forme Normale\n", "Pas d'infos pour le moment !\n",
+                           "Algebre lineaire rapide\n", "Pas d'infos pour le moment !\n"}) {
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << text;
   }
 }
 

@@ -150,11 +150,19 @@ TEST_F(LibraryEntries, ReceiveThenSendGivesTermsInOrderAndCombined) {
        {{{2, 0, 0, 0}, {7, 8, 9}}, {{0, 1, 0, 0}, {4, 5, 6}}, {{0, 0, 0, 1}, {1, 2, 3}}}},
       // Degree first, then the smaller power of the last variable.
       {"graded reverse lexicographic order",
-       {{{0, 0, 1, 1}, {1, 1, 1}}, {{1, 0, 0, 1}, {2, 2, 2}}, {{0, 2, 0, 0}, {3, 3, 3}}, {{0, 0, 0, 3}, {4, 4, 4}}},
+       {{{0, 0, 1, 1}, {1, 1, 1}},
+        {{1, 0, 0, 1}, {2, 2, 2}},
+        {{0, 2, 0, 0}, {3, 3, 3}},
+        {{0, 0, 0, 3}, {4, 4, 4}}},
        3,
-       {{{0, 0, 0, 3}, {4, 4, 4}}, {{0, 2, 0, 0}, {3, 3, 3}}, {{1, 0, 0, 1}, {2, 2, 2}}, {{0, 0, 1, 1}, {1, 1, 1}}}},
+       {{{0, 0, 0, 3}, {4, 4, 4}},
+        {{0, 2, 0, 0}, {3, 3, 3}},
+        {{1, 0, 0, 1}, {2, 2, 2}},
+        {{0, 0, 1, 1}, {1, 1, 1}}}},
       {"equal monomials add up per prime, residues reduced",
-       {{{1, 1, 0, 0}, {32000, 65520, 5}}, {{1, 1, 0, 0}, {10, 3, 2147483628}}, {{0, 0, 0, 0}, {32003, 1, 1}}},
+       {{{1, 1, 0, 0}, {32000, 65520, 5}},
+        {{1, 1, 0, 0}, {10, 3, 2147483628}},
+        {{0, 0, 0, 0}, {32003, 1, 1}}},
        3,
        {{{1, 1, 0, 0}, {7, 2, 4}}, {{0, 0, 0, 0}, {0, 1, 1}}}},
       {"fewer residues than primes leave the rest zero",
@@ -416,8 +424,9 @@ struct Footprint {
 };
 Footprint footprint() {
   using A = api_DMP__BigDexp__VGF;
-  return {cur_garbages, gb_bignum_tas, A::size_(A::root_()), A::stat_gb_(), A::size_List_(A::root_List_()),
-          A::stat_gb_List_()};
+  return {
+      cur_garbages,      gb_bignum_tas, A::size_(A::root_()), A::stat_gb_(), A::size_List_(A::root_List_()),
+      A::stat_gb_List_()};
 }
 
 // One request as the engine makes it: variables, primes, basis and targets in, normal forms out.
@@ -455,7 +464,8 @@ TEST_F(LibraryEntries, ThousandNormalFormRequestsLeaveZonesAndPoolsAsTheyWere) {
   const Footprint end = footprint();
   EXPECT_EQ(end, start) << "zones " << start.zones << " -> " << end.zones << ", zone top moved by "
                         << (end.top - start.top) << " bytes, free term cells " << start.free_terms << " -> "
-                        << end.free_terms << ", free list cells " << start.free_cells << " -> " << end.free_cells;
+                        << end.free_terms << ", free list cells " << start.free_cells << " -> "
+                        << end.free_cells;
   EXPECT_GT(used, 0u);
   std::printf("coefficient-zone bytes used by one request and given back at its end: %zu\n", used);
 }
@@ -498,8 +508,9 @@ TEST(LibraryEntriesSinglePrime, PairsFollowTheTargetsList) {
   EXPECT_EQ(constants(Pelk_normalForm_GFC(received({poly({{1, {2, 0}}}), poly({{1, {0, 1}}})}), basis())),
             (std::vector<uint32_t>{2, 1, 1, 1}));
   // A zero normal form keeps its place: twice as many elements as targets.
-  EXPECT_EQ(constants(Pelk_normalForm_GFC(received({poly({{1, {1, 0}}, {65520, {0, 0}}}), nullptr}), basis())),
-            (std::vector<uint32_t>{0, 1, 0, 1}));
+  EXPECT_EQ(
+      constants(Pelk_normalForm_GFC(received({poly({{1, {1, 0}}, {65520, {0, 0}}}), nullptr}), basis())),
+      (std::vector<uint32_t>{0, 1, 0, 1}));
   testing::internal::CaptureStderr();
   const auto univ = constants(Pelk_univ_normalForm_GFC(received({poly({{1, {0, 3}}})}), basis(), nullptr));
   EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, 26), "Take NF of deg 3 --> 3 \npo");
