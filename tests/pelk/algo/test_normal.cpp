@@ -123,6 +123,17 @@ void *keeping_malloc(unsigned n) {
   return p;
 }
 
+#define BUILD_OPERATIONS(Mo, Co)                                                                             \
+  static T *nf(T *p, L *B, Coef &u) { return normalForm__##Mo##__##Co##_d(p, B, u); }                        \
+  static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__##Mo##__##Co##_d(p, B, u); }                 \
+  static T *fast(T *p, L *B, Coef &u, Coef &u2) { return fastnormalForm__##Mo##__##Co##_d(p, B, u, u2); }    \
+  static T *gc(T *p, L *B, Coef &u) { return GC_normalForm__##Mo##__##Co##_d(p, B, u); }                     \
+  static T *gc_fast(T *p, L *B, Coef &u, Coef &u2) {                                                         \
+    return GC_fastnormalForm__##Mo##__##Co##_d(p, B, u, u2);                                                 \
+  }                                                                                                          \
+  static T *horner(T *p, L *B, Coef &u) { return univ_normalForm_NORMAL__DMP__##Mo##__##Co##_d(p, B, u); }   \
+  static T *reducible(T *p, L *B) { return reducible__##Mo##__##Co(p, B); }
+
 // The two builds behind one face: set-up, polynomials to and from monomial -> residues maps, and the
 // operations under their build's names.
 struct Vgf {
@@ -140,13 +151,7 @@ struct Vgf {
     return A::monom_raw_(e16.data(), r.data(), unsigned(r.size()));
   }
   static std::vector<uint32_t> residues(Coef c) { return std::vector<uint32_t>(c.v, c.v + k()); }
-  static T *nf(T *p, L *B, Coef &u) { return normalForm__BigDexp__VGF_d(p, B, u); }
-  static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__BigDexp__VGF_d(p, B, u); }
-  static T *fast(T *p, L *B, Coef &u, Coef &u2) { return fastnormalForm__BigDexp__VGF_d(p, B, u, u2); }
-  static T *gc(T *p, L *B, Coef &u) { return GC_normalForm__BigDexp__VGF_d(p, B, u); }
-  static T *gc_fast(T *p, L *B, Coef &u, Coef &u2) { return GC_fastnormalForm__BigDexp__VGF_d(p, B, u, u2); }
-  static T *horner(T *p, L *B, Coef &u) { return univ_normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
-  static T *reducible(T *p, L *B) { return reducible__BigDexp__VGF(p, B); }
+  BUILD_OPERATIONS(BigDexp, VGF)
 };
 
 struct Gfc {
@@ -164,13 +169,7 @@ struct Gfc {
     return A::monom_raw_(e16.data(), r[0]);
   }
   static std::vector<uint32_t> residues(Coef c) { return {c}; }
-  static T *nf(T *p, L *B, Coef &u) { return normalForm__DRLDRL__GFC_d(p, B, u); }
-  static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__DRLDRL__GFC_d(p, B, u); }
-  static T *fast(T *p, L *B, Coef &u, Coef &u2) { return fastnormalForm__DRLDRL__GFC_d(p, B, u, u2); }
-  static T *gc(T *p, L *B, Coef &u) { return GC_normalForm__DRLDRL__GFC_d(p, B, u); }
-  static T *gc_fast(T *p, L *B, Coef &u, Coef &u2) { return GC_fastnormalForm__DRLDRL__GFC_d(p, B, u, u2); }
-  static T *horner(T *p, L *B, Coef &u) { return univ_normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, B, u); }
-  static T *reducible(T *p, L *B) { return reducible__DRLDRL__GFC(p, B); }
+  BUILD_OPERATIONS(DRLDRL, GFC)
 };
 
 template <class P> class NormalForms : public testing::Test {
