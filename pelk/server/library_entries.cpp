@@ -3,9 +3,12 @@
 // are the library's own and stay in its pools.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/pelk_entries.h"
+#include "pelk/algo/normal/NORMAL.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
@@ -37,78 +40,100 @@ std::vector<bool> &unlucky() {
   return *marks;
 }
 
-// 1/lc(g) per prime; a zero residue marks its prime and gives 0 there, so that steps by g leave
-// that prime's residues meaningless instead of ending the process.
-VGF inverse_or_mark(VGF lc) {
-  VGF r = new_Implement_VGF();
-  for (uint32_t i = 0; i < size_of_vectors; ++i) {
-    r[i] = inv_mod(lc[i], VGF::_prime[i]);
-    if (r[i] == 0)
-      unlucky()[i] = true;
+// What the current request made: the coefficient-zone position at its start and the list cells it
+// received or handed back. A request ends when the engine has fetched the last polynomial of a list;
+// the engine uses none of its lists afterwards, so their cells go back to the pools and the zone
+// goes back to where the request began, and a long series of requests stays flat.
+struct RequestMemory {
+  bool open = false;
+  Garbage_State zone{};
+  std::vector<List *> cells;
+};
+RequestMemory &request() {
+  static RequestMemory *r = new RequestMemory;
+  return *r;
+}
+void begin_request() {
+  RequestMemory &r = request();
+  save_gb_state_VGF(&r.zone);
+  r.open = true;
+}
+void end_request() {
+  RequestMemory &r = request();
+  for (List *c : r.cells) {
+    A::kill_all_(c->poly);
+    A::kill_List_(c);
   }
-  return r;
+  r.cells.clear();
+  if (r.open)
+    restore_gb_state_VGF(&r.zone);
+  r.open = false;
 }
 
-// Full normal form of p by the basis, each leading term reduced by the first basis polynomial (in
-// list order) whose leading monomial divides it. Field reduction: the remainder is never scaled, so
-// the multiplier is one. inverses[i] caches 1/lc of basis polynomial i for the whole request.
-Poly *normal_form(Poly *p, List *basis, std::vector<VGF> &inverses, std::vector<bool> &known) {
-  std::vector<uint64_t> quotient(M::words() + 1);
-  Poly head;
-  Poly *tail = &head;
-  while (p) {
-    unsigned i = 0;
-    List *n = basis;
-    for (; n; n = n->next, ++i)
-      if (n->poly && M::divides(dmp::mono(n->poly), dmp::mono(p)))
-        break;
-    if (!n) {
-      tail = tail->next = p;
-      p = p->next;
-      continue;
-    }
-    if (!known[i]) {
-      inverses[i] = inverse_or_mark(n->poly->coef);
-      known[i] = true;
-    }
-    VGF k = new_Implement_VGF();
-    mul_VGF(k, inverses[i], p->coef);
-    neg_VGF(k, k);
-    M::div(quotient.data(), dmp::mono(p), dmp::mono(n->poly));
-    p = A::reduire_monic_(p, k, quotient.data(), n->poly);
+
+// The normal-form operations of one side of the library under their names.
+template <class Api> struct Side;
+template <> struct Side<api_DMP__BigDexp__VGF> {
+  using Coef = VGF;
+  static Poly *normal_form(Poly *p, List *B, VGF &u) { return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
+  static Poly *horner(Poly *p, List *B, VGF &u) { return univ_normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
+  static Poly *constant(VGF u) { return A::Coerce_from_VGF__d(u); }
+  static void remember(List *c) { request().cells.push_back(c); }
+};
+template <> struct Side<api_DMP__DRLDRL__GFC> {
+  using G = api_DMP__DRLDRL__GFC;
+  using Coef = uint32_t;
+  static G::Term *normal_form(G::Term *p, G::List *B, uint32_t &u) {
+    return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, B, u);
   }
-  tail->next = nullptr;
+  static G::Term *horner(G::Term *p, G::List *B, uint32_t &u) {
+    return univ_normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, B, u);
+  }
+  static G::Term *constant(uint32_t u) { return G::Coerce_from_GFC__d(u); }
+  static void remember(G::List *) {}
+};
+
+// Pairs (normal form, multiplier) for each target in list order; with divisors, each target is first
+// divided exactly by every divisor and reduced by Horner's scheme. The targets are consumed: their
+// cells are left empty.
+template <class Api>
+typename Api::List *normal_forms(typename Api::List *targets, typename Api::List *basis,
+                                 const typename Api::List *divisors, bool univariate) {
+  using S = Side<Api>;
+  using L = typename Api::List;
+  using T = typename Api::Term;
+  auto total_degree = [](T *p) { return p ? int(Api::I::M::degree(dmp::mono(p))) : 0; };
+  // Library requests share 1/lc per reducer among their targets; the single-prime side needs none.
+  std::optional<normal::Request> inverses;
+  if constexpr (std::is_same_v<Api, A>)
+    inverses.emplace(basis, &unlucky());
+  L head{};
+  L *tail = &head;
+  for (L *c = targets; c; c = c->next) {
+    T *t = c->poly;
+    c->poly = nullptr;
+    typename S::Coef u{};
+    T *nf;
+    if (univariate) {
+      Stderr("Take NF of deg %d --> ", total_degree(t));
+      for (const L *d = divisors; d; d = d->next) {
+        L *one = Api::cons_List_(d->poly, nullptr);
+        t = Api::exquo_(t, one);
+        Api::kill_List_(one);
+      }
+      Stderr("%d \n", total_degree(t));
+      nf = S::horner(t, basis, u);
+    } else {
+      nf = S::normal_form(t, basis, u);
+    }
+    tail = tail->next = Api::cons_List_(nf, nullptr);
+    S::remember(tail);
+    tail = tail->next = Api::cons_List_(S::constant(u), nullptr);
+    S::remember(tail);
+  }
   return head.next;
 }
 
-unsigned length(List *l) {
-  unsigned n = 0;
-  for (; l; l = l->next)
-    ++n;
-  return n;
-}
-
-Poly *constant_one() {
-  VGF one = new_Implement_VGF();
-  set_ui_VGF(one, 1);
-  return A::Coerce_from_VGF__d(one);
-}
-
-// Pairs (normal form, multiplier) for each target in list order; div_first divides a target before
-// its normal form is taken.
-template <class Before> List *normal_forms(List *targets, List *basis, Before div_first) {
-  const unsigned b = length(basis);
-  std::vector<VGF> inverses(b);
-  std::vector<bool> known(b, false);
-  List *r = nullptr;
-  for (List *t = targets; t; t = t->next) {
-    Poly *nf = normal_form(div_first(t->poly), basis, inverses, known);
-    r = A::cons_List_(constant_one(), A::cons_List_(nf, r));
-  }
-  return A::reverse_List_(r);
-}
-
-unsigned leading_degree(Poly *p) { return p ? degree_BigDexp(dmp::mono(p)) : 0; }
 
 // Common start of both sides; init_instance starts the side's polynomials.
 void start(void (*init_instance)()) {
@@ -137,6 +162,7 @@ void Pelk_urgent_init_GFC(void) {
 }
 
 int Pelk_set_vars_VGF(uint32_t n, uint32_t m) {
+  begin_request();
   A::set_(n, m, 0);
   return 1;
 }
@@ -162,24 +188,28 @@ Pelk_List Pelk_receive_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials
       residues[j] = coeffs[j][t];
     p = A::add__dd(p, A::monom_raw_(exponents(monomials[t]), residues.data(), k));
   }
-  return as_handle(A::cons_List_(p, as_list(list)));
+  List *c = A::cons_List_(p, as_list(list));
+  Side<A>::remember(c);
+  return as_handle(c);
 }
 
 Pelk_List Pelk_normalForm_VGF(Pelk_List targets, Pelk_List basis) {
-  return as_handle(normal_forms(as_list(targets), as_list(basis), [](Poly *t) { return t; }));
+  return as_handle(normal_forms<A>(as_list(targets), as_list(basis), nullptr, false));
 }
-
 Pelk_List Pelk_univ_normalForm_VGF(Pelk_List targets, Pelk_List basis, Pelk_List divisors) {
-  return as_handle(normal_forms(as_list(targets), as_list(basis), [divisors](Poly *t) {
-    Stderr("Take NF of deg %d --> ", leading_degree(t));
-    for (List *d = as_list(divisors); d; d = d->next) {
-      List *one = A::cons_List_(d->poly, nullptr);
-      t = A::exquo_(t, one);
-      A::kill_List_(one);
-    }
-    Stderr("%d \n", leading_degree(t));
-    return t;
-  }));
+  return as_handle(normal_forms<A>(as_list(targets), as_list(basis), as_list(divisors), true));
+}
+// The single-prime side's lists behind the same handle type.
+Pelk_List Pelk_normalForm_GFC(Pelk_List targets, Pelk_List basis) {
+  using G = api_DMP__DRLDRL__GFC;
+  return reinterpret_cast<Pelk_List>(normal_forms<G>(reinterpret_cast<G::List *>(targets),
+                                                     reinterpret_cast<G::List *>(basis), nullptr, false));
+}
+Pelk_List Pelk_univ_normalForm_GFC(Pelk_List targets, Pelk_List basis, Pelk_List divisors) {
+  using G = api_DMP__DRLDRL__GFC;
+  return reinterpret_cast<Pelk_List>(normal_forms<G>(reinterpret_cast<G::List *>(targets),
+                                                     reinterpret_cast<G::List *>(basis),
+                                                     reinterpret_cast<G::List *>(divisors), true));
 }
 
 uint32_t Pelk_size_Poly_VGF(Pelk_List list) {
@@ -217,11 +247,17 @@ extern "C" {
 
 Pelk_List Pelk_send_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                    uint32_t n, uint32_t k) {
-  return send_first<A>(list, monomials, coeffs, n, k);
+  Pelk_List rest = send_first<A>(list, monomials, coeffs, n, k);
+  if (!rest)
+    end_request();
+  return rest;
 }
 Pelk_List Pelk_send_Poly_multi_lex_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                        uint32_t n, uint32_t k) {
-  return send_first<api_DMP__BigLexp__VGF>(list, monomials, coeffs, n, k);
+  Pelk_List rest = send_first<api_DMP__BigLexp__VGF>(list, monomials, coeffs, n, k);
+  if (!rest)
+    end_request();
+  return rest;
 }
 
 uint32_t Pelk_unlucky_primes_VGF(uint32_t *positions, uint32_t room) {

@@ -14,11 +14,6 @@
 #include <string>
 #include <vector>
 
-// Until the sugar package names its hooks per build itself, both builds in one unit need these.
-#ifndef SUGAR_VERIFIER
-#define SUGAR_VERIFIER DMP_CAT(SUGAR_VERIFIER_, DMP_C)
-#define SUGAR_SCHEDULAR DMP_CAT(SUGAR_SCHEDULAR_, DMP_C)
-#endif
 #include "pelk/algo/drivers/SUCRE.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/options.h"
