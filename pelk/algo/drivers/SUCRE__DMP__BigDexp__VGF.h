@@ -3,6 +3,7 @@
 // drivers/drivers.h and drivers/division.h.
 #pragma once
 
+#include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/sugar/SUGAR__DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 

@@ -3,6 +3,7 @@
 // drivers/drivers.h and drivers/division.h.
 #pragma once
 
+#include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/sugar/SUGAR__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
 

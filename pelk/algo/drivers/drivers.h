@@ -1,6 +1,6 @@
 // The Gröbner drivers, generic over a build's package links D (drivers/instance.h gives them):
-// D::A the polynomial's named interface, D::S the sugar package's, and the links down the set-up
-// chain and to the normal forms. Every driver consumes its input lists and returns new lists of
+// D::A the polynomial's named interface, D::S the sugar package's, the links down the set-up chain
+// (init_below, set_below) and the normal-form package's GC_normalForm and fake_sugar. Every driver consumes its input lists and returns new lists of
 // plain polynomials.
 //
 // Variable 0 is the auxiliary variable of intersection and quotient: its exponent in the inputs is
@@ -246,6 +246,30 @@ template <class D> struct Drivers {
     }
     A::kill_all_List_(I);
     A::free_all_List_(J);
+    if (strict && r && !want_quotient_display && outcome == Outcome::finished) {
+      Outcome g;
+      L *G = groebner(strict, 0, 0, bus, g);
+      strict = nullptr;
+      if (g != Outcome::finished) {
+        outcome = g;
+      } else {
+        L head;
+        L *tail = &head;
+        for (L *n = r; n;) {
+          L *next = n->next;
+          Coef u;
+          n->poly = D::GC_normalForm(n->poly, G, u);
+          if (n->poly)
+            tail = tail->next = n;
+          else
+            A::kill_List_(n);
+          n = next;
+        }
+        tail->next = nullptr;
+        r = head.next;
+      }
+      A::kill_all_List_(G);
+    }
     A::kill_all_List_(strict);
     return r;
   }
@@ -278,6 +302,31 @@ template <class D> struct Drivers {
     return A::cons_List_(q, nullptr);
   }
 
+  // The reduced basis of linear polynomials, in the order the survivors came.
+  static L *linear_groebner(L *l) {
+    if (!l)
+      return l;
+    L *B = l, *last = l;
+    L *rest = l->next;
+    B->next = nullptr;
+    B->poly = A::hMonic_(B->poly);
+    while (rest) {
+      L *n = rest;
+      rest = rest->next;
+      Coef u;
+      n->poly = D::GC_normalForm(n->poly, B, u);
+      if (n->poly) {
+        n->poly = A::hMonic_(n->poly);
+        n->next = nullptr;
+        last = last->next = n;
+      } else {
+        A::kill_List_(n);
+      }
+    }
+    for (L *n = B; n; n = n->next)
+      D::fake_sugar(n->poly);
+    return S::minGbasis_(B);
+  }
 };
 
 template <class D> void Drivers<D>::inter_info() {

@@ -64,6 +64,7 @@
   X(DMP_T *, creduire1_poly, creduire1_poly, (DMP_T * t, DMP_L * l, DMP_COEF & u, DMP_T * &q),               \
     SUCRE_DIV::head_division, (t, l, u, q))                                                                  \
   X(DMP_L *, squarefree, squarefree, (DMP_L * l), SUCRE_OPS::squarefree, (l))                                \
+  X(DMP_L *, SUCRE_MC(linear_Groebner__, _d), linear_Groebner_d, (DMP_L * l), SUCRE_OPS::linear_groebner, (l)) \
   X(DMP_L *, pass1, pass1, (DMP_L * l), SUCRE_OPS::pass1, (l))
 
 #define SUCRE_DECLARE(ret, name, member, params, gen, args) ret name params;

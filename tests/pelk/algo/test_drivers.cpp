@@ -417,3 +417,95 @@ TYPED_TEST(Drivers, InterruptedQuotientReturnsWhatItReached) {
 }
 
 } // namespace
+
+namespace {
+
+TYPED_TEST(Drivers, LinearBasisIsGaussianElimination) {
+  using P = typename TestFixture::P;
+  this->setup(3);
+  const struct {
+    std::vector<std::string> in, out;
+  } rows[] = {
+      // The second input reduces to zero and is dropped; inter-reduction leaves x0 and x1.
+      {{"x0 + x1", "2*x0 + 2*x1", "x0 - x1"}, {"x0", "x1"}},
+      {{"2*x1 + 4*x2 - 2", "x0 + x1 + x2", "x0 - x2 + 1"}, {"x1 + 2*x2 - 1", "x0 - x2 + 1"}},
+      {{"3*x2 - 6"}, {"x2 - 2"}},
+  };
+  for (const auto &row : rows) {
+    typename TestFixture::L *r = TestFixture::D::linear_Groebner_d(P::parse_list(row.in));
+    std::vector<std::string> got, want;
+    for (auto *n = r; n; n = n->next)
+      got.push_back(P::text(P::dense(n->poly, 0)));
+    for (const std::string &s : row.out)
+      want.push_back(P::text(P::dense(P::parse(s), 0)));
+    EXPECT_EQ(got, want) << row.in[0];
+  }
+  EXPECT_EQ(TestFixture::D::linear_Groebner_d(nullptr), nullptr);
+}
+
+// The information levels of the option words show in the run's messages: the degree banner for any
+// level, the closing title only at level 1.
+TYPED_TEST(Drivers, OptionWordsSetTheInformationLevels) {
+  using P = typename TestFixture::P;
+  using D = typename TestFixture::D;
+  this->setup(2);
+  want_quiet = 0;
+  const struct {
+    const char *s1, *s2;
+    bool banner, title;
+  } rows[] = {{"info", "redcrit", true, true}, {"redcrit", "redcrit", true, false}, {"x", "", false, false}};
+  for (const auto &row : rows) {
+    const size_t before = this->log_stream.text().size();
+    D::call_Groeb_d(P::parse_list({"x0^2 - x1", "x0*x1 - 1"}), row.s1, row.s2);
+    const std::string said = this->log_stream.text().substr(before);
+    EXPECT_EQ(said.find("-- degree") != std::string::npos, row.banner) << row.s1 << " " << row.s2 << ":\n" << said;
+    EXPECT_EQ(said.find("THE GROEBNER BASIS POLYNOMIALS") != std::string::npos, row.title)
+        << row.s1 << " " << row.s2 << ":\n"
+        << said;
+  }
+}
+
+TYPED_TEST(Drivers, SetUpReachesThePolynomialsAndInformationReachesTheSugarPackage) {
+  using D = typename TestFixture::D;
+  using M = typename TestFixture::A::I::M;
+  for (unsigned n : {3u, 7u, 2u}) {
+    D::set(n, n, 0);
+    EXPECT_EQ(M::nb_var(), n);
+  }
+  static int reached = 0;
+  void (*saved)(void) = D::Ops::S::Ops::handler;
+  D::Ops::S::Ops::handler = [] { ++reached; };
+  EXPECT_EQ(D::Ops::handler, &D::Ops::inter_info);
+  const size_t before = this->log_stream.text().size();
+  D::Ops::handler();
+  D::Ops::S::Ops::handler = saved;
+  EXPECT_EQ(this->log_stream.text().substr(before), "Groebner package ok\n");
+  EXPECT_EQ(reached, 1);
+  reached = 0;
+}
+
+// I : J with the strict option: the generators are taken modulo I and those in I are dropped.
+TEST_F(DriversTwoBlocks, StrictQuotientKeepsOnlyWhatIsNotInTheIdeal) {
+  using D = GfcBuild::D;
+  using P = Poly<GfcBuild>;
+  this->setup(4, true);
+  want_elim = 1;
+  want_block = 1;
+  want_quotient_strict = 1;
+  const std::vector<std::string> I = {"x1^3", "x1^2*x2", "x2^3*x3", "x3^2*x1"};
+  L *r = D::quotient_dd(P::parse_list(I), P::parse_list({"x1", "x2*x3"}), nullptr);
+  L *G = D::Groebner_d(P::parse_list(I), 0, 0, nullptr);
+  ASSERT_NE(r, nullptr);
+  for (L *n = r; n; n = n->next) {
+    typename GfcBuild::A::Coef u;
+    T *q;
+    T *rest = D::byNormalForm_d(n->poly, G, u, q);
+    EXPECT_EQ(P::dense(rest, 0), P::dense(n->poly, 0)) << "reduced modulo I";
+  }
+  // With I added back, the reduced basis is Singular's I : J.
+  want_elim = 0;
+  L *all = D::Groebner_d(A::append_List_(r, P::parse_list(I)), 0, 0, nullptr);
+  this->expect_basis(all, this->cases_of("q3"));
+}
+
+} // namespace
