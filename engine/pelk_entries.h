@@ -63,6 +63,9 @@ int Pelk_compute_Hilbert_VGF(int32_t *out, uint32_t size, const uint16_t *const 
                              int32_t *degree, int32_t *dim);
 int Pelk_compute_Hilbert_GFC(int32_t *out, uint32_t size, const uint8_t *const *leading, uint32_t n,
                              int32_t *degree, int32_t *dim);
+/* Degree (value of the reduced numerator at 1) and dimension of the same ideal. Returns 1. */
+int Pelk_compute_Degree_VGF(const uint16_t *const *leading, uint32_t n, int32_t *degree, int32_t *dim);
+int Pelk_compute_Degree_GFC(const uint8_t *const *leading, uint32_t n, int32_t *degree, int32_t *dim);
 
 /* The library's allocation hooks, defined by the engine's integer build: memory from the engine's
  * shared pool (never given back singly); the delete hook ends the process with status 4. */

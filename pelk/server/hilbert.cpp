@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pelk/runtime/BigDexp.h"
+#include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
@@ -241,6 +243,35 @@ univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
     }
     t = nt;
   }
+  return a;
+}
+
+univarpoly *PK(inserer)(univarpoly *a, univarpoly *b) {
+  if (!a || !b)
+    return a;
+  univarpoly *prev = a;
+  for (univarpoly *t = b->next; t; t = t->next) {
+    while (prev->next && prev->next->deg < t->deg)
+      prev = prev->next;
+    if (prev->next && prev->next->deg == t->deg) {
+      prev->next->coef += t->coef;
+      if (prev->next->coef == 0)
+        prev->next = prev->next->next;
+    } else {
+      univarpoly *c = PK(new_Hilb_Poly)();
+      c->deg = t->deg;
+      c->coef = t->coef;
+      c->next = prev->next;
+      prev = prev->next = c;
+    }
+  }
+  return a;
+}
+
+univarpoly *PK(old_add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
+  PK(inserer)(a, b);
+  if (b)
+    PK(kill_all_Hilb_Poly)(b);
   return a;
 }
 
@@ -796,6 +827,119 @@ univarpoly *PK(start_Hilbert)(cogen *s, unsigned n, univarpoly *&reduced, int &d
   return num;
 }
 
+unsigned current_nb_var() {
+#if PELK_VGF
+  return Nombre_variables_BigDexp();
+#else
+  return Nombre_variables_DRLDRL();
+#endif
+}
+
+unsigned lead_exponent(const uint64_t *m, unsigned i) {
+#if PELK_VGF
+  return extraire_BigDexp(m, i);
+#else
+  return extraire_DRLDRL(m, i);
+#endif
+}
+
+univarpoly *PK(in_Hilb_Poly)(BUS &bus) {
+  int k = 0, ignored = 0;
+  bus >> k >> ignored;
+  univarpoly *p = term(0, 0, nullptr);
+  univarpoly *last = p;
+  for (Messages m;;) {
+    bus >> m;
+    if (m != MSG_PELK_SUP && m != MSG_PELK_LAST_SUP)
+      break;
+    Messages deg;
+    int coef = 0;
+    bus >> deg >> coef;
+    last = last->next = term(static_cast<uint32_t>(deg), coef, nullptr);
+    if (m == MSG_PELK_LAST_SUP)
+      break;
+  }
+  const int n = static_cast<int>(current_nb_var());
+  for (int i = k < 0 ? 0 : k; i < n && p->next; ++i)
+    p = times_one_minus(p, 1);
+  return PK(eliminate_zeros)(p);
+}
+
+cogen *PK(create_stairs)(StairList l) {
+  cogen *head = nullptr;
+  cogen **tail = &head;
+  for (; l; l = l->next) {
+    if (!l->poly)
+      continue;
+    cogen *c = PK(new_staircase_mox)();
+    c->lead = 0;
+    for (unsigned i = 0; i < stair_nb_var; ++i)
+      set_lane(c, i, lead_exponent(dmp::mono(l->poly), i));
+    *tail = c;
+    tail = &c->next;
+  }
+  *tail = nullptr;
+  return head;
+}
+
+int PK(compare_polys)(StairList a, StairList b) {
+#if PELK_VGF
+  using Api = api_DMP__BigDexp__VGF;
+#else
+  using Api = api_DMP__DRLDRL__GFC;
+#endif
+  const int da = Api::totalDegree_(a->poly), db = Api::totalDegree_(b->poly);
+  return da < db ? -1 : da > db ? 1 : 0;
+}
+
+namespace {
+
+// The recursion wants a minimal generating set. A unit ideal keeps one cell 1 in front; otherwise
+// cells divisible by another go (degree order first, so that a divisor precedes its multiples).
+cogen *minimal_staircase(cogen *s) {
+  for (cogen *c = s; c; c = c->next)
+    if (is_null(c)) {
+      cogen *one = PK(copy_one_staircase)(c);
+      PK(kill_all_staircase)(s);
+      one->next = nullptr;
+      return one;
+    }
+  bool minimal = true;
+  for (cogen *a = s; a && minimal; a = a->next)
+    for (cogen *b = s; b && minimal; b = b->next)
+      minimal = a == b || !divides(a, b);
+  if (!minimal) {
+    PK(trier_escalier)(s);
+    s = PK(minimiser)(s);
+  }
+  return s;
+}
+
+} // namespace
+
+univarpoly *PK(start_Hilbert)(StairList l, univarpoly *&reduced, int &dim, int &deg) {
+  const unsigned n = current_nb_var();
+  PK(init_Objet_staircase)(n);
+  cogen *s = minimal_staircase(PK(create_stairs)(l));
+  PK(init_Objet_Hilb_Poly)();
+  return PK(start_Hilbert)(s, n, reduced, dim, deg);
+}
+
+univarpoly *PK(compute_Hilbert)(StairList l, univarpoly *&reduced, int &dim, int &deg) {
+  return PK(start_Hilbert)(l, reduced, dim, deg);
+}
+
+void PK(hilbertFunction)(StairList l, int &dim, int &deg) {
+  if (!l)
+    return;
+  univarpoly *reduced = nullptr;
+  univarpoly *num = PK(compute_Hilbert)(l, reduced, dim, deg);
+  if (reduced && reduced != num)
+    PK(kill_all_Hilb_Poly)(reduced);
+  if (num)
+    PK(kill_all_Hilb_Poly)(num);
+}
+
 cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n) {
   PK(init_Objet_staircase)(n);
   cogen *s = nullptr;
@@ -828,9 +972,11 @@ cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, uns
 
 namespace {
 
+// Steps shared by the series and the degree requests: the minimal basis of the monomial ideal, then
+// the series. Leaves want_quiet at 1, as a request does.
 template <class Exponent>
-int compute_hilbert(int *out, unsigned capacity, const Exponent *const *leads, unsigned m, unsigned n,
-                    int *numdeg, int *dim) {
+PELK_SERVER_NS::univarpoly *run_hilbert(const Exponent *const *leads, unsigned m, unsigned n,
+                                        PELK_SERVER_NS::univarpoly *&reduced, int &dim, int &deg) {
   using namespace PELK_SERVER_NS;
   want_quiet = 1;
   const int saved = want_mingbasis_only;
@@ -838,26 +984,46 @@ int compute_hilbert(int *out, unsigned capacity, const Exponent *const *leads, u
   cogen *s = mingbasis_of_monomials(leads, m, n);
   want_mingbasis_only = saved;
   PK(init_Objet_Hilb_Poly)();
+  reduced = nullptr;
+  dim = deg = 0;
+  return PK(start_Hilbert)(s, n, reduced, dim, deg);
+}
+
+template <class Exponent>
+int compute_hilbert(int *out, unsigned capacity, const Exponent *const *leads, unsigned m, unsigned n,
+                    int *numdeg, int *dim) {
+  using namespace PELK_SERVER_NS;
   univarpoly *reduced = nullptr;
   int d = 0, deg = 0;
-  PK(start_Hilbert)(s, n, reduced, d, deg);
+  run_hilbert(leads, m, n, reduced, d, deg);
   *numdeg = PK(coerce_Hilbert)(out, capacity, reduced);
   *dim = d;
+  return 1;
+}
+
+template <class Exponent>
+int compute_degree(const Exponent *const *leads, unsigned m, unsigned n, int *deg, int *dim) {
+  PELK_SERVER_NS::univarpoly *reduced = nullptr;
+  run_hilbert(leads, m, n, reduced, *dim, *deg);
   return 1;
 }
 
 } // namespace
 
 #if PELK_VGF
-#include "pelk/runtime/BigDexp.h"
 extern "C" int Pelk_compute_Hilbert_VGF(int *out, unsigned capacity, const uint16_t *const *leads, unsigned n,
                                         int *numdeg, int *dim) {
   return compute_hilbert(out, capacity, leads, n, Nombre_variables_BigDexp(), numdeg, dim);
 }
+extern "C" int Pelk_compute_Degree_VGF(const uint16_t *const *leads, unsigned n, int *deg, int *dim) {
+  return compute_degree(leads, n, Nombre_variables_BigDexp(), deg, dim);
+}
 #else
-#include "pelk/runtime/DRLDRL.h"
 extern "C" int Pelk_compute_Hilbert_GFC(int *out, unsigned capacity, const uint8_t *const *leads, unsigned n,
                                         int *numdeg, int *dim) {
   return compute_hilbert(out, capacity, leads, n, Nombre_variables_DRLDRL(), numdeg, dim);
+}
+extern "C" int Pelk_compute_Degree_GFC(const uint8_t *const *leads, unsigned n, int *deg, int *dim) {
+  return compute_degree(leads, n, Nombre_variables_DRLDRL(), deg, dim);
 }
 #endif

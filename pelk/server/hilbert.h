@@ -7,6 +7,11 @@
 
 #include "pelk/runtime/lanes.h"
 #include "pelk/server/build.h"
+#if PELK_VGF
+#include "pelk/runtime/DMP__BigDexp__VGF.h"
+#else
+#include "pelk/runtime/DMP__DRLDRL__GFC.h"
+#endif
 
 struct BUS;
 
@@ -74,6 +79,10 @@ univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a);
 univarpoly *PK(duplicate_Hilb_Poly)(univarpoly *p);
 univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
 univarpoly *PK(mul_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
+// Adds b's terms into a in one pass; b is left alone (cells of a that cancel are unlinked, not pooled).
+univarpoly *PK(inserer)(univarpoly *a, univarpoly *b);
+// inserer, then b goes back to the pool.
+univarpoly *PK(old_add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b);
 univarpoly *PK(div_Hilb_Poly)(univarpoly *p);
 univarpoly *PK(Hilb_reduc)(univarpoly *p);
 univarpoly *PK(eliminate_zeros)(univarpoly *p);
@@ -81,6 +90,9 @@ int PK(degre_Hilbert)(univarpoly *p);
 // The series as the server mains show it: 1-2*T^2+T^3; "\n0\n" for zero.
 void PK(affiche_Hilbert)(univarpoly *p);
 void PK(out_Hilb_Poly)(BUS &bus, univarpoly *p, int a, int b);
+// Reads what out_Hilb_Poly writes with a = the dimension k: the numerator over (1-T)^k, made a
+// numerator over (1-T)^n for the current n variables.
+univarpoly *PK(in_Hilb_Poly)(BUS &bus);
 // Writes the coefficients (low 32 bits) into values[0..d]; d, or -1 for zero or d >= capacity.
 int PK(coerce_Hilbert)(int *values, unsigned capacity, univarpoly *p);
 
@@ -99,6 +111,25 @@ extern int PK(count), PK(pourf_v), PK(pourf_h);
 // power of (1-T) in reduced, dim and deg.
 univarpoly *PK(start_Hilbert)(cogen *s, unsigned n, univarpoly *&reduced, int &dim, int &deg);
 
+// The build's polynomial list: the leading terms of its polynomials span the ideal.
+#if PELK_VGF
+using StairList = List_DMP__BigDexp__VGF;
+#else
+using StairList = List_DMP__DRLDRL__GFC;
+#endif
+
+// One cell per non-zero polynomial of the list, in list order: the exponents of its leading term.
+cogen *PK(create_stairs)(StairList l);
+// List cells by the total degree of their polynomials' leading monomials: -1, 0 or 1.
+int PK(compare_polys)(StairList a, StairList b);
+// The whole computation on the leading monomials of a list, over the current variables. The
+// staircase is cut down to a minimal generating set first when the list's leading monomials are not
+// one (a basis that is not reduced); a minimal list is taken as it is.
+univarpoly *PK(start_Hilbert)(StairList l, univarpoly *&reduced, int &dim, int &deg);
+univarpoly *PK(compute_Hilbert)(StairList l, univarpoly *&reduced, int &dim, int &deg);
+// dim and deg only; both numerators go back to the pool. A null list leaves dim and deg as they are.
+void PK(hilbertFunction)(StairList l, int &dim, int &deg);
+
 // Staircase of m raw exponent vectors (one StairExponent per variable each), reduced to the minimal
 // generating set of their ideal. Stands where the Groebner driver's minimal-basis pass (with
 // want_mingbasis_only) would run on the one-term polynomials; for monomials it is the same set.
@@ -111,4 +142,7 @@ int Pelk_compute_Hilbert_VGF(int *out, unsigned capacity, const uint16_t *const 
                              int *numdeg, int *dim);
 int Pelk_compute_Hilbert_GFC(int *out, unsigned capacity, const uint8_t *const *leads, unsigned n,
                              int *numdeg, int *dim);
+// Dimension and degree of the monomial ideal of the n leading exponent vectors.
+int Pelk_compute_Degree_VGF(const uint16_t *const *leads, unsigned n, int *deg, int *dim);
+int Pelk_compute_Degree_GFC(const uint8_t *const *leads, unsigned n, int *deg, int *dim);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/messages.h"
@@ -391,6 +393,193 @@ TEST(SERVER_SUITE(Hilbert), TalksOnlyWhenNotQuiet) {
     else
       EXPECT_NE(std::string::npos, said.find("\n1 horizontal splits of staircase were done\n"
                                              "\n0 vertical splits of staircase were done\n"));
+  }
+}
+
+} // namespace
+
+#include "engine/pelk_entries.h"
+
+namespace {
+
+// The list forms take the leading terms of real polynomials, as the decomposition and the mains hand
+// them over. Library start-up changes process-wide settings: each check runs in a child of its own.
+#if PELK_VGF
+using ListApi = api_DMP__BigDexp__VGF;
+void start_library(unsigned n) {
+  Pelk_urgent_init_VGF();
+  Pelk_set_vars_VGF(n, n);
+  const uint32_t prime = 65521;
+  Pelk_set_Coeffs_VGF(1, &prime);
+}
+#else
+using ListApi = api_DMP__DRLDRL__GFC;
+void start_library(unsigned n) {
+  Pelk_urgent_init_GFC();
+  Pelk_set_vars_GFC(n, n);
+}
+#endif
+
+// A polynomial from (exponents, coefficient) terms; a null entry in a list stands for zero.
+ListApi::Term *poly(const std::vector<std::pair<std::vector<uint16_t>, uint32_t>> &terms) {
+  ListApi::Term *p = nullptr;
+  for (const auto &[e, c] : terms)
+    p = ListApi::add__dd(p, ListApi::monom_raw_(e.data(), c));
+  return p;
+}
+
+ListApi::List *list_of(const std::vector<ListApi::Term *> &polys) {
+  ListApi::List *l = nullptr;
+  for (size_t i = polys.size(); i-- > 0;)
+    l = ListApi::cons_List_(polys[i], l);
+  return l;
+}
+
+struct ListCase {
+  const char *name;
+  unsigned n;
+  std::vector<std::vector<std::pair<std::vector<uint16_t>, uint32_t>>> polys;
+  Coeffs reduced;
+  int dim, deg;
+};
+
+TEST(SERVER_SUITE(Hilbert), ListFormsReadTheLeadingTerms) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ListCase cases[] = {
+      // x^2 + y, y^2 + x: leading x^2 and y^2.
+      {"two squares", 2, {{{{2, 0}, 1}, {{0, 1}, 1}}, {{{0, 2}, 1}, {{1, 0}, 1}}}, {1, 2, 1}, 0, 4},
+      // x^3*y is a multiple of x^2: a basis that is not reduced gives the same ideal.
+      {"not minimal", 2, {{{{2, 0}, 1}, {{0, 0}, 1}}, {{{3, 1}, 1}, {{1, 0}, 1}}, {{{0, 3}, 1}}}, {1, 2, 2, 1}, 0, 6},
+      // A zero polynomial has no leading term.
+      {"zero skipped", 3, {{{{1, 1, 0}, 1}}, {}, {{{1, 0, 1}, 1}}, {{{0, 1, 1}, 1}}}, {1, 2}, 1, 3},
+      // A constant: the unit ideal, zero series.
+      {"unit", 2, {{{{2, 0}, 1}}, {{{0, 0}, 5}}}, {}, 0, 0},
+  };
+  for (const ListCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto check = [&] {
+      start_library(c.n);
+      std::vector<ListApi::Term *> polys;
+      for (const auto &p : c.polys)
+        polys.push_back(poly(p));
+      ListApi::List *l = list_of(polys);
+      univarpoly *reduced = nullptr;
+      int dim = -7, deg = -7;
+      PK(compute_Hilbert)(l, reduced, dim, deg);
+      int fdim = -7, fdeg = -7;
+      PK(hilbertFunction)(l, fdim, fdeg);
+      int ndim = -7, ndeg = -7;
+      PK(hilbertFunction)(nullptr, ndim, ndeg);
+      const bool ok = dense(reduced) == c.reduced && dim == c.dim && deg == c.deg && fdim == c.dim &&
+                      fdeg == c.deg && ndim == -7 && ndeg == -7;
+      if (!ok)
+        std::fprintf(stderr, "dim %d deg %d / %d %d\n", dim, deg, fdim, fdeg);
+      std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(SERVER_SUITE(Hilbert), StaircaseFollowsListOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto check = [] {
+    start_library(3);
+    ListApi::List *l = list_of({poly({{{0, 0, 4}, 1}}), nullptr, poly({{{2, 1, 0}, 3}, {{0, 0, 1}, 1}})});
+    PK(init_Objet_staircase)(3);
+    cogen *s = PK(create_stairs)(l);
+    const bool ok = s && s->next && !s->next->next && PK(size_staircase)(s) == 2;
+    std::vector<unsigned> got;
+    for (cogen *c = s; c; c = c->next)
+      for (unsigned i = 0; i < 3; ++i)
+        got.push_back(StairLanes::get(c->exps()[i / stair_lanes_per_word], i % stair_lanes_per_word));
+    // x^2*y + z against z^4: 3 before 4, whatever the variables.
+    ListApi::List *third = l->next->next;
+    const bool order = PK(compare_polys)(third, l) == -1 && PK(compare_polys)(l, third) == 1 &&
+                       PK(compare_polys)(l, l) == 0;
+    std::exit(ok && order && got == std::vector<unsigned>{0, 0, 4, 2, 1, 0} ? 0 : 1);
+  };
+  EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
+}
+
+// The degree entry gives what the series entry's numerator says at T = 1.
+TEST(SERVER_SUITE(Hilbert), DegreeEntryAgreesWithKeptAnswers) {
+  std::vector<FixtureCase> cases = read_fixtures();
+  FixtureCase small;
+  small.name = "x^2, y";
+  small.n = 2;
+  small.gens = {{2, 0}, {0, 1}};
+  small.dim = 0;
+  small.mult = 2;
+  cases.push_back(small);
+  for (const FixtureCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_variables(c.n);
+    const Leads leads(c.gens);
+    int deg = -7, dim = -7;
+    want_quiet = 0;
+#if PELK_VGF
+    EXPECT_EQ(1, Pelk_compute_Degree_VGF(leads.data(), leads.size(), &deg, &dim));
+#else
+    EXPECT_EQ(1, Pelk_compute_Degree_GFC(leads.data(), leads.size(), &deg, &dim));
+#endif
+    EXPECT_EQ(1, want_quiet);
+    EXPECT_EQ(c.dim, dim);
+    EXPECT_EQ(c.mult, deg);
+  }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, int64_t>> terms_of(univarpoly *p) {
+  std::vector<std::pair<uint32_t, int64_t>> t;
+  for (univarpoly *c = p ? p->next : nullptr; c; c = c->next)
+    t.emplace_back(c->deg, c->coef);
+  return t;
+}
+
+TEST(SERVER_SUITE(Hilbert), InsertLeavesItsSecondSeries) {
+  PK(init_Objet_Hilb_Poly)();
+  univarpoly *a = series_of({{0, 1}, {2, -2}, {5, 1}});
+  univarpoly *b = series_of({{1, 4}, {2, 2}, {7, -1}});
+  PK(inserer)(a, b);
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int64_t>>{{0, 1}, {1, 4}, {5, 1}, {7, -1}}), terms_of(a));
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int64_t>>{{1, 4}, {2, 2}, {7, -1}}), terms_of(b));
+  const int free_before = PK(how_much_Hilb_Poly)();
+  PK(old_add_Hilb_Poly_dd)(a, b);
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int64_t>>{{0, 1}, {1, 8}, {2, 2}, {5, 1}, {7, -2}}), terms_of(a));
+  // b's four cells come back; the term of degree 2 took one new cell.
+  EXPECT_EQ(free_before + 3, PK(how_much_Hilb_Poly)());
+}
+
+// What the Hilbert reply writes reads back as the numerator over (1-T)^n.
+TEST(SERVER_SUITE(Hilbert), ReplyReadsBackAsTheFullNumerator) {
+  const struct {
+    unsigned n;
+    Exps gens;
+  } cases[] = {{2, {{2, 0}, {0, 2}}}, {3, {{1, 1, 0}, {1, 0, 1}, {0, 1, 1}}}, {4, {{1, 1, 0, 0}, {0, 0, 1, 1}}},
+               {2, {{0, 0}}}};
+  for (const auto &c : cases) {
+    const Result r = compute(c.n, c.gens);
+    set_variables(c.n);
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    {
+      BUS out(fds[1]);
+      PK(init_Objet_Hilb_Poly)();
+      std::vector<std::pair<uint32_t, int64_t>> terms;
+      for (size_t d = 0; d < r.reduced.size(); ++d)
+        if (r.reduced[d])
+          terms.emplace_back(uint32_t(d), r.reduced[d]);
+      PK(out_Hilb_Poly)(out, series_of(terms), r.dim, r.deg);
+      out.flush();
+    }
+    close(fds[1]);
+    BUS in(fds[0]);
+    univarpoly *back = PK(in_Hilb_Poly)(in);
+    EXPECT_EQ(r.num, dense(back)) << c.n;
+    close(fds[0]);
   }
 }
 
