@@ -225,6 +225,8 @@ template <class D> struct Drivers {
 
   static L *quotient(L *I, L *J, BUS *bus, Outcome &outcome) {
     outcome = Outcome::finished;
+    if (uses_variable0(I) || uses_variable0(J))
+      return refuse("quotient", I, J, outcome);
     L *strict = want_quotient_strict ? A::copy_List_(I) : nullptr;
     if (!J) {
       A::kill_all_List_(I);
@@ -234,18 +236,27 @@ template <class D> struct Drivers {
       Fatal("Cas pas fait display I:(...,...)\n");
     Stderr("#C Step %d\n", 1);
     L *r = quotient(A::copy_List_(I), J->poly, bus, outcome);
-    int k = 2;
-    for (L *n = J->next; n && !want_quotient_display && outcome == Outcome::finished; n = n->next, ++k) {
+    L *n = J->next;
+    for (int k = 2; n && !want_quotient_display && outcome == Outcome::finished; n = n->next, ++k) {
       Stderr("#C Step %d\n", k);
       L *q = quotient(A::copy_List_(I), n->poly, bus, outcome);
       if (outcome != Outcome::finished) {
         A::kill_all_List_(q);
+        n = n->next;
         break;
       }
       r = intersect(r, q, bus, outcome);
     }
+    // Generators left unused after an early end go back to their pool.
+    for (; n; n = n->next)
+      A::kill_all_(n->poly);
     A::kill_all_List_(I);
     A::free_all_List_(J);
+    if (outcome == Outcome::refused) {
+      A::kill_all_List_(r);
+      A::kill_all_List_(strict);
+      return nullptr;
+    }
     if (strict && r && !want_quotient_display && outcome == Outcome::finished) {
       Outcome g;
       L *G = groebner(strict, 0, 0, bus, g);

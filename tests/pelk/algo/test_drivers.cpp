@@ -356,6 +356,8 @@ TYPED_TEST(Drivers, InputsUsingTheAuxiliaryVariableAreRefused) {
       {"intersect", {"x1"}, {"x2 + x0^2"}},
       {"quotient", {"x1^2", "x0 + x2"}, {"x1"}},
       {"quotient", {"x1^2"}, {"x1*x0"}},
+      // Refused before the first step: no partial work on the first generator.
+      {"quotient", {"x1^2", "x2"}, {"x1", "x2 - x0"}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
@@ -364,13 +366,18 @@ TYPED_TEST(Drivers, InputsUsingTheAuxiliaryVariableAreRefused) {
     const std::string before = this->log_stream.text();
     if (std::string(row.what) == "intersect")
       r = D::intersect_dd(P::parse_list(row.I), P::parse_list(row.J), nullptr, outcome);
-    else
+    else if (row.J.size() == 1)
       r = D::quotient_dd(P::parse_list(row.I), P::parse(row.J[0]), nullptr, outcome);
+    else
+      r = D::quotient_dd(P::parse_list(row.I), P::parse_list(row.J), nullptr, outcome);
     EXPECT_EQ(r, nullptr);
     EXPECT_EQ(outcome, sucre::Outcome::refused);
-    EXPECT_EQ(this->log_stream.text().substr(before.size()),
-              std::string("Error: ") + row.what +
-                  ": the ideals must not involve variable 0 (the auxiliary variable) !\n");
+    const std::string said = this->log_stream.text().substr(before.size());
+    EXPECT_NE(said.find(std::string("Error: ") + row.what +
+                        ": the ideals must not involve variable 0 (the auxiliary variable) !\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("#C Step"), std::string::npos) << said;
     EXPECT_EQ(D::take_outcome(), sucre::Outcome::refused);
   }
 }
