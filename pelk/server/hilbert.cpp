@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#if PELK_VGF
+#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
+#endif
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/allocator.h"
@@ -940,6 +943,59 @@ void PK(hilbertFunction)(StairList l, int &dim, int &deg) {
     PK(kill_all_Hilb_Poly)(num);
 }
 
+#if PELK_VGF
+
+namespace {
+
+// Requests may come after the monomial type alone was given its variables: the whole chain is set to
+// its n variables.
+void set_chain(unsigned n) {
+  api_SUCRE__DMP__BigDexp__VGF::init();
+  api_SUCRE__DMP__BigDexp__VGF::set(n, n, 0);
+}
+
+// One-term polynomials of coefficient one through the drivers' minimal-basis pass (no Buchberger
+// run), over the current variables.
+StairList minimal_monomial_basis(const StairExponent *const *leads, unsigned m) {
+  using Polys = api_DMP__BigDexp__VGF;
+  StairList l = nullptr;
+  for (unsigned k = 0; k < m; ++k)
+    l = Polys::cons_List_(Polys::monom_raw_(leads[k], 1u), l);
+  const int saved = want_mingbasis_only;
+  want_mingbasis_only = 1;
+  StairList basis = api_SUCRE__DMP__BigDexp__VGF::Groebner_d(l, 0, 0, nullptr);
+  want_mingbasis_only = saved;
+  return basis;
+}
+
+} // namespace
+
+cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n) {
+  set_chain(n);
+  StairList basis = minimal_monomial_basis(leads, m);
+  PK(init_Objet_staircase)(n);
+  cogen *s = PK(create_stairs)(basis);
+  api_DMP__BigDexp__VGF::kill_all_List_(basis);
+  return s;
+}
+
+namespace {
+// The series of the ideal of m raw exponent vectors in n variables.
+univarpoly *series_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n, univarpoly *&reduced,
+                                int &dim, int &deg) {
+  set_chain(n);
+  StairList basis = minimal_monomial_basis(leads, m);
+  univarpoly *num = PK(start_Hilbert)(basis, reduced, dim, deg);
+  api_DMP__BigDexp__VGF::kill_all_List_(basis);
+  return num;
+}
+} // namespace
+
+#else
+
+// The two-block polynomials hold block degrees below 128 while a staircase cell holds exponents up
+// to 255: single-prime requests take the minimal generators on the staircase cells, the same set the
+// drivers' minimal-basis pass leaves.
 cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n) {
   PK(init_Objet_staircase)(n);
   cogen *s = nullptr;
@@ -968,6 +1024,17 @@ cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, uns
   return kept;
 }
 
+namespace {
+univarpoly *series_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n, univarpoly *&reduced,
+                                int &dim, int &deg) {
+  cogen *s = mingbasis_of_monomials(leads, m, n);
+  PK(init_Objet_Hilb_Poly)();
+  return PK(start_Hilbert)(s, n, reduced, dim, deg);
+}
+} // namespace
+
+#endif
+
 } // namespace PELK_SERVER_NS
 
 namespace {
@@ -979,14 +1046,9 @@ PELK_SERVER_NS::univarpoly *run_hilbert(const Exponent *const *leads, unsigned m
                                         PELK_SERVER_NS::univarpoly *&reduced, int &dim, int &deg) {
   using namespace PELK_SERVER_NS;
   want_quiet = 1;
-  const int saved = want_mingbasis_only;
-  want_mingbasis_only = 1;
-  cogen *s = mingbasis_of_monomials(leads, m, n);
-  want_mingbasis_only = saved;
-  PK(init_Objet_Hilb_Poly)();
   reduced = nullptr;
   dim = deg = 0;
-  return PK(start_Hilbert)(s, n, reduced, dim, deg);
+  return series_of_monomials(leads, m, n, reduced, dim, deg);
 }
 
 template <class Exponent>

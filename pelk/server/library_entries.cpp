@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/pelk_entries.h"
+#include "pelk/algo/drivers/SUCRE.h"
 #include "pelk/algo/normal/NORMAL.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
@@ -135,7 +136,8 @@ typename Api::List *normal_forms(typename Api::List *targets, typename Api::List
   return head.next;
 }
 
-// Common start of both sides; init_instance starts the side's polynomials.
+// Common start of both sides; init_instance starts the side's package chain (drivers down to the
+// polynomials).
 void start(void (*init_instance)()) {
   human_user = 0;
   pelk_stderr = stderr;
@@ -155,19 +157,19 @@ void start(void (*init_instance)()) {
 extern "C" {
 
 void Pelk_urgent_init_VGF(void) {
-  start([] { A::init_(); });
+  start(init_SUCRE__DMP__BigDexp__VGF);
 }
 void Pelk_urgent_init_GFC(void) {
-  start([] { api_DMP__DRLDRL__GFC::init_(); });
+  start(init_SUCRE__DMP__DRLDRL__GFC);
 }
 
 int Pelk_set_vars_VGF(uint32_t n, uint32_t m) {
   begin_request();
-  A::set_(n, m, 0);
+  set_SUCRE__DMP__BigDexp__VGF(n, m, 0);
   return 1;
 }
 int Pelk_set_vars_GFC(uint32_t n, uint32_t m) {
-  api_DMP__DRLDRL__GFC::set_(n, m, 0);
+  set_SUCRE__DMP__DRLDRL__GFC(n, m, 0);
   return 1;
 }
 
