@@ -188,14 +188,14 @@ sDMP__BigLexp__VGF *shape_polynomial(sDMP__BigLexp__VGF *lead, unsigned xi, int 
 
 namespace ordering {
 const std::vector<unsigned> &last_rejected_primes() { return rejected(); }
-const Timings &last_timings() { return timings(); }
+const Timings &accumulated_timings() { return timings(); }
+void reset_timings() { timings() = {}; }
 } // namespace ordering
 
 sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__VGF *G, int var,
                                                             Boolean param, Boolean build, int estimate) {
   Stderr("[chg]");
   rejected().clear();
-  timings() = {};
   const unsigned P = want_set_vectorize < 0 ? 1u : std::min(unsigned(want_set_vectorize), size_of_vectors);
   const float start = delay();
   A::hMonic_List_(G);
@@ -287,7 +287,8 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
   }
   copy_list.push_back(-1);
   dense_list.push_back(-1);
-  timings().matrix = delay() - start;
+  timings().matrix += delay() - start;
+  ++timings().calls;
 
   const size_t blocks =
       (param ? size_t(std::count_if(position.begin(), position.end() - 1, [](int k) { return k >= 0; }))
@@ -350,7 +351,7 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
     list = Lx::cons_List_(minimal, list);
   }
   A::free_all_(chain);
-  timings().assembly = delay() - assembly_start;
+  timings().assembly += delay() - assembly_start;
   Stderr("\n");
   Stderr("Total chg time: %.2f sec\n", double(delay() - start));
   return list;

@@ -29,12 +29,14 @@ namespace ordering {
 // Positions in the prime vector of the primes the last change of ordering could not use, ascending.
 const std::vector<unsigned> &last_rejected_primes();
 
-// CPU seconds of the parts of the last change of ordering.
+// CPU seconds of the parts of the changes of ordering since the last reset.
 struct Timings {
+  unsigned calls = 0;
   double matrix = 0;             // staircase and the VGF normal forms of the matrix rows
-  std::vector<double> per_prime; // the sparse FGLM of each prime
+  std::vector<double> per_prime; // the sparse FGLM of each prime, in call order
   double assembly = 0;           // the result polynomials
 };
-const Timings &last_timings();
+const Timings &accumulated_timings();
+void reset_timings();
 
 } // namespace ordering
