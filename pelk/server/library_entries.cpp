@@ -11,6 +11,9 @@
 #include "engine/pelk_entries.h"
 #include "pelk/algo/drivers/SUCRE.h"
 #include "pelk/algo/normal/NORMAL.h"
+#include "pelk/algo/ordering/mult_matrix.h"
+#include "pelk/algo/ordering/staircase.h"
+#include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
@@ -270,6 +273,35 @@ uint32_t Pelk_unlucky_primes_VGF(uint32_t *positions, uint32_t room) {
     if (marks[i])
       positions[c++] = i;
   return c;
+}
+
+} // extern "C"
+
+namespace pelk_server_vgf {
+extern int want_fglm_compute_minpol;
+} // namespace pelk_server_vgf
+
+extern "C" {
+
+Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
+                                      int32_t minpoly_only, int32_t estimate) {
+  static bool started = false;
+  if (!started)
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+  started = true;
+  pelk_server_vgf::want_fglm_compute_minpol = -3;
+  const int saved = want_squarefreeform;
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(Nombre_variables_BigDexp(), 0);
+  if (square_free)
+    want_squarefreeform = 1;
+  auto *L = compute_C_Mult_by_xi__BigDexp__VGF(as_list(list), -3, minpoly_only == 0, 1, estimate);
+  want_squarefreeform = saved;
+  // A prime the change of ordering could not use holds zero residues: the engine drops it.
+  for (unsigned i : ordering::last_rejected_primes())
+    if (i < unlucky().size())
+      unlucky()[i] = true;
+  *count = int32_t(api_DMP__BigLexp__VGF::size_List_(L));
+  return reinterpret_cast<Pelk_List>(L);
 }
 
 } // extern "C"
