@@ -57,8 +57,10 @@
 
 namespace dmp {
 
-// The four record kinds, one pool each.
-enum class Kind { Term, List, ListList, Stats };
+// The four record kinds, one pool each. Extern: a record of an algorithm package that reuses the
+// pool code; the record type supplies its pool's state, stride, name and the monomial word count
+// the pool was built for (pool_state(), pool_stride(), pool_name, pool_words()).
+enum class Kind { Term, List, ListList, Stats, Extern };
 
 template <class I> struct Stats;
 
@@ -159,7 +161,9 @@ template <class R> struct Pool {
   static constexpr Kind kind = R::kind;
 
   static PoolState<R> &state() {
-    if constexpr (kind == Kind::Term)
+    if constexpr (kind == Kind::Extern)
+      return R::pool_state();
+    else if constexpr (kind == Kind::Term)
       return State<I>::term;
     else if constexpr (kind == Kind::List)
       return State<I>::list;
@@ -172,7 +176,9 @@ template <class R> struct Pool {
   // Distance between two records of a block: for term cells the slot, the link and the monomial
   // words rounded up to 16 bytes.
   static unsigned stride() {
-    if constexpr (kind == Kind::Term) {
+    if constexpr (kind == Kind::Extern) {
+      return R::pool_stride();
+    } else if constexpr (kind == Kind::Term) {
       unsigned s = 8 * I::M::words() + 16;
       return s % 16 ? 8 * I::M::words() + 32 - s % 16 : s;
     } else {
@@ -207,6 +213,12 @@ template <class R> struct Pool {
   }
 
   static R *alloc_() { return state().root; }
+  static const char *name() {
+    if constexpr (kind == Kind::Extern)
+      return R::pool_name;
+    else
+      return I::pool_name[int(kind)];
+  }
 
   // Follows n links; no check against running off the end.
   static R *rest_(R *r, unsigned n) {

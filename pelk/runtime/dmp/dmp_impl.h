@@ -52,7 +52,7 @@ template <class R> void Pool<R>::gb_() {
   const unsigned bytes = count * st;
   char *block = static_cast<char *>(I::C::allocate(bytes));
   if (!block)
-    Fatal("\nPas assez de memoire dans gb_%s pour %u octets\n", I::pool_name[int(kind)], bytes);
+    Fatal("\nPas assez de memoire dans gb_%s pour %u octets\n", name(), bytes);
   if constexpr (kind == Kind::Term) {
     if (auto misalign = reinterpret_cast<std::uintptr_t>(block) % 16) {
       block += 16 - misalign;
@@ -128,12 +128,16 @@ template <class R> R *Pool<R>::swap_zone_(R *&head) {
 template <class R> int Pool<R>::how_much_() {
   const PoolState<R> &s = state();
   const unsigned per = kind == Kind::Term ? detail::cells_per_term_block : detail::records_per_block;
-  const unsigned element = kind == Kind::Term ? 16 + 8 * I::M::words() : unsigned(sizeof(R));
+  unsigned element = unsigned(sizeof(R));
+  if constexpr (kind == Kind::Term)
+    element = 16 + 8 * I::M::words();
+  else if constexpr (kind == Kind::Extern)
+    element = stride();
   int free = 0;
   for (R *r = s.root; r; r = r->next)
     ++free;
   Output("Nb block %s = %d, Nb elts par block= %u, taille elt= %u,\n libre = %d block(s) + %d\n",
-         I::pool_name[int(kind)], int(s.stat_gb), per, element, free / int(per), free % int(per));
+         name(), int(s.stat_gb), per, element, free / int(per), free % int(per));
   return free;
 }
 
@@ -143,6 +147,11 @@ template <class R> void Pool<R>::init_Objet_() {
     if (w == State<I>::last_Objet)
       return;
     State<I>::last_Objet = w;
+  } else if constexpr (kind == Kind::Extern) {
+    const unsigned w = I::M::words();
+    if (w == R::pool_words())
+      return;
+    R::pool_words() = w;
   }
   PoolState<R> &s = state();
   s.stat_gb = 0;

@@ -1,0 +1,12 @@
+// Buchberger's algorithm with the sugar strategy over BigDexp monomials and VGF coefficients: the named
+// interface (gbasis_SUGAR__DMP__BigDexp__VGF, make_SCrit__BigDexp__VGF, redPo_sugar, ...). Generic source in
+// sugar/sugar.h and sugar/sugar_impl.h.
+#pragma once
+
+#include "pelk/runtime/DMP__BigDexp__VGF.h"
+
+#define DMP_M BigDexp
+#define DMP_C VGF
+#include "pelk/algo/sugar/instance.h"
+#undef DMP_M
+#undef DMP_C

@@ -1,0 +1,938 @@
+// Bodies of the sugar package (declared in sugar/sugar.h). Included only by the two build .cpp
+// files, after their headers, which give sugar::Api<I> (the polynomial's named interface).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "pelk/algo/sugar/sugar.h"
+#include "pelk/runtime/BigDexp.h"
+#include "pelk/runtime/DRLDRL.h"
+#include "pelk/runtime/VGF.h"
+#include "pelk/runtime/bus.h"
+#include "pelk/runtime/dmp/dmp_impl.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/monomial_io.h"
+#include "pelk/runtime/options.h"
+#include "pelk/runtime/printers.h"
+#include "pelk/runtime/timers.h"
+
+namespace sugar {
+
+namespace detail {
+
+template <class I> constexpr bool two_blocks = std::is_base_of_v<DRLDRLPolicy, typename I::M>;
+template <class I> constexpr bool vector_coefficients = std::is_same_v<typename I::C::Coef, VGF>;
+
+// Above this sugar the build's degree slots no longer hold a degree.
+template <class I> constexpr unsigned sugar_limit = two_blocks<I> ? 256 : 65536;
+
+template <class I> void zprint(const uint64_t *m) {
+  if constexpr (two_blocks<I>)
+    zprint_DRLDRL(m);
+  else
+    zprint_BigDexp(m);
+}
+
+// m free of the first `block` variables; without a block (below 1) the build's own rule.
+template <class I> bool eliminated(const uint64_t *m, int block) {
+  if constexpr (two_blocks<I>)
+    return block >= 1 ? is_eliminated_DRLDRL(m, unsigned(block)) : is_eliminated_DRLDRL(m);
+  else
+    return block >= 1 ? is_eliminated_BigDexp(m, unsigned(block)) : is_eliminated_BigDexp(m);
+}
+
+template <class I> unsigned count_pairs(Pair<I> *p) { return dmp::Pool<Pair<I>>::size_(p); }
+
+// Scratch monomials of the current word count, taken at every set-up.
+template <class I> struct Scratch {
+  static inline dmp::Term<I> *cells[3] = {nullptr, nullptr, nullptr};
+  static uint64_t *words(int k) { return dmp::mono(cells[k]); }
+};
+
+// The history files, and the record's temporary name until it is complete.
+constexpr const char *replay_file = "pelk.Rhistory";
+constexpr const char *record_file = "pelk.Whistory";
+constexpr const char *record_part = "pelk.Whistory.part";
+
+// 64-bit FNV-1a, fed word by word.
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void add(uint64_t v) {
+    for (int b = 0; b < 8; ++b) {
+      h ^= (v >> (8 * b)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  }
+};
+
+// What the history of a run depends on: variables and blocks, primes, the options that change
+// which pairs are treated or how they reduce, and the input polynomials in the order of the run.
+template <class I> uint64_t history_key(dmp::ListNode<I> *input) {
+  using M = typename I::M;
+  Fnv f;
+  f.add(0x5355474152ull); // format of this key
+  const unsigned n = M::nb_var();
+  f.add(n);
+  f.add(M::first_block());
+  if constexpr (vector_coefficients<I>) {
+    f.add(size_of_vectors);
+    for (uint32_t i = 0; i < size_of_vectors; ++i)
+      f.add(VGF::_prime[i]);
+  } else {
+    f.add(uint64_t(MAGIC));
+  }
+  for (int o : {want_sugar_strag, want_dGroebner, want_dGroebner_min, want_qhomogene, want_cste})
+    f.add(uint64_t(int64_t(o)));
+  for (auto *l = input; l; l = l->next) {
+    f.add(0xfeed);
+    for (auto *t = l->poly; t; t = t->next) {
+      for (unsigned v = 0; v < n; ++v)
+        f.add(M::get(dmp::mono(t), v));
+      if constexpr (vector_coefficients<I>) {
+        for (uint32_t i = 0; i < size_of_vectors; ++i)
+          f.add(t->coef.v[i]);
+      } else {
+        f.add(t->coef);
+      }
+    }
+  }
+  return f.h;
+}
+
+} // namespace detail
+
+// ---- Sugared polynomials ---------------------------------------------------------------------------
+
+template <class I> dmp::Term<I> *Sugar<I>::wrap(T *p) { return dmp::PolyOps<I>::link_one_(p); }
+
+template <class I> dmp::Term<I> *Sugar<I>::strip(T *h) { return dmp::Pool<T>::kill_(h); }
+
+template <class I> dmp::ListNode<I> *Sugar<I>::strip_List(L *l) {
+  for (L *n = l; n; n = n->next)
+    n->poly = strip(n->poly);
+  return l;
+}
+
+// ---- Pairs ----------------------------------------------------------------------------------------
+
+template <class I> Pair<I> *Sugar<I>::make(T *i, T *j, unsigned s) {
+  P *p = dmp::Pool<P>::new_();
+  p->i = i;
+  p->j = j;
+  p->word = 0;
+  const Word *ti = dmp::mono(i->next);
+  const Word *tj = dmp::mono(j->next);
+  M::lcm(lcm(p), ti, tj);
+  const unsigned d = M::degree(lcm(p));
+  if (want_sugar_strag) {
+    const unsigned a = sugar(i) + d - M::degree(ti);
+    const unsigned b = s + d - M::degree(tj);
+    p->sugar = a > b ? a : b;
+  } else {
+    p->sugar = d;
+  }
+  return p;
+}
+
+template <class I> int Sugar<I>::comp(P *a, P *b) {
+  if (a->sugar != b->sugar)
+    return a->sugar < b->sugar ? -1 : 1;
+  return M::compare(lcm(a), lcm(b));
+}
+
+template <class I> bool Sugar<I>::critB(const Word *t, const Word *l, const Word *ti, const Word *tj) {
+  if (!M::divides(t, l))
+    return false;
+  // t, ti and tj divide l, so lcm(t, ti) equals l exactly when their degrees agree.
+  Word *u = detail::Scratch<I>::words(0);
+  const unsigned d = M::degree(l);
+  M::lcm(u, t, ti);
+  if (M::degree(u) == d)
+    return false;
+  M::lcm(u, t, tj);
+  return M::degree(u) != d;
+}
+
+template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
+  P head;
+  P *tail = &head;
+  while (pairs) {
+    if (critB(t, lcm(pairs), dmp::mono(pairs->i->next), dmp::mono(pairs->j->next))) {
+      pairs = dmp::Pool<P>::kill_(pairs);
+    } else {
+      tail = tail->next = pairs;
+      pairs = pairs->next;
+    }
+  }
+  tail->next = nullptr;
+  return head.next;
+}
+
+template <class I> bool Sugar<I>::critT(P *p) {
+  return M::eq_mul(lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next));
+}
+
+template <class I> Pair<I> *Sugar<I>::critMonD1(const Word *m, P *pairs) {
+  P head;
+  P *tail = &head;
+  while (pairs) {
+    if (M::divides(m, lcm(pairs))) {
+      pairs = dmp::Pool<P>::kill_(pairs);
+    } else {
+      tail = tail->next = pairs;
+      pairs = pairs->next;
+    }
+  }
+  tail->next = nullptr;
+  return head.next;
+}
+
+// On a list sorted by comp: of a run of equal lcms one pair survives, later pairs whose lcm is a
+// multiple of a kept lcm go, and a coprime pair goes unless a pair of the same lcm follows it.
+template <class I> Pair<I> *Sugar<I>::critMTonD1(P *pairs) {
+  using Pool = dmp::Pool<P>;
+  P *k;
+  for (;;) {
+    P *p = pairs;
+    if (!p)
+      return nullptr;
+    if (!p->next) {
+      if (critT(p)) {
+        Pool::kill_(p);
+        return nullptr;
+      }
+      return p;
+    }
+    if (!M::eq(lcm(p->next), lcm(p))) {
+      p->next = critMonD1(lcm(p), p->next);
+      if (critT(p)) {
+        pairs = Pool::kill_(p);
+        continue;
+      }
+    } else if (critT(p)) {
+      p->next = Pool::kill_(p->next);
+    } else {
+      pairs = Pool::kill_(p);
+      continue;
+    }
+    k = p;
+    break;
+  }
+  P *const first = k;
+  for (;;) {
+    P *q = k->next;
+    if (!q)
+      return first;
+    if (!q->next) {
+      if (critT(q))
+        k->next = Pool::kill_(q);
+      return first;
+    }
+    if (!M::eq(lcm(q->next), lcm(q))) {
+      q->next = critMonD1(lcm(q), q->next);
+      if (critT(q))
+        k->next = Pool::kill_(q);
+      else
+        k = q;
+    } else if (critT(q)) {
+      q->next = Pool::kill_(q->next);
+      k = q;
+    } else {
+      k->next = Pool::kill_(q);
+    }
+  }
+}
+
+template <class I> Pair<I> *Sugar<I>::updatD(P *fresh, P *old) {
+  P head;
+  P *tail = &head;
+  while (fresh && old) {
+    if (comp(fresh, old) < 0) {
+      tail = tail->next = fresh;
+      fresh = fresh->next;
+    } else {
+      tail = tail->next = old;
+      old = old->next;
+    }
+  }
+  tail->next = fresh ? fresh : old;
+  return head.next;
+}
+
+template <class I> dmp::ListNode<I> *Sugar<I>::updatF(T *h, unsigned s, L *basis) {
+  set_sugar(h, s);
+  if (s > detail::sugar_limit<I> && !deja_depasse_capacite) {
+    deja_depasse_capacite = 1;
+    Warning("Depassement du sucre %d !", int(s));
+  }
+  const Word *t = dmp::mono(h->next);
+  L head;
+  L *tail = &head;
+  while (basis) {
+    if (M::divides(t, dmp::mono(basis->poly->next))) {
+      basis = dmp::Pool<L>::kill_(basis);
+    } else {
+      tail = tail->next = basis;
+      basis = basis->next;
+    }
+  }
+  L *n = dmp::Pool<L>::new_();
+  n->poly = h;
+  n->next = nullptr;
+  tail->next = n;
+  return head.next;
+}
+
+template <class I> int Sugar<I>::lepol(T *p) {
+  int n = 0;
+  for (; p; p = p->next)
+    ++n;
+  return n;
+}
+
+template <class I> Pair<I> *Sugar<I>::copy_one(P *p) {
+  P *c = dmp::Pool<P>::new_();
+  std::memcpy(static_cast<void *>(c), p, P::pool_stride());
+  c->next = nullptr;
+  return c;
+}
+
+template <class I> Pair<I> *Sugar<I>::copy(P *p) {
+  P head;
+  P *tail = &head;
+  for (; p; p = p->next)
+    tail = tail->next = copy_one(p);
+  tail->next = nullptr;
+  return head.next;
+}
+
+template <class I> Fortran_Print Sugar<I>::print(Fortran_Print o, P *p) {
+  if (!p)
+    return o << "[]";
+  o << "[lcmfij= ";
+  o.flush();
+  detail::zprint<I>(lcm(p));
+  Basic_Print::flush();
+  return o << ",totdeg= " << p->sugar << ",poli= " << p->i->next << ",polj= " << p->j->next << "]";
+}
+
+template <class I> Basic_Print Sugar<I>::print(Basic_Print o, P *p) {
+  if (!p)
+    return o << "[]";
+  o << "[lcmfij= ";
+  detail::zprint<I>(lcm(p));
+  return o << ",totdeg= " << int(p->sugar) << ",poli= " << p->i->next << ",polj= " << p->j->next << "]";
+}
+
+template <class I> Fortran_Print Sugar<I>::pseudo_list(Fortran_Print o, P *p) {
+  o << "[";
+  for (P *q = p; q; q = q->next) {
+    if (q != p)
+      o << " , ";
+    print(o, q);
+  }
+  return o << "]";
+}
+
+template <class I>
+void Sugar<I>::prinp(T *ci, int tci, T *cj, int tcj, T *c, int tc, T *rc, int trc, int tF, int tD) {
+  auto mono_text = [](Fortran_Print o, T *m) {
+    if (!m)
+      return o << "0";
+    T *one = dmp::PolyOps<I>::copy_one_(m);
+    o << one;
+    dmp::Pool<T>::kill_(one);
+    return o;
+  };
+  Fortran_Print o = Fortran;
+  o << "[ci: ";
+  mono_text(o, ci) << ",tci: " << tci << ",cj: ";
+  mono_text(o, cj) << ",tcj: " << tcj << ",c:";
+  mono_text(o, c) << ",tc: " << tc << ",rc: ";
+  mono_text(o, rc) << ",trc: " << trc << ",tF: " << tF << ",tD: " << tD << "]\n";
+}
+
+// ---- Reductions -----------------------------------------------------------------------------------
+
+template <class I> dmp::Term<I> *Sugar<I>::find_appropriate(const Word *m, L *R) {
+  for (; R; R = R->next) {
+    T *body = R->poly->next;
+    if (body && M::divides(dmp::mono(body), m))
+      return body;
+  }
+  return nullptr;
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::find_appropriate(T *p, L *R) {
+  return p ? find_appropriate(dmp::mono(p), R) : nullptr;
+}
+
+namespace detail {
+
+// The head-reduction loop shared by the named variants: step(p, reducer) cancels p's leading term.
+template <class I, class Step>
+dmp::Term<I> *head_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, const char *line, Step step) {
+  while (p) {
+    dmp::Term<I> *r = Sugar<I>::find_appropriate(dmp::mono(p), R);
+    if (!r || want_interupt)
+      break;
+    if (Sugar<I>::want_show_info) {
+      Sugar<I>::want_show_info = 0;
+      Output(line, Sugar<I>::lepol(p));
+    }
+    p = step(p, r);
+  }
+  return p;
+}
+
+template <class I> dmp::Term<I> *monic_step(dmp::Term<I> *p, dmp::Term<I> *r) {
+  return Api<I>::type::reduire_(p, r);
+}
+template <class I> dmp::Term<I> *nonmonic_step(dmp::Term<I> *p, dmp::Term<I> *r) {
+  return Api<I>::type::reduire__nonmonic(p, r);
+}
+// p kept with multiplier 1, the reducer scaled by -lc(p)/lc(r).
+template <class I> dmp::Term<I> *general_step(dmp::Term<I> *p, dmp::Term<I> *r) {
+  using A = typename Api<I>::type;
+  using C = typename I::C;
+  auto *m = Scratch<I>::words(2);
+  I::M::div(m, dmp::mono(p), dmp::mono(r));
+  typename C::Coef k = C::alloc();
+  C::inv(k, r->coef);
+  C::mul(k, k, p->coef);
+  C::neg(k, k);
+  return A::reduire_(C::one(), p, k, m, r);
+}
+
+constexpr const char *line_head = "Reduction du terme de tete d'un polynome de longueur %d\n";
+constexpr const char *line_total = "Dans reduction totale , reduction d'un polynome de longueur %d\n";
+constexpr const char *line_general = "Dans reduction totale (generale), reduction d'un polynome de longueur %d\n";
+
+// Tail reduction: every term after the leading one, by head-reducing what follows it.
+template <class I, class Head>
+dmp::Term<I> *tail_reduce(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line, Head head) {
+  if (!R || !h)
+    return h;
+  for (dmp::Term<I> *t = h->next; t;) {
+    if (Sugar<I>::want_show_info) {
+      Sugar<I>::want_show_info = 0;
+      Output(line, Sugar<I>::lepol(h), Sugar<I>::lepol(t));
+    }
+    t->next = head(t->next);
+    t = t->next;
+    if (want_interupt)
+      break;
+  }
+  return h;
+}
+
+} // namespace detail
+
+template <class I> dmp::Term<I> *Sugar<I>::redPo_sugar(T *h, L *R) {
+  h->next = detail::head_reduce<I>(h->next, R, detail::line_head, detail::monic_step<I>);
+  return h;
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::redPo_sugar_nomonic(T *h, L *R) {
+  h->next = detail::head_reduce<I>(h->next, R, detail::line_head, detail::nonmonic_step<I>);
+  return h;
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::redPo1(T *p, L *R) {
+  return detail::head_reduce<I>(p, R, detail::line_total, detail::monic_step<I>);
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::redPo3(T *p, L *R) {
+  return detail::head_reduce<I>(p, R, detail::line_total, detail::nonmonic_step<I>);
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::redPo2(T *p, L *R) {
+  if constexpr (detail::vector_coefficients<I>)
+    return detail::head_reduce<I>(p, R, detail::line_general, detail::general_step<I>);
+  else
+    return detail::head_reduce<I>(p, R, detail::line_general, detail::monic_step<I>);
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::credPol(T *h, L *R) {
+  return detail::tail_reduce<I>(h, R, "Reduction totale d'un polynome de longueur %d en cours %d\n",
+                                [R](T *p) { return redPo1(p, R); });
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::credPol_nonmonic(T *h, L *R) {
+  return detail::tail_reduce<I>(h, R, "Reduction non monic totale d'un polynome de longueur %d en cours %d\n",
+                                [R](T *p) { return redPo3(p, R); });
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::pseudo_credPol(T *h, L *R) {
+  if constexpr (!detail::vector_coefficients<I>) {
+    return credPol(h, R);
+  } else {
+    static unsigned count = 1;
+    return detail::tail_reduce<I>(h, R, "Reduction totale d'un polynome de longueur %d en cours %d\n",
+                                  [R, h](T *p) {
+                                    T *r = redPo2(p, R);
+                                    Fortran << "Reduc " << count++ << " " << h->next << "\n+" << r << "\n";
+                                    Fortran.flush();
+                                    return r;
+                                  });
+  }
+}
+
+template <class I> dmp::Term<I> *Sugar<I>::hMonic(T *h) {
+  if (h && h->next)
+    Api<I>::type::hMonic_(h->next);
+  return h;
+}
+
+// Each element is reduced by the elements after it only, which are final by then.
+template <class I> dmp::ListNode<I> *Sugar<I>::minGbasis(L *l) {
+  std::vector<L *> nodes;
+  for (L *n = l; n; n = n->next)
+    nodes.push_back(n);
+  if (want_pipe2)
+    Stderr("\n");
+  for (size_t k = nodes.size() >= 2 ? nodes.size() - 1 : 0; k-- > 0;) {
+    if (want_pipe2 && !want_quiet)
+      Stderr("<");
+    hMonic(credPol(nodes[k]->poly, nodes[k]->next));
+  }
+  return l;
+}
+
+template <class I> dmp::ListNode<I> *Sugar<I>::minGbasis_SUGAR(L *l) {
+  if (!want_interupt)
+    minGbasis(l);
+  strip_List(l);
+  Inform("\nEnd of minimal gbasis computation !\n");
+  return l;
+}
+
+// ---- Set-up and information -----------------------------------------------------------------------
+
+template <class I> void Sugar<I>::init() {
+  if (initialised)
+    return;
+  initialised = true;
+  dmp::PolyOps<I>::init_();
+}
+
+template <class I> void Sugar<I>::set(unsigned n, unsigned m, unsigned k) {
+  dmp::PolyOps<I>::set_(n, m, k);
+  dmp::Pool<P>::init_Objet_();
+  sentinelle_pol = dmp::Pool<T>::new_();
+  sentinelle_pol->next = nullptr;
+  for (T *&c : detail::Scratch<I>::cells) {
+    c = dmp::Pool<T>::new_();
+    c->next = nullptr;
+  }
+}
+
+template <class I> void Sugar<I>::inter_info() {
+  Inform("Algorithme du Sucre\n");
+  if (void (*h)(void) = dmp::State<I>::handler)
+    h();
+  if (info_string) {
+    Output("gbasis: %s\n", info_string);
+    want_show_info = 1;
+  } else {
+    char text[128];
+    std::snprintf(text, sizeof text, "package SUGAR__%s non actif !\n", I::name);
+    Inform(text);
+  }
+}
+
+// ---- History files --------------------------------------------------------------------------------
+
+namespace detail {
+
+template <class I> void open_history(uint64_t key) {
+  using S = Sugar<I>;
+  if (want_use_hist) {
+    S::hist_read = new RCBUS(replay_file);
+    S::hist_read_EOF = 0;
+    bool ours = false;
+    if (S::hist_read->valid) {
+      Messages m;
+      *S::hist_read >> m;
+      if (m == MSG_PELK_Begin) {
+        int lo, hi;
+        *S::hist_read >> lo >> hi;
+        ours = (uint64_t(uint32_t(hi)) << 32 | uint32_t(lo)) == key;
+      }
+      if (!ours)
+        Warning("%s was recorded for another input, options or primes: it is not replayed\n", replay_file);
+    }
+    if (!ours) {
+      S::hist_read->kill();
+      delete S::hist_read;
+      S::hist_read = nullptr;
+      S::hist_read_EOF = 1;
+    }
+  }
+  if (want_save_hist) {
+    S::hist_write = new WCBUS(record_part);
+    *S::hist_write << MSG_PELK_Begin << int(uint32_t(key)) << int(uint32_t(key >> 32));
+  }
+}
+
+// The next replayed result: true with h set (an empty body for zero) when the record gives one.
+template <class I> bool replay(dmp::Term<I> *&h) {
+  using S = Sugar<I>;
+  Messages m;
+  *S::hist_read >> m;
+  switch (m) {
+  case MSG_PELK_QUIT:
+    S::hist_read_EOF = 1;
+    return false;
+  case MSG_PELK_NIL:
+    h = S::wrap(nullptr);
+    return true;
+  case MSG_PELK_NEED_SORT:
+  case MSG_PELK_GDMP:
+  case MSG_PELK_LAST_GDMP: {
+    dmp::Term<I> *p = Api<I>::type::read_(*S::hist_read, m);
+    if (p && I::C::is_zero(p->coef)) {
+      dmp::Pool<dmp::Term<I>>::kill_all_(p);
+      p = nullptr;
+    }
+    h = S::wrap(p);
+    return true;
+  }
+  default:
+    Warning("Unknown message: %u\n", unsigned(m));
+    return false;
+  }
+}
+
+} // namespace detail
+
+// The record is complete only once its end mark is written and gzip has finished: it is renamed
+// into place then, so a stopped run never leaves half a record under the real name.
+template <class I> void Sugar<I>::close_history() {
+  if (want_use_hist && hist_read) {
+    hist_read->kill();
+    delete hist_read;
+    hist_read = nullptr;
+  }
+  if (want_save_hist && hist_write) {
+    *hist_write << MSG_PELK_QUIT;
+    hist_write->flush();
+    const bool ok = hist_write->valid && hist_write->kill() == 0;
+    delete hist_write;
+    hist_write = nullptr;
+    const std::string part = std::string(detail::record_part) + ".gz";
+    const std::string whole = std::string(detail::record_file) + ".gz";
+    if (!ok || std::rename(part.c_str(), whole.c_str()) != 0) {
+      std::remove(part.c_str());
+      Warning("%s could not be completed: no history recorded\n", whole.c_str());
+    }
+  }
+}
+
+// ---- The algorithm --------------------------------------------------------------------------------
+
+namespace detail {
+
+// S-polynomial of a pair of monic or non-monic polynomials: lc(j)*m_i*tail(i) - lc(i)*m_j*tail(j).
+template <class I> dmp::Term<I> *spoly(Pair<I> *p) {
+  using A = typename Api<I>::type;
+  using C = typename I::C;
+  using M = typename I::M;
+  dmp::Term<I> *bi = p->i->next, *bj = p->j->next;
+  uint64_t *mi = Scratch<I>::words(1);
+  uint64_t *mj = Scratch<I>::words(2);
+  M::div(mi, lcm(p), dmp::mono(bi));
+  M::div(mj, lcm(p), dmp::mono(bj));
+  dmp::Term<I> *s = A::copy_dec_(bj->coef, mi, bi);
+  typename C::Coef k = C::alloc();
+  C::neg(k, bi->coef);
+  return A::reduire_monic_(s, k, mj, bj);
+}
+
+} // namespace detail
+
+template <class I>
+dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
+  using A = typename Api<I>::type;
+  using LPool = dmp::Pool<L>;
+  using PPool = dmp::Pool<P>;
+  if (ending)
+    *ending = Ending::finished;
+  const float start = delay();
+  aux_cpu = 0;
+  const bool verbose = std::getenv("VERBOSE") != nullptr;
+  info_string = "gbasis init";
+  const unsigned nvar = M::nb_var();
+  std::vector<int> power(nvar, -1);
+  for (L *n = list; n; n = n->next) {
+    unsigned e;
+    const int k = M::is_power(dmp::mono(n->poly), e);
+    if (k >= 0)
+      power[k] = int(e);
+  }
+  dim_of_basis = -2;
+  list = LPool::trier_(list, A::comp_List_);
+  const char *exit0 = std::getenv("EXITDIM0");
+  const bool stop_at_dim0 = exit0 && std::strcmp(exit0, "true") == 0;
+  const uint64_t key = want_save_hist || want_use_hist ? detail::history_key<I>(list) : 0;
+
+  // Input phase: pairs and criteria only, no reduction.
+  L *D = nullptr;
+  P *pairs = nullptr;
+  auto admit_pairs = [&](T *h, unsigned s) {
+    P head;
+    P *tail = &head;
+    for (L *g = D; g; g = g->next)
+      tail = tail->next = make(g->poly, h, s);
+    tail->next = nullptr;
+    pairs = critBonD(dmp::mono(h->next), pairs);
+    P *fresh = critMTonD1(PPool::trier_(head.next, comp));
+    pairs = updatD(fresh, pairs);
+  };
+  for (L *n = list; n;) {
+    T *h = hMonic(wrap(n->poly));
+    const unsigned s = M::degree(dmp::mono(h->next));
+    if (D)
+      admit_pairs(h, s);
+    D = updatF(h, s, D);
+    n = LPool::kill_(n);
+  }
+
+  L *R = nullptr;
+  L *R_last = nullptr;
+  for (L *g = D; g; g = g->next) {
+    L *c = LPool::new_();
+    c->poly = g->poly;
+    c->next = nullptr;
+    (R_last ? R_last->next : R) = c;
+    R_last = c;
+  }
+  detail::open_history<I>(key);
+  pairs = PPool::trier_(pairs, comp);
+
+  unsigned announced = 0;
+  bool dim0_reached = false;
+  bool legend_done = false;
+  const bool legend_wanted = info2 == 1;
+  bool interrupted = false;
+  while (pairs) {
+    P *p = pairs;
+    if (want_dGroebner >= 0) {
+      auto degree = [](P *q) { return want_qhomogene ? int(q->sugar) : int(M::degree(lcm(q))); };
+      while (pairs && (degree(pairs) > want_dGroebner ||
+                       (want_dGroebner_min >= 0 && degree(pairs) < want_dGroebner_min)))
+        pairs = pairs->next;
+      if (!pairs)
+        break;
+      p = pairs;
+    }
+    if (want_interupt) {
+      interrupted = true;
+      break;
+    }
+    info_string = "Choix d'une paire critique";
+    if (want_show_info) {
+      want_show_info = 0;
+      Output("Nombre de paires critiques: %d\n", int(detail::count_pairs<I>(p->next)));
+    }
+    if (want_dGroebner >= 1 && p->sugar > unsigned(want_dGroebner))
+      break;
+    if (p->sugar > announced) {
+      if (want_pipe2)
+        Stderr("[%u]", p->sugar);
+      if (!want_quiet) {
+        if (info1 || info2)
+          Output("\n--------------------- degree %u ------------------\n", p->sugar);
+        else
+          Output("[%u]", p->sugar);
+      }
+      announced = p->sugar;
+    }
+    pairs = p->next;
+    symbol_nil_syz = '*';
+    info_string = "Calcul du sPol";
+
+    T *h = nullptr;
+    const bool replayed = hist_read && !hist_read_EOF && detail::replay<I>(h);
+    if (!replayed) {
+      h = hMonic(wrap(detail::spoly<I>(p)));
+      info_string = "Reduction totale du sPol";
+      credPol(redPo_sugar(h, R), R);
+      if (want_cste && (!h->next || A::constante_(h->next)))
+        Stderr("!");
+      else
+        hMonic(h);
+    }
+    if (hist_write && !want_interupt) {
+      if (h->next)
+        A::out_protocol_(*hist_write, h->next, false);
+      else
+        *hist_write << MSG_PELK_NIL;
+    }
+    if (verbose)
+      info1 = info2 = 1;
+    if (info1 == 1) {
+      Fortran << " reduced Critpair - Polynom : ";
+      if (h->next)
+        Fortran << h->next;
+      else
+        Fortran << "0";
+      Fortran << "\n";
+    }
+    if (info2 == 1) {
+      if (legend_wanted && !legend_done) {
+        legend_done = true;
+        for (const char *line :
+             {"You choose option  -info- abbrev. for the following information strings are:\n",
+              "  ci  =>  Leading monomial  for critpair calculation\n",
+              "  tci =>  Number of terms of polynomial i\n",
+              "  cj  =>  Leading monomial  for critpair calculation\n",
+              "  tcj =>  Number of terms of polynomial j\n", "  c   =>  Leading monomial of critpair polynomial\n",
+              "  tc  =>  Number of terms of critpair polynomial\n",
+              "  rc  =>  Leading monomial of redcritpair polynomial\n",
+              "  trc =>  Number of terms of redcritpair polynomial\n",
+              "  tF  =>  Number of polynomials in reduction list F\n", "  tD  =>  Number of critpairs still to do\n"})
+          Inform(line);
+      }
+      const int th = lepol(h->next);
+      prinp(p->i->next, lepol(p->i->next), p->j->next, lepol(p->j->next), h->next, th, h->next, th,
+            int(LPool::size_(D)), int(detail::count_pairs<I>(pairs)));
+    }
+    if (!h->next) {
+      info_string = "Calcul d'un sPol nul";
+      if (want_pipe2)
+        Stderr("%c", symbol_nil_syz);
+      if (!want_quiet)
+        Outputc(symbol_nil_syz);
+      strip(h);
+      continue;
+    }
+    info_string = "sPol est non nul";
+    if (want_pipe2)
+      Stderr("+");
+    if (!want_quiet)
+      Outputc('+');
+    if (A::constante_(h->next)) {
+      info_string = "pas de solutions";
+      PPool::free_all_(pairs);
+      LPool::free_all_(D);
+      info_string = nullptr;
+      dim_of_basis = 0;
+      close_history();
+      L *one = LPool::new_();
+      one->poly = h;
+      one->next = nullptr;
+      return one;
+    }
+
+    const unsigned s = p->sugar;
+    info_string = "Calcul des nouvelles paires critiques";
+    admit_pairs(h, s);
+    info_string = "Mise a jour de la liste des polynomes";
+    L *c = LPool::new_();
+    c->poly = h;
+    c->next = nullptr;
+    R_last = R_last->next = c;
+    D = updatF(h, s, D);
+
+    info_string = "Calcul de l'escalier";
+    unsigned e;
+    const int k = M::is_power(dmp::mono(h->next), e);
+    if (k >= 0) {
+      if (!want_quiet)
+        Output("|x%d^%d|", k, int(e));
+      if (e == 1)
+        Stderr("x%d", k);
+      power[k] = int(e);
+    }
+    if (!dim0_reached) {
+      const unsigned n = want_qhomogene && nvar ? nvar - 1 : nvar;
+      bool all = true;
+      for (unsigned v = 0; v < n; ++v)
+        all = all && power[v] != -1;
+      if (!all) {
+        dim_of_basis = -1;
+        continue;
+      }
+    }
+    if (want_compute_nb_sol) {
+      dim_of_basis = A::nb_sol_dim0_(D);
+      if (want_pipe2)
+        Stderr("|%d|", dim_of_basis);
+      if (!want_quiet)
+        Output("|%d|", dim_of_basis);
+    } else {
+      Inform("|?|");
+    }
+    if (stop_at_dim0)
+      break;
+    dim0_reached = true;
+  }
+
+  if (interrupted || want_interupt) {
+    interrupted = true;
+    info_string = "Fin du calcul: stop";
+    Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", double(delay() - start));
+  } else {
+    info_string = "Fin du calcul";
+    const double seconds = delay() - start;
+    if (want_pipe2)
+      Stderr("\nTime: %.2f sec\n", seconds);
+    if (!want_quiet) {
+      if (want_pipe2)
+        Stderr("\nEnd of gbasis computation (%.2f sec)!\n", seconds);
+      else
+        Output("\nEnd of gbasis computation (%.2f sec)!\n", seconds);
+    }
+  }
+  if (ending && interrupted)
+    *ending = Ending::interrupted;
+
+  const unsigned size = LPool::size_(D);
+  if (info2 == 1) {
+    if (size == 1)
+      Inform("  There is one Groebner Basis Polynomial \n");
+    else
+      Output("  There are %d Groebner Basis Polynomials.\n", int(size));
+  }
+  if (info1 == 1 || info2 == 1)
+    Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
+  if (dim_of_basis == -2 && want_compute_nb_sol)
+    dim_of_basis = A::is_dim0_(D);
+  D = LPool::trier_(D, A::comp_garb_List_);
+  info_string = nullptr;
+  close_history();
+
+  if (want_elim) {
+    L head;
+    L *tail = &head;
+    unsigned kept = 0;
+    for (L *n = D; n; n = n->next) {
+      bool eliminated = true;
+      for (T *t = n->poly->next; t && eliminated; t = t->next)
+        eliminated = detail::eliminated<I>(dmp::mono(t), want_block);
+      if (eliminated) {
+        tail = tail->next = n;
+        ++kept;
+      }
+    }
+    tail->next = nullptr;
+    D = head.next;
+    if (!want_quiet)
+      Output("\n-- Restricted to %u pols\n", kept);
+  }
+  return D;
+}
+
+template <class I>
+dmp::ListNode<I> *Sugar<I>::Gbasis(L *list, int info1, int info2, BUS *bus, Ending *ending) {
+  return strip_List(gbasis(list, info1, info2, bus, ending));
+}
+
+} // namespace sugar
