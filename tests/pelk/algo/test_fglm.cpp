@@ -289,7 +289,7 @@ TEST_F(ClassicFGLM, DegenerateInputsGiveAnEmptyResult) {
 
 // ---- Exports ----
 
-class Exports : public Packages {
+class ChangeOfOrderingExports : public Packages {
 protected:
   // {a^2 - 2, b^2 - a - 3} over 65521: staircase 1, b, a, ab; b*1 = b, b*b = a + 3, b*a = ab,
   // b*ab = 3a + 2.
@@ -309,7 +309,7 @@ protected:
   }
 };
 
-TEST_F(Exports, MultiplicationMatrixForms) {
+TEST_F(ChangeOfOrderingExports, MultiplicationMatrixForms) {
   want_Maple_output = 0;
   const std::string assignments = written([&] { generate_Mult_by_xn__BigDexp__VGF(basis(), "/work/m.mat"); });
   EXPECT_EQ(assignments, "#C stair: 1+b+a+a*b\n"
@@ -325,7 +325,7 @@ TEST_F(Exports, MultiplicationMatrixForms) {
                    "]:\ntontl_matrix(A,pr,\"/work/m.mat\"):\n");
 }
 
-TEST_F(Exports, NtlTextOfAQuadraticSystem) {
+TEST_F(ChangeOfOrderingExports, NtlTextOfAQuadraticSystem) {
   setup(2, {65521});
   // Q = (2a^2 + 3ab + 5b^2 + a - b + 7, ab + 4); L = (a - 2b - 1, b^3 - b - 1).
   sList_DMP__BigDexp__VGF *Q = list(
@@ -355,7 +355,7 @@ TEST_F(Exports, NtlTextOfAQuadraticSystem) {
   EXPECT_EQ(two_rows.text(), "[[1 2] [3 4]\n]\n");
 }
 
-TEST_F(Exports, BoundsAndPathsAreChecked) {
+TEST_F(ChangeOfOrderingExports, BoundsAndPathsAreChecked) {
   setup(2, {65521});
   sDMP__BigDexp__VGF *cubic = poly({{{1}, {0, 3}}, {{1}, {0, 0}}});
   EXPECT_FATAL(display_ntl_pol(cubic, 2, 2, 0), "display_ntl_pol : exposant 3 superieur au degre 2");

@@ -25,7 +25,7 @@ using runtime_test::words;
 // Plain residues: Plain[j][i] is entry i modulo prime j.
 using Plain = std::vector<std::vector<uint64_t>>;
 
-class Matrix : public testing::Test {
+class DenseVGFMatrix : public testing::Test {
 protected:
   void SetUp() override {
     saved_size_ = size_of_vectors;
@@ -78,7 +78,7 @@ private:
   int saved_pipe_ = 0;
 };
 
-TEST_F(Matrix, ProductsMatchPlainArithmetic) {
+TEST_F(DenseVGFMatrix, ProductsMatchPlainArithmetic) {
   const uint64_t seed = runtime_test_seed();
   SCOPED_TRACE("NORQ_TEST_SEED=" + std::to_string(seed));
   std::mt19937_64 rng(seed);
@@ -151,7 +151,7 @@ TEST_F(Matrix, ProductsMatchPlainArithmetic) {
 }
 
 // The two shapes of a pivot step: in place (a = r+1) and with a row exchange (a > r+1).
-TEST_F(Matrix, PivotStepShapes) {
+TEST_F(DenseVGFMatrix, PivotStepShapes) {
   primes({7, 11});
   const uint32_t n = 4;
   {
@@ -199,7 +199,7 @@ TEST_F(Matrix, PivotStepShapes) {
 // at the first nonzero position after the last one used), M l_0 = e_0 and M l_i = -e_i for i > 0,
 // and the image of a combination sum c_i l_i gives its coefficients (c_0, -c_1, -c_2, ...). Checked
 // with plain arithmetic on the vectors.
-TEST_F(Matrix, TransformOfAnEliminationMapsTheVectorsTakenToUnitVectors) {
+TEST_F(DenseVGFMatrix, TransformOfAnEliminationMapsTheVectorsTakenToUnitVectors) {
   const uint64_t seed = runtime_test_seed();
   SCOPED_TRACE("NORQ_TEST_SEED=" + std::to_string(seed));
   std::mt19937_64 rng(seed + 1);
@@ -256,7 +256,7 @@ TEST_F(Matrix, TransformOfAnEliminationMapsTheVectorsTakenToUnitVectors) {
   M.kill();
 }
 
-TEST_F(Matrix, SizeLineOfTheConstructor) {
+TEST_F(DenseVGFMatrix, SizeLineOfTheConstructor) {
   want_pipe = 0;
   MemStream log;
   FILE *saved = log_output;
@@ -273,7 +273,7 @@ TEST_F(Matrix, SizeLineOfTheConstructor) {
   quiet.kill();
 }
 
-TEST_F(Matrix, SizesThatDoNotFitAndRefusedStorageAreFatal) {
+TEST_F(DenseVGFMatrix, SizesThatDoNotFitAndRefusedStorageAreFatal) {
   want_pipe = 1;
   // (2^32-1)^2 handles of 8 bytes leave 64 bits: once a 32-bit product, now refused.
   EXPECT_FATAL(SM__QFVGF big(UINT32_MAX), "SM__QFVGF: 18446744065119617025 entries do not fit in memory");
@@ -291,7 +291,7 @@ TEST_F(Matrix, SizesThatDoNotFitAndRefusedStorageAreFatal) {
       "Pas assez de memoire dans V__QFVGF pour 40 octets");
 }
 
-TEST_F(Matrix, VectorChannelForm) {
+TEST_F(DenseVGFMatrix, VectorChannelForm) {
   primes({7, 11});
   V__QFVGF v(2);
   v[0] = coef({3, 5});
@@ -304,7 +304,7 @@ TEST_F(Matrix, VectorChannelForm) {
   v.kill();
 }
 
-TEST_F(Matrix, RectangularRowsFollowTheColumnMap) {
+TEST_F(DenseVGFMatrix, RectangularRowsFollowTheColumnMap) {
   primes({7, 11});
   uint32_t map[2] = {2, 0};
   uint32_t *saved = Pelk_map;
@@ -326,7 +326,7 @@ TEST_F(Matrix, RectangularRowsFollowTheColumnMap) {
   w.kill();
 }
 
-TEST_F(Matrix, Printers) {
+TEST_F(DenseVGFMatrix, Printers) {
   primes({7, 11});
   V__QFVGF v(1);
   v[0] = coef({3, 5});
