@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/pelk_entries.h"
+#include "pelk/algo/ordering/mult_matrix.h"
+#include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
@@ -197,7 +199,8 @@ namespace {
 
 // The first polynomial of a list into the caller's arrays, term by term in the list's order.
 template <class Api>
-Pelk_List send_first(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs, uint32_t n, uint32_t k) {
+Pelk_List send_first(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs, uint32_t n,
+                     uint32_t k) {
   auto *l = reinterpret_cast<typename Api::List *>(list);
   if (!l)
     return nullptr;
@@ -231,6 +234,35 @@ uint32_t Pelk_unlucky_primes_VGF(uint32_t *positions, uint32_t room) {
     if (marks[i])
       positions[c++] = i;
   return c;
+}
+
+} // extern "C"
+
+namespace pelk_server_vgf {
+extern int want_fglm_compute_minpol;
+} // namespace pelk_server_vgf
+
+extern "C" {
+
+Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
+                                      int32_t minpoly_only, int32_t estimate) {
+  static bool started = false;
+  if (!started)
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+  started = true;
+  pelk_server_vgf::want_fglm_compute_minpol = -3;
+  const int saved = want_squarefreeform;
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(Nombre_variables_BigDexp(), 0);
+  if (square_free)
+    want_squarefreeform = 1;
+  auto *L = compute_C_Mult_by_xi__BigDexp__VGF(as_list(list), -3, minpoly_only == 0, 1, estimate);
+  want_squarefreeform = saved;
+  // A prime the change of ordering could not use holds zero residues: the engine drops it.
+  for (unsigned i : ordering::last_rejected_primes())
+    if (i < unlucky().size())
+      unlucky()[i] = true;
+  *count = int32_t(api_DMP__BigLexp__VGF::size_List_(L));
+  return reinterpret_cast<Pelk_List>(L);
 }
 
 } // extern "C"

@@ -1,0 +1,289 @@
+// Codes 2 to 5, 8 and 9 of the integer build over the rationals, through the engine and the library:
+// the results, reduced modulo two primes and made monic, against reduced lexicographic bases computed
+// by an independent system (fixtures/change_of_ordering_cases.txt, made by
+// fixtures/make_change_of_ordering_fixture.sing). A rational form x_j = N_j(v) / (f'(v) / deg f) is
+// checked against the lexicographic element x_j - g_j(v) by N_j = g_j f' / deg f mod f, computed here
+// on plain arrays.
+#include <gtest/gtest.h>
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/norq.h"
+#include "tests/support/poly_builder.h"
+#include "tests/support/test_host.h"
+
+namespace {
+
+using Exps = std::vector<uint32_t>;
+// A polynomial modulo one prime: monomial -> nonzero residue.
+using ModPoly = std::map<Exps, uint64_t>;
+
+struct Case {
+  std::string name;
+  std::vector<std::string> vars;
+  std::vector<std::string> inputs;
+  std::string divisor;
+  // kind ("lex", "radical", "localised") -> prime -> basis
+  std::map<std::string, std::map<uint64_t, std::vector<ModPoly>>> expected;
+};
+
+uint64_t mod(const mpz_class &z, uint64_t p) { return mpz_fdiv_ui(z.get_mpz_t(), p); }
+
+uint64_t power(uint64_t b, uint64_t e, uint64_t p) {
+  uint64_t r = 1;
+  for (b %= p; e; e >>= 1, b = b * b % p)
+    if (e & 1)
+      r = r * b % p;
+  return r;
+}
+
+// Names such as x(3) become x3, which the parser takes.
+std::string plain_names(const std::string &text) { return std::regex_replace(text, std::regex(R"(\((\d+)\))"), "$1"); }
+
+ModPoly parse_mod(const std::string &text, const std::vector<std::string> &vars, uint64_t p) {
+  ModPoly r;
+  for (const poly_builder::Term &t : poly_builder::parse_poly_or_die(text, vars)) {
+    Exps e(t.exps.begin(), t.exps.end());
+    r[e] = (r[e] + mod(mpz_class(t.coeff), p)) % p;
+  }
+  std::erase_if(r, [](const auto &kv) { return kv.second == 0; });
+  return r;
+}
+
+std::vector<Case> read_cases() {
+  std::ifstream in(INTEGRATION_FIXTURES "/change_of_ordering_cases.txt");
+  EXPECT_TRUE(in.good());
+  std::vector<Case> cases;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(plain_names(line));
+    std::string tag;
+    words >> tag;
+    if (tag == "case") {
+      cases.emplace_back();
+      words >> cases.back().name;
+    } else if (tag == "vars") {
+      std::string list;
+      words >> list;
+      std::stringstream names(list);
+      for (std::string v; std::getline(names, v, ',');)
+        cases.back().vars.push_back(v);
+    } else if (tag == "input") {
+      cases.back().inputs.emplace_back();
+      words >> cases.back().inputs.back();
+    } else if (tag == "divisor") {
+      words >> cases.back().divisor;
+    } else if (tag == "lex" || tag == "radical" || tag == "localised") {
+      uint64_t p = 0;
+      std::string poly;
+      words >> p >> poly;
+      cases.back().expected[tag][p].push_back(parse_mod(poly, cases.back().vars, p));
+    }
+  }
+  return cases;
+}
+
+const std::vector<Case> &all_cases() {
+  static const std::vector<Case> cases = read_cases();
+  return cases;
+}
+const Case &find_case(const std::string &name) {
+  for (const Case &c : all_cases())
+    if (c.name == name)
+      return c;
+  ADD_FAILURE() << "no case " << name;
+  static const Case none;
+  return none;
+}
+
+using ZPoly = std::vector<std::pair<Exps, mpz_class>>;
+
+// A run of the integer build with the computation code; with a divisor, the divisor is the last input
+// and _nb = 1.
+std::vector<ZPoly> run(const Case &c, int code) {
+  static std::vector<const char *> names;
+  names.clear();
+  for (const std::string &v : c.vars)
+    names.push_back(v.c_str());
+  Norq_int_reset_memory();
+  Norq_int_init_urgent(4, 2, "DRLDRL", Norq_MAXI_BASE, 0);
+  Norq_int_init(1, 1, 0, stdout);
+  Norq_int_reset_coeffs(1);
+  const uint32_t n = uint32_t(c.vars.size());
+  Norq_int_reset_expos(0, n, names.data());
+  std::vector<Norq_int_Dpol_INT> inputs;
+  for (const std::string &t : c.inputs)
+    inputs.push_back(poly_builder::make_int_poly(t, c.vars));
+  int nb = 0;
+  if (code == NORQ_COMPUTE_RADICAL_STRATEG2) {
+    inputs.push_back(poly_builder::make_int_poly(c.divisor, c.vars));
+    nb = 1;
+  }
+  std::vector<Norq_int_Dpol_INT> results(Norq_MAXI_BASE);
+  sNORQ_Comp_Desc desc{code, nb, 0, 0, 50000, 0, 0};
+  double time = 0;
+  test_host::clear();
+  const int count =
+      Norq_int_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &time, 0, -1, 0, &desc);
+  std::vector<ZPoly> out;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t m = Norq_int_nb_terms(results[i]);
+    std::vector<uint32_t> exps(size_t{n} * m + 1);
+    mpz_srcptr *z = Norq_int_export_poly_INT_gmp(n, m, exps.data(), results[i]);
+    ZPoly p;
+    for (uint32_t t = 0; t < m; ++t)
+      p.emplace_back(Exps(exps.begin() + size_t{n} * t, exps.begin() + size_t{n} * (t + 1)), mpz_class(z[t]));
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Modulo p, divided by the coefficient of the monomial lead.
+ModPoly monic_mod(const ZPoly &z, const Exps &lead, uint64_t p) {
+  ModPoly r;
+  for (const auto &[e, c] : z)
+    if (uint64_t x = mod(c, p))
+      r[e] = x;
+  const uint64_t inv = power(r.count(lead) ? r[lead] : 0, p - 2, p);
+  for (auto &kv : r)
+    kv.second = kv.second * inv % p;
+  return r;
+}
+
+Exps unit(size_t n, size_t v, uint32_t e) {
+  Exps x(n, 0);
+  x[v] = e;
+  return x;
+}
+
+// The element of a lexicographic basis in shape position that is univariate in the last variable, and
+// the one whose leading monomial is x_j (empty when there is none).
+const ModPoly &univariate(const std::vector<ModPoly> &basis) { return basis.front(); }
+const ModPoly *element_of(const std::vector<ModPoly> &basis, size_t n, size_t j) {
+  for (const ModPoly &g : basis)
+    if (g.count(unit(n, j, 1)))
+      return &g;
+  return nullptr;
+}
+
+// Dense coefficients of a polynomial in the last variable alone.
+std::vector<uint64_t> dense(const ModPoly &g, size_t n) {
+  std::vector<uint64_t> d;
+  for (const auto &[e, c] : g) {
+    for (size_t v = 0; v + 1 < n; ++v)
+      EXPECT_EQ(e[v], 0u);
+    if (d.size() <= e[n - 1])
+      d.resize(e[n - 1] + 1, 0);
+    d[e[n - 1]] = c;
+  }
+  return d;
+}
+
+// x_j - (g_j f' / deg f mod f) from the lexicographic element x_j + t(v) (g_j = -t) and the monic f.
+ModPoly rational_form(const ModPoly &element, const ModPoly &f, size_t n, size_t j, uint64_t p) {
+  ModPoly tail = element;
+  tail.erase(unit(n, j, 1));
+  const std::vector<uint64_t> F = dense(f, n), T = dense(tail, n);
+  const size_t d = F.size() - 1;
+  std::vector<uint64_t> prod(d + T.size() + 1, 0);
+  const uint64_t inv_d = power(d % p, p - 2, p);
+  for (size_t a = 0; a < T.size(); ++a)
+    for (size_t b = 1; b <= d; ++b) {
+      // -t times the derivative's term b f_b v^(b-1), over d.
+      const uint64_t fb = F[b] * (b % p) % p * inv_d % p;
+      prod[a + b - 1] = (prod[a + b - 1] + (p - T[a]) % p * fb) % p;
+    }
+  for (size_t k = prod.size(); k-- > d;)
+    if (const uint64_t q = prod[k])
+      for (size_t b = 0; b <= d; ++b)
+        prod[k - d + b] = (prod[k - d + b] + p - q * F[b] % p) % p;
+  ModPoly r;
+  r[unit(n, j, 1)] = 1;
+  for (size_t k = 0; k < d; ++k)
+    if (prod[k])
+      r[unit(n, n - 1, uint32_t(k))] = (p - prod[k]) % p;
+  return r;
+}
+
+// The results of a shape-position code: f first (the univariate element of the expected basis), then
+// for each other result x_j - g_j(v) or, in rational form, x_j - N_j(v).
+void check_shape(const Case &c, const std::vector<ZPoly> &got, const std::string &kind, bool rational,
+                 size_t at_least) {
+  const size_t n = c.vars.size();
+  ASSERT_GE(got.size(), at_least) << c.name;
+  for (const auto &[p, basis] : c.expected.at(kind)) {
+    const ModPoly &f = univariate(basis);
+    const uint32_t d = f.rbegin()->first[n - 1];
+    EXPECT_EQ(monic_mod(got[0], unit(n, n - 1, d), p), f) << c.name << " f modulo " << p;
+    for (size_t i = 1; i < got.size(); ++i) {
+      size_t j = n;
+      for (const auto &[e, z] : got[i])
+        for (size_t v = 0; v + 1 < n; ++v)
+          if (e[v])
+            j = v;
+      ASSERT_LT(j, n) << c.name << " result " << i;
+      const ModPoly *g = element_of(basis, n, j);
+      ASSERT_NE(g, nullptr) << c.name << " x_" << j;
+      const ModPoly want = rational ? rational_form(*g, f, n, j, p) : *g;
+      EXPECT_EQ(monic_mod(got[i], unit(n, j, 1), p), want) << c.name << " x_" << j << " modulo " << p;
+    }
+  }
+}
+
+// Every variable but the last gets a rational form unless a linear input eliminates it.
+size_t free_variables(const Case &c) {
+  size_t linear = 0;
+  for (const std::string &t : c.inputs) {
+    int degree = 0;
+    for (const poly_builder::Term &term : poly_builder::parse_poly_or_die(t, c.vars))
+      degree = std::max(degree, std::accumulate(term.exps.begin(), term.exps.end(), 0));
+    linear += degree == 1;
+  }
+  return c.vars.size() - linear;
+}
+
+class ChangeOfOrdering : public testing::TestWithParam<std::string> {};
+
+TEST_P(ChangeOfOrdering, RationalFormsAndMinimalPolynomials) {
+  const Case &c = find_case(GetParam());
+  const size_t n = c.vars.size();
+  check_shape(c, run(c, NORQ_COMPUTE_RRFORM), "lex", true, free_variables(c));
+  check_shape(c, run(c, NORQ_COMPUTE_RRFORM_SQFR), "radical", true, free_variables(c));
+  for (const auto &[code, kind] : {std::pair{NORQ_COMPUTE_MINPOLY, "lex"}, {NORQ_COMPUTE_MINPOLY_SQFR, "radical"}}) {
+    const std::vector<ZPoly> got = run(c, code);
+    ASSERT_EQ(got.size(), 1u) << c.name << " code " << code;
+    for (const auto &[p, basis] : c.expected.at(kind)) {
+      const ModPoly &f = univariate(basis);
+      EXPECT_EQ(monic_mod(got[0], unit(n, n - 1, f.rbegin()->first[n - 1]), p), f)
+          << c.name << " code " << code << " modulo " << p;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShapePosition, ChangeOfOrdering,
+                         testing::Values("katsura4", "katsura5", "katsura6", "katsura7", "random3", "random4"));
+
+// Ideals with points of multiplicity along the last variable: code 3 gives the rational forms of the
+// radical, code 8 its shape basis, code 9 the rational forms of the radical without the divisor's
+// roots.
+class RadicalStrategies : public testing::TestWithParam<std::string> {};
+
+TEST_P(RadicalStrategies, ShapeBasisOfTheRadical) {
+  const Case &c = find_case(GetParam());
+  check_shape(c, run(c, NORQ_COMPUTE_RRFORM_SQFR), "radical", true, 2);
+  check_shape(c, run(c, NORQ_COMPUTE_RADICAL_STRATEG1), "radical", false, 2);
+  check_shape(c, run(c, NORQ_COMPUTE_RADICAL_STRATEG2), "localised", true, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multiplicities, RadicalStrategies, testing::Values("double3", "multiple4"));
+
+} // namespace
