@@ -1,0 +1,105 @@
+// What the text-input fuzz runs of one server build share. A run works in a ring and pools of its
+// own: the build's allocator hook serves it from blocks that are all given back when the run ends,
+// the pools the parser uses are rebuilt from them and the process's own pools put back afterwards,
+// and the coefficient zones return to where they stood. So a long campaign neither grows nor reports
+// as lost the memory that the system keeps for the whole of a real run.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+#include "pelk/server/parser.h"
+
+namespace PELK_SERVER_NS {
+
+class Fuzz_run {
+public:
+  Fuzz_run() {
+    silence();
+    human_user = 0;
+    Poly_api::init_();
+#if PELK_VGF
+    static const uint32_t primes[] = {65521, 2147483647};
+    set_VGF(2, primes);
+    save_gb_state_VGF(&zones_);
+#else
+    set_module_GFC(65521);
+#endif
+    saved_hook_ = PK(Pelk_malloc);
+    saved_term_ = State::term;
+    saved_list_ = State::list;
+    saved_words_ = State::last_Objet;
+    PK(Pelk_malloc) = run_allocate;
+    State::last_Objet = ~0u;
+    // A ring with room for the indices a lexer run can give (x, y, z and t).
+    Poly_api::set_(4, 2, 0);
+    Poly_api::init_Objet_List_();
+    for (unsigned b = 0; b < 2; ++b)
+      current_id_vars[b] = 0;
+    current_memo_lvar = 0;
+    PELK_MONO(extra_nb_vars_) = 0;
+    PELK_MONO(extra_nb_end_vars_) = 0;
+    want_block = -1;
+    memo_header_length = 0;
+    memo_header[0] = '\0';
+  }
+
+  ~Fuzz_run() {
+    State::term = saved_term_;
+    State::list = saved_list_;
+    State::last_Objet = saved_words_;
+    PK(Pelk_malloc) = saved_hook_;
+    for (void *block : blocks())
+      std::free(block);
+    blocks().clear();
+    // The table's names went with the blocks.
+    for (unsigned b = 0; b < 2; ++b)
+      current_id_vars[b] = 0;
+    current_memo_lvar = 0;
+#if PELK_VGF
+    restore_gb_state_VGF(&zones_);
+#endif
+    silence();
+  }
+
+  Fuzz_run(const Fuzz_run &) = delete;
+  Fuzz_run &operator=(const Fuzz_run &) = delete;
+
+  // Log and diagnostics to a sink; a fatal error closes the streams it reports on.
+  static void silence() {
+    static FILE *sink = nullptr;
+    if (sink == nullptr || log_output == nullptr || pelk_stderr == nullptr)
+      sink = std::fopen("/dev/null", "w");
+    log_output = sink;
+    pelk_stderr = sink;
+    Fatal_loop = 0;
+  }
+
+private:
+  using State = dmp::State<Poly_api::I>;
+
+  static std::vector<void *> &blocks() {
+    static std::vector<void *> taken;
+    return taken;
+  }
+  static void *run_allocate(unsigned n) {
+    void *block = std::malloc(n);
+    if (block != nullptr)
+      blocks().push_back(block);
+    return block;
+  }
+
+#if PELK_VGF
+  Garbage_State zones_{};
+#endif
+  Pelk_malloc_function saved_hook_;
+  dmp::PoolState<Poly> saved_term_;
+  dmp::PoolState<Poly_list> saved_list_;
+  unsigned saved_words_;
+};
+
+} // namespace PELK_SERVER_NS
