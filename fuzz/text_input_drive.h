@@ -1,5 +1,5 @@
 // What the text-input fuzz runs of one server build share. A run works in a ring and pools of its
-// own: the build's allocator hook serves it from blocks that are all given back when the run ends,
+// own: the build's allocator hook serves it from blocks that are all taken back when the run ends,
 // the pools the parser uses are rebuilt from them and the process's own pools put back afterwards,
 // and the coefficient zones return to where they stood. So a long campaign neither grows nor reports
 // as lost the memory that the system keeps for the whole of a real run.
@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "pelk/runtime/vgf_zones.h"
 #include "pelk/server/parser.h"
 
 namespace PELK_SERVER_NS {
@@ -53,9 +56,7 @@ public:
     State::list = saved_list_;
     State::last_Objet = saved_words_;
     PK(Pelk_malloc) = saved_hook_;
-    for (void *block : blocks())
-      std::free(block);
-    blocks().clear();
+    recycle();
     // The table's names went with the blocks.
     for (unsigned b = 0; b < 2; ++b)
       current_id_vars[b] = 0;
@@ -82,15 +83,51 @@ public:
 private:
   using State = dmp::State<Poly_api::I>;
 
-  static std::vector<void *> &blocks() {
-    static std::vector<void *> taken;
-    return taken;
+  // Blocks the current run took, and blocks of finished runs kept for the next ones by size (pool
+  // blocks are large, and taking them fresh for every run would make the runs slow). The tables are
+  // never destroyed, so that the blocks stay reachable up to the leak check at exit.
+  static std::vector<std::pair<unsigned, void *>> &taken() {
+    static auto *blocks = new std::vector<std::pair<unsigned, void *>>;
+    return *blocks;
   }
+  static std::multimap<unsigned, void *> &spare() {
+    static auto *blocks = new std::multimap<unsigned, void *>;
+    return *blocks;
+  }
+  static constexpr size_t spare_limit = size_t{128} << 20;
+  static size_t &spare_bytes() {
+    static size_t bytes = 0;
+    return bytes;
+  }
+
   static void *run_allocate(unsigned n) {
-    void *block = std::malloc(n);
-    if (block != nullptr)
-      blocks().push_back(block);
+    // Coefficient zones outlive the run: a restored zone state keeps the zones it obtained for reuse.
+    if (n == zone_size_VGF || n == zone_size_VGF + 8)
+      return internal_Pelk_malloc(n);
+    void *block;
+    if (auto it = spare().find(n); it != spare().end()) {
+      block = it->second;
+      spare().erase(it);
+      spare_bytes() -= n;
+    } else {
+      block = std::malloc(n);
+      if (block == nullptr)
+        return nullptr;
+    }
+    taken().emplace_back(n, block);
     return block;
+  }
+
+  static void recycle() {
+    for (auto [n, block] : taken()) {
+      if (spare_bytes() + n > spare_limit) {
+        std::free(block);
+        continue;
+      }
+      spare().emplace(n, block);
+      spare_bytes() += n;
+    }
+    taken().clear();
   }
 
 #if PELK_VGF

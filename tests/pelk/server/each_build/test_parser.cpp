@@ -226,11 +226,10 @@ TEST(SERVER_SUITE(Parser), HeaderFillsTheVariableTable) {
   ASSERT_EQ(srv::current_id_vars[1], 1u);
   EXPECT_STREQ(srv::internal_id_vars[1][0], "?");
 #endif
-  for (unsigned k = 0; k < 4; ++k) {
+  for (unsigned k = 0; k < 4; ++k)
     EXPECT_STREQ(global_List_variables[k], names[k]);
-    if (k < 3)
-      EXPECT_STREQ(srv::internal_id_vars[0][k], names[k]);
-  }
+  for (unsigned k = 0; k < 3; ++k)
+    EXPECT_STREQ(srv::internal_id_vars[0][k], names[k]);
   EXPECT_EQ(Mono::nb_var(), 4u);
   EXPECT_EQ(srv::assoc_map("?", 0, 0), 3u);
   srv::Poly_list *l = srv::PELK_DMP(parse_List_)(source);
