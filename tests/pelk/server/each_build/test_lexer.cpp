@@ -4,7 +4,9 @@
 #include "tests/pelk/server/each_build/text_input_test.h"
 
 #include <cstring>
+#include <fcntl.h>
 
+#include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/lexer.h"
@@ -238,6 +240,25 @@ TEST(SERVER_SUITE(Lexer), PrimeListBeyondTheTableIsDropped) {
   std::string log = capture_log([&] { got = tokens(source); });
   EXPECT_EQ(got, "m*20000:2,3,4,5, $");
   EXPECT_EQ(log, "List of primes is too long (ignored)\nList of primes is too long (ignored)\n");
+}
+
+TEST(SERVER_SUITE(Lexer), ReadDirectiveClosesTheChannelBefore) {
+  pelk_test::TempDir dir;
+  const std::string first = dir.file("first"), second = dir.file("second");
+  for (const std::string &path : {first, second})
+    std::fclose(std::fopen(path.c_str(), "w"));
+  declare_names();
+  const std::string input = "#read " + first + " #read " + second;
+  String_or_File source(input.c_str());
+  unsigned index, exponent;
+  srv::Token_value value{};
+  ASSERT_EQ(srv::get_token(source, index, exponent, value, 0, 0, nullptr), 'r');
+  const int first_fd = srv::read_from_txt->fd;
+  ASSERT_GE(first_fd, 0);
+  ASSERT_EQ(srv::get_token(source, index, exponent, value, 0, 0, nullptr), 'r');
+  // A descriptor takes the lowest free number: the first channel's, once it is closed.
+  EXPECT_EQ(srv::read_from_txt->fd, first_fd);
+  EXPECT_GE(fcntl(first_fd, F_GETFD), 0);
 }
 
 #if PELK_VGF
