@@ -37,9 +37,8 @@ public:
     saved_list_ = State::list;
     saved_words_ = State::last_Objet;
     PK(Pelk_malloc) = run_allocate;
+    // The next set-up of the ring builds a term pool of the run's own, whatever its size.
     State::last_Objet = ~0u;
-    // A ring with room for the indices a lexer run can give (x, y, z and t).
-    Poly_api::set_(4, 2, 0);
     Poly_api::init_Objet_List_();
     for (unsigned b = 0; b < 2; ++b)
       current_id_vars[b] = 0;
