@@ -136,19 +136,19 @@ int init_file_parse(String_or_File &source) {
   current_id_vars[0] = leading_extra;
   // Single prime: names after the first ']' of the header go to block 1 (and stay there after
   // further ones: there is no third block).
-  unsigned closed = 0;
+  bool closed = false;
+  auto current_block = [&closed] { return !PELK_VGF && closed ? 1u : 0u; };
   int token;
   for (;;) {
     unsigned index = 0, exponent = 0;
     Token_value value{};
-    const unsigned block = PELK_VGF ? 0 : (closed < 1 ? closed : 1);
-    token = get_token(source, index, exponent, value, 1, block, header_primes);
+    token = get_token(source, index, exponent, value, 1, current_block(), header_primes);
     if (is_type_letter(token))
       break;
     if (token == token_end)
       Fatal("EOF premature dans l'init d'un fichier en lecture !\n");
     if (token == ']')
-      ++closed;
+      closed = true;
     if (token != 'm')
       continue;
 #if PELK_VGF
@@ -170,9 +170,8 @@ int init_file_parse(String_or_File &source) {
   if (want_intersect)
     add_intersect_variable();
 #endif
-  const unsigned trailing_block = PELK_VGF ? 0 : (closed < 1 ? closed : 1);
   for (unsigned k = 0; k < current_memo_lvar; ++k)
-    add_variable(memo_lvar[k], trailing_block);
+    add_variable(memo_lvar[k], current_block());
   if (tmp_eval_var_one != nullptr)
     want_eval_var_one = static_cast<int>(assoc_map(tmp_eval_var_one, 0, 0));
 #if PELK_VGF
