@@ -115,14 +115,16 @@ Read read_input(const std::string &text, bool capture = true) {
   return r;
 }
 
+const char *const two = "#vars [x,y]\n#list\n";
+
 struct ListCase {
   const char *name;
   const char *input;
   std::vector<std::vector<Term>> polys; // in the returned order
   const char *log;
+  const char *header = two;
 };
 
-const char *const two = "#vars [x,y]\n#list\n";
 
 TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
   const ListCase cases[] = {
@@ -163,13 +165,14 @@ TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
        "[x +\n\n 2^3]",
        {{{1, 1, {1, 0}}, {2, 1, {0, 0}}}},
        "#C Warning: Erreur de syntaxe: <var>^<nombre> line 5\n"},
+      {"no variables", "[1 - 2 - 3 + 7, 5]", {{{5, 1, {}}}, {{3, 1, {}}}}, "", "#vars []\n#list\n"},
       {"unknown directive goes on",
        "#foo\n[x]",
        {{{1, 1, {1, 0}}}},
        "#C Warning: Unknown fn #foo (ignored)\n"},
   };
   for (const ListCase &c : cases) {
-    Read r = read_input(std::string(two) + c.input);
+    Read r = read_input(std::string(c.header) + c.input);
     EXPECT_EQ(r.letter, 'b') << c.name;
     ASSERT_EQ(r.polys.size(), c.polys.size()) << c.name;
     for (size_t i = 0; i < c.polys.size(); ++i)
