@@ -7,8 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_exit.h"
-#include "pelk/runtime/messages.h"
-#include "pelk/server/lexer.h"
+#include "fuzz/text_input_drive.h"
 
 namespace PELK_SERVER_NS {
 
@@ -29,26 +28,17 @@ void read_all(String_or_File &source, Boolean declare, size_t size) {
 } // namespace
 
 void fuzz_lexer(const uint8_t *data, size_t size) {
-  static FILE *sink = nullptr;
-  if (sink == nullptr)
-    sink = std::fopen("/dev/null", "w");
   if (size == 0)
     return;
-  log_output = sink;
-  pelk_stderr = sink;
-  Fatal_loop = 0;
-  memo_header_length = 0;
-  memo_header[0] = '\0';
-  pending_reset_variables();
-  for (const char *name : {"x", "y", "z"})
-    assoc_map(name, 0, 1);
-  assoc_map("t", 1, 1);
-
   const Boolean declare = data[0] & 1;
   const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-  FILE *volatile stream = nullptr;
-  std::jmp_buf escape;
   for (int pass = 0; pass < 2; ++pass) {
+    Fuzz_run run;
+    for (const char *name : {"x", "y", "z"})
+      assoc_map(name, 0, 1);
+    assoc_map("t", 1, 1);
+    FILE *volatile stream = nullptr;
+    std::jmp_buf escape;
     if (setjmp(escape) == 0) {
       fuzz_escape = &escape;
       if (pass == 0) {
@@ -61,18 +51,8 @@ void fuzz_lexer(const uint8_t *data, size_t size) {
       }
     }
     fuzz_escape = nullptr;
-    if (stream != nullptr) {
+    if (stream != nullptr)
       std::fclose(stream);
-      stream = nullptr;
-    }
-    // A fatal error closes the streams it reports on.
-    if (log_output == nullptr)
-      sink = nullptr;
-    if (sink == nullptr)
-      sink = std::fopen("/dev/null", "w");
-    log_output = sink;
-    pelk_stderr = sink;
-    Fatal_loop = 0;
   }
 }
 

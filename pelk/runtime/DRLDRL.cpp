@@ -39,7 +39,8 @@ void set_nb_var_DRLDRL(unsigned n, unsigned b, unsigned) {
           static_cast<int>(n), want_block);
   internal_nb_var_DRLDRL = nb_variables_DRLDRL = export_nb_var_DRLDRL = n;
   internal_nb_var_block1_DRLDRL = b;
-  internal_nb_block_block1_DRLDRL = b / 4 + 1;
+  // Without variables a monomial has no words, so block 1 has none to compare either.
+  internal_nb_block_block1_DRLDRL = n == 0 ? 0 : b / 4 + 1;
   unsigned words = b < n ? (b / 4 + 1) + ((n - b) / 4 + 1) : b / 4 + 2;
   words = n == 0 ? 0 : (words + 1) / 2 * 2;
   internal_nb_block_DRLDRL = words;

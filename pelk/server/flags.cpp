@@ -14,6 +14,7 @@
 #include "pelk/runtime/paths.h"
 #include "pelk/server/help.h"
 #include "pelk/server/memory_report.h"
+#include "pelk/server/parser.h"
 
 namespace PELK_SERVER_NS {
 

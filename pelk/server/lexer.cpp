@@ -7,6 +7,13 @@
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#if PELK_VGF
+#include "pelk/runtime/VGF_io.h"
+#else
+#include "pelk/runtime/GFC_io.h"
+#endif
+#include "pelk/server/parser.h"
+#include "pelk/server/pending.h"
 
 namespace PELK_SERVER_NS {
 
@@ -262,6 +269,10 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
     const char *path = read_run(
         source, next(source), word, max_word, [](int ch) { return !is_space(ch); },
         "Limit for ASCII size of file names is %u\n");
+    if (read_from_txt != nullptr) {
+      read_from_txt->kill();
+      delete read_from_txt;
+    }
     read_from_txt = new RBUS(path);
     return 'r';
   } else {

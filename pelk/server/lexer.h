@@ -5,10 +5,18 @@
 #include "pelk/runtime/boolean.h"
 #include "pelk/runtime/string_or_file.h"
 #include "pelk/server/build.h"
-#include "pelk/server/pending.h"
+#if PELK_VGF
+#include "pelk/runtime/VGF.h"
+#else
+#include "pelk/runtime/GFC.h"
+#endif
+
+class RBUS;
 
 namespace PELK_SERVER_NS {
 
+// A number: a residue vector over the current primes (fresh storage for every number), or the
+// residue modulo the current prime.
 #if PELK_VGF
 using Token_value = VGF;
 #else
@@ -43,7 +51,7 @@ inline unsigned read_unsigned(String_or_File &source) {
 // The "#points" text gathered so far (zero-terminated), and its length.
 extern char *memo_header;
 extern unsigned memo_header_length;
-// The channel opened by the last #read directive.
+// The channel opened by the last #read directive; a new #read closes the one before.
 extern RBUS *read_from_txt;
 
 } // namespace PELK_SERVER_NS

@@ -7,6 +7,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/flags.h"
+#include "pelk/server/parser.h"
 
 namespace {
 
@@ -182,8 +183,8 @@ TEST(SERVER_SUITE(Flags), StreamsAndPrimes) {
     run_options(srv::flags, {"-console", "-assist"});
     std::printf("%d %d|", log_output == stdout, want_assist);
     run_options(srv::flags, {"-prime", "3", "-split"});
-    std::printf("%u %u %s %s|", default_prime, srv::pending_extra_count(true), srv::pending_extra(true, 0),
-                srv::pending_extra(false, 0));
+    std::printf("%u %u %s %s|", default_prime, srv::current_id_vars[0], srv::internal_id_vars[0][0],
+                srv::memo_lvar[0]);
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1 65521|1 1|3 1 @ ?|");

@@ -1,9 +1,12 @@
 // The text lexer over string and stream sources: token sequences, directives, what reaches the log
 // stream, line counting, and the bounds on every run it gathers.
 #include "tests/pelk/server/each_build/server_test.h"
+#include "tests/pelk/server/each_build/text_input_test.h"
 
 #include <cstring>
+#include <fcntl.h>
 
+#include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/lexer.h"
@@ -11,19 +14,15 @@
 namespace {
 
 namespace srv = PELK_SERVER_NS;
+using pelk_test::capture_log;
+using pelk_test::residue;
 using pelk_test::run_in_child;
 
-unsigned residue(const srv::Token_value &value) {
-#if PELK_VGF
-  return value.residue;
-#else
-  return value;
-#endif
-}
-
-// Names known before each case: x, y, z in block 0 (indices 0, 1, 2), t in block 1 (index 3).
+// Names known before each case: x, y, z in block 0 (indices 0, 1, 2), t in block 1 (index 3); the
+// ring's first prime is 65521.
 void declare_names() {
-  srv::pending_reset_variables();
+  pelk_test::start_ring();
+  pelk_test::clear_names();
   for (const char *name : {"x", "y", "z"})
     srv::assoc_map(name, 0, 1);
   srv::assoc_map("t", 1, 1);
@@ -69,21 +68,6 @@ std::string tokens(String_or_File &source, Boolean declare = 0) {
   return text + " (no end)";
 }
 
-// Runs body with the log stream captured; returns what was written on it.
-template <class Body> std::string capture_log(Body body) {
-  char *buffer = nullptr;
-  size_t size = 0;
-  FILE *log = open_memstream(&buffer, &size);
-  FILE *saved = log_output;
-  log_output = log;
-  body();
-  log_output = saved;
-  std::fclose(log);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
-
 struct LexCase {
   const char *input;
   const char *tokens;
@@ -91,10 +75,13 @@ struct LexCase {
   unsigned lines;
 };
 
-#if PELK_VGF
-#define BIG_RESIDUE "1103650286"
-#else
+// 12345678901234567890 modulo 65521.
 #define BIG_RESIDUE "7173"
+// Raw coefficients give one residue per prime of the ring.
+#if PELK_VGF
+#define RAW_PAIR "<5 6>+<7 8>"
+#else
+#define RAW_PAIR "<5>+<7>"
 #endif
 
 const LexCase lex_cases[] = {
@@ -114,7 +101,7 @@ const LexCase lex_cases[] = {
     {"x+", "v0^1 + $", "", 1},
     {"t^2", "v3^2 $", "", 1},
     {"12345678901234567890", "n" BIG_RESIDUE " $", "", 1},
-    {"<5>+<7>", "n5 + n7 $", "", 1},
+    {RAW_PAIR, "n5 + n7 $", "", 1},
     {"x@y", "v0^1 v1^1 $", "#C Warning: Unknown char |@| (64)\n", 1},
     {"#foo x", "v0^1 $", "#C Warning: Unknown fn #foo (ignored)\n", 1},
     {"# x", "v0^1 $", "#C Warning: Unknown fn # (ignored)\n", 1},
@@ -154,10 +141,11 @@ TEST(SERVER_SUITE(Lexer), TokensFromStringAndStreamSources) {
 }
 
 TEST(SERVER_SUITE(Lexer), DeclaringGivesNewIndicesAndNoSourceGivesTheEnd) {
-  srv::pending_reset_variables();
+  declare_names();
+  pelk_test::clear_names();
   String_or_File source("[a, b1, %c_2]");
   EXPECT_EQ(tokens(source, 1), "[ v0^1 , v1^1 , v2^1 ] $");
-  EXPECT_STREQ(srv::pending_variable(0, 2), "%c_2");
+  EXPECT_STREQ(srv::internal_id_vars[0][2], "%c_2");
   String_or_File nothing;
   EXPECT_EQ(tokens(nothing), "$");
 }
@@ -238,7 +226,7 @@ TEST(SERVER_SUITE(Lexer), LongestAcceptedRuns) {
   std::string name = repeat('x', 1000);
   std::string input = digits + " " + name + "^4294967295 #read " + repeat('f', 1000);
   String_or_File declaring(input.c_str());
-  srv::pending_reset_variables();
+  pelk_test::clear_names();
   EXPECT_EQ(tokens(declaring, 1), "n7 v0^4294967295 r $");
 }
 
@@ -254,21 +242,42 @@ TEST(SERVER_SUITE(Lexer), PrimeListBeyondTheTableIsDropped) {
   EXPECT_EQ(log, "List of primes is too long (ignored)\nList of primes is too long (ignored)\n");
 }
 
+TEST(SERVER_SUITE(Lexer), ReadDirectiveClosesTheChannelBefore) {
+  pelk_test::TempDir dir;
+  const std::string first = dir.file("first"), second = dir.file("second");
+  for (const std::string &path : {first, second})
+    std::fclose(std::fopen(path.c_str(), "w"));
+  declare_names();
+  const std::string input = "#read " + first + " #read " + second;
+  String_or_File source(input.c_str());
+  unsigned index, exponent;
+  srv::Token_value value{};
+  ASSERT_EQ(srv::get_token(source, index, exponent, value, 0, 0, nullptr), 'r');
+  const int first_fd = srv::read_from_txt->fd;
+  ASSERT_GE(first_fd, 0);
+  ASSERT_EQ(srv::get_token(source, index, exponent, value, 0, 0, nullptr), 'r');
+  // A descriptor takes the lowest free number: the first channel's, once it is closed.
+  EXPECT_EQ(srv::read_from_txt->fd, first_fd);
+  EXPECT_GE(fcntl(first_fd, F_GETFD), 0);
+}
+
 #if PELK_VGF
 TEST(SERVER_SUITE(Lexer), RawWordsNeedAStream) {
   pelk_test::ChildResult r = run_in_child([] {
+    declare_names();
     String_or_File source("{1}");
     tokens(source);
   });
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "NYA read in String_or_File for String\n");
+  EXPECT_EQ(r.out, "#error (fatal): NYA read in String_or_File for String\n");
 }
 #else
-TEST(SERVER_SUITE(Lexer), RawResidueIsTakenUnreduced) {
+TEST(SERVER_SUITE(Lexer), RawResidueIsReduced) {
+  declare_names();
   String_or_File source("{70000}+<65521>");
   std::string got;
   std::string log = capture_log([&] { got = tokens(source); });
-  EXPECT_EQ(got, "n70000 + n65521 $");
+  EXPECT_EQ(got, "n4479 + n0 $");
   // Only the '>' of a raw coefficient is skipped.
   EXPECT_EQ(log, "#C Warning: Unknown char |}| (125)\n");
 }

@@ -1,0 +1,319 @@
+// Text input parser and variable table. Terms are built in place (coefficient multiplied, exponents
+// added) and summed into the polynomial with the add operation, so the sum is in term order whatever
+// the written order.
+#include "pelk/server/parser.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/files.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+#include "pelk/server/flags.h"
+#include "pelk/server/pending.h"
+
+namespace PELK_SERVER_NS {
+
+char *internal_id_vars[2][block_capacity];
+unsigned current_id_vars[2];
+char *memo_lvar[max_trailing_extra];
+unsigned current_memo_lvar;
+
+namespace {
+
+using Coef_ops = Poly_api::I::C;
+using Mono_ops = Poly_api::I::M;
+
+// Names by global index, as the monomial printers read them.
+char **const global_names = PELK_MONO(Liste_variables_);
+unsigned &leading_extra = PELK_MONO(extra_nb_vars_);
+unsigned &trailing_extra = PELK_MONO(extra_nb_end_vars_);
+
+char *copy_name(const char *name) {
+  const size_t length = std::strlen(name);
+  char *copy = static_cast<char *>(PK(Pelk_malloc)(static_cast<unsigned>(length + 1)));
+  if (copy == nullptr)
+    Fatal("Not enough memory for the name of a variable\n");
+  std::memcpy(copy, name, length + 1);
+  return copy;
+}
+
+unsigned global_index(unsigned block, unsigned place) {
+  return block == 0 ? place : current_id_vars[0] + place;
+}
+
+} // namespace
+
+void add_bvariable(const char *name) {
+  const unsigned k = leading_extra;
+  if (k + 1 > max_leading_extra)
+    Fatal("Too much extra variables\n");
+  internal_id_vars[0][k] = global_names[k] = copy_name(name);
+  leading_extra = k + 1;
+  current_id_vars[0] = k + 1;
+  global_List_variables = global_names;
+}
+
+void add_lvariable(const char *name) {
+  if (current_memo_lvar >= max_trailing_extra)
+    Fatal("Too much extra variables\n");
+  memo_lvar[current_memo_lvar++] = copy_name(name);
+  trailing_extra = current_memo_lvar;
+}
+
+unsigned add_variable(const char *name, unsigned block) {
+  assert(block < 2);
+  const unsigned k = current_id_vars[block];
+  if (k > block_capacity - 1)
+    Fatal("Too much variables in the %u block!\n", block);
+  internal_id_vars[block][k] = global_names[global_index(block, k)] = copy_name(name);
+  global_List_variables = global_names;
+  current_id_vars[block] = k + 1;
+  return k;
+}
+
+unsigned assoc_map(const char *name, unsigned block, Boolean declare) {
+  if (declare)
+    return add_variable(name, block);
+  for (unsigned b = 0; b < 2; ++b)
+    for (unsigned k = 0; k < current_id_vars[b]; ++k)
+      // Block 1 of an intersection has places without names.
+      if (internal_id_vars[b][k] != nullptr && std::strcmp(internal_id_vars[b][k], name) == 0)
+        return global_index(b, k);
+  Fatal("%s n'est pas une variable !\n", name);
+}
+
+namespace {
+
+bool is_type_letter(int token) {
+  return token > 0 && token < 128 && std::strchr("bcshpdflM", token) != nullptr;
+}
+
+// The last name of block 0 becomes the first.
+void rotate_block0() {
+  const unsigned n = current_id_vars[0];
+  if (n == 0)
+    return;
+  char *last = internal_id_vars[0][n - 1];
+  for (unsigned k = n - 1; k > 0; --k)
+    internal_id_vars[0][k] = global_names[k] = internal_id_vars[0][k - 1];
+  internal_id_vars[0][0] = global_names[0] = last;
+}
+
+#if !PELK_VGF
+// The intersection variable "h<last name>" in front of block 0; block 1 counts the old block 0
+// without holding names.
+void add_intersect_variable() {
+  want_block = 1;
+  const unsigned n = current_id_vars[0];
+  if (n > block_capacity - 1)
+    Fatal("Pas assez de place pour stocker la variable d'intersect !\n");
+  for (unsigned k = n; k > 0; --k)
+    internal_id_vars[0][k] = global_names[k] = internal_id_vars[0][k - 1];
+  const char *last = n > 0 ? internal_id_vars[0][n] : "";
+  const size_t length = std::strlen(last);
+  char *name = static_cast<char *>(PK(Pelk_malloc)(static_cast<unsigned>(length + 2)));
+  if (name == nullptr)
+    Fatal("Not enough memory for the name of a variable\n");
+  name[0] = 'h';
+  std::memcpy(name + 1, last, length + 1);
+  internal_id_vars[0][0] = global_names[0] = name;
+  current_id_vars[0] = n + 1;
+  current_id_vars[1] = n;
+  for (unsigned k = 0; k < n; ++k)
+    internal_id_vars[1][k] = nullptr;
+}
+#endif
+
+unsigned long header_primes[max_primes];
+
+} // namespace
+
+int init_file_parse(String_or_File &source) {
+  current_id_vars[1] = 0;
+  current_id_vars[0] = leading_extra;
+  // Single prime: names after the first ']' of the header go to block 1 (and stay there after
+  // further ones: there is no third block).
+  bool closed = false;
+  auto current_block = [&closed] { return !PELK_VGF && closed ? 1u : 0u; };
+  int token;
+  for (;;) {
+    unsigned index = 0, exponent = 0;
+    Token_value value{};
+    token = get_token(source, index, exponent, value, 1, current_block(), header_primes);
+    if (is_type_letter(token))
+      break;
+    if (token == token_end)
+      Fatal("EOF premature dans l'init d'un fichier en lecture !\n");
+    if (token == ']')
+      closed = true;
+    if (token != 'm')
+      continue;
+#if PELK_VGF
+    // A list of primes ends the run; a single prime installs the default primes, not the one written.
+    if (index == ~0u)
+      set_modules_VGF(header_primes, exponent);
+    else
+      set_vect_module_VGF(nullptr);
+#else
+    if (index == ~0u)
+      Fatal("set_module_GFC not implemented\n");
+    else
+      set_module_GFC(index);
+#endif
+  }
+  if (want_swap_variables)
+    rotate_block0();
+#if !PELK_VGF
+  if (want_intersect)
+    add_intersect_variable();
+#endif
+  for (unsigned k = 0; k < current_memo_lvar; ++k)
+    add_variable(memo_lvar[k], current_block());
+  if (tmp_eval_var_one != nullptr)
+    want_eval_var_one = static_cast<int>(assoc_map(tmp_eval_var_one, 0, 0));
+#if PELK_VGF
+  set_SUCRE__DMP__BigDexp__VGF(current_id_vars[0], 0, 0);
+#else
+  if (want_block < 0)
+    set_SUCRE__DMP__DRLDRL__GFC(current_id_vars[0] + current_id_vars[1], current_id_vars[0], 0);
+  else
+    set_SUCRE__DMP__DRLDRL__GFC(current_id_vars[0], static_cast<unsigned>(want_block), 0);
+#endif
+  return token;
+}
+
+Poly *PELK_DMP(parse_)(String_or_File &source) {
+  Poly *sum = nullptr;
+  Poly *term = nullptr;
+  int previous = 0;
+  int token;
+  for (;;) {
+    unsigned index = 0, exponent = 0;
+    Token_value value{};
+    token = get_token(source, index, exponent, value, 0, 0, nullptr);
+    if (token == token_end || token == ',' || token == ']')
+      break;
+    switch (token) {
+    case 'i':
+      // A zero divisor is fatal in both builds: a silent zero would be a wrong polynomial.
+      Coef_ops::inv(value, value);
+      [[fallthrough]];
+    case 'n':
+      if (term == nullptr)
+        term = Poly_api::one_();
+      Coef_ops::mul(term->coef, term->coef, value);
+      break;
+    case 'v': {
+      if (term == nullptr)
+        term = Poly_api::one_();
+      // The table may hold names the ring was not set up with (declared after its set-up).
+      if (index >= Mono_ops::nb_var())
+        Fatal("Variable %u is not in the ring of %u variables\n", index, Mono_ops::nb_var());
+      uint64_t *m = dmp::mono(term);
+      const uint64_t e = uint64_t{Mono_ops::get(m, index)} + exponent;
+      // Past the type's bound the monomial type reports the overflow.
+      Mono_ops::set(m, e > INT32_MAX ? INT32_MAX : static_cast<unsigned>(e), index);
+      break;
+    }
+    case '+':
+    case '-':
+      if (previous == '+') {
+        if (token == '-')
+          Poly_api::neg__d(term);
+      } else {
+        if (term != nullptr)
+          sum = Poly_api::add__dd(sum, term);
+        term = Poly_api::one_();
+        if (token == '-')
+          Poly_api::neg__d(term);
+      }
+      break;
+    case 'e':
+      Warning("Erreur de syntaxe: <var>^<nombre> line %u\n", source.line);
+      break;
+    default:
+      break;
+    }
+    previous = token;
+  }
+  if (term != nullptr) {
+    // The list reader must see the ']' that closes the list.
+    if (token == ']')
+      source.unget(']');
+    sum = Poly_api::add__dd(sum, term);
+  }
+  return sum;
+}
+
+Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
+  for (;;) {
+    unsigned index = 0, exponent = 0;
+    Token_value value{};
+    const int token = get_token(source, index, exponent, value, 0, 0, nullptr);
+    if (token == '[')
+      break;
+    if (token == token_end)
+      return nullptr;
+    if (token == 'r') {
+      replay_protocol(*read_from_txt);
+      return memo_last_Groebner;
+    }
+  }
+  Poly_list *list = nullptr;
+  int calls = 0;
+  for (;;) {
+    Poly *p = PELK_DMP(parse_)(source);
+    ++calls;
+    if (want_pipe2 && calls % 128 == 0)
+      Stderr("<%d>", calls);
+    if (p == nullptr)
+      break;
+    list = Poly_api::cons_List_(p, list);
+  }
+  if (want_pipe2 && calls >= 129)
+    Stderr("<%d>\n", calls);
+  return list;
+}
+
+namespace {
+
+// Text of one import, kept until the next: the polynomials read from it do not point into it.
+char *allocate_text(size_t size) {
+  static char *text = nullptr;
+  std::free(text);
+  text = static_cast<char *>(std::malloc(size));
+  if (text == nullptr)
+    Fatal("Not enough memory to read %u characters\n", static_cast<unsigned>(size));
+  return text;
+}
+
+} // namespace
+
+Poly_list *PELK_DMP(import_List_)(const char *text) {
+  const size_t length = std::strlen(text);
+  if (text[0] == '{') {
+    const char *end = std::strchr(text + 1, '}');
+    const size_t name_length = end != nullptr ? static_cast<size_t>(end - text - 1) : length - 1;
+    char *name = allocate_text(name_length + 1);
+    std::memcpy(name, text + 1, name_length);
+    name[name_length] = '\0';
+    FILE *file = ouvrir(name, "r");
+    String_or_File source(file);
+    Poly_list *list = PELK_DMP(parse_List_)(source);
+    close_ouvrir(file);
+    return list;
+  }
+  if (text[0] == '[') {
+    String_or_File source(text);
+    return PELK_DMP(parse_List_)(source);
+  }
+  char *bracketed = allocate_text(length + 3);
+  std::snprintf(bracketed, length + 3, "[%s]", text);
+  String_or_File source(bracketed);
+  return PELK_DMP(parse_List_)(source);
+}
+
+} // namespace PELK_SERVER_NS
