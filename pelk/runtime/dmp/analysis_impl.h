@@ -149,6 +149,22 @@ template <class I> typename I::C::Coef draw() {
     return rdm_GFC(1000);
 }
 
+// The terms of p for which keep holds, in order; the others go back to the pool.
+template <class I, class Keep> Term<I> *filter_d(Term<I> *p, Keep keep) {
+  Term<I> head;
+  Term<I> *tail = &head;
+  while (p) {
+    Term<I> *t = p;
+    p = p->next;
+    if (keep(mono(t)))
+      tail = tail->next = t;
+    else
+      TermPool<I>::kill_(t);
+  }
+  tail->next = nullptr;
+  return head.next;
+}
+
 // Sum of the exponents over all variables, whatever degree slots the type keeps.
 template <class I> unsigned degree(const std::uint64_t *m) {
   unsigned d = 0;
@@ -329,20 +345,8 @@ template <class I> ListNode<I> *Analysis<I>::random_List(unsigned d, unsigned k)
     analysis::TermPool<I>::kill_all_(s);
     s = head.next;
   }
-  if (want_homog) {
-    T head;
-    T *tail = &head;
-    while (s) {
-      T *t = s;
-      s = s->next;
-      if (analysis::degree<I>(mono(t)) == d)
-        tail = tail->next = t;
-      else
-        analysis::TermPool<I>::kill_(t);
-    }
-    tail->next = nullptr;
-    s = head.next;
-  }
+  if (want_homog)
+    s = analysis::filter_d<I>(s, [d](const Word *m) { return analysis::degree<I>(m) == d; });
   s = Pool<T>::trier_(s, &PolyOps<I>::comp_);
   L *l = nullptr;
   for (unsigned i = 0; i < k; ++i)

@@ -104,18 +104,7 @@ template <class I> ListNode<I> *Analysis<I>::retain_polys(L *l, L *&head, int v)
 }
 
 template <class I> Term<I> *Analysis<I>::keep_first_var_d(T *p) {
-  T head;
-  T *tail = &head;
-  while (p) {
-    T *t = p;
-    p = p->next;
-    if (M::is_one(mono(t)) || M::get(mono(t), 0) != 0)
-      tail = tail->next = t;
-    else
-      analysis::TermPool<I>::kill_(t);
-  }
-  tail->next = nullptr;
-  return head.next;
+  return analysis::filter_d<I>(p, [](const Word *m) { return M::is_one(m) || M::get(m, 0) != 0; });
 }
 
 // Gathered by union, not by sum: a monomial met a multiple of the prime times is still one monomial.

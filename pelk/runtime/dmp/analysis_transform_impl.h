@@ -171,18 +171,7 @@ template <class I> Term<I> *Analysis<I>::compact_d(T *p) {
 template <class I> Term<I> *Analysis<I>::canonic(T *p) { return compact_d(orbit(p)); }
 
 template <class I> Term<I> *Analysis<I>::tosym_d(T *p) {
-  T head;
-  T *tail = &head;
-  while (p) {
-    T *t = p;
-    p = p->next;
-    if (monomial_common::is_sym_orbit<M>(mono(t)))
-      tail = tail->next = t;
-    else
-      analysis::TermPool<I>::kill_(t);
-  }
-  tail->next = nullptr;
-  return head.next;
+  return analysis::filter_d<I>(p, [](const Word *m) { return monomial_common::is_sym_orbit<M>(m) != 0; });
 }
 
 // The new cells share p's coefficient storage.

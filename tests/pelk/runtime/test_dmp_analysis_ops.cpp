@@ -16,194 +16,20 @@
 #include <type_traits>
 #include <vector>
 
-#include "pelk/runtime/DMP__BigDexp__VGF.h"
-#include "pelk/runtime/DMP__BigLexp__VGF.h"
-#include "pelk/runtime/DMP__DRLDRL__GFC.h"
-#include "pelk/runtime/options.h"
-#include "pelk/runtime/printers.h"
-#include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/runtime/dmp_analysis_fixture.h"
 
 namespace {
 
-using Exps = std::vector<unsigned>;
-using Residues = std::vector<uint64_t>;
+using namespace dmp_analysis_test;
 
-struct VgfDomain {
-  static void setup() { set_VGF(3); }
-  static Residues primes() { return Residues(VGF::_prime, VGF::_prime + size_of_vectors); }
-  static Residues residues(VGF c) { return Residues(c.v, c.v + size_of_vectors); }
-  static VGF make(const Residues &r) {
-    VGF c = new_Implement_VGF();
-    for (unsigned i = 0; i < size_of_vectors; ++i)
-      c[i] = uint32_t(r[i]);
-    return c;
-  }
-  static const void *storage(VGF c) { return c.v; }
-  // Primes 5 and 7: a count of 35 is zero modulo both.
-  static void small_primes() {
-    static const uint32_t small[2] = {5, 7};
-    set_VGF(2, small);
-  }
-  static void usual_primes() { set_VGF(3); }
-  // A small integer as the Fortran printer shows it.
-  static std::string text(unsigned v) {
-    std::string t = "<";
-    for (unsigned i = 0; i < size_of_vectors; ++i)
-      t += (i ? " " : "") + std::to_string(v);
-    return t + ">";
-  }
-};
-struct GfcDomain {
-  static void setup() {}
-  static Residues primes() { return {MAGIC}; }
-  static Residues residues(uint32_t c) { return {c}; }
-  static uint32_t make(const Residues &r) { return uint32_t(r[0]); }
-  static const void *storage(uint32_t) { return nullptr; }
-  static void small_primes() { set_module_GFC(7); }
-  static void usual_primes() { set_module_GFC(DEFAULT_MODULE_GFC); }
-  static std::string text(unsigned v) { return std::to_string(v); }
-};
-
-// The two-block instantiation splits n variables as n/2 (at least 1) and the rest.
-struct BigDexpVGF : VgfDomain {
-  using A = api_DMP__BigDexp__VGF;
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
-};
-struct BigLexpVGF : VgfDomain {
-  using A = api_DMP__BigLexp__VGF;
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
-};
-struct DRLDRLGFC : GfcDomain {
-  using A = api_DMP__DRLDRL__GFC;
-  static void set_vars(unsigned n) { A::set_(n, n > 1 ? n / 2 : 1, 0); }
-};
-
-std::vector<void *> &ops_blocks = *new std::vector<void *>;
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  ops_blocks.push_back(p);
-  return p;
-}
-
-// Text written on the Fortran printer while f runs.
-template <class F> std::string fortran_text(F f) {
-  FILE *saved = Fortran.stream;
-  Fortran.stream = std::tmpfile();
-  f();
-  std::fflush(Fortran.stream);
-  std::rewind(Fortran.stream);
-  std::string text;
-  for (int ch; (ch = std::fgetc(Fortran.stream)) != EOF;)
-    text += char(ch);
-  std::fclose(Fortran.stream);
-  Fortran.stream = saved;
-  return text;
-}
-
-struct ITerm {
-  int64_t c;
-  Exps e;
-};
-using IPoly = std::vector<ITerm>;
-// A polynomial as monomial -> residues.
-using Dense = std::map<Exps, Residues>;
-
-template <class P> class DmpAnalysisOps : public ::testing::Test {
+// Three variables x, y, z.
+template <class P> class DmpAnalysisOps : public DmpAnalysisFixture<P> {
 protected:
-  using A = typename P::A;
-  using T = typename A::Term;
-  using L = typename A::List;
-  using Coef = typename A::Coef;
-  using M = typename A::I::M;
-
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
-    saved_quiet = want_quiet;
-    saved_homog = want_homog;
-    want_quiet = 1;
-    A::init_();
-    P::setup();
-    P::set_vars(3);
-  }
-  void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
-    want_quiet = saved_quiet;
-    want_homog = saved_homog;
-  }
-  Pelk_malloc_function saved_hooks[2];
-  int saved_quiet, saved_homog;
-
-  static unsigned nvars() { return M::nb_var(); }
-  static Residues residues_of(int64_t v) {
-    Residues r;
-    for (uint64_t p : P::primes())
-      r.push_back(uint64_t((v % int64_t(p) + int64_t(p)) % int64_t(p)));
-    return r;
-  }
-  static Coef coef(int64_t v) { return P::make(residues_of(v)); }
-  static T *term(int64_t c, const Exps &e) {
-    T *t = A::one_();
-    for (unsigned i = 0; i < e.size(); ++i)
-      M::set(A::Degree_(t), e[i], i);
-    t->coef = coef(c);
-    return t;
-  }
-  static T *poly(const IPoly &p) {
-    T *r = nullptr;
-    for (const ITerm &t : p)
-      r = A::add__dd(r, term(t.c, t.e));
-    return r;
-  }
-  static L *list(const std::vector<IPoly> &ps) {
-    L *l = nullptr;
-    for (auto it = ps.rbegin(); it != ps.rend(); ++it)
-      l = A::cons_List_(poly(*it), l);
-    return l;
-  }
-  static Exps exps(const T *t) {
-    Exps e(nvars());
-    for (unsigned i = 0; i < nvars(); ++i)
-      e[i] = M::get(A::Degree_(const_cast<T *>(t)), i);
-    return e;
-  }
-  // Residues by monomial; the terms must come in strictly decreasing term order.
-  static Dense dense(T *p) {
-    Dense d;
-    for (T *t = p; t; t = t->next) {
-      if (t->next) {
-        EXPECT_GT(M::compare(A::Degree_(t), A::Degree_(t->next)), 0) << "terms out of order";
-      }
-      d[exps(t)] = P::residues(t->coef);
-    }
-    return d;
-  }
-  static std::vector<Dense> dense(L *l) {
-    std::vector<Dense> r;
-    for (; l; l = l->next)
-      r.push_back(dense(l->poly));
-    return r;
-  }
-  static Dense want(const IPoly &p) {
-    Dense d;
-    for (const ITerm &t : p) {
-      Exps e = t.e;
-      e.resize(nvars());
-      d[e] = residues_of(t.c);
-    }
-    return d;
-  }
-  static std::vector<Dense> wants(const std::vector<IPoly> &ps) {
-    std::vector<Dense> r;
-    for (const IPoly &p : ps)
-      r.push_back(want(p));
-    return r;
+    DmpAnalysisFixture<P>::SetUp();
+    DmpAnalysisFixture<P>::vars(3);
   }
 };
-
-using Instantiations = ::testing::Types<BigDexpVGF, BigLexpVGF, DRLDRLGFC>;
 TYPED_TEST_SUITE(DmpAnalysisOps, Instantiations);
 
 // Variables x, y, z are 0, 1, 2.
@@ -711,6 +537,14 @@ TYPED_TEST(DmpAnalysisOps, RandomListPrintsAndEndsTheProgram) {
         A::random_List_(1, 1);
       },
       "^\\[([0-9<> ]+\\*)?a\\+([0-9<> ]+\\*)?b\\+([0-9<> ]+\\*)?c\\+[0-9<> ]+\\]\n.*fin temporaire\n");
+  // Homogeneous output: the monomials of degree exactly 1.
+  EXPECT_FATAL(
+      {
+        Fortran.stream = stderr;
+        want_homog = 1;
+        A::random_List_(1, 1);
+      },
+      "^\\[([0-9<> ]+\\*)?a\\+([0-9<> ]+\\*)?b\\+([0-9<> ]+\\*)?c\\]\n.*fin temporaire\n");
 }
 
 } // namespace
