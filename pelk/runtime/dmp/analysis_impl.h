@@ -1,12 +1,17 @@
 // Bodies of the analysis family (dmp/analysis.h). Included by dmp/instance_defs.h only.
 #pragma once
 
+#include <type_traits>
 #include <vector>
 
+#include "pelk/runtime/GFC.h"
+#include "pelk/runtime/VGF.h"
 #include "pelk/runtime/dmp/analysis.h"
 #include "pelk/runtime/dmp/arith.h"
+#include "pelk/runtime/dmp/io_impl.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "pelk/runtime/printers.h"
 
 namespace dmp {
 
@@ -134,6 +139,38 @@ template <class I> typename I::C::Coef minus_one() {
   typename I::C::Coef c = I::C::one();
   I::C::neg(c, c);
   return c;
+}
+
+// One value of the process's generator as a coefficient.
+template <class I> typename I::C::Coef draw() {
+  if constexpr (std::is_same_v<typename I::C::Coef, VGF>)
+    return rdm_VGF(1000);
+  else
+    return rdm_GFC(1000);
+}
+
+// The terms of p for which keep holds, in order; the others go back to the pool.
+template <class I, class Keep> Term<I> *filter_d(Term<I> *p, Keep keep) {
+  Term<I> head;
+  Term<I> *tail = &head;
+  while (p) {
+    Term<I> *t = p;
+    p = p->next;
+    if (keep(mono(t)))
+      tail = tail->next = t;
+    else
+      TermPool<I>::kill_(t);
+  }
+  tail->next = nullptr;
+  return head.next;
+}
+
+// Sum of the exponents over all variables, whatever degree slots the type keeps.
+template <class I> unsigned degree(const std::uint64_t *m) {
+  unsigned d = 0;
+  for (unsigned v = 0; v < I::M::nb_var(); ++v)
+    d += I::M::get(m, v);
+  return d;
 }
 
 } // namespace analysis
@@ -276,4 +313,49 @@ template <class I> ListNode<I> *Analysis<I>::exemple_binaire_List(int n, Boolean
   return Lists<L>::cons_(s, list);
 }
 
+template <class I> Term<I> *Analysis<I>::random(unsigned, T *p) {
+  T head;
+  T *tail = &head;
+  for (T *t = p; t; t = t->next) {
+    Coef c = analysis::draw<I>();
+    if (C::is_zero(c))
+      continue;
+    T *r = analysis::TermPool<I>::new_();
+    M::copy(mono(r), mono(t));
+    r->coef = c;
+    tail = tail->next = r;
+  }
+  tail->next = nullptr;
+  return head.next;
+}
+
+template <class I> ListNode<I> *Analysis<I>::random_List(unsigned d, unsigned k) {
+  T *s = analysis::term<I>(C::one(), {});
+  for (unsigned v = 0; v < M::nb_var(); ++v) {
+    T head;
+    T *tail = &head;
+    for (T *c = s; c; c = c->next)
+      for (unsigned e = 0; analysis::degree<I>(mono(c)) + e <= d; ++e) {
+        T *t = analysis::term<I>(C::one(), {});
+        M::copy(mono(t), mono(c));
+        M::set(mono(t), e, v);
+        tail = tail->next = t;
+      }
+    tail->next = nullptr;
+    analysis::TermPool<I>::kill_all_(s);
+    s = head.next;
+  }
+  if (want_homog)
+    s = analysis::filter_d<I>(s, [d](const Word *m) { return analysis::degree<I>(m) == d; });
+  s = Pool<T>::trier_(s, &PolyOps<I>::comp_);
+  L *l = nullptr;
+  for (unsigned i = 0; i < k; ++i)
+    l = Lists<L>::cons_(random(d, s), l);
+  Io<I>::fortran(io_detail::opened(Fortran, "Fortran"), l) << "\n";
+  Fatal("fin temporaire\n");
+}
+
 } // namespace dmp
+
+#include "pelk/runtime/dmp/analysis_measures_impl.h"
+#include "pelk/runtime/dmp/analysis_transform_impl.h"

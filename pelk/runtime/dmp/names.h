@@ -382,7 +382,54 @@
   X(C, int, dimension0_, , (DMP_L * l), DMP_ANALYSIS::dimension0, (l))                                       \
   X(C, DMP_L *, cyclic_List_, , (int n, Boolean h), DMP_ANALYSIS::cyclic_List, (n, h))                       \
   X(C, DMP_L *, katsura_List_, , (int n, Boolean h), DMP_ANALYSIS::katsura_List, (n, h))                     \
-  X(C, DMP_L *, exemple_binaire_List_, , (int n, Boolean h), DMP_ANALYSIS::exemple_binaire_List, (n, h))
+  X(C, DMP_L *, exemple_binaire_List_, , (int n, Boolean h), DMP_ANALYSIS::exemple_binaire_List, (n, h))      \
+  X(C, DMP_T *, random_, , (unsigned d, DMP_T * p), DMP_ANALYSIS::random, (d, p))                           \
+  X(C, DMP_L *, random_List_, , (unsigned d, unsigned k), DMP_ANALYSIS::random_List, (d, k))                 \
+  X(C, int, is_univariate_, , (DMP_T * p), DMP_ANALYSIS::is_univariate, (p))                                 \
+  X(C, Boolean, is_eliminated_, , (DMP_T * p, int v), DMP_ANALYSIS::is_eliminated, (p, v))                   \
+  X(C, Boolean, is_eliminated_, , (DMP_T * p), DMP_ANALYSIS::is_eliminated, (p))                             \
+  X(C, DMP_T *, keep_first_var_, _d, (DMP_T * p), DMP_ANALYSIS::keep_first_var_d, (p))                       \
+  X(C, void, sparse_dim_, , (DMP_T * p), DMP_ANALYSIS::sparse_dim, (p))                                      \
+  X(C, int, compute_sparse_dim_, , (void), DMP_ANALYSIS::compute_sparse_dim, ())                             \
+  X(C, DMP_T *, eval_var_one_, _d, (DMP_T * p, unsigned v), DMP_ANALYSIS::de_homog_d, (p, v))                \
+  X(C, DMP_L *, eval_var_one_, _d, (DMP_L * l, unsigned v), DMP_ANALYSIS::de_homog_d, (l, v))                \
+  X(C, DMP_T *, eval_var_one_, _d, (DMP_T * p), DMP_ANALYSIS::eval_var_one_d, (p))                           \
+  X(C, DMP_T *, orbit_, , (DMP_T * p), DMP_ANALYSIS::orbit, (p))                                             \
+  X(C, DMP_T *, compact_, _d, (DMP_T * p), DMP_ANALYSIS::compact_d, (p))                                     \
+  X(C, DMP_T *, canonic_, , (DMP_T * p), DMP_ANALYSIS::canonic, (p))                                         \
+  X(C, DMP_T *, tosym_, _d, (DMP_T * p), DMP_ANALYSIS::tosym_d, (p))                                         \
+  X(C, DMP_T *, tosym_, , (DMP_T * p), DMP_ANALYSIS::tosym, (p))                                             \
+  X(C, DMP_T *, permut_, _d, (DMP_T * p, const unsigned *perm), DMP_ANALYSIS::permut_d, (p, perm))           \
+  X(C, DMP_T *, permut_fast_, , (DMP_T * p, const unsigned *perm), DMP_ANALYSIS::permut_fast, (p, perm))     \
+  X(C, DMP_T *, internal_log_, , (DMP_MONO m, DMP_COEF k), DMP_ANALYSIS::internal_log, (m, k))               \
+  X(C, DMP_L *, log_, , (DMP_T * p), DMP_ANALYSIS::log, (p))                                                 \
+  X(C, DMP_L *, log_List_, , (DMP_L * l), DMP_ANALYSIS::log_List, (l))                                       \
+  X(C, DMP_T *, sqfr_, , (DMP_T * p), DMP_ANALYSIS::sqfr, (p))                                               \
+  X(C, DMP_T *, sqfr_radical_, , (DMP_T * p), DMP_ANALYSIS::sqfr, (p))
+
+// Unsuffixed names of the family, overloaded on the instantiation's types (entry shape of
+// DMP_SHARED_FAMILY).
+#define DMP_ANALYSIS_SHARED_FAMILY(X, P)                                                                     \
+  X(C, int, sparse_dim, P, (DMP_L * l), DMP_ANALYSIS::sparse_dim, (l))                                       \
+  X(C, DMP_L *, next_not_retain, P, (DMP_L * l, int v), DMP_ANALYSIS::next_not_retain, (l, v))               \
+  X(C, DMP_L *, retain_polys, P, (DMP_L * l, DMP_L * &head, int v), DMP_ANALYSIS::retain_polys, (l, head, v)) \
+  X(C, DMP_L *, substitute, P, (DMP_MONO m, DMP_COEF k, DMP_L * l), DMP_ANALYSIS::substitute, (m, k, l))     \
+  X(C, void, internal_analyse_system, P, (DMP_L * l, unsigned *w), DMP_ANALYSIS::internal_analyse_system,    \
+    (l, w))                                                                                                  \
+  X(C, void, analyse_system, P, (DMP_L * l), DMP_ANALYSIS::analyse_system, (l))                              \
+  X(C, DMP_T *, homog_d, P, (DMP_T * p, unsigned v), DMP_ANALYSIS::homog_d, (p, v))                          \
+  X(C, DMP_L *, homog_d, P, (DMP_L * l, unsigned v), DMP_ANALYSIS::homog_d, (l, v))                          \
+  X(C, DMP_T *, de_homog_d, P, (DMP_T * p, unsigned v), DMP_ANALYSIS::de_homog_d, (p, v))                    \
+  X(C, DMP_L *, de_homog_d, P, (DMP_L * l, unsigned v), DMP_ANALYSIS::de_homog_d, (l, v))                    \
+  X(C, DMP_L *, menage_homog_d, P, (DMP_L * l), DMP_ANALYSIS::menage_homog_d, (l))                           \
+  X(C, int, simpl_factor, P, (DMP_T * p), DMP_ANALYSIS::simpl_factor, (p))                                   \
+  X(C, unsigned, uspensky, P, (DMP_T * p), DMP_ANALYSIS::uspensky, (p))
+
+// Shared globals of the family, in namespace pelk_DMP__M__C: X(type, name).
+#define DMP_ANALYSIS_GLOBAL_FAMILY(X) X(DMP_T *, memo_all_monoms)
+#define DMP_ANALYSIS_GLOBAL(type, name) inline type &name = dmp::AnalysisState<DMP_I>::name;
+#define DMP_FACADE_ANALYSIS_GLOBAL(type, name)                                                               \
+  static type &name() { return dmp::AnalysisState<DMP_I>::name; }
 
 // Names every instantiation has but that no argument type tells apart: in namespace pelk_DMP__M__C.
 #define DMP_ANALYSIS_LOCAL_FAMILY(X, P) X(C, DMP_T *, irreductibles, P, (void), DMP_ANALYSIS::irreductibles, ())

@@ -12,91 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "pelk/runtime/DMP__BigDexp__VGF.h"
-#include "pelk/runtime/DMP__BigLexp__VGF.h"
-#include "pelk/runtime/DMP__DRLDRL__GFC.h"
-#include "pelk/runtime/options.h"
-#include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/runtime/dmp_analysis_fixture.h"
 
 namespace {
 
-using Exps = std::vector<unsigned>;
+using namespace dmp_analysis_test;
 
-struct VgfDomain {
-  static void setup() { set_VGF(3); }
-  static std::vector<uint64_t> primes() {
-    std::vector<uint64_t> r;
-    for (unsigned i = 0; i < size_of_vectors; ++i)
-      r.push_back(VGF::_prime[i]);
-    return r;
-  }
-  static std::vector<uint64_t> residues(VGF c) {
-    std::vector<uint64_t> r;
-    for (unsigned i = 0; i < size_of_vectors; ++i)
-      r.push_back(c[i]);
-    return r;
-  }
-};
-struct GfcDomain {
-  static void setup() {}
-  static std::vector<uint64_t> primes() { return {MAGIC}; }
-  static std::vector<uint64_t> residues(uint32_t c) { return {c}; }
-};
-
-// two_blocks: the first block of set_vars(n, b) is b variables long, else it is all of them.
-struct BigDexpVGF : VgfDomain {
-  using A = api_DMP__BigDexp__VGF;
-  static constexpr bool two_blocks = false;
-  static void set_vars(unsigned n, unsigned b) { A::set_(n, b, 0); }
-};
-struct BigLexpVGF : VgfDomain {
-  using A = api_DMP__BigLexp__VGF;
-  static constexpr bool two_blocks = false;
-  static void set_vars(unsigned n, unsigned b) { A::set_(n, b, 0); }
-};
-struct DRLDRLGFC : GfcDomain {
-  using A = api_DMP__DRLDRL__GFC;
-  static constexpr bool two_blocks = true;
-  static void set_vars(unsigned n, unsigned b) { A::set_(n, b, 0); }
-};
-
-std::vector<void *> &analysis_blocks = *new std::vector<void *>;
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  analysis_blocks.push_back(p);
-  return p;
-}
-
-template <class P> class DmpAnalysis : public ::testing::Test {
+template <class P> class DmpAnalysis : public DmpAnalysisFixture<P> {
 protected:
-  using A = typename P::A;
-  using T = typename A::Term;
-  using L = typename A::List;
-  using M = typename A::I::M;
-
-  void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
-    saved_quiet = want_quiet;
-    saved_qhomogene = want_qhomogene;
-    want_quiet = 1;
-    want_qhomogene = 0;
-    A::init_();
-    P::setup();
-  }
-  void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
-    want_quiet = saved_quiet;
-    want_qhomogene = saved_qhomogene;
-    A::have_sentinelle() = 1;
-  }
-  Pelk_malloc_function saved_hooks[2];
-  int saved_quiet, saved_qhomogene;
-
-  static void vars(unsigned n) { P::set_vars(n, n > 1 ? n / 2 : 1); }
-  static unsigned nvars() { return M::nb_var(); }
+  using Base = DmpAnalysisFixture<P>;
+  using typename Base::A;
+  using typename Base::L;
+  using typename Base::M;
+  using typename Base::T;
+  using Base::exps;
 
   // A one-term polynomial with coefficient one.
   static T *monomial(const Exps &e) {
@@ -119,12 +48,6 @@ protected:
     }
     return l;
   }
-  static Exps exps(T *t) {
-    Exps e(nvars());
-    for (unsigned i = 0; i < nvars(); ++i)
-      e[i] = M::get(A::Degree_(t), i);
-    return e;
-  }
   // The chain's monomials in chain order; the chain goes back to the pool.
   static std::vector<Exps> take(T *s) {
     std::vector<Exps> r;
@@ -133,45 +56,8 @@ protected:
     A::kill_all_(s);
     return r;
   }
-  // Every polynomial as monomial -> coefficient residues, checked strictly decreasing in the term order.
-  using Dense = std::map<Exps, std::vector<uint64_t>>;
-  static std::vector<Dense> read(L *l) {
-    std::vector<Dense> r;
-    for (; l; l = l->next) {
-      Dense d;
-      for (T *t = l->poly; t; t = t->next) {
-        if (t->next) {
-          EXPECT_GT(M::compare(A::Degree_(t), A::Degree_(t->next)), 0) << "terms out of order";
-        }
-        d[exps(t)] = P::residues(t->coef);
-      }
-      r.push_back(d);
-    }
-    return r;
-  }
-  struct ITerm {
-    int64_t c;
-    Exps e;
-  };
-  static std::vector<Dense> want(const std::vector<std::vector<ITerm>> &polys) {
-    std::vector<Dense> r;
-    for (const auto &p : polys) {
-      Dense d;
-      for (const ITerm &t : p) {
-        Exps e = t.e;
-        e.resize(nvars());
-        std::vector<uint64_t> c;
-        for (uint64_t q : P::primes())
-          c.push_back(uint64_t((t.c % int64_t(q) + int64_t(q)) % int64_t(q)));
-        d[e] = c;
-      }
-      r.push_back(d);
-    }
-    return r;
-  }
 };
 
-using Instantiations = ::testing::Types<BigDexpVGF, BigLexpVGF, DRLDRLGFC>;
 TYPED_TEST_SUITE(DmpAnalysis, Instantiations);
 
 // A basis of leading monomials in two variables x, y; staircase empty when not zero-dimensional
@@ -328,7 +214,7 @@ TYPED_TEST(DmpAnalysis, ExampleSystems) {
   F::vars(4);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(F::read(c.make(c.n, c.h)), F::want(c.polys));
+    EXPECT_EQ(F::dense(c.make(c.n, c.h)), F::wants(c.polys));
   }
 }
 
@@ -424,7 +310,7 @@ TYPED_TEST(DmpAnalysis, GeneratedSystemsAreTheFixturesSystems) {
     const std::string name = sys.name;
     const int n = name.back() - '0';
     auto *l = name.rfind("cyclic", 0) == 0 ? A::cyclic_List_(n, false) : A::katsura_List_(n, false);
-    std::vector<typename F::Dense> got = F::read(l), want = F::want(sys.polys);
+    std::vector<typename F::Dense> got = F::dense(l), want = F::wants(sys.polys);
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
