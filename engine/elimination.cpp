@@ -540,8 +540,9 @@ struct Solver {
     const uint64_t *lead = wide.acc + uint64_t{q} * S;
     for (uint32_t i = 0; i < P; ++i)
       if (lead[i] == 0) {
+        const uint32_t loser = lead[0] == 0 ? 0 : i;
         clear_lanes(wide, q, last);
-        note_unlucky(lead[0] == 0 ? 0 : i);
+        note_unlucky(loser);
         *agreed = false;
         return UINT32_MAX;
       }
