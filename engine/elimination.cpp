@@ -147,6 +147,26 @@ void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, cons
   }
 }
 
+// Probe batches: probe_rows rows by the first two primes, lane 2r + i of reversed column c (row r, prime i)
+// at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
+// correction.
+constexpr uint32_t probe_rows = 4, probe_lanes = 2 * probe_rows;
+using ProbeKernel = void (*)(uint64_t *, const uint32_t *, const Residue *, const Residue *, uint32_t,
+                             const uint64_t *, const uint64_t *);
+
+void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
+                     const uint64_t *m, const uint64_t *wrap) {
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
+    const uint64_t x[2] = {c0[t], c1[t]};
+    for (uint32_t l = 0; l < probe_lanes; ++l) {
+      const uint64_t prod = x[l & 1] * m[l];
+      const uint64_t sum = a[l] + prod;
+      a[l] = sum < prod ? sum + wrap[l] : sum;
+    }
+  }
+}
+
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void add_primes_avx2(uint64_t *acc, uint32_t, const uint32_t *cols,
                                                      const Residue *c, uint32_t S, uint32_t n, const uint64_t *m,
@@ -184,6 +204,59 @@ __attribute__((target("avx512f"))) void add_primes_avx512(uint64_t *acc, uint32_
   }
 }
 #endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
+                                                         const Residue *c1, uint32_t n, const uint64_t *m,
+                                                         const uint64_t *wrap) {
+  static_assert(probe_lanes == 8);
+  const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
+  // Even lanes take c0 (the low half of the pair), odd lanes c1.
+  const __m512i shifts = _mm512_setr_epi64(0, 32, 0, 32, 0, 32, 0, 32);
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
+    const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
+    const __m512i prod = _mm512_mul_epu32(_mm512_srlv_epi64(pair, shifts), mm);
+    const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
+    _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+  }
+}
+
+__attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_t *cols, const Residue *c0,
+                                                    const Residue *c1, uint32_t n, const uint64_t *m,
+                                                    const uint64_t *wrap) {
+  const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+  const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m));
+  const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4));
+  const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap));
+  const __m256i shifts = _mm256_setr_epi64x(0, 32, 0, 32);
+  for (uint32_t t = 0; t < n; ++t) {
+    auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * probe_lanes);
+    const __m256i x = _mm256_srlv_epi64(
+        _mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
+    for (uint32_t g = 0; g < 2; ++g) {
+      const __m256i prod = _mm256_mul_epu32(x, g == 0 ? m0 : m1);
+      const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a + g), prod);
+      const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
+      _mm256_storeu_si256(a + g, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
+    }
+  }
+}
+#endif
+
+ProbeKernel probe_kernel() {
+#if defined(__x86_64__)
+  switch (lane_kernel_in_use()) {
+  case 2:
+    return add_probe_avx512;
+  case 1:
+    return add_probe_avx2;
+  default:
+    break;
+  }
+#endif
+  return add_probe_plain;
+}
 
 // The kernel for this processor and its lane stride for a batch of P primes.
 PrimeKernel prime_kernel(uint32_t P, uint32_t *stride) {
@@ -268,6 +341,10 @@ struct Solver {
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // every prime (L = S)
   LaneSet probe;       // the first two primes, while no trace tells which rows vanish
+  // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
+  uint64_t *batch_lanes;
+  ProbeKernel probe_add;
+  uint64_t *probe_wrap; // by batch lane
   Residue **tails;     // by row index: tail coefficients, lane i of term t at t * S + i; null until built
   Residue *gathered;   // residues collected by gather(), lane i of term t at t * S + i
 #endif
@@ -401,13 +478,11 @@ struct Solver {
       return tails[j];
     const uint32_t n = tail_columns(j).n;
     auto *c = static_cast<Residue *>(NQ(alloc64)((uint64_t{n} * S + 1) * sizeof(Residue)));
-    const Residue *const *from = rows[j]->coeffs;
-    for (uint32_t t = 0; t < n; ++t) {
-      Residue *x = c + uint64_t{t} * S;
-      for (uint32_t i = 0; i < P; ++i)
-        x[i] = from[i][t + 1];
-      for (uint32_t i = P; i < S; ++i)
-        x[i] = 0;
+    // Prime by prime, each array read in order.
+    for (uint32_t i = 0; i < S; ++i) {
+      const Residue *from = i < P ? rows[j]->coeffs[i] + 1 : nullptr;
+      for (uint32_t t = 0; t < n; ++t)
+        c[uint64_t{t} * S + i] = from != nullptr ? from[t] : 0;
     }
     tails[j] = c;
     return c;
@@ -492,13 +567,74 @@ struct Solver {
 
   // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
   // need not be reduced for the other primes.
-  bool probe_vanishes(uint32_t k) {
-    uint32_t last = spread_lanes(probe, k);
+  // Row k may come from lane r of the probe batch, reduced there up to column lane_last by the known
+  // pivots (r < 0: not batched).
+  bool probe_vanishes(uint32_t k, int32_t r, uint32_t lane_last) {
+    uint32_t last;
+    if (r < 0) {
+      last = spread_lanes(probe, k);
+    } else {
+      for (uint32_t c = rows[k]->rev_lead; c <= lane_last; ++c)
+        for (uint32_t i = 0; i < 2; ++i) {
+          uint64_t &x = batch_lanes[uint64_t{c} * probe_lanes + 2 * static_cast<uint32_t>(r) + i];
+          probe.acc[uint64_t{c} * 2 + i] = x;
+          x = 0;
+        }
+      last = lane_last;
+    }
     const uint32_t q = leading_lanes(probe, k, &last);
     if (q == UINT32_MAX)
       return true;
     clear_lanes(probe, q, last);
     return false;
+  }
+
+  // Reduces the rows batch[0 .. nb-1] (nb <= probe_rows) for the first two primes by the known pivot rows,
+  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold.
+  void reduce_known_probe(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (uint32_t r = 0; r < nb; ++r) {
+      const LzwRow *row = rows[batch[r]];
+      const uint32_t base = row->rev_lead;
+      uint64_t *a = batch_lanes + 2 * r;
+      if (row->dense != 0) {
+        for (uint32_t t = 0; t < row->length; ++t)
+          for (uint32_t i = 0; i < 2; ++i)
+            a[uint64_t{base + t} * probe_lanes + i] = row->coeffs[i][t];
+        lane_last[r] = base + row->length - 1;
+      } else {
+        const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
+        for (uint32_t t = 0; t < n; ++t)
+          for (uint32_t i = 0; i < 2; ++i)
+            a[uint64_t{base + scratch_pos[t]} * probe_lanes + i] = row->coeffs[i][t];
+        lane_last[r] = base + scratch_pos[n - 1];
+      }
+      lo = std::min(lo, base);
+      hi = std::max(hi, lane_last[r]);
+    }
+    uint64_t m[probe_lanes];
+    for (uint32_t c = lo; c <= hi; ++c) {
+      const int32_t j = known[c];
+      if (j < 0)
+        continue;
+      uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
+      uint64_t any = 0;
+      for (uint32_t l = 0; l < probe_lanes; ++l) {
+        const uint64_t v = l < 2 * nb ? mods[l & 1].reduce64(a[l]) : 0;
+        a[l] = 0;
+        m[l] = v == 0 ? 0 : mods[l & 1].p - v;
+        any |= v;
+      }
+      if (any == 0)
+        continue;
+      const Decoded &d = tail_columns(static_cast<uint32_t>(j));
+      const LzwRow *pr = rows[j];
+      probe_add(batch_lanes, d.cols, pr->coeffs[0] + 1, pr->coeffs[1] + 1, d.n, m, probe_wrap);
+      hi = std::max(hi, d.last);
+      for (uint32_t r = 0; r < nb; ++r)
+        if ((m[2 * r] | m[2 * r + 1]) != 0)
+          lane_last[r] = std::max(lane_last[r], d.last);
+    }
   }
 
   void vanish(LzwRow *row) {
@@ -512,7 +648,7 @@ struct Solver {
   // reached, or UINT32_MAX when the row vanished; *agreed is false when the primes disagree about its
   // leading column (the prime that loses it is noted as unlucky; the first prime when it is the one
   // without the term).
-  uint32_t reduce_lanes(uint32_t k, bool *agreed) {
+  uint32_t reduce_lanes(uint32_t k, bool *agreed, int32_t r, uint32_t lane_last) {
     LzwRow *row = rows[k];
     *agreed = true;
     // A row that vanished in the first batch vanishes again: no arithmetic.
@@ -523,7 +659,7 @@ struct Solver {
         row->coeffs[i] = nullptr;
       return UINT32_MAX;
     }
-    if (P > probe.L && !trace_replayed() && probe_vanishes(k)) {
+    if (P > probe.L && !trace_replayed() && probe_vanishes(k, r, lane_last)) {
       vanish(row);
       trace_row_vanished();
       return UINT32_MAX;
@@ -941,7 +1077,7 @@ template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc6
 #if NORQ_INT
 // Accumulators of the integer build's reductions, all zero between rows and between calls, kept from one
 // call to the next: clearing a fresh array per matrix cost as much as a good part of the reduction.
-std::vector<uint64_t> wide_lanes, probe_lanes;
+std::vector<uint64_t> wide_lanes, two_prime_lanes;
 // Residues collected from the accumulators.
 std::vector<Residue> gathered_lanes;
 
@@ -1052,7 +1188,21 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.mult[i] = 0;
   }
   s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, kernel};
-  s.probe = {zeroed_lanes(probe_lanes, (uint64_t{N} + 1) * 2), 2, nullptr};
+  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, nullptr};
+  // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
+  const bool probing = s.P > s.probe.L && !trace_replayed();
+  uint32_t probe_batch[probe_rows], probe_last[probe_rows];
+  uint32_t probe_size = 0, probe_next = 0;
+  if (probing) {
+    s.known = zone_array<int32_t>(uint64_t{N} + 1);
+    s.find_known();
+    s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * probe_lanes);
+    std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * probe_lanes * sizeof(uint64_t));
+    s.probe_add = probe_kernel();
+    s.probe_wrap = zone_array<uint64_t>(probe_lanes);
+    for (uint32_t l = 0; l < probe_lanes; ++l)
+      s.probe_wrap[l] = s.wrap[l & 1];
+  }
   s.tails = zone_array<Residue *>(R);
   std::fill(s.tails, s.tails + R, nullptr);
   if (gathered_lanes.size() < (uint64_t{N} + 1) * s.S)
@@ -1110,10 +1260,27 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     // A prime that disagrees with the others about the row ends the call (see unlucky_prime).
     bool agreed = true;
 #if NORQ_INT
-    last = s.reduce_lanes(k, &agreed);
+    int32_t lane = -1;
+    if (probing) {
+      if (probe_next == probe_size) {
+        probe_size = 0;
+        probe_next = 0;
+        for (uint32_t i = k; i < R && probe_size < probe_rows; ++i)
+          if (rows[i]->to_reduce != 0)
+            probe_batch[probe_size++] = i;
+        s.reduce_known_probe(probe_batch, probe_size, probe_last);
+      }
+      assert(probe_batch[probe_next] == k);
+      lane = static_cast<int32_t>(probe_next++);
+    }
+    last = s.reduce_lanes(k, &agreed, lane, lane < 0 ? 0 : probe_last[lane]);
     if (last != UINT32_MAX) {
       const uint32_t q = row->rev_lead;
       s.store_gathered(k, q, s.gather(q, last), true);
+      if (probing) {
+        assert(s.known[q] < 0);
+        s.known[q] = static_cast<int32_t>(k);
+      }
     }
 #else
     if (!batched)
