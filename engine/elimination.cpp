@@ -111,23 +111,23 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 
 #if NORQ_INT
 // Integer build: every prime of the batch in one pass. The accumulators of a column are contiguous, one
-// 64-bit lane per prime (stride S >= the batch, padding lanes zero), and a pivot row's tail is stored the
-// same way, so one term of a pivot row updates every prime together. A product of two residues is below
-// p^2 < 2^64; when adding it wraps the lane, the lost 2^64 is replaced by 2^64 - p^2 (wrap[i]), which
-// keeps the residue and cannot wrap again since the wrapped sum is below the product. So a lane never
-// needs reducing between products, whatever the row count.
-using PrimeKernel = void (*)(uint64_t *, uint32_t, const uint32_t *, const Residue *, uint32_t, uint32_t,
-                             const uint64_t *, const uint64_t *);
+// 64-bit lane per prime (stride S >= the batch, padding lanes zero), so one term of a pivot row updates
+// every prime together. A product of two residues is below p^2 < 2^64; when adding it wraps the lane, the
+// lost 2^64 is replaced by 2^64 - p^2 (wrap[i]), which keeps the residue and cannot wrap again since the
+// wrapped sum is below the product. So a lane never needs reducing between products, whatever the row
+// count.
 
-// acc[cols[t] * L + i] += c[t * S + i] * m[i] for t < n, i < L (L <= S), with the wrap correction. The
-// vector kernels take L == S, a multiple of their width.
-void add_primes_plain(uint64_t *acc, uint32_t L, const uint32_t *cols, const Residue *c, uint32_t S, uint32_t n,
-                      const uint64_t *m, const uint64_t *wrap) {
+// acc[cols[t] * S + i] += from[i][t] * m[i] for t < n, i < S, with the wrap correction: the coefficients
+// of lane i come from its own array (every from[i] readable for t < n; padding lanes have m[i] = 0).
+using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
+                              const uint64_t *, uint32_t);
+
+void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
+                      const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + uint64_t{cols[t]} * L;
-    const Residue *x = c + uint64_t{t} * S;
-    for (uint32_t i = 0; i < L; ++i) {
-      const uint64_t prod = x[i] * m[i];
+    uint64_t *a = acc + uint64_t{cols[t]} * S;
+    for (uint32_t i = 0; i < S; ++i) {
+      const uint64_t prod = from[i][t] * m[i];
       const uint64_t sum = a[i] + prod;
       a[i] = sum < prod ? sum + wrap[i] : sum;
     }
@@ -168,41 +168,6 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void add_primes_avx2(uint64_t *acc, uint32_t, const uint32_t *cols,
-                                                     const Residue *c, uint32_t S, uint32_t n, const uint64_t *m,
-                                                     const uint64_t *wrap) {
-  const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
-  for (uint32_t t = 0; t < n; ++t) {
-    auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * S);
-    const Residue *x = c + uint64_t{t} * S;
-    for (uint32_t g = 0; g < S / 4; ++g) {
-      const __m256i xv = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x + 4 * g)));
-      const __m256i prod =
-          _mm256_mul_epu32(xv, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4 * g)));
-      const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a + g), prod);
-      const __m256i wrapped =
-          _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap + 4 * g));
-      _mm256_storeu_si256(a + g, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, w)));
-    }
-  }
-}
-
-__attribute__((target("avx512f"))) void add_primes_avx512(uint64_t *acc, uint32_t, const uint32_t *cols,
-                                                          const Residue *c, uint32_t S, uint32_t n,
-                                                          const uint64_t *m, const uint64_t *wrap) {
-  for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + uint64_t{cols[t]} * S;
-    const Residue *x = c + uint64_t{t} * S;
-    for (uint32_t g = 0; g < S; g += 8) {
-      const __m512i xv = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + g)));
-      const __m512i prod = _mm512_mul_epu32(xv, _mm512_loadu_si512(m + g));
-      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + g), prod);
-      const __mmask8 wrapped = _mm512_cmplt_epu64_mask(sum, prod);
-      _mm512_storeu_si512(a + g, _mm512_mask_add_epi64(sum, wrapped, sum, _mm512_loadu_si512(wrap + g)));
-    }
-  }
-}
 #endif
 
 #if defined(__x86_64__)
@@ -216,7 +181,7 @@ __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const ui
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
     const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
-    const __m512i prod = _mm512_mul_epu32(_mm512_srlv_epi64(pair, shifts), mm);
+    const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srlv_epi64(0xFF, pair, shifts), mm);
     const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
     _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
   }
@@ -244,6 +209,46 @@ __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_
 }
 #endif
 
+#if defined(__x86_64__)
+// The coefficients of a group of lanes are gathered from their arrays, whose addresses are the indices.
+__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
+                                                          const Residue *const *from, uint32_t n,
+                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  for (uint32_t g = 0; g < S; g += 8) {
+    const __m512i at = _mm512_loadu_si512(from + g), mm = _mm512_loadu_si512(m + g);
+    const __m512i ww = _mm512_loadu_si512(wrap + g);
+    for (uint32_t t = 0; t < n; ++t) {
+      uint64_t *a = acc + uint64_t{cols[t]} * S + g;
+      const __m512i where = _mm512_add_epi64(at, _mm512_set1_epi64(4 * static_cast<long long>(t)));
+      const __m512i x = _mm512_maskz_cvtepu32_epi64(0xFF, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1));
+      const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm);
+      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
+      _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void add_arrays_avx2(uint64_t *acc, const uint32_t *cols,
+                                                     const Residue *const *from, uint32_t n, const uint64_t *m,
+                                                     const uint64_t *wrap, uint32_t S) {
+  const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+  for (uint32_t g = 0; g < S; g += 4) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + g));
+    const __m256i mm = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + g));
+    const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap + g));
+    for (uint32_t t = 0; t < n; ++t) {
+      auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * S + g);
+      const __m256i where = _mm256_add_epi64(at, _mm256_set1_epi64x(4 * static_cast<long long>(t)));
+      const __m256i x = _mm256_cvtepu32_epi64(_mm256_i64gather_epi32(nullptr, where, 1));
+      const __m256i prod = _mm256_mul_epu32(x, mm);
+      const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a), prod);
+      const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
+      _mm256_storeu_si256(a, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
+    }
+  }
+}
+#endif
+
 ProbeKernel probe_kernel() {
 #if defined(__x86_64__)
   switch (lane_kernel_in_use()) {
@@ -258,22 +263,22 @@ ProbeKernel probe_kernel() {
   return add_probe_plain;
 }
 
-// The kernel for this processor and its lane stride for a batch of P primes.
-PrimeKernel prime_kernel(uint32_t P, uint32_t *stride) {
+// The kernel for this processor and its lane stride for a batch of P primes (small batches keep the
+// narrower vectors, with less padding, or none).
+SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
   *stride = P;
 #if defined(__x86_64__)
-  switch (lane_kernel_in_use()) {
-  case 2:
+  const int kernel = lane_kernel_in_use();
+  if (kernel == 2 && P > 4) {
     *stride = (P + 7) & ~7u;
-    return add_primes_avx512;
-  case 1:
+    return add_arrays_avx512;
+  }
+  if (kernel >= 1 && P > 2) {
     *stride = (P + 3) & ~3u;
-    return add_primes_avx2;
-  default:
-    break;
+    return add_arrays_avx2;
   }
 #endif
-  return add_primes_plain;
+  return add_arrays_plain;
 }
 #endif
 
@@ -333,9 +338,8 @@ struct Solver {
   struct LaneSet {
     uint64_t *acc;
     uint32_t L;
-    PrimeKernel kernel;
   };
-  uint32_t P, S;       // primes of the batch, lane stride of the tails
+  uint32_t P, S;       // primes of the batch, lane stride of the wide accumulators
   Modulus *mods;       // by prime
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
@@ -345,8 +349,10 @@ struct Solver {
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
   uint64_t *probe_wrap; // by batch lane
-  Residue **tails;     // by row index: tail coefficients, lane i of term t at t * S + i; null until built
-  Residue *gathered;   // residues collected by gather(), lane i of term t at t * S + i
+  SpreadKernel spread_add; // adds a pivot row for every prime
+  const Residue **from;    // by lane: the coefficient arrays of that row
+  Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
+  uint32_t plane;
 #endif
 
   const Decoded &decoded(uint32_t j) {
@@ -472,22 +478,6 @@ struct Solver {
     return dec[j];
   }
 
-  // Row j's tail coefficients interleaved by prime, built on first use.
-  const Residue *tail_lanes(uint32_t j) {
-    if (tails[j] != nullptr)
-      return tails[j];
-    const uint32_t n = tail_columns(j).n;
-    auto *c = static_cast<Residue *>(NQ(alloc64)((uint64_t{n} * S + 1) * sizeof(Residue)));
-    // Prime by prime, each array read in order.
-    for (uint32_t i = 0; i < S; ++i) {
-      const Residue *from = i < P ? rows[j]->coeffs[i] + 1 : nullptr;
-      for (uint32_t t = 0; t < n; ++t)
-        c[uint64_t{t} * S + i] = from != nullptr ? from[t] : 0;
-    }
-    tails[j] = c;
-    return c;
-  }
-
   // Reduces every lane of column c and clears it; the multipliers that cancel them go to mult. False when
   // every lane is zero.
   bool take_column(const LaneSet &w, uint32_t c) {
@@ -521,9 +511,10 @@ struct Solver {
       add_two_primes(w.acc, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult, wrap);
       return d.last;
     }
-    const Residue *c = tail_lanes(j);
-    const Decoded &d = dec[j];
-    w.kernel(w.acc, w.L, d.cols, c, S, d.n, mult, wrap);
+    const Decoded &d = tail_columns(j);
+    for (uint32_t i = 0; i < S; ++i)
+      from[i] = rows[j]->coeffs[i < P ? i : 0] + 1;
+    spread_add(w.acc, d.cols, from, d.n, mult, wrap, S);
     return d.last;
   }
 
@@ -693,55 +684,44 @@ struct Solver {
     return last;
   }
 
-  // Collects the columns q .. last where some prime has a nonzero residue into gathered and scratch_pos
-  // (positions relative to q), clearing the lanes; returns their count. A term that vanishes for some
-  // primes only keeps its position, with zeros for those primes.
+  // Collects the columns q .. last where some prime has a nonzero residue into gathered (prime i's residue
+  // of term t at i * plane + t) and scratch_pos (positions relative to q), clearing the lanes; returns their
+  // count. A term that vanishes for some primes only keeps its position, with zeros for those primes.
   uint32_t gather(uint32_t q, uint32_t last) {
     uint32_t count = 0;
     for (uint32_t c = q; c <= last; ++c) {
       uint64_t *a = wide.acc + uint64_t{c} * S;
-      Residue *g = gathered + uint64_t{count} * S;
       uint64_t any = 0;
       for (uint32_t i = 0; i < P; ++i) {
         const uint64_t v = mods[i].reduce64(a[i]);
         a[i] = 0;
-        g[i] = static_cast<Residue>(v);
+        gathered[uint64_t{i} * plane + count] = static_cast<Residue>(v);
         any |= v;
       }
-      if (any != 0) {
-        for (uint32_t i = P; i < S; ++i)
-          g[i] = 0;
+      if (any != 0)
         scratch_pos[count++] = c - q;
-      }
     }
     return count;
   }
 
   // Row j takes the count gathered terms at leading column q: one coefficient array per prime (monic when
-  // asked), the interleaved tail and new codes.
+  // asked) and new codes.
   void store_gathered(uint32_t j, uint32_t q, uint32_t count, bool monic) {
     LzwRow *row = rows[j];
-    if (monic && !(count == 1 && NQ(want_no_renorm_cste) != 0))
-      for (uint32_t i = 0; i < P; ++i) {
-        const uint64_t lead = gathered[i];
-        if (lead == 1)
-          continue;
-        const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mods[i].p);
-        for (uint32_t t = 0; t < count; ++t) {
-          Residue &x = gathered[uint64_t{t} * S + i];
-          x = static_cast<Residue>(mods[i].reduce64(x * u));
-        }
-      }
     auto *arrays = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * P * sizeof(Residue)));
     for (uint32_t i = 0; i < P; ++i) {
+      const Residue *from = gathered + uint64_t{i} * plane;
       Residue *c = arrays + uint64_t{count} * i;
-      for (uint32_t t = 0; t < count; ++t)
-        c[t] = gathered[uint64_t{t} * S + i];
+      const uint64_t lead = from[0];
+      if (monic && lead != 1 && !(count == 1 && NQ(want_no_renorm_cste) != 0)) {
+        const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mods[i].p);
+        for (uint32_t t = 0; t < count; ++t)
+          c[t] = static_cast<Residue>(mods[i].reduce64(from[t] * u));
+      } else {
+        std::memcpy(c, from, uint64_t{count} * sizeof(Residue));
+      }
       row->coeffs[i] = c;
     }
-    auto *tail = static_cast<Residue *>(NQ(alloc64)((uint64_t{count} * S + 1) * sizeof(Residue)));
-    std::memcpy(tail, gathered + S, uint64_t{count - 1} * S * sizeof(Residue));
-    tails[j] = tail;
     install_positions(j, q, scratch_pos, count);
   }
 
@@ -751,13 +731,11 @@ struct Solver {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
     const Decoded &d = dec[j];
-    const Residue *c = tails[j];
-    for (uint32_t i = 0; i < P; ++i)
-      wide.acc[uint64_t{q} * S + i] = row->coeffs[i][0];
-    for (uint32_t t = 0; t < d.n; ++t) {
-      uint64_t *a = wide.acc + uint64_t{d.cols[t]} * S;
-      for (uint32_t i = 0; i < P; ++i)
-        a[i] = c[uint64_t{t} * S + i];
+    for (uint32_t i = 0; i < P; ++i) {
+      const Residue *c = row->coeffs[i];
+      wide.acc[uint64_t{q} * S + i] = c[0];
+      for (uint32_t t = 0; t < d.n; ++t)
+        wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
     }
     uint32_t last = d.last;
     // A later row only meets zeros at the other later rows' leading columns, so the order of the later
@@ -1176,7 +1154,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
 #if NORQ_INT
   s.P = NQ(vectorize);
-  PrimeKernel kernel = prime_kernel(s.P, &s.S);
+  s.spread_add = prime_kernel(s.P, &s.S);
   s.mods = static_cast<Modulus *>(NQ(alloc64)(uint64_t{s.P} * sizeof(Modulus)));
   s.wrap = zone_array<uint64_t>(s.S);
   s.mult = zone_array<uint64_t>(s.S);
@@ -1187,8 +1165,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.wrap[i] = 0 - p * p;
     s.mult[i] = 0;
   }
-  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, kernel};
-  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, nullptr};
+  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S};
+  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2};
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
   const bool probing = s.P > s.probe.L && !trace_replayed();
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
@@ -1203,10 +1181,10 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     for (uint32_t l = 0; l < probe_lanes; ++l)
       s.probe_wrap[l] = s.wrap[l & 1];
   }
-  s.tails = zone_array<Residue *>(R);
-  std::fill(s.tails, s.tails + R, nullptr);
-  if (gathered_lanes.size() < (uint64_t{N} + 1) * s.S)
-    gathered_lanes.resize((uint64_t{N} + 1) * s.S);
+  s.from = zone_array<const Residue *>(s.S);
+  s.plane = N + 1;
+  if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
+    gathered_lanes.resize(uint64_t{s.plane} * s.P);
   s.gathered = gathered_lanes.data();
 #endif
   bool aggressive_stopped = false;
