@@ -17,6 +17,7 @@
 #include <cassert>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -35,7 +36,7 @@ int lane_kernel_limit = 2;
 uint32_t unlucky_prime = 0;
 
 int lane_kernel_in_use() {
-#if defined(__x86_64__) && !NORQ_INT
+#if defined(__x86_64__)
   if (lane_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
     return 2;
   if (lane_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
@@ -108,6 +109,179 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 }
 #endif
 
+#if NORQ_INT
+// Integer build: every prime of the batch in one pass. The accumulators of a column are contiguous, one
+// 64-bit lane per prime (stride S >= the batch, padding lanes zero), so one term of a pivot row updates
+// every prime together. A product of two residues is below p^2 < 2^64; when adding it wraps the lane, the
+// lost 2^64 is replaced by 2^64 - p^2 (wrap[i]), which keeps the residue and cannot wrap again since the
+// wrapped sum is below the product. So a lane never needs reducing between products, whatever the row
+// count.
+
+// acc[cols[t] * S + i] += from[i][t] * m[i] for t < n, i < S, with the wrap correction: the coefficients
+// of lane i come from its own array (every from[i] readable for t < n; padding lanes have m[i] = 0).
+using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
+                              const uint64_t *, uint32_t);
+
+void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
+                      const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + uint64_t{cols[t]} * S;
+    for (uint32_t i = 0; i < S; ++i) {
+      const uint64_t prod = from[i][t] * m[i];
+      const uint64_t sum = a[i] + prod;
+      a[i] = sum < prod ? sum + wrap[i] : sum;
+    }
+  }
+}
+
+// The plain kernel on two primes whose coefficients are in separate arrays c0 and c1.
+void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
+                    const uint64_t *m, const uint64_t *wrap) {
+  const uint64_t m0 = m[0], m1 = m[1], w0 = wrap[0], w1 = wrap[1];
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + 2 * uint64_t{cols[t]};
+    const uint64_t p0 = c0[t] * m0, p1 = c1[t] * m1;
+    const uint64_t s0 = a[0] + p0, s1 = a[1] + p1;
+    a[0] = s0 < p0 ? s0 + w0 : s0;
+    a[1] = s1 < p1 ? s1 + w1 : s1;
+  }
+}
+
+// Probe batches: probe_rows rows by the first two primes, lane 2r + i of reversed column c (row r, prime i)
+// at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
+// correction.
+constexpr uint32_t probe_rows = 4, probe_lanes = 2 * probe_rows;
+using ProbeKernel = void (*)(uint64_t *, const uint32_t *, const Residue *, const Residue *, uint32_t,
+                             const uint64_t *, const uint64_t *);
+
+void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
+                     const uint64_t *m, const uint64_t *wrap) {
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
+    const uint64_t x[2] = {c0[t], c1[t]};
+    for (uint32_t l = 0; l < probe_lanes; ++l) {
+      const uint64_t prod = x[l & 1] * m[l];
+      const uint64_t sum = a[l] + prod;
+      a[l] = sum < prod ? sum + wrap[l] : sum;
+    }
+  }
+}
+
+#if defined(__x86_64__)
+#endif
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
+                                                         const Residue *c1, uint32_t n, const uint64_t *m,
+                                                         const uint64_t *wrap) {
+  static_assert(probe_lanes == 8);
+  const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
+  // Even lanes take c0 (the low half of the pair), odd lanes c1.
+  const __m512i shifts = _mm512_setr_epi64(0, 32, 0, 32, 0, 32, 0, 32);
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
+    const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
+    const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srlv_epi64(0xFF, pair, shifts), mm);
+    const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
+    _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+  }
+}
+
+__attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_t *cols, const Residue *c0,
+                                                    const Residue *c1, uint32_t n, const uint64_t *m,
+                                                    const uint64_t *wrap) {
+  const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+  const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m));
+  const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4));
+  const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap));
+  const __m256i shifts = _mm256_setr_epi64x(0, 32, 0, 32);
+  for (uint32_t t = 0; t < n; ++t) {
+    auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * probe_lanes);
+    const __m256i x = _mm256_srlv_epi64(
+        _mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
+    for (uint32_t g = 0; g < 2; ++g) {
+      const __m256i prod = _mm256_mul_epu32(x, g == 0 ? m0 : m1);
+      const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a + g), prod);
+      const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
+      _mm256_storeu_si256(a + g, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
+    }
+  }
+}
+#endif
+
+#if defined(__x86_64__)
+// The coefficients of a group of lanes are gathered from their arrays, whose addresses are the indices.
+__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
+                                                          const Residue *const *from, uint32_t n,
+                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  for (uint32_t g = 0; g < S; g += 8) {
+    const __m512i at = _mm512_loadu_si512(from + g), mm = _mm512_loadu_si512(m + g);
+    const __m512i ww = _mm512_loadu_si512(wrap + g);
+    for (uint32_t t = 0; t < n; ++t) {
+      uint64_t *a = acc + uint64_t{cols[t]} * S + g;
+      const __m512i where = _mm512_add_epi64(at, _mm512_set1_epi64(4 * static_cast<long long>(t)));
+      const __m512i x = _mm512_maskz_cvtepu32_epi64(0xFF, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1));
+      const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm);
+      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
+      _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void add_arrays_avx2(uint64_t *acc, const uint32_t *cols,
+                                                     const Residue *const *from, uint32_t n, const uint64_t *m,
+                                                     const uint64_t *wrap, uint32_t S) {
+  const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+  for (uint32_t g = 0; g < S; g += 4) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + g));
+    const __m256i mm = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + g));
+    const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap + g));
+    for (uint32_t t = 0; t < n; ++t) {
+      auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * S + g);
+      const __m256i where = _mm256_add_epi64(at, _mm256_set1_epi64x(4 * static_cast<long long>(t)));
+      const __m256i x = _mm256_cvtepu32_epi64(_mm256_i64gather_epi32(nullptr, where, 1));
+      const __m256i prod = _mm256_mul_epu32(x, mm);
+      const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a), prod);
+      const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
+      _mm256_storeu_si256(a, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
+    }
+  }
+}
+#endif
+
+ProbeKernel probe_kernel() {
+#if defined(__x86_64__)
+  switch (lane_kernel_in_use()) {
+  case 2:
+    return add_probe_avx512;
+  case 1:
+    return add_probe_avx2;
+  default:
+    break;
+  }
+#endif
+  return add_probe_plain;
+}
+
+// The kernel for this processor and its lane stride for a batch of P primes (small batches keep the
+// narrower vectors, with less padding, or none).
+SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
+  *stride = P;
+#if defined(__x86_64__)
+  const int kernel = lane_kernel_in_use();
+  if (kernel == 2 && P > 4) {
+    *stride = (P + 7) & ~7u;
+    return add_arrays_avx512;
+  }
+  if (kernel >= 1 && P > 2) {
+    *stride = (P + 3) & ~3u;
+    return add_arrays_avx2;
+  }
+#endif
+  return add_arrays_plain;
+}
+#endif
+
 template <uint32_t L, class Col>
 using LaneKernel = void (*)(Acc *, const Col *, const Residue *, uint32_t, const uint32_t *);
 
@@ -157,6 +331,29 @@ struct Solver {
   int32_t *known;    // by reversed column: the matrix pivot row in force for every row reaching it, or -1
   KnownPivot *kp;    // by reversed column, where known is set
   Acc *lanes;        // batch accumulators, lane i of column c at c * batch_lanes + i; zero between batches
+
+#if NORQ_INT
+  // Accumulators of the first L primes of the batch, lane i of reversed column c at c * L + i; all zero
+  // between rows.
+  struct LaneSet {
+    uint64_t *acc;
+    uint32_t L;
+  };
+  uint32_t P, S;       // primes of the batch, lane stride of the wide accumulators
+  Modulus *mods;       // by prime
+  uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
+  uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
+  LaneSet wide;        // every prime (L = S)
+  LaneSet probe;       // the first two primes, while no trace tells which rows vanish
+  // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
+  uint64_t *batch_lanes;
+  ProbeKernel probe_add;
+  uint64_t *probe_wrap; // by batch lane
+  SpreadKernel spread_add; // adds a pivot row for every prime
+  const Residue **from;    // by lane: the coefficient arrays of that row
+  Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
+  uint32_t plane;
+#endif
 
   const Decoded &decoded(uint32_t j) {
     Decoded &d = dec[j];
@@ -266,6 +463,294 @@ struct Solver {
     }
     return last;
   }
+
+#if NORQ_INT
+  // Tail of row j in the reversed-column frame, dense rows included.
+  const Decoded &tail_columns(uint32_t j) {
+    const LzwRow *row = rows[j];
+    if (row->dense == 0 || dec[j].cols != nullptr)
+      return decoded(j);
+    const uint32_t n = row->length - 1;
+    auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
+    for (uint32_t t = 0; t < n; ++t)
+      cols[t] = row->rev_lead + 1 + t;
+    dec[j] = Decoded{cols, n, row->rev_lead + n};
+    return dec[j];
+  }
+
+  // Reduces every lane of column c and clears it; the multipliers that cancel them go to mult. False when
+  // every lane is zero.
+  bool take_column(const LaneSet &w, uint32_t c) {
+    uint64_t *a = w.acc + uint64_t{c} * w.L;
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < w.L && i < P; ++i) {
+      const uint64_t v = mods[i].reduce64(a[i]);
+      a[i] = 0;
+      mult[i] = v == 0 ? 0 : mods[i].p - v;
+      any |= v;
+    }
+    return any != 0;
+  }
+
+  // Reduces every lane of column c in place; true when one is not zero.
+  bool settle_column(const LaneSet &w, uint32_t c) {
+    uint64_t *a = w.acc + uint64_t{c} * w.L;
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < w.L && i < P; ++i) {
+      a[i] = mods[i].reduce64(a[i]);
+      any |= a[i];
+    }
+    return any != 0;
+  }
+
+  // acc += mult * (row j without its leading term); returns the last column touched. The two lanes of the
+  // probe read the row's own coefficient arrays: most rows it meets are used by few rows.
+  uint32_t add_pivot_lanes(const LaneSet &w, uint32_t j) {
+    if (&w == &probe) {
+      const Decoded &d = tail_columns(j);
+      add_two_primes(w.acc, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult, wrap);
+      return d.last;
+    }
+    const Decoded &d = tail_columns(j);
+    for (uint32_t i = 0; i < S; ++i)
+      from[i] = rows[j]->coeffs[i < P ? i : 0] + 1;
+    spread_add(w.acc, d.cols, from, d.n, mult, wrap, S);
+    return d.last;
+  }
+
+  // Spreads row k into the lanes; returns the last column it reaches.
+  uint32_t spread_lanes(const LaneSet &w, uint32_t k) {
+    const LzwRow *row = rows[k];
+    const uint32_t base = row->rev_lead, L = std::min(w.L, P);
+    if (row->dense != 0) {
+      for (uint32_t t = 0; t < row->length; ++t)
+        for (uint32_t i = 0; i < L; ++i)
+          w.acc[uint64_t{base + t} * w.L + i] = row->coeffs[i][t];
+      return base + row->length - 1;
+    }
+    const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
+    for (uint32_t t = 0; t < n; ++t)
+      for (uint32_t i = 0; i < L; ++i)
+        w.acc[uint64_t{base + scratch_pos[t]} * w.L + i] = row->coeffs[i][t];
+    return base + scratch_pos[n - 1];
+  }
+
+  // Reduces row k (spread up to *last) by the pivots of rows before it until a column without such a pivot
+  // holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when the row vanished.
+  uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t *last) {
+    uint32_t q = rows[k]->rev_lead;
+    for (;;) {
+      const int32_t j = pivot[q];
+      if (j < 0 || static_cast<uint32_t>(j) >= k) {
+        if (settle_column(w, q))
+          return q;
+      } else if (take_column(w, q)) {
+        *last = std::max(*last, add_pivot_lanes(w, static_cast<uint32_t>(j)));
+      }
+      if (++q > *last)
+        return UINT32_MAX;
+    }
+  }
+
+  void clear_lanes(const LaneSet &w, uint32_t from, uint32_t last) {
+    std::memset(w.acc + uint64_t{from} * w.L, 0, (uint64_t{last} - from + 1) * w.L * sizeof(uint64_t));
+  }
+
+  // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
+  // need not be reduced for the other primes.
+  // Row k may come from lane r of the probe batch, reduced there up to column lane_last by the known
+  // pivots (r < 0: not batched).
+  bool probe_vanishes(uint32_t k, int32_t r, uint32_t lane_last) {
+    uint32_t last;
+    if (r < 0) {
+      last = spread_lanes(probe, k);
+    } else {
+      for (uint32_t c = rows[k]->rev_lead; c <= lane_last; ++c)
+        for (uint32_t i = 0; i < 2; ++i) {
+          uint64_t &x = batch_lanes[uint64_t{c} * probe_lanes + 2 * static_cast<uint32_t>(r) + i];
+          probe.acc[uint64_t{c} * 2 + i] = x;
+          x = 0;
+        }
+      last = lane_last;
+    }
+    const uint32_t q = leading_lanes(probe, k, &last);
+    if (q == UINT32_MAX)
+      return true;
+    clear_lanes(probe, q, last);
+    return false;
+  }
+
+  // Reduces the rows batch[0 .. nb-1] (nb <= probe_rows) for the first two primes by the known pivot rows,
+  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold.
+  void reduce_known_probe(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (uint32_t r = 0; r < nb; ++r) {
+      const LzwRow *row = rows[batch[r]];
+      const uint32_t base = row->rev_lead;
+      uint64_t *a = batch_lanes + 2 * r;
+      if (row->dense != 0) {
+        for (uint32_t t = 0; t < row->length; ++t)
+          for (uint32_t i = 0; i < 2; ++i)
+            a[uint64_t{base + t} * probe_lanes + i] = row->coeffs[i][t];
+        lane_last[r] = base + row->length - 1;
+      } else {
+        const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
+        for (uint32_t t = 0; t < n; ++t)
+          for (uint32_t i = 0; i < 2; ++i)
+            a[uint64_t{base + scratch_pos[t]} * probe_lanes + i] = row->coeffs[i][t];
+        lane_last[r] = base + scratch_pos[n - 1];
+      }
+      lo = std::min(lo, base);
+      hi = std::max(hi, lane_last[r]);
+    }
+    uint64_t m[probe_lanes];
+    for (uint32_t c = lo; c <= hi; ++c) {
+      const int32_t j = known[c];
+      if (j < 0)
+        continue;
+      uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
+      uint64_t any = 0;
+      for (uint32_t l = 0; l < probe_lanes; ++l) {
+        const uint64_t v = l < 2 * nb ? mods[l & 1].reduce64(a[l]) : 0;
+        a[l] = 0;
+        m[l] = v == 0 ? 0 : mods[l & 1].p - v;
+        any |= v;
+      }
+      if (any == 0)
+        continue;
+      const Decoded &d = tail_columns(static_cast<uint32_t>(j));
+      const LzwRow *pr = rows[j];
+      probe_add(batch_lanes, d.cols, pr->coeffs[0] + 1, pr->coeffs[1] + 1, d.n, m, probe_wrap);
+      hi = std::max(hi, d.last);
+      for (uint32_t r = 0; r < nb; ++r)
+        if ((m[2 * r] | m[2 * r + 1]) != 0)
+          lane_last[r] = std::max(lane_last[r], d.last);
+    }
+  }
+
+  void vanish(LzwRow *row) {
+    row->rev_lead = 0;
+    row->length = 0;
+    for (uint32_t i = 0; i < P; ++i)
+      row->coeffs[i] = nullptr;
+  }
+
+  // Row k for every prime of the batch, reduced by the pivots of rows before it. Returns the last column
+  // reached, or UINT32_MAX when the row vanished; *agreed is false when the primes disagree about its
+  // leading column (the prime that loses it is noted as unlucky; the first prime when it is the one
+  // without the term).
+  uint32_t reduce_lanes(uint32_t k, bool *agreed, int32_t r, uint32_t lane_last) {
+    LzwRow *row = rows[k];
+    *agreed = true;
+    // A row that vanished in the first batch vanishes again: no arithmetic.
+    vanished_by_trace = trace_row_vanishes();
+    if (vanished_by_trace) {
+      row->length = 0;
+      for (uint32_t i = 0; i < P; ++i)
+        row->coeffs[i] = nullptr;
+      return UINT32_MAX;
+    }
+    if (P > probe.L && !trace_replayed() && probe_vanishes(k, r, lane_last)) {
+      vanish(row);
+      trace_row_vanished();
+      return UINT32_MAX;
+    }
+    uint32_t last = spread_lanes(wide, k);
+    const uint32_t q = leading_lanes(wide, k, &last);
+    if (q == UINT32_MAX) {
+      vanish(row);
+      trace_row_vanished();
+      return UINT32_MAX;
+    }
+    row->length -= q - row->rev_lead;
+    row->rev_lead = q;
+    const uint64_t *lead = wide.acc + uint64_t{q} * S;
+    for (uint32_t i = 0; i < P; ++i)
+      if (lead[i] == 0) {
+        const uint32_t loser = lead[0] == 0 ? 0 : i;
+        clear_lanes(wide, q, last);
+        note_unlucky(loser);
+        *agreed = false;
+        return UINT32_MAX;
+      }
+    pivot[q] = static_cast<int32_t>(k);
+    trace_row_kept(row->length);
+    // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
+    for (uint32_t c = q + 1; c <= last; ++c) {
+      const int32_t j = pivot[c];
+      if (j >= 0 && static_cast<uint32_t>(j) < k && take_column(wide, c))
+        last = std::max(last, add_pivot_lanes(wide, static_cast<uint32_t>(j)));
+    }
+    return last;
+  }
+
+  // Collects the columns q .. last where some prime has a nonzero residue into gathered (prime i's residue
+  // of term t at i * plane + t) and scratch_pos (positions relative to q), clearing the lanes; returns their
+  // count. A term that vanishes for some primes only keeps its position, with zeros for those primes.
+  uint32_t gather(uint32_t q, uint32_t last) {
+    uint32_t count = 0;
+    for (uint32_t c = q; c <= last; ++c) {
+      uint64_t *a = wide.acc + uint64_t{c} * S;
+      uint64_t any = 0;
+      for (uint32_t i = 0; i < P; ++i) {
+        const uint64_t v = mods[i].reduce64(a[i]);
+        a[i] = 0;
+        gathered[uint64_t{i} * plane + count] = static_cast<Residue>(v);
+        any |= v;
+      }
+      if (any != 0)
+        scratch_pos[count++] = c - q;
+    }
+    return count;
+  }
+
+  // Row j takes the count gathered terms at leading column q: one coefficient array per prime (monic when
+  // asked) and new codes.
+  void store_gathered(uint32_t j, uint32_t q, uint32_t count, bool monic) {
+    LzwRow *row = rows[j];
+    auto *arrays = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * P * sizeof(Residue)));
+    for (uint32_t i = 0; i < P; ++i) {
+      const Residue *from = gathered + uint64_t{i} * plane;
+      Residue *c = arrays + uint64_t{count} * i;
+      const uint64_t lead = from[0];
+      if (monic && lead != 1 && !(count == 1 && NQ(want_no_renorm_cste) != 0)) {
+        const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mods[i].p);
+        for (uint32_t t = 0; t < count; ++t)
+          c[t] = static_cast<Residue>(mods[i].reduce64(from[t] * u));
+      } else {
+        std::memcpy(c, from, uint64_t{count} * sizeof(Residue));
+      }
+      row->coeffs[i] = c;
+    }
+    install_positions(j, q, scratch_pos, count);
+  }
+
+  // Back substitution of row j by the later new rows (increasing leading column in the reversed frame),
+  // every prime at once.
+  void backward_lanes(uint32_t j, const uint32_t *later, uint32_t m) {
+    LzwRow *row = rows[j];
+    const uint32_t q = row->rev_lead;
+    const Decoded &d = dec[j];
+    for (uint32_t i = 0; i < P; ++i) {
+      const Residue *c = row->coeffs[i];
+      wide.acc[uint64_t{q} * S + i] = c[0];
+      for (uint32_t t = 0; t < d.n; ++t)
+        wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
+    }
+    uint32_t last = d.last;
+    // A later row only meets zeros at the other later rows' leading columns, so the order of the later
+    // rows does not matter; they come by increasing column, and stop past the row's reach.
+    for (uint32_t t = 0; t < m; ++t) {
+      const uint32_t l = later[t];
+      const uint32_t lc = rows[l]->rev_lead;
+      if (lc > last)
+        break;
+      if (take_column(wide, lc))
+        last = std::max(last, add_pivot_lanes(wide, l));
+    }
+    store_gathered(j, q, gather(q, last), false);
+  }
+#endif
 
   // A row to reduce that comes before every pivot row of its leading column keeps that column (reduction()
   // breaks there), and the rows after it are reduced there by the new row instead.
@@ -567,6 +1052,20 @@ bool display_open() {
 
 template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
 
+#if NORQ_INT
+// Accumulators of the integer build's reductions, all zero between rows and between calls, kept from one
+// call to the next: clearing a fresh array per matrix cost as much as a good part of the reduction.
+std::vector<uint64_t> wide_lanes, two_prime_lanes;
+// Residues collected from the accumulators.
+std::vector<Residue> gathered_lanes;
+
+uint64_t *zeroed_lanes(std::vector<uint64_t> &lanes, uint64_t n) {
+  if (lanes.size() < n)
+    lanes.resize(n, 0);
+  return lanes.data();
+}
+#endif
+
 // Rows of one batch of the modular reduction: one cache line of accumulators per column.
 constexpr uint32_t batch_lanes = 8;
 
@@ -653,6 +1152,41 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.lanes = reinterpret_cast<Acc *>((at + 63) & ~uintptr_t{63});
     std::memset(static_cast<void *>(s.lanes), 0, lanes_bytes);
   }
+#if NORQ_INT
+  s.P = NQ(vectorize);
+  s.spread_add = prime_kernel(s.P, &s.S);
+  s.mods = static_cast<Modulus *>(NQ(alloc64)(uint64_t{s.P} * sizeof(Modulus)));
+  s.wrap = zone_array<uint64_t>(s.S);
+  s.mult = zone_array<uint64_t>(s.S);
+  for (uint32_t i = 0; i < s.S; ++i) {
+    const uint64_t p = i < s.P ? NQ(Primes)[i] : 0;
+    if (i < s.P)
+      new (&s.mods[i]) Modulus(static_cast<uint32_t>(p));
+    s.wrap[i] = 0 - p * p;
+    s.mult[i] = 0;
+  }
+  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S};
+  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2};
+  // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
+  const bool probing = s.P > s.probe.L && !trace_replayed();
+  uint32_t probe_batch[probe_rows], probe_last[probe_rows];
+  uint32_t probe_size = 0, probe_next = 0;
+  if (probing) {
+    s.known = zone_array<int32_t>(uint64_t{N} + 1);
+    s.find_known();
+    s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * probe_lanes);
+    std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * probe_lanes * sizeof(uint64_t));
+    s.probe_add = probe_kernel();
+    s.probe_wrap = zone_array<uint64_t>(probe_lanes);
+    for (uint32_t l = 0; l < probe_lanes; ++l)
+      s.probe_wrap[l] = s.wrap[l & 1];
+  }
+  s.from = zone_array<const Residue *>(s.S);
+  s.plane = N + 1;
+  if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
+    gathered_lanes.resize(uint64_t{s.plane} * s.P);
+  s.gathered = gathered_lanes.data();
+#endif
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
   uint32_t processed = 0;
@@ -701,15 +1235,37 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
         ++batch_next;
       }
     }
-    if (!batched)
-      last = s.reduction(k);
     // A prime that disagrees with the others about the row ends the call (see unlucky_prime).
     bool agreed = true;
-    if constexpr (Traits::is_int)
-      if (last == UINT32_MAX && NQ(vectorize) > 1 && !s.vanished_by_trace)
-        agreed = s.vanishes_for_second(k, saved);
+#if NORQ_INT
+    int32_t lane = -1;
+    if (probing) {
+      if (probe_next == probe_size) {
+        probe_size = 0;
+        probe_next = 0;
+        for (uint32_t i = k; i < R && probe_size < probe_rows; ++i)
+          if (rows[i]->to_reduce != 0)
+            probe_batch[probe_size++] = i;
+        s.reduce_known_probe(probe_batch, probe_size, probe_last);
+      }
+      assert(probe_batch[probe_next] == k);
+      lane = static_cast<int32_t>(probe_next++);
+    }
+    last = s.reduce_lanes(k, &agreed, lane, lane < 0 ? 0 : probe_last[lane]);
+    if (last != UINT32_MAX) {
+      const uint32_t q = row->rev_lead;
+      s.store_gathered(k, q, s.gather(q, last), true);
+      if (probing) {
+        assert(s.known[q] < 0);
+        s.known[q] = static_cast<int32_t>(k);
+      }
+    }
+#else
+    if (!batched)
+      last = s.reduction(k);
     if (last != UINT32_MAX)
       agreed = s.compact_result1(k, last, saved);
+#endif
     if (!agreed) {
       NQ(stop_immediately_semaphore) = 1;
       NQ(restore_GC_state)(&mark);
@@ -766,7 +1322,11 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       NQ(restore_GC_state)(&mark);
       return 0;
     }
+#if NORQ_INT
+    s.backward_lanes(new_rows[j], new_rows + j + 1, n_new - 1 - j);
+#else
     s.backward_global(new_rows[j], new_rows + j + 1, n_new - 1 - j);
+#endif
   }
 
   NQ(swap_zone)();

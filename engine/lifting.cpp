@@ -43,6 +43,7 @@ ScratchInt &tree_value(size_t d) {
 // Temporaries of the reconstruction and of the merging.
 struct Work {
   ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
+  ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
 };
 
 Work &work() {
@@ -95,6 +96,66 @@ uint32_t abs_limbs(mpz_srcptr v) { return static_cast<uint32_t>(limbs_of(v)); }
 
 bool words_below(mpz_srcptr v, uint32_t b) { return 2 * uint64_t{abs_limbs(v)} < b; }
 
+// out = a x + b y for |a|, |b| < 2^62.
+void combine(ScratchInt &out, int64_t a, mpz_srcptr x, int64_t b, mpz_srcptr y) {
+  out.reserve(std::max(limbs_of(x), limbs_of(y)) + 2);
+  mpz_mul_si(out, x, a);
+  if (b >= 0)
+    mpz_addmul_ui(out, y, static_cast<unsigned long>(b));
+  else
+    mpz_submul_ui(out, y, static_cast<unsigned long>(-b));
+}
+
+// Bits shift .. shift + 59 of v (v >= 0 below 2^(shift + 60)).
+int64_t bits_from(mpz_srcptr v, size_t shift) {
+  const size_t n = limbs_of(v), word = shift / 64, off = shift % 64;
+  if (word >= n)
+    return 0;
+  uint64_t x = mpz_getlimbn(v, static_cast<mp_size_t>(word)) >> off;
+  if (off != 0 && word + 1 < n)
+    x |= mpz_getlimbn(v, static_cast<mp_size_t>(word + 1)) << (64 - off);
+  return static_cast<int64_t>(x & ((uint64_t{1} << 60) - 1));
+}
+
+// Several Euclidean steps at once on (r0, r1), r0 > r1 > 0, with the cofactors (t0, t1): the quotients
+// are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
+// one 2 x 2 matrix. False, with nothing changed, when not even one step is found that way.
+bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1, ScratchInt &x,
+                  ScratchInt &y) {
+  const size_t bits = mpz_sizeinbase(r0, 2);
+  if (bits <= 64)
+    return false;
+  const size_t shift = bits - 60;
+  int64_t a = bits_from(r0, shift), b = bits_from(r1, shift);
+  int64_t A = 1, B = 0, C = 0, D = 1;
+  // The true quotient lies between (a + A) / (b + C) and (a + B) / (b + D); the entries stay below 2^60.
+  while (b + C > 0 && b + D > 0 && a + A >= 0 && a + B >= 0) {
+    const int64_t q = (a + A) / (b + C);
+    if (q != (a + B) / (b + D))
+      break;
+    int64_t t = A - q * C;
+    A = C;
+    C = t;
+    t = B - q * D;
+    B = D;
+    D = t;
+    t = a - q * b;
+    a = b;
+    b = t;
+  }
+  if (B == 0)
+    return false;
+  combine(x, A, r0, B, r1);
+  combine(y, C, r0, D, r1);
+  swap(r0, x);
+  swap(r1, y);
+  combine(x, A, t0, B, t1);
+  combine(y, C, t0, D, t1);
+  swap(t0, x);
+  swap(t1, y);
+  return true;
+}
+
 // Rational reconstruction of x modulo m by the extended Euclidean algorithm, stopped when the remainder
 // falls below the bound (the value B, or fewer than words 32-bit words when bound is null). On success
 // work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
@@ -135,6 +196,23 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
   zset_ui(w.t0, 0);
   zset_ui(w.t1, 1);
   if (!(below(w.r1) && below(w.t1))) {
+    // Steps by blocks while the block ends above the bound; the block that would cross it is taken back
+    // and done one step at a time, so that the loop below stops at the first remainder under the bound.
+    while (!below(w.r1) && mpz_sgn(w.r1) != 0) {
+      zset(w.saved_r0, w.r0);
+      zset(w.saved_r1, w.r1);
+      zset(w.saved_t0, w.t0);
+      zset(w.saved_t1, w.t1);
+      if (!lehmer_steps(w.r0, w.r1, w.t0, w.t1, w.e, w.q))
+        break;
+      if (below(w.r1) || mpz_sgn(w.r1) == 0) {
+        swap(w.r0, w.saved_r0);
+        swap(w.r1, w.saved_r1);
+        swap(w.t0, w.saved_t0);
+        swap(w.t1, w.saved_t1);
+        break;
+      }
+    }
     do {
       if (mpz_sgn(w.r1) == 0)
         not_coprime();

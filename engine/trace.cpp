@@ -96,9 +96,11 @@ uint32_t next_syz_non_zero() {
 
 void rewind_simulation() { simul_string_index = 0; }
 
+bool trace_replayed() { return simul_write == 0 && NQ(want_ignore_simulin) == 0; }
+
 bool trace_row_vanishes() {
   read_for_row = false;
-  if (simul_write != 0 || NQ(want_ignore_simulin))
+  if (!trace_replayed())
     return false;
   read_for_row = true;
   read_answer = next_syz_non_zero();

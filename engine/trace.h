@@ -39,6 +39,9 @@ uint32_t next_syz_non_zero();
 // Position back to 0 (first elimination of the process).
 void rewind_simulation();
 
+// True while the elimination reads the trace.
+bool trace_replayed();
+
 // Hooks of the elimination, for the active prime. Before the reduction of a row: true when the trace
 // says it vanishes. After a row kept its leading term at length `length`, and after one vanished.
 bool trace_row_vanishes();

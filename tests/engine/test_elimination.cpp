@@ -379,17 +379,25 @@ TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
   }
 }
 
-// The modular reduction works on batches of rows with a vector kernel chosen by the processor; each kernel
-// is checked on its own, and reported as skipped where it cannot run.
+// The modular reduction works on batches of rows with a vector kernel chosen by the processor; the integer
+// build reduces every prime of a batch together, in lanes padded to the kernel's width (batches of 1, 5
+// and 9 of the largest 32-bit primes, so that sums of products wrap the 64-bit lanes). Each kernel is
+// checked on its own, and reported as skipped where it cannot run.
 void check_kernel(NQ_SUITE(Elimination) &f, int kernel) {
-  f.set_primes({Traits::is_int ? 4294967291u : 65521u});
+  const std::vector<uint32_t> big = {4294967291u, 4294967279u, 4294967231u, 4294967197u, 4294967189u,
+                                     4294967161u, 4294967143u, 4294967111u, 4294967087u};
+  const std::vector<std::vector<uint32_t>> batches =
+      Traits::is_int ? std::vector<std::vector<uint32_t>>{{big[0]}, {big.begin(), big.begin() + 5}, big}
+                     : std::vector<std::vector<uint32_t>>{{65521u}};
+  f.set_primes(batches[0]);
   lane_kernel_limit = kernel;
   if (lane_kernel_in_use() != kernel)
     GTEST_SKIP() << "vector kernel " << kernel << " does not run here";
   NORQ_TEST_SEED_TRACE(seed, 4099u + static_cast<uint32_t>(kernel));
   std::mt19937 rng(seed);
   for (uint32_t round = 0; round < 12; ++round) {
-    SCOPED_TRACE(testing::Message() << "round " << round);
+    f.set_primes(batches[round % batches.size()]);
+    SCOPED_TRACE(testing::Message() << "round " << round << " primes " << f.primes_.size());
     const uint32_t N = 20 + rng() % 300, R = 1 + rng() % 200;
     f.solve_and_compare(random_matrix(rng, N, R, f.primes_, 1 + rng() % 20), N, false);
   }

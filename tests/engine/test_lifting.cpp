@@ -212,6 +212,52 @@ TEST_F(NQ_SUITE(Lifting), RandomFractionsBelowTheBoundLift) {
   }
 }
 
+// The reconstruction against the plain extended Euclidean algorithm, one quotient at a time: stop at the
+// first remainder below the bound, succeed when the cofactor is below it too. Moduli of up to 40 words and
+// bounds anywhere from a few bits to above the square root, so that the remainder crosses the bound at
+// every depth of the step blocks, and half of the values true fractions below the bound.
+TEST_F(NQ_SUITE(Lifting), ReconstructionAgreesWithStepByStepEuclid) {
+  NORQ_TEST_SEED_TRACE(seed, 777);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  for (int i = 0; i < 400; ++i) {
+    const unsigned bits = 40 + static_cast<unsigned>(mpz_class(rand.get_z_range(1240)).get_ui());
+    mpz_class m = rand.get_z_bits(bits) | (mpz_class(1) << (bits - 1));
+    m |= 1;
+    const unsigned bound_bits = 1 + static_cast<unsigned>(mpz_class(rand.get_z_range(bits / 2 + 8)).get_ui());
+    const mpz_class B = rand.get_z_bits(bound_bits) + 1;
+    mpz_class x = rand.get_z_range(m);
+    if (i % 2 == 0) {
+      const mpz_class num = rand.get_z_range(B), den = rand.get_z_range(B) + 1;
+      mpz_class inv;
+      if (mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), m.get_mpz_t()) == 0)
+        continue;
+      x = (num * inv) % m;
+    }
+    mpz_class r0 = m, r1 = x, t0 = 0, t1 = 1;
+    while (abs(r1) >= B && r1 != 0) {
+      const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
+      r0 = r1;
+      r1 = r;
+      t0 = t1;
+      t1 = t;
+    }
+    const bool want = r1 != 0 && abs(r1) < B && abs(t1) < B;
+    if (r1 == 0 && abs(t1) < B)
+      continue; // not coprime: fatal in the engine
+    mpz_class num, den;
+    const bool got = reconstruct_rational(x.get_mpz_t(), m.get_mpz_t(), B.get_mpz_t(), num.get_mpz_t(),
+                                          den.get_mpz_t());
+    ASSERT_EQ(got, want) << "seed " << seed << " case " << i << " x " << x << " m " << m << " B " << B;
+    if (!want)
+      continue;
+    mpz_class n = t1 < 0 ? mpz_class(-r1) : r1, d = abs(t1);
+    const mpz_class g = gcd(n, d);
+    EXPECT_EQ(num, n / g) << "seed " << seed << " case " << i;
+    EXPECT_EQ(den, d / g) << "seed " << seed << " case " << i;
+  }
+}
+
 TEST_F(NQ_SUITE(Lifting), FailureGivesZeroOverOneAndReportsUnlessSilenced) {
   const mpz_class num = pow2(200) + 1, den = 3;
   const std::vector<uint32_t> r = residues(num, den);
