@@ -513,6 +513,11 @@ template <class I> void Sugar<I>::init() {
 
 template <class I> void Sugar<I>::set(unsigned n, unsigned m, unsigned k) {
   dmp::PolyOps<I>::set_(n, m, k);
+  // The pair pool and the scratch cells are made for one monomial size; a call that keeps the size
+  // keeps them (the library sets the variables at every request, which must not cost cells).
+  static unsigned built_for = 0;
+  if (built_for == M::words() && sentinelle_pol)
+    return;
   // Cells of another monomial size are of no further use, but their blocks stay ours: the old free
   // list is kept so that nothing the pool took from the system becomes unreachable.
   static auto *retired = new std::vector<P *>; // never destroyed: it outlives every other static
@@ -527,6 +532,7 @@ template <class I> void Sugar<I>::set(unsigned n, unsigned m, unsigned k) {
     c = dmp::Pool<T>::new_();
     c->next = nullptr;
   }
+  built_for = M::words();
 }
 
 template <class I> void Sugar<I>::inter_info() {
