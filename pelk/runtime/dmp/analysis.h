@@ -83,8 +83,6 @@ template <class I> struct Analysis {
 };
 
 // The accumulator of the sparse dimension, empty between counts.
-template <class I> struct AnalysisState {
-  static inline Term<I> *memo_all_monoms = nullptr;
-};
+template <class I> struct AnalysisState { static inline Term<I> *memo_all_monoms = nullptr; };
 
 } // namespace dmp

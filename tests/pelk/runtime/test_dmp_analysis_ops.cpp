@@ -455,6 +455,14 @@ TYPED_TEST(DmpAnalysisOps, PermutFastEndsTheProgram) {
         A::permut_fast_(nullptr, shift);
       },
       "Avant 0\nApres 0\n.*ici\n");
+  // The two-block monomials have no fast permutation: the program ends after the first line.
+  const bool provided = !std::is_same_v<TypeParam, DRLDRLGFC>;
+  EXPECT_FATAL(
+      {
+        Fortran.stream = stderr;
+        A::permut_fast_(TestFixture::poly({{1, x2}, {1, y}}), shift);
+      },
+      provided ? "Avant a\\^2\\+b\nApres a\\^2\\+b\n.*ici\n" : "Avant a\\^2\\+b\n.*permut_fast_DRLDRL not implemented\n");
 }
 
 TYPED_TEST(DmpAnalysisOps, ExponentLogarithms) {
