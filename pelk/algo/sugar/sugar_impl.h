@@ -180,7 +180,8 @@ template <class R, class Doomed> R *drop_if(R *r, Doomed doomed) {
 } // namespace detail
 
 template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
-  return detail::drop_if(pairs, [t](P *p) { return critB(t, lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next)); });
+  return detail::drop_if(
+      pairs, [t](P *p) { return critB(t, lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next)); });
 }
 
 template <class I> bool Sugar<I>::critT(P *p) {
@@ -401,7 +402,8 @@ template <class I> dmp::Term<I> *general_step(dmp::Term<I> *p, dmp::Term<I> *r) 
 
 constexpr const char *line_head = "Reduction du terme de tete d'un polynome de longueur %d\n";
 constexpr const char *line_total = "Dans reduction totale , reduction d'un polynome de longueur %d\n";
-constexpr const char *line_general = "Dans reduction totale (generale), reduction d'un polynome de longueur %d\n";
+constexpr const char *line_general =
+    "Dans reduction totale (generale), reduction d'un polynome de longueur %d\n";
 
 // Tail reduction: every term after the leading one, by head-reducing what follows it.
 template <class I, class Head>
@@ -653,8 +655,7 @@ template <class I> dmp::Term<I> *spoly(Pair<I> *p) {
 
 } // namespace detail
 
-template <class I>
-dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
+template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
   using A = typename Api<I>::type;
   using LPool = dmp::Pool<L>;
   using PPool = dmp::Pool<P>;
@@ -797,11 +798,13 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
               "  ci  =>  Leading monomial  for critpair calculation\n",
               "  tci =>  Number of terms of polynomial i\n",
               "  cj  =>  Leading monomial  for critpair calculation\n",
-              "  tcj =>  Number of terms of polynomial j\n", "  c   =>  Leading monomial of critpair polynomial\n",
+              "  tcj =>  Number of terms of polynomial j\n",
+              "  c   =>  Leading monomial of critpair polynomial\n",
               "  tc  =>  Number of terms of critpair polynomial\n",
               "  rc  =>  Leading monomial of redcritpair polynomial\n",
               "  trc =>  Number of terms of redcritpair polynomial\n",
-              "  tF  =>  Number of polynomials in reduction list F\n", "  tD  =>  Number of critpairs still to do\n"})
+              "  tF  =>  Number of polynomials in reduction list F\n",
+              "  tD  =>  Number of critpairs still to do\n"})
           Inform(line);
       }
       const int th = lepol(h->next);
