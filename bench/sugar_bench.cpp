@@ -23,10 +23,10 @@ extern "C" void info_Maple(const char *) {}
 
 namespace {
 
-const uint32_t big_primes[] = {2147483647u, 2147483629u, 2147483587u, 2147483579u,
-                               2147483563u, 2147483549u};
+const uint32_t big_primes[] = {2147483647u, 2147483629u, 2147483587u, 2147483579u, 2147483563u, 2147483549u};
 
-template <class A, class S> int run(const poly_builder::System &sys, const std::vector<uint32_t> &primes, bool digest) {
+template <class A, class S>
+int run(const poly_builder::System &sys, const std::vector<uint32_t> &primes, bool digest) {
   sugar_test::Case c;
   c.vars = sys.vars;
   c.polys = sys.polys;
@@ -79,7 +79,8 @@ int main(int argc, char **argv) {
   if (k > sizeof big_primes / sizeof big_primes[0])
     k = sizeof big_primes / sizeof big_primes[0];
   if (singular) {
-    std::vector<uint32_t> primes = k ? std::vector<uint32_t>(big_primes, big_primes + k) : std::vector<uint32_t>{prime};
+    std::vector<uint32_t> primes =
+        k ? std::vector<uint32_t>(big_primes, big_primes + k) : std::vector<uint32_t>{prime};
     std::string vars, polys;
     for (const auto &v : sys.vars)
       vars += (vars.empty() ? "" : ",") + v;
@@ -87,12 +88,13 @@ int main(int argc, char **argv) {
       polys += (polys.empty() ? "" : ",\n") + q;
     std::printf("option(redSB);\n");
     for (uint32_t p : primes)
-      std::printf("ring r%u = %u, (%s), dp;\nideal I = %s;\nideal G = std(I);\nsize(G);\n", p, p, vars.c_str(),
-                  polys.c_str());
+      std::printf("ring r%u = %u, (%s), dp;\nideal I = %s;\nideal G = std(I);\nsize(G);\n", p, p,
+                  vars.c_str(), polys.c_str());
     std::printf("quit;\n");
     return 0;
   }
   if (k > 0)
-    return run<sugar_test::BigA, sugar_test::BigS>(sys, std::vector<uint32_t>(big_primes, big_primes + k), digest);
+    return run<sugar_test::BigA, sugar_test::BigS>(sys, std::vector<uint32_t>(big_primes, big_primes + k),
+                                                   digest);
   return run<sugar_test::DrlA, sugar_test::DrlS>(sys, {prime}, digest);
 }

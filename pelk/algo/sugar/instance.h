@@ -8,9 +8,7 @@
 #error "define DMP_M and DMP_C before including sugar/instance.h"
 #endif
 
-template <> struct sugar::Api<DMP_I> {
-  using type = DMP_N(api_);
-};
+template <> struct sugar::Api<DMP_I> { using type = DMP_N(api_); };
 template <> const char *const SUGAR_PAIR::pool_name;
 extern template struct dmp::Pool<SUGAR_PAIR>;
 extern template struct sugar::Sugar<DMP_I>;
@@ -26,7 +24,7 @@ SUGAR_SHARED_FAMILY(DMP_DECLARE_PLAIN, )
 inline Fortran_Print operator<<(Fortran_Print o, SUGAR_PAIR *p) { return SUGAR_OPS::print(o, p); }
 inline Basic_Print operator<<(Basic_Print o, SUGAR_PAIR *p) { return SUGAR_OPS::print(o, p); }
 namespace DMP_N(DMP_CAT(pelk_, SUGAR__)) {
-SUGAR_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
+  SUGAR_LOCAL_FAMILY(DMP_DECLARE_PLAIN, )
 }
 
 // Dimension information of the last run: -2 during a run, -1 not zero-dimensional (or unknown), 0 a

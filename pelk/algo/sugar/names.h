@@ -20,14 +20,14 @@
 
 // Package entries, named op ## "SUGAR__DMP__M__C".
 #define SUGAR_PACKAGE_FAMILY(X)                                                                              \
-  X(C, DMP_L *, gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus), SUGAR_OPS::gbasis,                    \
-    (l, info1, info2, bus))                                                                         \
-  X(C, DMP_L *, gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus, SUGAR_END &ending), SUGAR_OPS::gbasis, \
-    (l, info1, info2, bus, ending))                                                                         \
-  X(C, DMP_L *, Gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus), SUGAR_OPS::Gbasis,                    \
-    (l, info1, info2, bus))                                                                         \
-  X(C, DMP_L *, Gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus, SUGAR_END &ending), SUGAR_OPS::Gbasis, \
-    (l, info1, info2, bus, ending))                                                                         \
+  X(C, DMP_L *, gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus), SUGAR_OPS::gbasis,                   \
+    (l, info1, info2, bus))                                                                                  \
+  X(C, DMP_L *, gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus, SUGAR_END &ending),                   \
+    SUGAR_OPS::gbasis, (l, info1, info2, bus, ending))                                                       \
+  X(C, DMP_L *, Gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus), SUGAR_OPS::Gbasis,                   \
+    (l, info1, info2, bus))                                                                                  \
+  X(C, DMP_L *, Gbasis_, , (DMP_L * l, int info1, int info2, BUS *bus, SUGAR_END &ending),                   \
+    SUGAR_OPS::Gbasis, (l, info1, info2, bus, ending))                                                       \
   X(C, DMP_L *, minGbasis_, , (DMP_L * l), SUGAR_OPS::minGbasis_SUGAR, (l))                                  \
   X(C, void, init_, , (void), SUGAR_OPS::init, ())                                                           \
   X(C, void, set_, , (unsigned n, unsigned m, unsigned k), SUGAR_OPS::set, (n, m, k))                        \
@@ -48,11 +48,11 @@
   X(C, SUGAR_PAIR *, critMonD1, P, (DMP_MONO m, SUGAR_PAIR * pairs), SUGAR_OPS::critMonD1, (m, pairs))       \
   X(C, SUGAR_PAIR *, critMTonD1, P, (SUGAR_PAIR * pairs), SUGAR_OPS::critMTonD1, (pairs))                    \
   X(C, SUGAR_PAIR *, updatD, P, (SUGAR_PAIR * fresh, SUGAR_PAIR * old), SUGAR_OPS::updatD, (fresh, old))     \
-  X(C, DMP_L *, updatF, P, (DMP_T * h, unsigned s, DMP_L * basis), SUGAR_OPS::updatF, (h, s, basis))         \
+  X(C, DMP_L *, updatF, P, (DMP_T * h, unsigned s, DMP_L *basis), SUGAR_OPS::updatF, (h, s, basis))          \
   X(C, int, lepol, P, (DMP_T * p), SUGAR_OPS::lepol, (p))                                                    \
   X(C, Fortran_Print, pseudo_list, P, (Fortran_Print o, SUGAR_PAIR * p), SUGAR_OPS::pseudo_list, (o, p))     \
   X(C, void, prinp, P,                                                                                       \
-    (DMP_T * ci, int tci, DMP_T * cj, int tcj, DMP_T * c, int tc, DMP_T * rc, int trc, int tF, int tD),      \
+    (DMP_T * ci, int tci, DMP_T *cj, int tcj, DMP_T *c, int tc, DMP_T *rc, int trc, int tF, int tD),         \
     SUGAR_OPS::prinp, (ci, tci, cj, tcj, c, tc, rc, trc, tF, tD))                                            \
   X(C, DMP_T *, find_appropriate, P, (DMP_MONO m, DMP_L * R), SUGAR_OPS::find_appropriate, (m, R))           \
   X(C, DMP_T *, find_appropriate, P, (DMP_T * p, DMP_L * R), SUGAR_OPS::find_appropriate, (p, R))            \
@@ -80,13 +80,16 @@
   X(C, DMP_L *, strip_List, P, (DMP_L * l), SUGAR_OPS::strip_List, (l))                                      \
   X(C, void, close_history, P, (void), SUGAR_OPS::close_history, ())
 
-#define SUGAR_DECLARE_N(how, ret, op, S, params, gen, args) DMP_DECLARE_##how(ret, SUGAR_N(op), params, gen, args)
-#define SUGAR_DEFINE_N(how, ret, op, S, params, gen, args) DMP_DEFINE_##how(ret, SUGAR_N(op), params, gen, args)
-#define SUGAR_FACADE_N(how, ret, op, S, params, gen, args)                                                  \
+#define SUGAR_DECLARE_N(how, ret, op, S, params, gen, args)                                                  \
+  DMP_DECLARE_##how(ret, SUGAR_N(op), params, gen, args)
+#define SUGAR_DEFINE_N(how, ret, op, S, params, gen, args)                                                   \
+  DMP_DEFINE_##how(ret, SUGAR_N(op), params, gen, args)
+#define SUGAR_FACADE_N(how, ret, op, S, params, gen, args)                                                   \
   static ret op params { return ::SUGAR_N(op) args; }
 #define SUGAR_DECLARE_SC(how, ret, op, S, params, gen, args)                                                 \
   DMP_DECLARE_##how(ret, SUGAR_SC(op), params, gen, args)
-#define SUGAR_DEFINE_SC(how, ret, op, S, params, gen, args) DMP_DEFINE_##how(ret, SUGAR_SC(op), params, gen, args)
+#define SUGAR_DEFINE_SC(how, ret, op, S, params, gen, args)                                                  \
+  DMP_DEFINE_##how(ret, SUGAR_SC(op), params, gen, args)
 #define SUGAR_FACADE_SC(how, ret, op, S, params, gen, args)                                                  \
   static ret DMP_CAT(op, SCrit_) params { return ::SUGAR_SC(op) args; }
 #define SUGAR_FACADE_LOCAL(how, ret, op, P, params, gen, args)                                               \

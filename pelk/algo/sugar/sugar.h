@@ -105,11 +105,15 @@ template <class I> struct Sugar {
   // ---- The algorithm ----
   static L *gbasis(L *list, int info1, int info2, BUS *bus, Ending *ending);
   static L *Gbasis(L *list, int info1, int info2, BUS *bus, Ending *ending);
-  static L *gbasis(L *list, int info1, int info2, BUS *bus) { return gbasis(list, info1, info2, bus, nullptr); }
+  static L *gbasis(L *list, int info1, int info2, BUS *bus) {
+    return gbasis(list, info1, info2, bus, nullptr);
+  }
   static L *gbasis(L *list, int info1, int info2, BUS *bus, Ending &ending) {
     return gbasis(list, info1, info2, bus, &ending);
   }
-  static L *Gbasis(L *list, int info1, int info2, BUS *bus) { return Gbasis(list, info1, info2, bus, nullptr); }
+  static L *Gbasis(L *list, int info1, int info2, BUS *bus) {
+    return Gbasis(list, info1, info2, bus, nullptr);
+  }
   static L *Gbasis(L *list, int info1, int info2, BUS *bus, Ending &ending) {
     return Gbasis(list, info1, info2, bus, &ending);
   }

@@ -180,7 +180,8 @@ template <class R, class Doomed> R *drop_if(R *r, Doomed doomed) {
 } // namespace detail
 
 template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
-  return detail::drop_if(pairs, [t](P *p) { return critB(t, lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next)); });
+  return detail::drop_if(
+      pairs, [t](P *p) { return critB(t, lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next)); });
 }
 
 template <class I> bool Sugar<I>::critT(P *p) {
@@ -401,7 +402,8 @@ template <class I> dmp::Term<I> *general_step(dmp::Term<I> *p, dmp::Term<I> *r) 
 
 constexpr const char *line_head = "Reduction du terme de tete d'un polynome de longueur %d\n";
 constexpr const char *line_total = "Dans reduction totale , reduction d'un polynome de longueur %d\n";
-constexpr const char *line_general = "Dans reduction totale (generale), reduction d'un polynome de longueur %d\n";
+constexpr const char *line_general =
+    "Dans reduction totale (generale), reduction d'un polynome de longueur %d\n";
 
 // Tail reduction: every term after the leading one, by head-reducing what follows it.
 template <class I, class Head>
@@ -421,24 +423,187 @@ dmp::Term<I> *tail_reduce(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line
   return h;
 }
 
+// A polynomial held as a few sorted chains of geometrically growing lengths: adding a reducer
+// multiple merges it with chains of its own size only, instead of walking the whole remainder as
+// the one-pass step does; the leading term is found among the chains' first terms. Used where the
+// coefficient lives in the cell (GFC): with vector coefficients every product term would take
+// coefficient storage from the bump zones, where the one-pass step takes it only for the terms it
+// keeps.
+template <class I> struct Geobucket {
+  using T = dmp::Term<I>;
+  using A = typename Api<I>::type;
+  using M = typename I::M;
+  using C = typename I::C;
+  static constexpr int slots = 16;
+  T *chain[slots] = {};
+  unsigned length[slots] = {}; // bounds: cancellations are not subtracted
+  int top = -1;                // highest slot in use
+
+  static int slot(unsigned n) {
+    int k = 0;
+    for (unsigned long cap = 8; n > cap && k < slots - 1; cap *= 4)
+      ++k;
+    return k;
+  }
+  // Takes the sorted chain p of at most n terms.
+  void add(T *p, unsigned n) {
+    for (int k = slot(n); p;) {
+      if (!chain[k]) {
+        chain[k] = p;
+        length[k] = n;
+        top = k > top ? k : top;
+        return;
+      }
+      p = A::add__dd(chain[k], p);
+      n += length[k];
+      chain[k] = nullptr;
+      length[k] = 0;
+      const int up = slot(n);
+      k = up > k ? up : k;
+    }
+  }
+  // Unlinks the leading term with every equal term summed into it; null when the sum is empty.
+  T *lead() {
+    for (;;) {
+      int best = -1;
+      for (int k = 0; k <= top; ++k) {
+        if (!chain[k])
+          continue;
+        if (best < 0) {
+          best = k;
+          continue;
+        }
+        const int c = M::compare(dmp::mono(chain[k]), dmp::mono(chain[best]));
+        if (c > 0) {
+          best = k;
+        } else if (c == 0) {
+          C::add(chain[best]->coef, chain[best]->coef, chain[k]->coef);
+          chain[k] = dmp::Pool<T>::kill_(chain[k]);
+          --length[k];
+        }
+      }
+      if (best < 0)
+        return nullptr;
+      T *t = chain[best];
+      chain[best] = t->next;
+      --length[best];
+      while (top >= 0 && !chain[top])
+        --top;
+      if (!C::is_zero(t->coef)) {
+        t->next = nullptr;
+        return t;
+      }
+      dmp::Pool<T>::kill_(t);
+    }
+  }
+  T *flatten() {
+    T *p = nullptr;
+    for (int k = 0; k <= top; ++k)
+      if (chain[k]) {
+        p = A::add__dd(p, chain[k]);
+        chain[k] = nullptr;
+      }
+    top = -1;
+    return p;
+  }
+  unsigned size() const {
+    unsigned n = 0;
+    for (int k = 0; k <= top; ++k)
+      n += length[k];
+    return n;
+  }
+};
+
+// Reduces p (consumed) by R in a geobucket, the first divisor in list order cancelling each leading
+// term exactly as the one-pass steps do (Monic: -lc times a monic reducer, else -lc/lc(r)), so the
+// result is theirs: with Tail every term, else until the leading term is irreducible. An
+// interruption stops before the next step. report(terms left) writes the progress line.
+template <class I, bool Tail, bool Monic, class Report>
+dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report) {
+  using T = dmp::Term<I>;
+  using C = typename I::C;
+  using A = typename Api<I>::type;
+  if (!p || !R)
+    return p;
+  Geobucket<I> g;
+  g.add(p, unsigned(Sugar<I>::lepol(p)));
+  T head;
+  T *tail = &head;
+  auto *m = Scratch<I>::words(1);
+  while (T *t = g.lead()) {
+    T *r = want_interupt ? nullptr : Sugar<I>::find_appropriate(dmp::mono(t), R);
+    if (!r) {
+      tail = tail->next = t;
+      if (Tail && !want_interupt)
+        continue;
+      break;
+    }
+    if (Sugar<I>::want_show_info) {
+      Sugar<I>::want_show_info = 0;
+      report(g.size() + 1);
+    }
+    I::M::div(m, dmp::mono(t), dmp::mono(r));
+    typename C::Coef k = C::alloc();
+    if constexpr (Monic) {
+      if (!C::is_one(r->coef))
+        Fatal("Reduce by a non monic polynomial !\n");
+      C::neg(k, t->coef);
+    } else {
+      C::inv(k, r->coef);
+      C::mul(k, k, t->coef);
+      C::neg(k, k);
+    }
+    dmp::Pool<T>::kill_(t);
+    T *product = A::copy_dec_(k, m, r->next);
+    g.add(product, unsigned(Sugar<I>::lepol(product)));
+  }
+  tail->next = g.flatten();
+  return head.next;
+}
+
+// Head reduction of a plain polynomial: one-pass steps for vector coefficients, a geobucket else.
+template <class I, bool Monic>
+dmp::Term<I> *head_reduce_by(dmp::Term<I> *p, dmp::ListNode<I> *R, const char *line) {
+  if constexpr (vector_coefficients<I>)
+    return head_reduce<I>(p, R, line, Monic ? monic_step<I> : nonmonic_step<I>);
+  else
+    return bucket_reduce<I, false, Monic>(p, R, [line](unsigned left) { Output(line, int(left)); });
+}
+
+// Tail reduction of a sugared polynomial: every term after the leading one.
+template <class I, bool Monic>
+dmp::Term<I> *tail_reduce_by(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line) {
+  if constexpr (vector_coefficients<I>) {
+    return tail_reduce<I>(h, R, line,
+                          [R](dmp::Term<I> *p) { return head_reduce_by<I, Monic>(p, R, line_total); });
+  } else {
+    if (!R || !h || !h->next)
+      return h;
+    dmp::Term<I> *t = h->next;
+    t->next = bucket_reduce<I, true, Monic>(
+        t->next, R, [line](unsigned left) { Output(line, int(left) + 2, int(left) + 1); });
+    return h;
+  }
+}
+
 } // namespace detail
 
 template <class I> dmp::Term<I> *Sugar<I>::redPo_sugar(T *h, L *R) {
-  h->next = detail::head_reduce<I>(h->next, R, detail::line_head, detail::monic_step<I>);
+  h->next = detail::head_reduce_by<I, true>(h->next, R, detail::line_head);
   return h;
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::redPo_sugar_nomonic(T *h, L *R) {
-  h->next = detail::head_reduce<I>(h->next, R, detail::line_head, detail::nonmonic_step<I>);
+  h->next = detail::head_reduce_by<I, false>(h->next, R, detail::line_head);
   return h;
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::redPo1(T *p, L *R) {
-  return detail::head_reduce<I>(p, R, detail::line_total, detail::monic_step<I>);
+  return detail::head_reduce_by<I, true>(p, R, detail::line_total);
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::redPo3(T *p, L *R) {
-  return detail::head_reduce<I>(p, R, detail::line_total, detail::nonmonic_step<I>);
+  return detail::head_reduce_by<I, false>(p, R, detail::line_total);
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::redPo2(T *p, L *R) {
@@ -449,13 +614,12 @@ template <class I> dmp::Term<I> *Sugar<I>::redPo2(T *p, L *R) {
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::credPol(T *h, L *R) {
-  return detail::tail_reduce<I>(h, R, "Reduction totale d'un polynome de longueur %d en cours %d\n",
-                                [R](T *p) { return redPo1(p, R); });
+  return detail::tail_reduce_by<I, true>(h, R, "Reduction totale d'un polynome de longueur %d en cours %d\n");
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::credPol_nonmonic(T *h, L *R) {
-  return detail::tail_reduce<I>(h, R, "Reduction non monic totale d'un polynome de longueur %d en cours %d\n",
-                                [R](T *p) { return redPo3(p, R); });
+  return detail::tail_reduce_by<I, false>(
+      h, R, "Reduction non monic totale d'un polynome de longueur %d en cours %d\n");
 }
 
 template <class I> dmp::Term<I> *Sugar<I>::pseudo_credPol(T *h, L *R) {
@@ -659,8 +823,7 @@ template <class I> dmp::Term<I> *spoly(Pair<I> *p) {
 
 } // namespace detail
 
-template <class I>
-dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
+template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
   using A = typename Api<I>::type;
   using LPool = dmp::Pool<L>;
   using PPool = dmp::Pool<P>;
@@ -803,11 +966,13 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
               "  ci  =>  Leading monomial  for critpair calculation\n",
               "  tci =>  Number of terms of polynomial i\n",
               "  cj  =>  Leading monomial  for critpair calculation\n",
-              "  tcj =>  Number of terms of polynomial j\n", "  c   =>  Leading monomial of critpair polynomial\n",
+              "  tcj =>  Number of terms of polynomial j\n",
+              "  c   =>  Leading monomial of critpair polynomial\n",
               "  tc  =>  Number of terms of critpair polynomial\n",
               "  rc  =>  Leading monomial of redcritpair polynomial\n",
               "  trc =>  Number of terms of redcritpair polynomial\n",
-              "  tF  =>  Number of polynomials in reduction list F\n", "  tD  =>  Number of critpairs still to do\n"})
+              "  tF  =>  Number of polynomials in reduction list F\n",
+              "  tD  =>  Number of critpairs still to do\n"})
           Inform(line);
       }
       const int th = lepol(h->next);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pelk/runtime/options.h"
@@ -28,7 +29,8 @@ protected:
   using Ops = typename S::Ops;
 
   void SetUp() override {
-    saved = {want_quiet, want_pipe2, want_sugar_strag, want_dGroebner, want_elim, want_block, want_compute_nb_sol};
+    saved = {want_quiet, want_pipe2, want_sugar_strag,   want_dGroebner,
+             want_elim,  want_block, want_compute_nb_sol};
     want_quiet = 1;
     want_pipe2 = 0;
     setup<A, S>(3, 0, {65521, 32003});
@@ -120,11 +122,11 @@ TYPED_TEST(Sugar, ChainCriterion) {
     std::vector<unsigned> t, ti, tj;
     bool expected;
   } rows[] = {
-      {{1, 1, 0}, {2, 0, 0}, {0, 2, 0}, true},   // xy strictly inside x^2y^2 on both sides
-      {{0, 0, 1}, {2, 0, 0}, {0, 2, 0}, false},  // z does not divide the lcm
-      {{1, 0, 0}, {2, 0, 0}, {0, 2, 0}, true},   // lcm(x, x^2) = x^2 and lcm(x, y^2) = xy^2
-      {{2, 1, 0}, {2, 0, 0}, {0, 2, 0}, false},  // lcm(x^2y, y^2) is the pair's lcm
-      {{1, 2, 0}, {2, 0, 0}, {0, 2, 0}, false},  // lcm(xy^2, x^2) is the pair's lcm
+      {{1, 1, 0}, {2, 0, 0}, {0, 2, 0}, true},  // xy strictly inside x^2y^2 on both sides
+      {{0, 0, 1}, {2, 0, 0}, {0, 2, 0}, false}, // z does not divide the lcm
+      {{1, 0, 0}, {2, 0, 0}, {0, 2, 0}, true},  // lcm(x, x^2) = x^2 and lcm(x, y^2) = xy^2
+      {{2, 1, 0}, {2, 0, 0}, {0, 2, 0}, false}, // lcm(x^2y, y^2) is the pair's lcm
+      {{1, 2, 0}, {2, 0, 0}, {0, 2, 0}, false}, // lcm(xy^2, x^2) is the pair's lcm
   };
   for (const Row &r : rows) {
     auto t = mono<M>(r.t), ti = mono<M>(r.ti), tj = mono<M>(r.tj), l = mono<M>({0, 0, 0});
@@ -159,8 +161,8 @@ TYPED_TEST(Sugar, NewPairCriteriaKeepOnePairPerLcmAndDropLoneCoprimePairs) {
 
   // A coprime pair followed by one of the same lcm survives; its follower goes.
   auto *z = this->sugared("z+1", 1), *yz = this->sugared("y*z+1", 2), *y = this->sugared("y+1", 1);
-  P *c1 = S::make_SCrit_(z, y, 1);   // lcm yz, coprime
-  P *c2 = S::make_SCrit_(yz, y, 1);  // lcm yz
+  P *c1 = S::make_SCrit_(z, y, 1);  // lcm yz, coprime
+  P *c2 = S::make_SCrit_(yz, y, 1); // lcm yz
   EXPECT_TRUE(S::critT(c1));
   EXPECT_FALSE(S::critT(c2));
   kept = S::critMTonD1(chain({c1, c2}));
@@ -168,8 +170,8 @@ TYPED_TEST(Sugar, NewPairCriteriaKeepOnePairPerLcmAndDropLoneCoprimePairs) {
   EXPECT_EQ(kept->next, nullptr);
 
   // A pair whose lcm is a multiple of an earlier kept lcm goes.
-  P *small = S::make_SCrit_(x, xy, 2);  // lcm xy
-  P *big = S::make_SCrit_(x2, xy, 2);   // lcm x^2y
+  P *small = S::make_SCrit_(x, xy, 2); // lcm xy
+  P *big = S::make_SCrit_(x2, xy, 2);  // lcm x^2y
   kept = S::critMTonD1(chain({small, big}));
   EXPECT_EQ(kept, small);
   EXPECT_EQ(kept->next, nullptr);
@@ -263,7 +265,7 @@ TYPED_TEST(Sugar, MonicFormAndInterReduction) {
   EXPECT_EQ(this->one(single->poly->next), this->one(this->poly("2*x+1")));
   // Each element is reduced by the ones after it and made monic.
   auto *l = A_list<typename TestFixture::A>(S::wrap(this->poly("2*x+2*y+2*z")), S::wrap(this->poly("y+2*z")),
-                                           S::hMonic(S::wrap(this->poly("z^2+1"))));
+                                            S::hMonic(S::wrap(this->poly("z^2+1"))));
   S::minGbasis_(l);
   EXPECT_EQ(this->text(l), this->text(this->list({"x-z", "y+2*z", "z^2+1"})));
 }
@@ -310,7 +312,9 @@ TYPED_TEST(Sugar, ZeroDimensionStopsTheRunOnlyWhenAsked) {
 TYPED_TEST(Sugar, DegreeBannerOncePerSugar) {
   using S = typename TestFixture::S;
   want_quiet = 0;
-  const std::string log = capture_log([&] { keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr)); });
+  const std::string log = capture_log([&] {
+    keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr));
+  });
   // Each sugar value announced once, in increasing order.
   size_t at = 0;
   std::vector<unsigned> seen;
@@ -353,7 +357,9 @@ TYPED_TEST(Sugar, AnInterruptedRunSaysSoAndReturnsWhatItReached) {
   want_interupt = 1;
   sugar::Ending ending = sugar::Ending::finished;
   typename TestFixture::L *b = nullptr;
-  const std::string log = capture_log([&] { b = S::Gbasis_(this->list({"x^2+y", "x*y+z"}), 0, 0, nullptr, ending); });
+  const std::string log = capture_log([&] {
+    b = S::Gbasis_(this->list({"x^2+y", "x*y+z"}), 0, 0, nullptr, ending);
+  });
   EXPECT_EQ(ending, sugar::Ending::interrupted);
   EXPECT_NE(log.find("Interupt: end of gbasis computation"), std::string::npos) << log;
   EXPECT_EQ(log.find("End of gbasis computation"), std::string::npos) << log;
@@ -384,7 +390,8 @@ TYPED_TEST(Sugar, TheInformationHandlerNamesThePackageAndAsksForOneProgressLine)
   want_quiet = 0;
   std::string log = capture_log([] { S::inter_info_(); });
   EXPECT_NE(log.find("Algorithme du Sucre\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(std::string("package SUGAR__") + TestFixture::A::name + " non actif !\n"), std::string::npos)
+  EXPECT_NE(log.find(std::string("package SUGAR__") + TestFixture::A::name + " non actif !\n"),
+            std::string::npos)
       << log;
   // A request made while a run goes on gives one line at the next pair.
   Ops::want_show_info = 1;
@@ -397,8 +404,9 @@ TYPED_TEST(Sugar, TheInformationHandlerNamesThePackageAndAsksForOneProgressLine)
 TYPED_TEST(Sugar, PerPairOutputPrintsTheLegendOnceAndOneLinePerPair) {
   using S = typename TestFixture::S;
   want_quiet = 0;
-  const std::string log =
-      capture_log_and_fortran([&] { keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr)); });
+  const std::string log = capture_log_and_fortran([&] {
+    keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr));
+  });
   const std::string &pairs = log;
   size_t legends = 0;
   for (size_t at = 0; (at = log.find("You choose option  -info-", at)) != std::string::npos; ++at)
@@ -415,6 +423,46 @@ TYPED_TEST(Sugar, PerPairOutputPrintsTheLegendOnceAndOneLinePerPair) {
   EXPECT_GT(reduced, 0u) << pairs;
   EXPECT_EQ(reduced, lines) << pairs;
   EXPECT_NE(pairs.find(",tF: "), std::string::npos) << pairs;
+}
+
+} // namespace
+
+namespace {
+
+TYPED_TEST(Sugar, ASugarAboveTheBuildsLimitIsReportedOncePerProcess) {
+  using S = typename TestFixture::S;
+  using Ops = typename TestFixture::Ops;
+  const unsigned limit = std::is_same_v<typename TestFixture::A, DrlA> ? 256 : 65536;
+  want_quiet = 0;
+  const int before = Ops::deja_depasse_capacite;
+  const std::string log = capture_log([&] {
+    S::updatF(this->sugared("x+1", 1), limit, nullptr);
+    S::updatF(this->sugared("y+1", 1), limit + 1, nullptr);
+    S::updatF(this->sugared("z+1", 1), limit + 2, nullptr);
+  });
+  size_t warnings = 0;
+  for (size_t at = 0; (at = log.find("Depassement du sucre", at)) != std::string::npos; ++at)
+    ++warnings;
+  EXPECT_EQ(warnings, before ? 0u : 1u) << log;
+  EXPECT_NE(log.find("Depassement du sucre " + std::to_string(limit + 1) + " !"), std::string::npos) << log;
+  EXPECT_EQ(Ops::deja_depasse_capacite, 1);
+}
+
+TYPED_TEST(Sugar, PairListsPrintBetweenBrackets) {
+  using S = typename TestFixture::S;
+  auto *a = this->sugared("x^2+1", 2), *b = this->sugared("x*y+1", 2), *c = this->sugared("y^2+1", 2);
+  auto *p = S::make_SCrit_(a, b, 2);
+  p->next = S::make_SCrit_(b, c, 2);
+  p->next->next = nullptr;
+  const std::string text = capture_log_and_fortran([&] {
+    S::pseudo_list(Fortran, nullptr);
+    Fortran << "|";
+    S::pseudo_list(Fortran, p);
+  });
+  EXPECT_EQ(text.rfind("[]|[", 0), 0u) << text;
+  EXPECT_NE(text.find(",totdeg= 3,poli= "), std::string::npos) << text;
+  EXPECT_NE(text.find("] , [lcmfij= "), std::string::npos) << text;
+  EXPECT_EQ(text.back(), ']') << text;
 }
 
 } // namespace

@@ -15,9 +15,9 @@ namespace {
 
 using namespace sugar_test;
 
-const char *const case_names[] = {"cyclic5",  "cyclic6",  "katsura4",        "katsura5",       "katsura6",
-                                  "katsura7", "binary8",  "binary8h",        "random1",        "random2",
-                                  "random3",  "katsura5_block3", "cyclic5_block2", "random4_block2"};
+const char *const case_names[] = {
+    "cyclic5",  "cyclic6", "katsura4", "katsura5", "katsura6",        "katsura7",       "binary8",
+    "binary8h", "random1", "random2",  "random3",  "katsura5_block3", "cyclic5_block2", "random4_block2"};
 
 std::string fixture_path(const std::string &name) {
   const std::string here = __FILE__;

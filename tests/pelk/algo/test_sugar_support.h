@@ -153,7 +153,8 @@ inline uint32_t residue(int64_t c, uint32_t p) {
 }
 
 // The system's polynomials as a Pelk list (zero polynomials left out), in input order.
-template <class A> typename A::List *build(const std::vector<std::string> &vars, const std::vector<std::string> &polys) {
+template <class A>
+typename A::List *build(const std::vector<std::string> &vars, const std::vector<std::string> &polys) {
   using T = typename A::Term;
   using M = typename A::I::M;
   typename A::List *list = nullptr;
