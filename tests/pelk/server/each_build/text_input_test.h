@@ -11,6 +11,8 @@
 #include "pelk/server/parser.h"
 
 namespace pelk_test {
+// Each build's tests have their own copy: the bodies differ between the builds.
+namespace {
 
 namespace srv = PELK_SERVER_NS;
 
@@ -34,9 +36,18 @@ inline void start_ring() {
 #endif
 }
 
-// No variables and no extra variables.
+// No variables and no extra variables. The names came from the allocator hook, which is malloc
+// in the tests.
 inline void clear_names() {
-  srv::current_id_vars[0] = srv::current_id_vars[1] = 0;
+  for (unsigned b = 0; b < 2; ++b) {
+    for (unsigned k = 0; k < srv::current_id_vars[b]; ++k) {
+      std::free(srv::internal_id_vars[b][k]);
+      srv::internal_id_vars[b][k] = nullptr;
+    }
+    srv::current_id_vars[b] = 0;
+  }
+  for (unsigned k = 0; k < srv::current_memo_lvar; ++k)
+    std::free(srv::memo_lvar[k]);
   srv::current_memo_lvar = 0;
   PELK_MONO(extra_nb_vars_) = 0;
   PELK_MONO(extra_nb_end_vars_) = 0;
@@ -67,4 +78,5 @@ template <class Body> std::string capture_log(Body body) {
   return text;
 }
 
+} // namespace
 } // namespace pelk_test
