@@ -16,6 +16,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/host.h"
@@ -33,12 +34,27 @@ double now() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// Steps of the current call, timed from the driver's messages: a step starts at "/S:", its computation
-// ends at "restore Z1 " and its lifting at " {done}" or "per completed}".
-struct StepTime {
-  double start = 0, computed = 0, lifted = 0;
+// Marks of the driver in the current call, with the CPU time they were seen at: a step starts at "/S:",
+// its computation ends at "restore Z1 ", its lifting at " {done}" or "per completed}".
+enum class Mark { step, computed, lifted };
+struct Seen {
+  Mark mark;
+  double at;
 };
-std::vector<StepTime> steps;
+std::vector<Seen> marks;
+const std::pair<const char *, Mark> mark_texts[] = {{"/S:", Mark::step},
+                                                    {"restore Z1 ", Mark::computed},
+                                                    {" {done}", Mark::lifted},
+                                                    {"per completed}", Mark::lifted}};
+
+// CPU seconds from each mark of kind `from` to the next mark, when that one is of kind `to`.
+double between(Mark from, Mark to) {
+  double total = 0;
+  for (size_t i = 0; i + 1 < marks.size(); ++i)
+    if (marks[i].mark == from && marks[i + 1].mark == to)
+      total += marks[i + 1].at - marks[i].at;
+  return total;
+}
 
 // N variables, every equation dense of degree D with coefficients in [-50, 50].
 poly_builder::System dense(unsigned n, unsigned d) {
@@ -113,13 +129,13 @@ Run run(const poly_builder::System &s, int code) {
     inputs.push_back(poly_builder::make_int_poly(text, s.vars));
   std::vector<Norq_int_Dpol_INT> results(Norq_MAXI_BASE);
   sNORQ_Comp_Desc desc{code, 0, 0, 0, 50000, 0, 0};
-  steps.clear();
+  marks.clear();
   ordering::reset_timings();
   double engine_time = 0;
   Run r;
   const double start = now();
-  r.count = Norq_int_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &engine_time, 0, -1, 0,
-                              &desc);
+  r.count = Norq_int_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &engine_time, 0,
+                              -1, 0, &desc);
   r.cpu = now() - start;
   if (r.count > 0) {
     const uint32_t m = Norq_int_nb_terms(results[0]);
@@ -135,15 +151,9 @@ Run run(const poly_builder::System &s, int code) {
 
 extern "C" {
 void info_Maple(const char *text) {
-  if (std::strstr(text, "/S:") != nullptr) {
-    StepTime t;
-    t.start = now();
-    steps.push_back(t);
-  }
-  if (!steps.empty() && std::strstr(text, "restore Z1 ") != nullptr)
-    steps.back().computed = now();
-  if (!steps.empty() && (std::strstr(text, " {done}") != nullptr || std::strstr(text, "per completed}") != nullptr))
-    steps.back().lifted = now();
+  for (const auto &[needle, mark] : mark_texts)
+    if (std::strstr(text, needle) != nullptr)
+      marks.push_back({mark, now()});
   if (verbose)
     std::fputs(text, stderr);
 }
@@ -158,7 +168,8 @@ int main(int argc, char **argv) {
       names.push_back(argv[i]);
   }
   if (names.empty()) {
-    std::fprintf(stderr, "usage: %s [-v] system...\n  system: katsuraN, cyclicN, denseNxD or a file\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-v] system...\n  system: katsuraN, cyclicN, denseNxD or a file\n",
+                 argv[0]);
     return 2;
   }
   std::printf("%-12s %6s %9s %9s %6s | %9s %9s %6s %9s %9s %9s %9s\n", "system", "sols", "code1_s", "code2_s",
@@ -170,20 +181,15 @@ int main(int argc, char **argv) {
     const Run basis = run(s, NORQ_COMPUTE_GBASIS);
     const Run param = run(s, NORQ_COMPUTE_RRFORM);
     const ordering::Timings &t = ordering::accumulated_timings();
-    double compute = 0, lift = 0, fglm = 0;
-    for (const StepTime &st : steps) {
-      if (st.computed > 0)
-        compute += st.computed - st.start;
-      if (st.lifted > 0 && st.computed > 0)
-        lift += st.lifted - st.computed;
-    }
+    const double compute = between(Mark::step, Mark::computed), lift = between(Mark::computed, Mark::lifted);
+    double fglm = 0;
     for (double x : t.per_prime)
       fglm += x;
     const size_t primes = t.per_prime.size();
     std::printf("%-12s %6u %9.2f %9.2f %6.2f | %9.2f %9.2f %6zu %9.3f %9.2f %9.2f %9.2f\n", name.c_str(),
                 param.degree, basis.cpu, param.cpu, param.cpu / basis.cpu,
-                compute - t.matrix - fglm - t.assembly, t.matrix, primes, primes ? fglm / double(primes) : 0.0,
-                fglm, t.assembly, lift);
+                compute - t.matrix - fglm - t.assembly, t.matrix, primes,
+                primes ? fglm / double(primes) : 0.0, fglm, t.assembly, lift);
     std::fflush(stdout);
   }
   return 0;
