@@ -38,10 +38,15 @@ Pelk_List Pelk_normalForm_VGF(Pelk_List targets, Pelk_List basis);
 /* The same, each target first divided exactly by every divisor in list order, then reduced to its
  * univariate normal form. */
 Pelk_List Pelk_univ_normalForm_VGF(Pelk_List targets, Pelk_List basis, Pelk_List divisors);
+/* The single-prime side's normal forms: the same pair lists on its own lists. */
+Pelk_List Pelk_normalForm_GFC(Pelk_List targets, Pelk_List basis);
+Pelk_List Pelk_univ_normalForm_GFC(Pelk_List targets, Pelk_List basis, Pelk_List divisors);
 /* Lexicographic basis in shape position of a zero-dimensional degree-order basis (the minimal polynomial
  * of the last variable alone when minpoly_only); *count receives the length of the returned list. */
 Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
                                       int32_t minpoly_only, int32_t estimate);
+/* The single-prime side has no change of ordering: null, and count -1. */
+Pelk_List Pelk_fast_changer_order_GFC(Pelk_List list, int32_t *count);
 /* Term count of the list's first polynomial. */
 uint32_t Pelk_size_Poly_VGF(Pelk_List list);
 /* Writes the first n terms of the list's first polynomial (exponents after each header, residues into

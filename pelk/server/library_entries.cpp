@@ -155,12 +155,29 @@ void start(void (*init_instance)()) {
   want_fortran = 1;
 }
 
+// The change-of-ordering package builds fresh pools at each start: once per process, at the library's
+// start-up or at the first change of ordering if the caller skipped it.
+void start_ordering() {
+  static bool started = false;
+  if (!started)
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+  started = true;
+}
+
 } // namespace
+
+namespace pelk_server_vgf {
+extern int want_fglm_compute_minpol;
+} // namespace pelk_server_vgf
+namespace pelk_server_gfc {
+extern int want_fglm_compute_minpol;
+} // namespace pelk_server_gfc
 
 extern "C" {
 
 void Pelk_urgent_init_VGF(void) {
   start(init_SUCRE__DMP__BigDexp__VGF);
+  start_ordering();
 }
 void Pelk_urgent_init_GFC(void) {
   start(init_SUCRE__DMP__DRLDRL__GFC);
@@ -275,20 +292,9 @@ uint32_t Pelk_unlucky_primes_VGF(uint32_t *positions, uint32_t room) {
   return c;
 }
 
-} // extern "C"
-
-namespace pelk_server_vgf {
-extern int want_fglm_compute_minpol;
-} // namespace pelk_server_vgf
-
-extern "C" {
-
 Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
                                       int32_t minpoly_only, int32_t estimate) {
-  static bool started = false;
-  if (!started)
-    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
-  started = true;
+  start_ordering();
   pelk_server_vgf::want_fglm_compute_minpol = -3;
   const int saved = want_squarefreeform;
   set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(Nombre_variables_BigDexp(), 0);
@@ -302,6 +308,13 @@ Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t sq
       unlucky()[i] = true;
   *count = int32_t(api_DMP__BigLexp__VGF::size_List_(L));
   return reinterpret_cast<Pelk_List>(L);
+}
+
+// The single-prime library offers no change of ordering.
+Pelk_List Pelk_fast_changer_order_GFC(Pelk_List, int32_t *count) {
+  pelk_server_gfc::want_fglm_compute_minpol = -3;
+  *count = -1;
+  return nullptr;
 }
 
 } // extern "C"

@@ -1,4 +1,4 @@
-// STUBS. Services of packages that are not built yet (the protocol dispatcher, the Gröbner drivers),
+// STUBS. Services of a package that is not built yet (the protocol dispatcher),
 // declared here under the names those packages will give them, inside the build's namespace. Each
 // definition in pending.cpp stands in until its owner lands; then the declaration and the definition
 // are removed here, and the unqualified calls in the server sources find the real ones.
@@ -33,17 +33,14 @@ extern List_DMP__DRLDRL__GFC memo_last_Groebner;
 // Executes the protocol messages read from channel until MSG_PELK_QUIT.
 void replay_protocol(BUS &channel);
 
-// ---- Gröbner drivers -------------------------------------------------------------------------------
-// Information hook of the drivers, called by the SIGUSR2 handler when set; and the set-up of the
-// variable count and blocks for the drivers and every package below them.
-#if PELK_VGF
-extern void (*SUCRE__DMP__BigDexp__VGF_handler)(void);
-#define PELK_SUCRE_HANDLER SUCRE__DMP__BigDexp__VGF_handler
-void set_SUCRE__DMP__BigDexp__VGF(unsigned n, unsigned m, unsigned k);
-#else
-extern void (*SUCRE__DMP__DRLDRL__GFC_handler)(void);
-#define PELK_SUCRE_HANDLER SUCRE__DMP__DRLDRL__GFC_handler
-void set_SUCRE__DMP__DRLDRL__GFC(unsigned n, unsigned m, unsigned k);
-#endif
-
 } // namespace PELK_SERVER_NS
+
+// The drivers' information hook, which the SIGUSR2 handler calls when set, and their set-up of the
+// variables and blocks for every package below them.
+#if PELK_VGF
+#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
+#define PELK_SUCRE_HANDLER SUCRE__DMP__BigDexp__VGF_handler
+#else
+#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#define PELK_SUCRE_HANDLER SUCRE__DMP__DRLDRL__GFC_handler
+#endif

@@ -471,10 +471,6 @@ TEST_F(LibraryEntries, ThousandNormalFormRequestsLeaveZonesAndPoolsAsTheyWere) {
 }
 
 // The single-prime side's entries, on lists made as the receives make them (each in front).
-extern "C" {
-Pelk_List Pelk_normalForm_GFC(Pelk_List targets, Pelk_List basis);
-Pelk_List Pelk_univ_normalForm_GFC(Pelk_List targets, Pelk_List basis, Pelk_List divisors);
-}
 
 TEST(LibraryEntriesSinglePrime, PairsFollowTheTargetsList) {
   using G = api_DMP__DRLDRL__GFC;
@@ -515,5 +511,9 @@ TEST(LibraryEntriesSinglePrime, PairsFollowTheTargetsList) {
   const auto univ = constants(Pelk_univ_normalForm_GFC(received({poly({{1, {0, 3}}})}), basis(), nullptr));
   EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, 26), "Take NF of deg 3 --> 3 \npo");
   EXPECT_EQ(univ, (std::vector<uint32_t>{8, 1}));
+  // No change of ordering on this side, whatever the basis.
+  int32_t count = 7;
+  EXPECT_EQ(nullptr, Pelk_fast_changer_order_GFC(basis(), &count));
+  EXPECT_EQ(-1, count);
   set_module_GFC(DEFAULT_MODULE_GFC);
 }

@@ -119,7 +119,7 @@ TEST(SERVER_SUITE(Signals), InformationRequest) {
     pelk_test::ChildResult r = run_in_child([&] {
       want_quiet = c.quiet;
       if (c.hook)
-        srv::PELK_SUCRE_HANDLER = algorithm_hook;
+        PELK_SUCRE_HANDLER = algorithm_hook;
       srv::install_signal_handlers();
       raise(SIGUSR2);
       raise(SIGUSR2);
