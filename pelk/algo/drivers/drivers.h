@@ -1,7 +1,7 @@
 // The Gröbner drivers, generic over a build's package links D (drivers/instance.h gives them):
 // D::A the polynomial's named interface, D::S the sugar package's, the links down the set-up chain
-// (init_below, set_below) and the normal-form package's GC_normalForm and fake_sugar. Every driver consumes its input lists and returns new lists of
-// plain polynomials.
+// (init_below, set_below) and the normal-form package's GC_normalForm and fake_sugar. Every driver consumes
+// its input lists and returns new lists of plain polynomials.
 //
 // Variable 0 is the auxiliary variable of intersection and quotient: its exponent in the inputs is
 // overwritten, so inputs that use it are refused (Outcome::refused) rather than turned into
@@ -83,6 +83,16 @@ template <class D> struct Drivers {
     return kept;
   }
 
+  // End of a basis computation: the interruption request is cleared for the next one, its trace
+  // kept in the outcome.
+  static Outcome settle(sugar::Ending ending) {
+    const Outcome o =
+        ending == sugar::Ending::interrupted || want_interupt ? Outcome::interrupted : Outcome::finished;
+    want_interupt = 0;
+    note(o);
+    return o;
+  }
+
   static L *groebner(L *l, int info1, int info2, BUS *bus, Outcome &outcome) {
     outcome = Outcome::finished;
     l = drop_zeros(l);
@@ -99,10 +109,7 @@ template <class D> struct Drivers {
       l = S::minGbasis_(l);
     else
       l = S::strip_List(l);
-    if (ending == sugar::Ending::interrupted || want_interupt)
-      outcome = Outcome::interrupted;
-    want_interupt = 0;
-    note(outcome);
+    outcome = settle(ending);
     if (want_differentiate_output && l) {
       L *r = l;
       for (L *n = l; n; n = n->next)
@@ -119,10 +126,7 @@ template <class D> struct Drivers {
       return nullptr;
     sugar::Ending ending = sugar::Ending::finished;
     l = S::Gbasis_(l, info1, info2, bus, ending);
-    if (ending == sugar::Ending::interrupted || want_interupt)
-      outcome = Outcome::interrupted;
-    want_interupt = 0;
-    note(outcome);
+    outcome = settle(ending);
     return l;
   }
 

@@ -1,6 +1,6 @@
 // Declares one build's named interface of the drivers and the division. Include after the build's
-// polynomial, normal-form and sugar headers, with DMP_M and DMP_C defined (see SUCRE__DMP__BigDexp__VGF.h). No
-// include guard: each build header includes it once with its own pair.
+// polynomial, normal-form and sugar headers, with DMP_M and DMP_C defined (see SUCRE__DMP__BigDexp__VGF.h).
+// No include guard: each build header includes it once with its own pair.
 #include "pelk/algo/drivers/drivers.h"
 #include "pelk/algo/drivers/names.h"
 
@@ -14,7 +14,9 @@ struct SUCRE_LINKS {
   using S = DMP_N(DMP_CAT(api_, SUGAR__));
   static void init_below() { DMP_N(init_FGLM__)(); }
   static void set_below(unsigned n, unsigned m, unsigned k) { DMP_N(set_FGLM__)(n, m, k); }
-  static DMP_T *GC_normalForm(DMP_T *p, DMP_L *B, DMP_COEF &u) { return SUCRE_MC(GC_normalForm__, _d)(p, B, u); }
+  static DMP_T *GC_normalForm(DMP_T *p, DMP_L *B, DMP_COEF &u) {
+    return SUCRE_MC(GC_normalForm__, _d)(p, B, u);
+  }
   static void fake_sugar(DMP_T *&p) { ::fake_sugar(p); }
 };
 extern template struct SUCRE_OPS;

@@ -39,8 +39,15 @@ protected:
     saved_hooks[0] = Pelk_int_Pelk_malloc;
     saved_hooks[1] = Pelk_Pelk_malloc;
     Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
-    saved = {want_quiet, want_reduct, want_elim, want_block, want_mingbasis_only, want_fake,
-             want_differentiate_output, want_quotient_display, want_quotient_strict};
+    saved = {want_quiet,
+             want_reduct,
+             want_elim,
+             want_block,
+             want_mingbasis_only,
+             want_fake,
+             want_differentiate_output,
+             want_quotient_display,
+             want_quotient_strict};
     want_quiet = 1;
     saved_log = log_output;
     log_output = log_stream.get();
@@ -418,8 +425,8 @@ TYPED_TEST(Drivers, InterruptedQuotientReturnsWhatItReached) {
                  outcome);
   EXPECT_EQ(outcome, sucre::Outcome::interrupted);
   want_interupt = 1;
-  D::quotient_dd(P::parse_list({"x1^2*x2 - x3", "x2^2 - x1*x3 + 2"}), P::parse_list({"x1", "x2 - 1"}), nullptr,
-                 outcome);
+  D::quotient_dd(P::parse_list({"x1^2*x2 - x3", "x2^2 - x1*x3 + 2"}), P::parse_list({"x1", "x2 - 1"}),
+                 nullptr, outcome);
   EXPECT_EQ(outcome, sucre::Outcome::interrupted);
 }
 
@@ -465,7 +472,8 @@ TYPED_TEST(Drivers, OptionWordsSetTheInformationLevels) {
     const size_t before = this->log_stream.text().size();
     D::call_Groeb_d(P::parse_list({"x0^2 - x1", "x0*x1 - 1"}), row.s1, row.s2);
     const std::string said = this->log_stream.text().substr(before);
-    EXPECT_EQ(said.find("-- degree") != std::string::npos, row.banner) << row.s1 << " " << row.s2 << ":\n" << said;
+    EXPECT_EQ(said.find("-- degree") != std::string::npos, row.banner) << row.s1 << " " << row.s2 << ":\n"
+                                                                       << said;
     EXPECT_EQ(said.find("THE GROEBNER BASIS POLYNOMIALS") != std::string::npos, row.title)
         << row.s1 << " " << row.s2 << ":\n"
         << said;
