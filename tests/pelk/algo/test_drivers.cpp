@@ -524,3 +524,37 @@ TEST_F(DriversTwoBlocks, StrictQuotientKeepsOnlyWhatIsNotInTheIdeal) {
 }
 
 } // namespace
+
+namespace {
+
+// The reclaiming division leaves in the coefficient zone only the multiplier, the remainder and the
+// quotient, packed, and their values intact.
+TEST(DriversReclaiming, OnlyTheResultsStayInTheZone) {
+  using P = Poly<VgfBuild>;
+  using A = VgfBuild::A;
+  VgfBuild::D::init();
+  VgfBuild::setup(3, 3, VgfBuild::fixture_primes());
+  A::Term *p = P::parse("5*x0^6 + 3*x0^4*x1^2 - x0^3*x2 + 7*x1^5 + x0*x1*x2^3 + 11");
+  A::Term *d = P::parse("2*x0^2 + 3*x1 - x2 + 1");
+  A::List *l = A::cons_List_(d, nullptr);
+  for (bool reclaiming : {false, true}) {
+    const char *top = gb_bignum_tas;
+    const int32_t zone = cur_garbages;
+    VGF u;
+    A::Term *q;
+    A::Term *r =
+        reclaiming ? VgfBuild::D::GC_byNormalForm_d(p, l, u, q) : VgfBuild::D::byNormalForm_d(p, l, u, q);
+    ASSERT_EQ(zone, cur_garbages) << "the case fits in one zone";
+    const size_t kept = (A::size_(r) + A::size_(q) + 1) * 4 * size_of_vectors;
+    if (reclaiming)
+      EXPECT_EQ(size_t(gb_bignum_tas - top), kept);
+    else
+      EXPECT_GT(size_t(gb_bignum_tas - top), 2 * kept) << "the temporaries of the plain division stay";
+    A::Term *lhs = A::copy_scal_(u, p);
+    A::Term *rhs = A::add__dd(A::mult_(q, d), A::copy_(r));
+    for (unsigned k = 0; k < VgfBuild::primes(); ++k)
+      EXPECT_EQ(P::dense(lhs, k), P::dense(rhs, k)) << "reclaiming " << reclaiming;
+  }
+}
+
+} // namespace
