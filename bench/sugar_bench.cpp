@@ -7,8 +7,9 @@
 //     -k K     multi-modular build over the K largest primes below 2^31 (default: single prime)
 //     -p P     the single prime (default 65521)
 //     -s       print the basis digest per prime (tests/pelk/algo/test_sugar_support.h) instead of sizes
-//
-// The matching reference run is Singular's std in dp over the same primes (one ring per prime).
+//     -S       print instead the reference run: a Singular script computing the reduced basis (std
+//              with redSB) of the same system in dp over the same primes, one ring per prime
+//              (Singular -q --no-rc SCRIPT)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
   unsigned k = 0;
   uint32_t prime = 65521;
   bool digest = false;
+  bool singular = false;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-k") && i + 1 < argc)
       k = unsigned(std::atoi(argv[++i]));
@@ -64,6 +66,8 @@ int main(int argc, char **argv) {
       prime = uint32_t(std::strtoul(argv[++i], nullptr, 10));
     else if (!std::strcmp(argv[i], "-s"))
       digest = true;
+    else if (!std::strcmp(argv[i], "-S"))
+      singular = true;
   }
   poly_builder::System sys;
   std::string error;
@@ -74,6 +78,20 @@ int main(int argc, char **argv) {
   want_quiet = 1;
   if (k > sizeof big_primes / sizeof big_primes[0])
     k = sizeof big_primes / sizeof big_primes[0];
+  if (singular) {
+    std::vector<uint32_t> primes = k ? std::vector<uint32_t>(big_primes, big_primes + k) : std::vector<uint32_t>{prime};
+    std::string vars, polys;
+    for (const auto &v : sys.vars)
+      vars += (vars.empty() ? "" : ",") + v;
+    for (const auto &q : sys.polys)
+      polys += (polys.empty() ? "" : ",\n") + q;
+    std::printf("option(redSB);\n");
+    for (uint32_t p : primes)
+      std::printf("ring r%u = %u, (%s), dp;\nideal I = %s;\nideal G = std(I);\nsize(G);\n", p, p, vars.c_str(),
+                  polys.c_str());
+    std::printf("quit;\n");
+    return 0;
+  }
   if (k > 0)
     return run<sugar_test::BigA, sugar_test::BigS>(sys, std::vector<uint32_t>(big_primes, big_primes + k), digest);
   return run<sugar_test::DrlA, sugar_test::DrlS>(sys, {prime}, digest);

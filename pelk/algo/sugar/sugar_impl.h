@@ -159,19 +159,28 @@ template <class I> bool Sugar<I>::critB(const Word *t, const Word *l, const Word
   return M::degree(u) != d;
 }
 
-template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
-  P head;
-  P *tail = &head;
-  while (pairs) {
-    if (critB(t, lcm(pairs), dmp::mono(pairs->i->next), dmp::mono(pairs->j->next))) {
-      pairs = dmp::Pool<P>::kill_(pairs);
+namespace detail {
+
+// Returns to the pool the records of the chain for which doomed holds; the others keep their order.
+template <class R, class Doomed> R *drop_if(R *r, Doomed doomed) {
+  R head;
+  R *tail = &head;
+  while (r) {
+    if (doomed(r)) {
+      r = dmp::Pool<R>::kill_(r);
     } else {
-      tail = tail->next = pairs;
-      pairs = pairs->next;
+      tail = tail->next = r;
+      r = r->next;
     }
   }
   tail->next = nullptr;
   return head.next;
+}
+
+} // namespace detail
+
+template <class I> Pair<I> *Sugar<I>::critBonD(const Word *t, P *pairs) {
+  return detail::drop_if(pairs, [t](P *p) { return critB(t, lcm(p), dmp::mono(p->i->next), dmp::mono(p->j->next)); });
 }
 
 template <class I> bool Sugar<I>::critT(P *p) {
@@ -179,18 +188,7 @@ template <class I> bool Sugar<I>::critT(P *p) {
 }
 
 template <class I> Pair<I> *Sugar<I>::critMonD1(const Word *m, P *pairs) {
-  P head;
-  P *tail = &head;
-  while (pairs) {
-    if (M::divides(m, lcm(pairs))) {
-      pairs = dmp::Pool<P>::kill_(pairs);
-    } else {
-      tail = tail->next = pairs;
-      pairs = pairs->next;
-    }
-  }
-  tail->next = nullptr;
-  return head.next;
+  return detail::drop_if(pairs, [m](P *p) { return M::divides(m, lcm(p)); });
 }
 
 // On a list sorted by comp: of a run of equal lcms one pair survives, later pairs whose lcm is a
@@ -272,21 +270,12 @@ template <class I> dmp::ListNode<I> *Sugar<I>::updatF(T *h, unsigned s, L *basis
     Warning("Depassement du sucre %d !", int(s));
   }
   const Word *t = dmp::mono(h->next);
-  L head;
-  L *tail = &head;
-  while (basis) {
-    if (M::divides(t, dmp::mono(basis->poly->next))) {
-      basis = dmp::Pool<L>::kill_(basis);
-    } else {
-      tail = tail->next = basis;
-      basis = basis->next;
-    }
-  }
+  // Only the nodes go back to their pool: the polynomials stay reducers.
+  basis = detail::drop_if(basis, [t](L *n) { return M::divides(t, dmp::mono(n->poly->next)); });
   L *n = dmp::Pool<L>::new_();
   n->poly = h;
   n->next = nullptr;
-  tail->next = n;
-  return head.next;
+  return dmp::Pool<L>::append_(basis, n);
 }
 
 template <class I> int Sugar<I>::lepol(T *p) {
@@ -524,6 +513,13 @@ template <class I> void Sugar<I>::init() {
 
 template <class I> void Sugar<I>::set(unsigned n, unsigned m, unsigned k) {
   dmp::PolyOps<I>::set_(n, m, k);
+  // Cells of another monomial size are of no further use, but their blocks stay ours: the old free
+  // list is kept so that nothing the pool took from the system becomes unreachable.
+  static auto *retired = new std::vector<P *>; // never destroyed: it outlives every other static
+  if (P::last_Objet != 0 && P::last_Objet != M::words()) {
+    retired->push_back(P::state.root);
+    retired->push_back(P::state.z);
+  }
   dmp::Pool<P>::init_Objet_();
   sentinelle_pol = dmp::Pool<T>::new_();
   sentinelle_pol->next = nullptr;
@@ -721,13 +717,19 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
   bool legend_done = false;
   const bool legend_wanted = info2 == 1;
   bool interrupted = false;
+  // Treated and dropped pairs go back to the pool when the run ends.
+  P *treated = nullptr;
   while (pairs) {
     P *p = pairs;
     if (want_dGroebner >= 0) {
       auto degree = [](P *q) { return want_qhomogene ? int(q->sugar) : int(M::degree(lcm(q))); };
       while (pairs && (degree(pairs) > want_dGroebner ||
-                       (want_dGroebner_min >= 0 && degree(pairs) < want_dGroebner_min)))
+                       (want_dGroebner_min >= 0 && degree(pairs) < want_dGroebner_min))) {
+        P *dropped = pairs;
         pairs = pairs->next;
+        dropped->next = treated;
+        treated = dropped;
+      }
       if (!pairs)
         break;
       p = pairs;
@@ -755,6 +757,8 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
       announced = p->sugar;
     }
     pairs = p->next;
+    p->next = treated;
+    treated = p;
     symbol_nil_syz = '*';
     info_string = "Calcul du sPol";
 
@@ -821,6 +825,7 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
     if (A::constante_(h->next)) {
       info_string = "pas de solutions";
       PPool::free_all_(pairs);
+      PPool::free_all_(treated);
       LPool::free_all_(D);
       info_string = nullptr;
       dim_of_basis = 0;
@@ -894,6 +899,8 @@ dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending 
   if (ending && interrupted)
     *ending = Ending::interrupted;
 
+  PPool::free_all_(treated);
+  PPool::free_all_(pairs);
   const unsigned size = LPool::size_(D);
   if (info2 == 1) {
     if (size == 1)
