@@ -1,6 +1,7 @@
 // The library entries the engine calls on the multi-modular side (BigDexp monomials, VGF residue
-// vectors) and the start-up of the single-prime side. The engine owns every array it passes; the lists
-// are the library's own and stay in its pools.
+// vectors), the start-up of the single-prime side and its normal forms. The engine owns every array it
+// passes; the lists are the library's own, given back to its pools when the request that made them
+// ends.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -10,7 +11,6 @@
 #include "engine/pelk_entries.h"
 #include "pelk/algo/drivers/SUCRE.h"
 #include "pelk/algo/normal/NORMAL.h"
-#include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
@@ -20,14 +20,12 @@
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/paths.h"
 #include "pelk/runtime/printers.h"
-#include "pelk/runtime/residues.h"
 
 namespace {
 
 using A = api_DMP__BigDexp__VGF;
 using Poly = A::Term;
 using List = A::List;
-using M = A::I::M;
 
 List *as_list(Pelk_List l) { return reinterpret_cast<List *>(l); }
 Pelk_List as_handle(List *l) { return reinterpret_cast<Pelk_List>(l); }
@@ -71,13 +69,16 @@ void end_request() {
   r.open = false;
 }
 
-
 // The normal-form operations of one side of the library under their names.
 template <class Api> struct Side;
 template <> struct Side<api_DMP__BigDexp__VGF> {
   using Coef = VGF;
-  static Poly *normal_form(Poly *p, List *B, VGF &u) { return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
-  static Poly *horner(Poly *p, List *B, VGF &u) { return univ_normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
+  static Poly *normal_form(Poly *p, List *B, VGF &u) {
+    return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u);
+  }
+  static Poly *horner(Poly *p, List *B, VGF &u) {
+    return univ_normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u);
+  }
   static Poly *constant(VGF u) { return A::Coerce_from_VGF__d(u); }
   static void remember(List *c) { request().cells.push_back(c); }
 };
@@ -134,7 +135,6 @@ typename Api::List *normal_forms(typename Api::List *targets, typename Api::List
   }
   return head.next;
 }
-
 
 // Common start of both sides; init_instance starts the side's package chain (drivers down to the
 // polynomials).
@@ -229,7 +229,8 @@ namespace {
 
 // The first polynomial of a list into the caller's arrays, term by term in the list's order.
 template <class Api>
-Pelk_List send_first(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs, uint32_t n, uint32_t k) {
+Pelk_List send_first(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs, uint32_t n,
+                     uint32_t k) {
   auto *l = reinterpret_cast<typename Api::List *>(list);
   if (!l)
     return nullptr;

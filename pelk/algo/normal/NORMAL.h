@@ -20,7 +20,7 @@
 #define NORMAL_FAMILY(X, Mo, Co, K)                                                                          \
   X(DMP__##Mo##__##Co, normalForm__##Mo##__##Co##_d, (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u), \
     normal_form, (p, B, u))                                                                                  \
-  X(DMP__##Mo##__##Co, normalForm_NORMAL__DMP__##Mo##__##Co##_d,                                            \
+  X(DMP__##Mo##__##Co, normalForm_NORMAL__DMP__##Mo##__##Co##_d,                                             \
     (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u), normal_form, (p, B, u))                          \
   X(DMP__##Mo##__##Co, memo_normalForm__##Mo##__##Co##_d,                                                    \
     (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u), monic_normal_form, (p, B, u))                    \
@@ -30,8 +30,8 @@
     (p, B))                                                                                                  \
   X(DMP__##Mo##__##Co, fastnormalForm__##Mo##__##Co##_d,                                                     \
     (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u, K & u2), two_multipliers, (p, B, u, u2))          \
-  X(DMP__##Mo##__##Co, GC_normalForm__##Mo##__##Co##_d, (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u), \
-    reclaiming_normal_form, (p, B, u))                                                                       \
+  X(DMP__##Mo##__##Co, GC_normalForm__##Mo##__##Co##_d,                                                      \
+    (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u), reclaiming_normal_form, (p, B, u))               \
   X(DMP__##Mo##__##Co, GC_fastnormalForm__##Mo##__##Co##_d,                                                  \
     (DMP__##Mo##__##Co p, List_DMP__##Mo##__##Co B, K & u, K & u2), two_multipliers, (p, B, u, u2))          \
   X(DMP__##Mo##__##Co, univ_normalForm_NORMAL__DMP__##Mo##__##Co##_d,                                        \
@@ -76,7 +76,7 @@ public:
 
 private:
   // Keyed by the reducer's first term, which stays in place while the basis is borrowed.
-  std::unordered_map<DMP__BigDexp__VGF , VGF> known_;
+  std::unordered_map<DMP__BigDexp__VGF, VGF> known_;
   std::vector<bool> *unlucky_;
 };
 

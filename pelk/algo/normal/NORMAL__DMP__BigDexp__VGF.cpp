@@ -1,7 +1,7 @@
 // The normal-form package over BigDexp monomials and VGF coefficients, with the reducer-inverse cache
 // of the library requests.
-#include "pelk/algo/sugar/SUGAR__DMP__BigDexp__VGF.h"
 #include "pelk/algo/normal/NORMAL_impl.h"
+#include "pelk/algo/sugar/SUGAR__DMP__BigDexp__VGF.h"
 
 namespace normal {
 

@@ -1,6 +1,6 @@
 // The normal-form package over DRLDRL monomials and GFC coefficients.
-#include "pelk/algo/sugar/SUGAR__DMP__DRLDRL__GFC.h"
 #include "pelk/algo/normal/NORMAL_impl.h"
+#include "pelk/algo/sugar/SUGAR__DMP__DRLDRL__GFC.h"
 
 #define NORMAL_DEFINE(ret, name, params, gen, args)                                                          \
   ret name params { return normal::Normal<api_DMP__DRLDRL__GFC, api_SUGAR__DMP__DRLDRL__GFC>::gen args; }

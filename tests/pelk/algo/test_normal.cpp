@@ -19,6 +19,7 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "tests/pelk/runtime/runtime_support.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -122,6 +123,17 @@ void *keeping_malloc(unsigned n) {
   return p;
 }
 
+#define BUILD_OPERATIONS(Mo, Co)                                                                             \
+  static T *nf(T *p, L *B, Coef &u) { return normalForm__##Mo##__##Co##_d(p, B, u); }                        \
+  static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__##Mo##__##Co##_d(p, B, u); }                 \
+  static T *fast(T *p, L *B, Coef &u, Coef &u2) { return fastnormalForm__##Mo##__##Co##_d(p, B, u, u2); }    \
+  static T *gc(T *p, L *B, Coef &u) { return GC_normalForm__##Mo##__##Co##_d(p, B, u); }                     \
+  static T *gc_fast(T *p, L *B, Coef &u, Coef &u2) {                                                         \
+    return GC_fastnormalForm__##Mo##__##Co##_d(p, B, u, u2);                                                 \
+  }                                                                                                          \
+  static T *horner(T *p, L *B, Coef &u) { return univ_normalForm_NORMAL__DMP__##Mo##__##Co##_d(p, B, u); }   \
+  static T *reducible(T *p, L *B) { return reducible__##Mo##__##Co(p, B); }
+
 // The two builds behind one face: set-up, polynomials to and from monomial -> residues maps, and the
 // operations under their build's names.
 struct Vgf {
@@ -139,13 +151,7 @@ struct Vgf {
     return A::monom_raw_(e16.data(), r.data(), unsigned(r.size()));
   }
   static std::vector<uint32_t> residues(Coef c) { return std::vector<uint32_t>(c.v, c.v + k()); }
-  static T *nf(T *p, L *B, Coef &u) { return normalForm__BigDexp__VGF_d(p, B, u); }
-  static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__BigDexp__VGF_d(p, B, u); }
-  static T *fast(T *p, L *B, Coef &u, Coef &u2) { return fastnormalForm__BigDexp__VGF_d(p, B, u, u2); }
-  static T *gc(T *p, L *B, Coef &u) { return GC_normalForm__BigDexp__VGF_d(p, B, u); }
-  static T *gc_fast(T *p, L *B, Coef &u, Coef &u2) { return GC_fastnormalForm__BigDexp__VGF_d(p, B, u, u2); }
-  static T *horner(T *p, L *B, Coef &u) { return univ_normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
-  static T *reducible(T *p, L *B) { return reducible__BigDexp__VGF(p, B); }
+  BUILD_OPERATIONS(BigDexp, VGF)
 };
 
 struct Gfc {
@@ -163,13 +169,7 @@ struct Gfc {
     return A::monom_raw_(e16.data(), r[0]);
   }
   static std::vector<uint32_t> residues(Coef c) { return {c}; }
-  static T *nf(T *p, L *B, Coef &u) { return normalForm__DRLDRL__GFC_d(p, B, u); }
-  static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__DRLDRL__GFC_d(p, B, u); }
-  static T *fast(T *p, L *B, Coef &u, Coef &u2) { return fastnormalForm__DRLDRL__GFC_d(p, B, u, u2); }
-  static T *gc(T *p, L *B, Coef &u) { return GC_normalForm__DRLDRL__GFC_d(p, B, u); }
-  static T *gc_fast(T *p, L *B, Coef &u, Coef &u2) { return GC_fastnormalForm__DRLDRL__GFC_d(p, B, u, u2); }
-  static T *horner(T *p, L *B, Coef &u) { return univ_normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, B, u); }
-  static T *reducible(T *p, L *B) { return reducible__DRLDRL__GFC(p, B); }
+  BUILD_OPERATIONS(DRLDRL, GFC)
 };
 
 template <class P> class NormalForms : public testing::Test {
@@ -382,7 +382,8 @@ TYPED_TEST(NormalForms, SmallCases) {
   EXPECT_EQ(P::residues(u), F::ones());
 
   // The list form drops zero results and reverses the order.
-  auto *targets = F::list({F::small({{1, {2}}}), F::small({{1, {1}}, {p - 1, {0}}}), F::small({{1, {1}}, {1, {0}}})});
+  auto *targets =
+      F::list({F::small({{1, {2}}}), F::small({{1, {1}}, {p - 1, {0}}}), F::small({{1, {1}}, {1, {0}}})});
   auto *forms = list_normalForm(targets, B);
   ASSERT_NE(forms, nullptr);
   EXPECT_EQ(F::keyed(forms->poly), F::small({{2, {0}}}));
@@ -416,12 +417,12 @@ TYPED_TEST(NormalForms, HornerSchemeLinesAndResult) {
     std::string lines;
     Keyed out;
   } cases[] = {
-      {"x^5 + x^3", F::small({{1, {5}}, {1, {3}}}), "polynome de degree total 5\nRotate by X^2\nRotate by X^3\n",
-       F::small({{2, {2}}, {2, {0}}})},
+      {"x^5 + x^3", F::small({{1, {5}}, {1, {3}}}),
+       "polynome de degree total 5\nRotate by X^2\nRotate by X^3\n", F::small({{2, {2}}, {2, {0}}})},
       {"x^5 + x^3 + 1", F::small({{1, {5}}, {1, {3}}, {1, {0}}}),
        "polynome de degree total 5\nRotate by X^2\nRotate by X^3\n", F::small({{2, {2}}, {3, {0}}})},
-      {"x^4 + x^3 + x^2 + x", F::small({{1, {4}}, {1, {3}}, {1, {2}}, {1, {1}}}), "polynome de degree total 4\n",
-       F::small({{1, {2}}, {3, {1}}, {2, {0}}})},
+      {"x^4 + x^3 + x^2 + x", F::small({{1, {4}}, {1, {3}}, {1, {2}}, {1, {1}}}),
+       "polynome de degree total 4\n", F::small({{1, {2}}, {3, {1}}, {2, {0}}})},
       {"zero", Keyed{}, "polynome de degree total 0\n", Keyed{}},
   };
   for (const auto &c : cases) {
@@ -446,8 +447,7 @@ TEST_F(NormalFormsDeathTest, NonMonicReducerEndsTheSinglePrimeBuild) {
         log_output = stderr;
         Gfc::nf(poly(small({{1, {3}}, {2, {0}}})), B, u);
       },
-      testing::ExitedWithCode(3),
-              "Reduce by a non monic polynomial !");
+      testing::ExitedWithCode(3), "Reduce by a non monic polynomial !");
 }
 
 using NormalFormsVgf = NormalForms<Vgf>;
@@ -497,6 +497,46 @@ TEST_F(NormalFormsVgf, ReclaimingFormKeepsOnlyItsResult) {
     EXPECT_LE(size_t(gb_bignum_tas - start), size_t(bytes) * (terms + 1)) << "target " << i;
     EXPECT_EQ(keyed(r), c.forms[i]) << "target " << i;
     EXPECT_EQ(Vgf::residues(u), ones());
+  }
+}
+
+} // namespace
+
+namespace {
+
+// An interruption request stops the reductions at their next test: the polynomial comes back as far
+// as it got, here untouched.
+TYPED_TEST(NormalForms, InterruptionLeavesThePolynomialAsFarAsItGot) {
+  using P = TypeParam;
+  using F = TestFixture;
+  P::set_up({65521}, 1, 1);
+  auto *B = F::list({F::small({{1, {1}}, {65520, {0}}})});
+  const Keyed p = F::small({{1, {3}}, {2, {0}}});
+  typename P::Coef u{};
+  want_interupt = 1;
+  const Keyed got = F::keyed(P::nf(F::poly(p), B, u));
+  want_interupt = 0;
+  EXPECT_EQ(got, p);
+  EXPECT_EQ(F::keyed(P::nf(F::poly(p), B, u)), F::small({{3, {0}}}));
+}
+
+TEST_F(NormalFormsVgf, PlaceholderAndInformationLines) {
+  Vgf::set_up({65521}, 1, 1);
+  runtime_test::MemStream log;
+  FILE *saved = log_output;
+  log_output = log.get();
+  auto *l = list({small({{1, {1}}})});
+  auto *same = FGLM(l);
+  NORMAL__DMP__BigDexp__VGF_handler();
+  FGLM__DMP__DRLDRL__GFC_handler();
+  log_output = saved;
+  EXPECT_EQ(same, l);
+  const std::string text = log.text();
+  size_t at = 0;
+  for (const char *line : {"FGLM pas fait !\n", "Forme Normale\n", "Pas d'infos pour le moment !\n",
+                           "Algebre lineaire rapide\n", "Pas d'infos pour le moment !\n"}) {
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << text;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -15,6 +16,8 @@
 
 #include "engine/pelk_entries.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
+#include "pelk/runtime/DMP__DRLDRL__GFC.h"
+#include "pelk/runtime/GFC.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -147,11 +150,19 @@ TEST_F(LibraryEntries, ReceiveThenSendGivesTermsInOrderAndCombined) {
        {{{2, 0, 0, 0}, {7, 8, 9}}, {{0, 1, 0, 0}, {4, 5, 6}}, {{0, 0, 0, 1}, {1, 2, 3}}}},
       // Degree first, then the smaller power of the last variable.
       {"graded reverse lexicographic order",
-       {{{0, 0, 1, 1}, {1, 1, 1}}, {{1, 0, 0, 1}, {2, 2, 2}}, {{0, 2, 0, 0}, {3, 3, 3}}, {{0, 0, 0, 3}, {4, 4, 4}}},
+       {{{0, 0, 1, 1}, {1, 1, 1}},
+        {{1, 0, 0, 1}, {2, 2, 2}},
+        {{0, 2, 0, 0}, {3, 3, 3}},
+        {{0, 0, 0, 3}, {4, 4, 4}}},
        3,
-       {{{0, 0, 0, 3}, {4, 4, 4}}, {{0, 2, 0, 0}, {3, 3, 3}}, {{1, 0, 0, 1}, {2, 2, 2}}, {{0, 0, 1, 1}, {1, 1, 1}}}},
+       {{{0, 0, 0, 3}, {4, 4, 4}},
+        {{0, 2, 0, 0}, {3, 3, 3}},
+        {{1, 0, 0, 1}, {2, 2, 2}},
+        {{0, 0, 1, 1}, {1, 1, 1}}}},
       {"equal monomials add up per prime, residues reduced",
-       {{{1, 1, 0, 0}, {32000, 65520, 5}}, {{1, 1, 0, 0}, {10, 3, 2147483628}}, {{0, 0, 0, 0}, {32003, 1, 1}}},
+       {{{1, 1, 0, 0}, {32000, 65520, 5}},
+        {{1, 1, 0, 0}, {10, 3, 2147483628}},
+        {{0, 0, 0, 0}, {32003, 1, 1}}},
        3,
        {{{1, 1, 0, 0}, {7, 2, 4}}, {{0, 0, 0, 0}, {0, 1, 1}}}},
       {"fewer residues than primes leave the rest zero",
@@ -400,3 +411,109 @@ TEST_F(LibraryEntries, VanishingLeadingCoefficientReportsItsPrimeAndTheOthersGoO
 }
 
 } // namespace
+
+// ---- a long series of requests ----
+
+namespace {
+
+struct Footprint {
+  int32_t zones;
+  const char *top;
+  unsigned free_terms, term_blocks, free_cells, cell_blocks;
+  bool operator==(const Footprint &) const = default;
+};
+Footprint footprint() {
+  using A = api_DMP__BigDexp__VGF;
+  return {
+      cur_garbages,      gb_bignum_tas, A::size_(A::root_()), A::stat_gb_(), A::size_List_(A::root_List_()),
+      A::stat_gb_List_()};
+}
+
+// One request as the engine makes it: variables, primes, basis and targets in, normal forms out.
+// Returns the coefficient-zone bytes the request had used just before its last result was fetched.
+size_t one_request(const Reference &ref) {
+  const char *start = nullptr;
+  Pelk_set_vars_VGF(nvars, nvars);
+  start = gb_bignum_tas;
+  Pelk_set_Coeffs_VGF(3, ref.primes.data());
+  Pelk_List B = nullptr, T = nullptr;
+  for (const Keyed &b : ref.polys.at('B'))
+    B = receive(B, as_poly(b), 3);
+  for (const Keyed &t : ref.polys.at('T'))
+    T = receive(T, as_poly(t), 3);
+  Pelk_List R = Pelk_normalForm_VGF(T, B);
+  size_t used = 0;
+  for (size_t i = 2 * ref.polys.at('T').size(); i-- > 0;) {
+    if (i == 0)
+      used = size_t(gb_bignum_tas - start);
+    fetch(R, 3);
+  }
+  EXPECT_EQ(R, nullptr);
+  return used;
+}
+
+} // namespace
+
+TEST_F(LibraryEntries, ThousandNormalFormRequestsLeaveZonesAndPoolsAsTheyWere) {
+  const Reference ref = read_reference();
+  // The first request may grow the pools to their working size.
+  const size_t used = one_request(ref);
+  const Footprint start = footprint();
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(one_request(ref), used) << "request " << i;
+  const Footprint end = footprint();
+  EXPECT_EQ(end, start) << "zones " << start.zones << " -> " << end.zones << ", zone top moved by "
+                        << (end.top - start.top) << " bytes, free term cells " << start.free_terms << " -> "
+                        << end.free_terms << ", free list cells " << start.free_cells << " -> "
+                        << end.free_cells;
+  EXPECT_GT(used, 0u);
+  std::printf("coefficient-zone bytes used by one request and given back at its end: %zu\n", used);
+}
+
+// The single-prime side's entries, on lists made as the receives make them (each in front).
+extern "C" {
+Pelk_List Pelk_normalForm_GFC(Pelk_List targets, Pelk_List basis);
+Pelk_List Pelk_univ_normalForm_GFC(Pelk_List targets, Pelk_List basis, Pelk_List divisors);
+}
+
+TEST(LibraryEntriesSinglePrime, PairsFollowTheTargetsList) {
+  using G = api_DMP__DRLDRL__GFC;
+  G::init_();
+  Pelk_set_vars_GFC(2, 2);
+  set_module_GFC(65521);
+  auto poly = [](std::initializer_list<std::pair<uint32_t, std::vector<uint16_t>>> terms) {
+    G::Term *p = nullptr;
+    for (const auto &[c, e] : terms)
+      p = G::add__dd(p, G::monom_raw_(e.data(), c));
+    return p;
+  };
+  auto received = [](std::initializer_list<G::Term *> in_order) {
+    G::List *l = nullptr;
+    for (G::Term *p : in_order)
+      l = G::cons_List_(p, l);
+    return reinterpret_cast<Pelk_List>(l);
+  };
+  auto constants = [](Pelk_List r) {
+    std::vector<uint32_t> out;
+    for (auto *l = reinterpret_cast<G::List *>(r); l; l = l->next) {
+      EXPECT_TRUE(l->poly == nullptr || l->poly->next == nullptr) << "a constant or zero";
+      out.push_back(l->poly ? l->poly->coef : 0);
+    }
+    return out;
+  };
+  // {x - 1, y - 2}; x^2 received first, then y: the pairs of y come first.
+  auto basis = [&] {
+    return received({poly({{1, {1, 0}}, {65520, {0, 0}}}), poly({{1, {0, 1}}, {65519, {0, 0}}})});
+  };
+  EXPECT_EQ(constants(Pelk_normalForm_GFC(received({poly({{1, {2, 0}}}), poly({{1, {0, 1}}})}), basis())),
+            (std::vector<uint32_t>{2, 1, 1, 1}));
+  // A zero normal form keeps its place: twice as many elements as targets.
+  EXPECT_EQ(
+      constants(Pelk_normalForm_GFC(received({poly({{1, {1, 0}}, {65520, {0, 0}}}), nullptr}), basis())),
+      (std::vector<uint32_t>{0, 1, 0, 1}));
+  testing::internal::CaptureStderr();
+  const auto univ = constants(Pelk_univ_normalForm_GFC(received({poly({{1, {0, 3}}})}), basis(), nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, 26), "Take NF of deg 3 --> 3 \npo");
+  EXPECT_EQ(univ, (std::vector<uint32_t>{8, 1}));
+  set_module_GFC(DEFAULT_MODULE_GFC);
+}
