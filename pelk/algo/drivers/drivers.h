@@ -52,7 +52,20 @@ template <class D> struct Drivers {
   // ---- Set-up ----
 
   static void init() { D::init_below(); }
-  static void set(unsigned n, unsigned m, unsigned k) { D::set_below(n, m, k); }
+  // The library entries set the variables before every request, and each set-up below takes fresh
+  // cells: the chain is passed the same (n, m, k) again only when something below no longer holds
+  // them (a package or the monomial type set up on its own since).
+  static inline bool set_once = false;
+  static inline unsigned last_set[3] = {0, 0, 0};
+  static void set(unsigned n, unsigned m, unsigned k) {
+    if (set_once && last_set[0] == n && last_set[1] == m && last_set[2] == k && D::holds(n, m))
+      return;
+    D::set_below(n, m, k);
+    set_once = true;
+    last_set[0] = n;
+    last_set[1] = m;
+    last_set[2] = k;
+  }
 
   static void slave_computation(int) {}
   static void test() { Warning("No default test !\nTry `%s -help' for more information.\n", name_of_appli); }

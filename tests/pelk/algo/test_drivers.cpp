@@ -558,3 +558,28 @@ TEST(DriversReclaiming, OnlyTheResultsStayInTheZone) {
 }
 
 } // namespace
+
+namespace {
+
+// The same set-up again takes nothing from the pools; a package set up on its own since is set again.
+TYPED_TEST(Drivers, RepeatedSetUpIsPassedDownOnlyWhenSomethingBelowChanged) {
+  using A = typename TestFixture::A;
+  using D = typename TestFixture::D;
+  using M = typename A::I::M;
+  using Pair = typename D::Links::S::Pair;
+  D::set(20, 20, 0);
+  const unsigned free_cells = A::size_(A::root_());
+  for (int i = 0; i < 10; ++i)
+    D::set(20, 20, 0);
+  EXPECT_EQ(A::size_(A::root_()), free_cells);
+  // The sugar package alone at 4 variables, then the polynomials alone back at 20: the pair pool no
+  // longer fits the monomials until the chain is set again.
+  D::Links::S::set_(4, 4, 0);
+  A::set_(20, 20, 0);
+  ASSERT_NE(Pair::last_Objet, M::words());
+  D::set(20, 20, 0);
+  EXPECT_EQ(Pair::last_Objet, M::words());
+  EXPECT_EQ(M::nb_var(), 20u);
+}
+
+} // namespace
