@@ -1,7 +1,7 @@
 // The Gröbner drivers, generic over a build's package links D (drivers/instance.h gives them):
 // D::A the polynomial's named interface, D::S the sugar package's, the links down the set-up chain
-// (init_below, set_below) and the normal-form package's GC_normalForm and fake_sugar. Every driver consumes
-// its input lists and returns new lists of plain polynomials.
+// (init_below, set_below, holds) and the normal-form package's GC_normalForm and fake_sugar. Every
+// driver consumes its input lists and returns new lists of plain polynomials.
 //
 // Variable 0 is the auxiliary variable of intersection and quotient: its exponent in the inputs is
 // overwritten, so inputs that use it are refused (Outcome::refused) rather than turned into
@@ -33,8 +33,8 @@ template <class D> struct Drivers {
   using M = typename A::I::M;
   using Div = Division<A>;
 
-  // Worst outcome of the driver calls since the caller last took it: an interruption stays
-  // visible after want_interupt is cleared for the next computation.
+  // The first outcome other than finished among the driver calls since the caller last took it: an
+  // interruption stays visible after want_interupt is cleared for the next computation.
   static inline Outcome pending = Outcome::finished;
   static void inter_info();
   static inline void (*handler)(void) = &Drivers::inter_info;
@@ -217,7 +217,7 @@ template <class D> struct Drivers {
     // A partial intersection is no multiple of f: returned undivided.
     if (want_quotient_display || outcome != Outcome::finished) {
       A::kill_all_List_(kept);
-      A::kill_(divisor);
+      A::kill_all_(divisor);
       return r;
     }
     if (!r) {
@@ -283,15 +283,15 @@ template <class D> struct Drivers {
       } else {
         L head;
         L *tail = &head;
-        for (L *n = r; n;) {
-          L *next = n->next;
+        for (L *c = r; c;) {
+          L *next = c->next;
           Coef u;
-          n->poly = D::GC_normalForm(n->poly, G, u);
-          if (n->poly)
-            tail = tail->next = n;
+          c->poly = D::GC_normalForm(c->poly, G, u);
+          if (c->poly)
+            tail = tail->next = c;
           else
-            A::kill_List_(n);
-          n = next;
+            A::kill_List_(c);
+          c = next;
         }
         tail->next = nullptr;
         r = head.next;
