@@ -60,7 +60,16 @@ template <class D> struct Drivers {
   static void set(unsigned n, unsigned m, unsigned k) {
     if (set_once && last_set[0] == n && last_set[1] == m && last_set[2] == k && D::holds(n, m))
       return;
+    // A new monomial size makes the polynomial package build a new term pool; the old free list is
+    // kept, so that the blocks the old pool took from the system stay the library's.
+    static auto *retired = new std::vector<T *>; // never destroyed: it outlives every other static
+    T *old_root = A::root_(), *old_z = A::z_();
+    const unsigned old_words = A::last_Objet_();
     D::set_below(n, m, k);
+    if (old_words != 0 && old_words != A::last_Objet_()) {
+      retired->push_back(old_root);
+      retired->push_back(old_z);
+    }
     set_once = true;
     last_set[0] = n;
     last_set[1] = m;
