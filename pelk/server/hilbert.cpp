@@ -981,8 +981,8 @@ cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, uns
 
 namespace {
 // The series of the ideal of m raw exponent vectors in n variables.
-univarpoly *series_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n, univarpoly *&reduced,
-                                int &dim, int &deg) {
+univarpoly *series_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n,
+                                univarpoly *&reduced, int &dim, int &deg) {
   set_chain(n);
   StairList basis = minimal_monomial_basis(leads, m);
   univarpoly *num = PK(start_Hilbert)(basis, reduced, dim, deg);
@@ -1025,8 +1025,8 @@ cogen *mingbasis_of_monomials(const StairExponent *const *leads, unsigned m, uns
 }
 
 namespace {
-univarpoly *series_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n, univarpoly *&reduced,
-                                int &dim, int &deg) {
+univarpoly *series_of_monomials(const StairExponent *const *leads, unsigned m, unsigned n,
+                                univarpoly *&reduced, int &dim, int &deg) {
   cogen *s = mingbasis_of_monomials(leads, m, n);
   PK(init_Objet_Hilb_Poly)();
   return PK(start_Hilbert)(s, n, reduced, dim, deg);

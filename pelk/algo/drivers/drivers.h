@@ -1,7 +1,7 @@
 // The Gröbner drivers, generic over a build's package links D (drivers/instance.h gives them):
 // D::A the polynomial's named interface, D::S the sugar package's, the links down the set-up chain
-// (init_below, set_below) and the normal-form package's GC_normalForm and fake_sugar. Every driver consumes its input lists and returns new lists of
-// plain polynomials.
+// (init_below, set_below, holds) and the normal-form package's GC_normalForm and fake_sugar. Every
+// driver consumes its input lists and returns new lists of plain polynomials.
 //
 // Variable 0 is the auxiliary variable of intersection and quotient: its exponent in the inputs is
 // overwritten, so inputs that use it are refused (Outcome::refused) rather than turned into
@@ -33,8 +33,8 @@ template <class D> struct Drivers {
   using M = typename A::I::M;
   using Div = Division<A>;
 
-  // Worst outcome of the driver calls since the caller last took it: an interruption stays
-  // visible after want_interupt is cleared for the next computation.
+  // The first outcome other than finished among the driver calls since the caller last took it: an
+  // interruption stays visible after want_interupt is cleared for the next computation.
   static inline Outcome pending = Outcome::finished;
   static void inter_info();
   static inline void (*handler)(void) = &Drivers::inter_info;
@@ -52,7 +52,29 @@ template <class D> struct Drivers {
   // ---- Set-up ----
 
   static void init() { D::init_below(); }
-  static void set(unsigned n, unsigned m, unsigned k) { D::set_below(n, m, k); }
+  // The library entries set the variables before every request, and each set-up below takes fresh
+  // cells: the chain is passed the same (n, m, k) again only when something below no longer holds
+  // them (a package or the monomial type set up on its own since).
+  static inline bool set_once = false;
+  static inline unsigned last_set[3] = {0, 0, 0};
+  static void set(unsigned n, unsigned m, unsigned k) {
+    if (set_once && last_set[0] == n && last_set[1] == m && last_set[2] == k && D::holds(n, m))
+      return;
+    // A new monomial size makes the polynomial package build a new term pool; the old free list is
+    // kept, so that the blocks the old pool took from the system stay the library's.
+    static auto *retired = new std::vector<T *>; // never destroyed: it outlives every other static
+    T *old_root = A::root_(), *old_z = A::z_();
+    const unsigned old_words = A::last_Objet_();
+    D::set_below(n, m, k);
+    if (old_words != 0 && old_words != A::last_Objet_()) {
+      retired->push_back(old_root);
+      retired->push_back(old_z);
+    }
+    set_once = true;
+    last_set[0] = n;
+    last_set[1] = m;
+    last_set[2] = k;
+  }
 
   static void slave_computation(int) {}
   static void test() { Warning("No default test !\nTry `%s -help' for more information.\n", name_of_appli); }
@@ -83,6 +105,16 @@ template <class D> struct Drivers {
     return kept;
   }
 
+  // End of a basis computation: the interruption request is cleared for the next one, its trace
+  // kept in the outcome.
+  static Outcome settle(sugar::Ending ending) {
+    const Outcome o =
+        ending == sugar::Ending::interrupted || want_interupt ? Outcome::interrupted : Outcome::finished;
+    want_interupt = 0;
+    note(o);
+    return o;
+  }
+
   static L *groebner(L *l, int info1, int info2, BUS *bus, Outcome &outcome) {
     outcome = Outcome::finished;
     l = drop_zeros(l);
@@ -99,10 +131,7 @@ template <class D> struct Drivers {
       l = S::minGbasis_(l);
     else
       l = S::strip_List(l);
-    if (ending == sugar::Ending::interrupted || want_interupt)
-      outcome = Outcome::interrupted;
-    want_interupt = 0;
-    note(outcome);
+    outcome = settle(ending);
     if (want_differentiate_output && l) {
       L *r = l;
       for (L *n = l; n; n = n->next)
@@ -119,10 +148,7 @@ template <class D> struct Drivers {
       return nullptr;
     sugar::Ending ending = sugar::Ending::finished;
     l = S::Gbasis_(l, info1, info2, bus, ending);
-    if (ending == sugar::Ending::interrupted || want_interupt)
-      outcome = Outcome::interrupted;
-    want_interupt = 0;
-    note(outcome);
+    outcome = settle(ending);
     return l;
   }
 
@@ -200,7 +226,7 @@ template <class D> struct Drivers {
     // A partial intersection is no multiple of f: returned undivided.
     if (want_quotient_display || outcome != Outcome::finished) {
       A::kill_all_List_(kept);
-      A::kill_(divisor);
+      A::kill_all_(divisor);
       return r;
     }
     if (!r) {
@@ -266,15 +292,15 @@ template <class D> struct Drivers {
       } else {
         L head;
         L *tail = &head;
-        for (L *n = r; n;) {
-          L *next = n->next;
+        for (L *c = r; c;) {
+          L *next = c->next;
           Coef u;
-          n->poly = D::GC_normalForm(n->poly, G, u);
-          if (n->poly)
-            tail = tail->next = n;
+          c->poly = D::GC_normalForm(c->poly, G, u);
+          if (c->poly)
+            tail = tail->next = c;
           else
-            A::kill_List_(n);
-          n = next;
+            A::kill_List_(c);
+          c = next;
         }
         tail->next = nullptr;
         r = head.next;

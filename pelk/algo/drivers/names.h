@@ -34,12 +34,12 @@
   X(DMP_L *, SUCRE_SN(NRGroebner_, _d), NRGroebner_d,                                                        \
     (DMP_L * l, int info1, int info2, BUS *bus, sucre::Outcome &outcome), SUCRE_OPS::nr_groebner,            \
     (l, info1, info2, bus, outcome))                                                                         \
-  X(DMP_L *, SUCRE_MC(GC_groebner__, _d), GC_groebner_d, (DMP_L * l), SUCRE_OPS::groebner, (l))                                                                                      \
-  X(DMP_L *, SUCRE_SN(call_Groeb_, _d), call_Groeb_d, (DMP_L * l), SUCRE_OPS::groebner, (l))  \
+  X(DMP_L *, SUCRE_MC(GC_groebner__, _d), GC_groebner_d, (DMP_L * l), SUCRE_OPS::groebner, (l))              \
+  X(DMP_L *, SUCRE_SN(call_Groeb_, _d), call_Groeb_d, (DMP_L * l), SUCRE_OPS::groebner, (l))                 \
   X(DMP_L *, SUCRE_SN(call_Groeb_, _d), call_Groeb_d, (DMP_L * l, const char *s1, const char *s2),           \
     SUCRE_OPS::call_groeb, (l, s1, s2))                                                                      \
   X(DMP_L *, SUCRE_SN(call_Groeb_, _d), call_Groeb_d, (DMP_L * l, const char *s1), SUCRE_OPS::call_groeb,    \
-    (l, s1))                                                                                             \
+    (l, s1))                                                                                                 \
   X(DMP_L *, SUCRE_SN(intersect_, _dd), intersect_dd, (DMP_L * I, DMP_L * J, BUS * bus),                     \
     SUCRE_OPS::intersect, (I, J, bus))                                                                       \
   X(DMP_L *, SUCRE_SN(intersect_, _dd), intersect_dd,                                                        \
@@ -54,7 +54,7 @@
     (DMP_L * I, DMP_L * J, BUS * bus, sucre::Outcome & outcome), SUCRE_OPS::quotient, (I, J, bus, outcome))  \
   X(sucre::Outcome, SUCRE_SN(take_outcome_, ), take_outcome, (void), SUCRE_OPS::take_outcome, ())            \
   X(void, SUCRE_SN(inter_info_, ), inter_info, (void), SUCRE_OPS::inter_info, ())                            \
-  X(void, SUCRE_SN(slave_computation_, ), slave_computation, (int k), SUCRE_OPS::slave_computation, (k))        \
+  X(void, SUCRE_SN(slave_computation_, ), slave_computation, (int k), SUCRE_OPS::slave_computation, (k))     \
   X(void, DMP_CAT(test_, DMP_C), test, (void), SUCRE_OPS::test, ())                                          \
   X(DMP_T *, SUCRE_MC(byNormalForm__, _d), byNormalForm_d, (DMP_T * p, DMP_L * l, DMP_COEF & u, DMP_T * &q), \
     SUCRE_DIV::full_division, (p, l, u, q))                                                                  \
@@ -64,7 +64,8 @@
   X(DMP_T *, creduire1_poly, creduire1_poly, (DMP_T * t, DMP_L * l, DMP_COEF & u, DMP_T * &q),               \
     SUCRE_DIV::head_division, (t, l, u, q))                                                                  \
   X(DMP_L *, squarefree, squarefree, (DMP_L * l), SUCRE_OPS::squarefree, (l))                                \
-  X(DMP_L *, SUCRE_MC(linear_Groebner__, _d), linear_Groebner_d, (DMP_L * l), SUCRE_OPS::linear_groebner, (l)) \
+  X(DMP_L *, SUCRE_MC(linear_Groebner__, _d), linear_Groebner_d, (DMP_L * l), SUCRE_OPS::linear_groebner,    \
+    (l))                                                                                                     \
   X(DMP_L *, pass1, pass1, (DMP_L * l), SUCRE_OPS::pass1, (l))
 
 #define SUCRE_DECLARE(ret, name, member, params, gen, args) ret name params;

@@ -39,8 +39,15 @@ protected:
     saved_hooks[0] = Pelk_int_Pelk_malloc;
     saved_hooks[1] = Pelk_Pelk_malloc;
     Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
-    saved = {want_quiet, want_reduct, want_elim, want_block, want_mingbasis_only, want_fake,
-             want_differentiate_output, want_quotient_display, want_quotient_strict};
+    saved = {want_quiet,
+             want_reduct,
+             want_elim,
+             want_block,
+             want_mingbasis_only,
+             want_fake,
+             want_differentiate_output,
+             want_quotient_display,
+             want_quotient_strict};
     want_quiet = 1;
     saved_log = log_output;
     log_output = log_stream.get();
@@ -418,8 +425,8 @@ TYPED_TEST(Drivers, InterruptedQuotientReturnsWhatItReached) {
                  outcome);
   EXPECT_EQ(outcome, sucre::Outcome::interrupted);
   want_interupt = 1;
-  D::quotient_dd(P::parse_list({"x1^2*x2 - x3", "x2^2 - x1*x3 + 2"}), P::parse_list({"x1", "x2 - 1"}), nullptr,
-                 outcome);
+  D::quotient_dd(P::parse_list({"x1^2*x2 - x3", "x2^2 - x1*x3 + 2"}), P::parse_list({"x1", "x2 - 1"}),
+                 nullptr, outcome);
   EXPECT_EQ(outcome, sucre::Outcome::interrupted);
 }
 
@@ -465,7 +472,8 @@ TYPED_TEST(Drivers, OptionWordsSetTheInformationLevels) {
     const size_t before = this->log_stream.text().size();
     D::call_Groeb_d(P::parse_list({"x0^2 - x1", "x0*x1 - 1"}), row.s1, row.s2);
     const std::string said = this->log_stream.text().substr(before);
-    EXPECT_EQ(said.find("-- degree") != std::string::npos, row.banner) << row.s1 << " " << row.s2 << ":\n" << said;
+    EXPECT_EQ(said.find("-- degree") != std::string::npos, row.banner) << row.s1 << " " << row.s2 << ":\n"
+                                                                       << said;
     EXPECT_EQ(said.find("THE GROEBNER BASIS POLYNOMIALS") != std::string::npos, row.title)
         << row.s1 << " " << row.s2 << ":\n"
         << said;
@@ -513,6 +521,65 @@ TEST_F(DriversTwoBlocks, StrictQuotientKeepsOnlyWhatIsNotInTheIdeal) {
   want_elim = 0;
   L *all = D::Groebner_d(A::append_List_(r, P::parse_list(I)), 0, 0, nullptr);
   this->expect_basis(all, this->cases_of("q3"));
+}
+
+} // namespace
+
+namespace {
+
+// The reclaiming division leaves in the coefficient zone only the multiplier, the remainder and the
+// quotient, packed, and their values intact.
+TEST(DriversReclaiming, OnlyTheResultsStayInTheZone) {
+  using P = Poly<VgfBuild>;
+  using A = VgfBuild::A;
+  VgfBuild::D::init();
+  VgfBuild::setup(3, 3, VgfBuild::fixture_primes());
+  A::Term *p = P::parse("5*x0^6 + 3*x0^4*x1^2 - x0^3*x2 + 7*x1^5 + x0*x1*x2^3 + 11");
+  A::Term *d = P::parse("2*x0^2 + 3*x1 - x2 + 1");
+  A::List *l = A::cons_List_(d, nullptr);
+  for (bool reclaiming : {false, true}) {
+    const char *top = gb_bignum_tas;
+    const int32_t zone = cur_garbages;
+    VGF u;
+    A::Term *q;
+    A::Term *r =
+        reclaiming ? VgfBuild::D::GC_byNormalForm_d(p, l, u, q) : VgfBuild::D::byNormalForm_d(p, l, u, q);
+    ASSERT_EQ(zone, cur_garbages) << "the case fits in one zone";
+    const size_t kept = (A::size_(r) + A::size_(q) + 1) * 4 * size_of_vectors;
+    if (reclaiming)
+      EXPECT_EQ(size_t(gb_bignum_tas - top), kept);
+    else
+      EXPECT_GT(size_t(gb_bignum_tas - top), 2 * kept) << "the temporaries of the plain division stay";
+    A::Term *lhs = A::copy_scal_(u, p);
+    A::Term *rhs = A::add__dd(A::mult_(q, d), A::copy_(r));
+    for (unsigned k = 0; k < VgfBuild::primes(); ++k)
+      EXPECT_EQ(P::dense(lhs, k), P::dense(rhs, k)) << "reclaiming " << reclaiming;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The same set-up again takes nothing from the pools; a package set up on its own since is set again.
+TYPED_TEST(Drivers, RepeatedSetUpIsPassedDownOnlyWhenSomethingBelowChanged) {
+  using A = typename TestFixture::A;
+  using D = typename TestFixture::D;
+  using M = typename A::I::M;
+  using Pair = typename D::Links::S::Pair;
+  D::set(20, 20, 0);
+  const unsigned free_cells = A::size_(A::root_());
+  for (int i = 0; i < 10; ++i)
+    D::set(20, 20, 0);
+  EXPECT_EQ(A::size_(A::root_()), free_cells);
+  // The sugar package alone at 4 variables, then the polynomials alone back at 20: the pair pool no
+  // longer fits the monomials until the chain is set again.
+  D::Links::S::set_(4, 4, 0);
+  A::set_(20, 20, 0);
+  ASSERT_NE(Pair::last_Objet, M::words());
+  D::set(20, 20, 0);
+  EXPECT_EQ(Pair::last_Objet, M::words());
+  EXPECT_EQ(M::nb_var(), 20u);
 }
 
 } // namespace
