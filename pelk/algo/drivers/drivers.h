@@ -194,6 +194,20 @@ template <class D> struct Drivers {
     return nullptr;
   }
 
+  // The intersection keeps the basis elements free of variable 0: that is the intersection only when
+  // the order eliminates variable 0, which needs it alone in the first of two blocks. The
+  // multi-modular build's single degree order never does.
+  static bool order_refused(const char *what, L *a, L *b, Outcome &outcome) {
+    if (M::first_block() == 1 && M::nb_var() > 1)
+      return false;
+    Erreur("%s: the order must hold variable 0 alone in a first block (two-block order) !\n", what);
+    A::kill_all_List_(a);
+    A::kill_all_List_(b);
+    outcome = Outcome::refused;
+    note(outcome);
+    return true;
+  }
+
   // Multiplies every monomial of p, free of variable 0, by variable 0.
   static T *times_t(T *p) {
     for (T *t = p; t; t = t->next)
@@ -205,6 +219,8 @@ template <class D> struct Drivers {
     outcome = Outcome::finished;
     if (uses_variable0(I) || uses_variable0(J))
       return refuse("intersect", I, J, outcome);
+    if (order_refused("intersect", I, J, outcome))
+      return nullptr;
     for (L *n = I; n; n = n->next)
       times_t(n->poly);
     for (L *n = J; n; n = n->next)
@@ -220,6 +236,8 @@ template <class D> struct Drivers {
     L *F = A::cons_List_(f, nullptr);
     if (uses_variable0(I) || uses_variable0(F))
       return refuse("quotient", I, F, outcome);
+    if (order_refused("quotient", I, F, outcome))
+      return nullptr;
     L *kept = A::copy_List_(I);
     T *divisor = A::copy_(f);
     L *r = intersect(I, F, bus, outcome);
@@ -253,6 +271,8 @@ template <class D> struct Drivers {
     outcome = Outcome::finished;
     if (uses_variable0(I) || uses_variable0(J))
       return refuse("quotient", I, J, outcome);
+    if (order_refused("quotient", I, J, outcome))
+      return nullptr;
     L *strict = want_quotient_strict ? A::copy_List_(I) : nullptr;
     if (!J) {
       A::kill_all_List_(I);

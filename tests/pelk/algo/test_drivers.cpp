@@ -413,9 +413,9 @@ TYPED_TEST(Drivers, InterruptedCallsSaySoAndClearTheRequest) {
 
 // An interrupted intersection is no multiple of the divisor: the quotient hands it back undivided
 // instead of reporting an impossible remainder.
-TYPED_TEST(Drivers, InterruptedQuotientReturnsWhatItReached) {
-  using P = typename TestFixture::P;
-  using D = typename TestFixture::D;
+TEST_F(DriversTwoBlocks, InterruptedQuotientReturnsWhatItReached) {
+  using P = Poly<GfcBuild>;
+  using D = GfcBuild::D;
   this->setup(4, true);
   want_elim = 1;
   want_block = 1;
@@ -428,6 +428,31 @@ TYPED_TEST(Drivers, InterruptedQuotientReturnsWhatItReached) {
   D::quotient_dd(P::parse_list({"x1^2*x2 - x3", "x2^2 - x1*x3 + 2"}), P::parse_list({"x1", "x2 - 1"}),
                  nullptr, outcome);
   EXPECT_EQ(outcome, sucre::Outcome::interrupted);
+}
+
+// Without variable 0 alone in a first block, keeping the elements free of it is no elimination: the
+// calls are refused with a message (the multi-modular build's single degree order, or one block).
+TYPED_TEST(Drivers, IntersectionNeedsAnEliminationOrder) {
+  using P = typename TestFixture::P;
+  using D = typename TestFixture::D;
+  this->setup(3, false);
+  for (const char *what : {"intersect", "quotient", "quotient list"}) {
+    SCOPED_TRACE(what);
+    sucre::Outcome outcome = sucre::Outcome::finished;
+    const std::string before = this->log_stream.text();
+    typename TestFixture::L *r;
+    if (std::string(what) == "intersect")
+      r = D::intersect_dd(P::parse_list({"x1*x2 - 1"}), P::parse_list({"x2"}), nullptr, outcome);
+    else if (std::string(what) == "quotient")
+      r = D::quotient_dd(P::parse_list({"x1^2", "x2"}), P::parse("x1"), nullptr, outcome);
+    else
+      r = D::quotient_dd(P::parse_list({"x1^2", "x2"}), P::parse_list({"x1", "x2"}), nullptr, outcome);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(outcome, sucre::Outcome::refused);
+    const std::string said = this->log_stream.text().substr(before.size());
+    EXPECT_NE(said.find("the order must hold variable 0 alone in a first block"), std::string::npos) << said;
+    EXPECT_EQ(D::take_outcome(), sucre::Outcome::refused);
+  }
 }
 
 } // namespace
