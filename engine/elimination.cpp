@@ -151,6 +151,9 @@ void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, cons
 // at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
 // correction.
 constexpr uint32_t probe_rows = 4, probe_lanes = 2 * probe_rows;
+// The wide lanes hold at most this many primes at once: more would spread a row's accumulators over more
+// cache than the elimination gains by sharing a pass.
+constexpr uint32_t prime_chunk = 8;
 using ProbeKernel = void (*)(uint64_t *, const uint32_t *, const Residue *, const Residue *, uint32_t,
                              const uint64_t *, const uint64_t *);
 
@@ -337,13 +340,14 @@ struct Solver {
   // between rows.
   struct LaneSet {
     uint64_t *acc;
-    uint32_t L;
+    uint32_t L;            // stride
+    uint32_t first, count; // the primes in the lanes
   };
   uint32_t P, S;       // primes of the batch, lane stride of the wide accumulators
   Modulus *mods;       // by prime
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
-  LaneSet wide;        // every prime (L = S)
+  LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
   LaneSet probe;       // the first two primes, while no trace tells which rows vanish
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
@@ -353,6 +357,8 @@ struct Solver {
   const Residue **from;    // by lane: the coefficient arrays of that row
   Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
   uint32_t plane;
+  uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
+  uint32_t *chunk_pos; // positions of the terms gathered for the current chunk
 #endif
 
   const Decoded &decoded(uint32_t j) {
@@ -482,11 +488,12 @@ struct Solver {
   // every lane is zero.
   bool take_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    const Modulus *mod = mods + w.first;
     uint64_t any = 0;
-    for (uint32_t i = 0; i < w.L && i < P; ++i) {
-      const uint64_t v = mods[i].reduce64(a[i]);
+    for (uint32_t i = 0; i < w.count; ++i) {
+      const uint64_t v = mod[i].reduce64(a[i]);
       a[i] = 0;
-      mult[i] = v == 0 ? 0 : mods[i].p - v;
+      mult[i] = v == 0 ? 0 : mod[i].p - v;
       any |= v;
     }
     return any != 0;
@@ -495,9 +502,10 @@ struct Solver {
   // Reduces every lane of column c in place; true when one is not zero.
   bool settle_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    const Modulus *mod = mods + w.first;
     uint64_t any = 0;
-    for (uint32_t i = 0; i < w.L && i < P; ++i) {
-      a[i] = mods[i].reduce64(a[i]);
+    for (uint32_t i = 0; i < w.count; ++i) {
+      a[i] = mod[i].reduce64(a[i]);
       any |= a[i];
     }
     return any != 0;
@@ -513,25 +521,26 @@ struct Solver {
     }
     const Decoded &d = tail_columns(j);
     for (uint32_t i = 0; i < S; ++i)
-      from[i] = rows[j]->coeffs[i < P ? i : 0] + 1;
-    spread_add(w.acc, d.cols, from, d.n, mult, wrap, S);
+      from[i] = rows[j]->coeffs[w.first + (i < w.count ? i : 0)] + 1;
+    spread_add(w.acc, d.cols, from, d.n, mult, wrap + w.first, S);
     return d.last;
   }
 
   // Spreads row k into the lanes; returns the last column it reaches.
   uint32_t spread_lanes(const LaneSet &w, uint32_t k) {
     const LzwRow *row = rows[k];
-    const uint32_t base = row->rev_lead, L = std::min(w.L, P);
+    const uint32_t base = row->rev_lead;
+    Residue *const *c = row->coeffs + w.first;
     if (row->dense != 0) {
       for (uint32_t t = 0; t < row->length; ++t)
-        for (uint32_t i = 0; i < L; ++i)
-          w.acc[uint64_t{base + t} * w.L + i] = row->coeffs[i][t];
+        for (uint32_t i = 0; i < w.count; ++i)
+          w.acc[uint64_t{base + t} * w.L + i] = c[i][t];
       return base + row->length - 1;
     }
     const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
     for (uint32_t t = 0; t < n; ++t)
-      for (uint32_t i = 0; i < L; ++i)
-        w.acc[uint64_t{base + scratch_pos[t]} * w.L + i] = row->coeffs[i][t];
+      for (uint32_t i = 0; i < w.count; ++i)
+        w.acc[uint64_t{base + scratch_pos[t]} * w.L + i] = c[i][t];
     return base + scratch_pos[n - 1];
   }
 
@@ -539,6 +548,8 @@ struct Solver {
   // holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when the row vanished.
   uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t *last) {
     uint32_t q = rows[k]->rev_lead;
+    if (q > *last)
+      return UINT32_MAX;
     for (;;) {
       const int32_t j = pivot[q];
       if (j < 0 || static_cast<uint32_t>(j) >= k) {
@@ -635,10 +646,19 @@ struct Solver {
       row->coeffs[i] = nullptr;
   }
 
-  // Row k for every prime of the batch, reduced by the pivots of rows before it. Returns the last column
-  // reached, or UINT32_MAX when the row vanished; *agreed is false when the primes disagree about its
-  // leading column (the prime that loses it is noted as unlucky; the first prime when it is the one
-  // without the term).
+  // Makes the primes first .. first + count - 1 of the batch those of the wide lanes.
+  void set_chunk(uint32_t first) {
+    wide.first = first;
+    wide.count = std::min(prime_chunk, P - first);
+    // Padding lanes stay zero: they take no multiple of a pivot row.
+    for (uint32_t i = wide.count; i < S; ++i)
+      mult[i] = 0;
+  }
+
+  // Row k for every prime of the batch, reduced by the pivots of rows before it, chunk by chunk of the
+  // primes. Returns the number of terms gathered (see gather()), or UINT32_MAX when the row vanished;
+  // *agreed is false when the primes disagree about its leading column (the prime that loses it is noted
+  // as unlucky; the first prime when it is the one without the term).
   uint32_t reduce_lanes(uint32_t k, bool *agreed, int32_t r, uint32_t lane_last) {
     LzwRow *row = rows[k];
     *agreed = true;
@@ -655,53 +675,89 @@ struct Solver {
       trace_row_vanished();
       return UINT32_MAX;
     }
-    uint32_t last = spread_lanes(wide, k);
-    const uint32_t q = leading_lanes(wide, k, &last);
-    if (q == UINT32_MAX) {
-      vanish(row);
-      trace_row_vanished();
-      return UINT32_MAX;
-    }
-    row->length -= q - row->rev_lead;
-    row->rev_lead = q;
-    const uint64_t *lead = wide.acc + uint64_t{q} * S;
-    for (uint32_t i = 0; i < P; ++i)
-      if (lead[i] == 0) {
-        const uint32_t loser = lead[0] == 0 ? 0 : i;
-        clear_lanes(wide, q, last);
+    const uint32_t base = row->rev_lead;
+    uint32_t q0 = 0, count = 0;
+    for (uint32_t first = 0; first < P; first += prime_chunk) {
+      set_chunk(first);
+      row->rev_lead = base;
+      uint32_t last = spread_lanes(wide, k);
+      const uint32_t q = leading_lanes(wide, k, &last);
+      if (first == 0 && q == UINT32_MAX) {
+        vanish(row);
+        trace_row_vanished();
+        return UINT32_MAX;
+      }
+      uint32_t loser = UINT32_MAX;
+      if (first > 0 && q != q0) {
+        loser = q < q0 ? 0 : first;
+      } else {
+        const uint64_t *lead = wide.acc + uint64_t{q} * S;
+        for (uint32_t i = 0; i < wide.count && loser == UINT32_MAX; ++i)
+          if (lead[i] == 0)
+            loser = first == 0 && lead[0] == 0 ? 0 : first + i;
+      }
+      if (loser != UINT32_MAX) {
+        if (q != UINT32_MAX)
+          clear_lanes(wide, q, last);
         note_unlucky(loser);
         *agreed = false;
         return UINT32_MAX;
       }
-    pivot[q] = static_cast<int32_t>(k);
-    trace_row_kept(row->length);
-    // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
-    for (uint32_t c = q + 1; c <= last; ++c) {
-      const int32_t j = pivot[c];
-      if (j >= 0 && static_cast<uint32_t>(j) < k && take_column(wide, c))
-        last = std::max(last, add_pivot_lanes(wide, static_cast<uint32_t>(j)));
+      if (first == 0) {
+        q0 = q;
+        row->length -= q - base;
+        pivot[q] = static_cast<int32_t>(k);
+        trace_row_kept(row->length);
+      }
+      row->rev_lead = q0;
+      // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
+      for (uint32_t c = q + 1; c <= last; ++c) {
+        const int32_t j = pivot[c];
+        if (j >= 0 && static_cast<uint32_t>(j) < k && take_column(wide, c))
+          last = std::max(last, add_pivot_lanes(wide, static_cast<uint32_t>(j)));
+      }
+      count = gather(q, last, count);
     }
-    return last;
+    return count;
   }
 
-  // Collects the columns q .. last where some prime has a nonzero residue into gathered (prime i's residue
-  // of term t at i * plane + t) and scratch_pos (positions relative to q), clearing the lanes; returns their
-  // count. A term that vanishes for some primes only keeps its position, with zeros for those primes.
-  uint32_t gather(uint32_t q, uint32_t last) {
-    uint32_t count = 0;
+  // Collects the columns q .. last where a prime of the chunk has a nonzero residue, clearing the lanes,
+  // into gathered (prime i's residue of term t at i * plane + t) and kept_pos (positions relative to q),
+  // merged with the count terms of the chunks before; returns the new count. A term that vanishes for
+  // some primes only keeps its position, with zeros for those primes.
+  uint32_t gather(uint32_t q, uint32_t last, uint32_t count) {
+    const uint32_t first = wide.first, primes = wide.count;
+    uint32_t *pos = first == 0 ? kept_pos : chunk_pos;
+    uint32_t n = 0;
     for (uint32_t c = q; c <= last; ++c) {
       uint64_t *a = wide.acc + uint64_t{c} * S;
       uint64_t any = 0;
-      for (uint32_t i = 0; i < P; ++i) {
-        const uint64_t v = mods[i].reduce64(a[i]);
+      for (uint32_t i = 0; i < primes; ++i) {
+        const uint64_t v = mods[first + i].reduce64(a[i]);
         a[i] = 0;
-        gathered[uint64_t{i} * plane + count] = static_cast<Residue>(v);
+        gathered[uint64_t{first + i} * plane + n] = static_cast<Residue>(v);
         any |= v;
       }
       if (any != 0)
-        scratch_pos[count++] = c - q;
+        pos[n++] = c - q;
     }
-    return count;
+    if (first == 0 || (n == count && std::memcmp(pos, kept_pos, uint64_t{n} * sizeof(uint32_t)) == 0))
+      return n;
+    // The chunk has terms at other positions: both sides move to the union, from the back.
+    uint32_t *u = scratch_pos;
+    const uint32_t total =
+        static_cast<uint32_t>(std::set_union(kept_pos, kept_pos + count, pos, pos + n, u) - u);
+    auto widen = [&](uint32_t i, const uint32_t *had, uint32_t m) {
+      Residue *g = gathered + uint64_t{i} * plane;
+      for (uint32_t t = total, h = m; t-- > 0;)
+        g[t] = h > 0 && had[h - 1] == u[t] ? g[--h] : 0;
+    };
+    for (uint32_t i = 0; i < first; ++i)
+      widen(i, kept_pos, count);
+    for (uint32_t i = first; i < first + primes; ++i)
+      widen(i, pos, n);
+    std::memcpy(kept_pos, u, uint64_t{total} * sizeof(uint32_t));
+    return total;
   }
 
   // Row j takes the count gathered terms at leading column q: one coefficient array per prime (monic when
@@ -722,7 +778,7 @@ struct Solver {
       }
       row->coeffs[i] = c;
     }
-    install_positions(j, q, scratch_pos, count);
+    install_positions(j, q, kept_pos, count);
   }
 
   // Back substitution of row j by the later new rows (increasing leading column in the reversed frame),
@@ -731,24 +787,29 @@ struct Solver {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
     const Decoded &d = dec[j];
-    for (uint32_t i = 0; i < P; ++i) {
-      const Residue *c = row->coeffs[i];
-      wide.acc[uint64_t{q} * S + i] = c[0];
-      for (uint32_t t = 0; t < d.n; ++t)
-        wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
+    uint32_t count = 0;
+    for (uint32_t first = 0; first < P; first += prime_chunk) {
+      set_chunk(first);
+      for (uint32_t i = 0; i < wide.count; ++i) {
+        const Residue *c = row->coeffs[first + i];
+        wide.acc[uint64_t{q} * S + i] = c[0];
+        for (uint32_t t = 0; t < d.n; ++t)
+          wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
+      }
+      uint32_t last = d.last;
+      // A later row only meets zeros at the other later rows' leading columns, so the order of the later
+      // rows does not matter; they come by increasing column, and stop past the row's reach.
+      for (uint32_t t = 0; t < m; ++t) {
+        const uint32_t l = later[t];
+        const uint32_t lc = rows[l]->rev_lead;
+        if (lc > last)
+          break;
+        if (take_column(wide, lc))
+          last = std::max(last, add_pivot_lanes(wide, l));
+      }
+      count = gather(q, last, count);
     }
-    uint32_t last = d.last;
-    // A later row only meets zeros at the other later rows' leading columns, so the order of the later
-    // rows does not matter; they come by increasing column, and stop past the row's reach.
-    for (uint32_t t = 0; t < m; ++t) {
-      const uint32_t l = later[t];
-      const uint32_t lc = rows[l]->rev_lead;
-      if (lc > last)
-        break;
-      if (take_column(wide, lc))
-        last = std::max(last, add_pivot_lanes(wide, l));
-    }
-    store_gathered(j, q, gather(q, last), false);
+    store_gathered(j, q, count, false);
   }
 #endif
 
@@ -1154,19 +1215,22 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
 #if NORQ_INT
   s.P = NQ(vectorize);
-  s.spread_add = prime_kernel(s.P, &s.S);
+  s.spread_add = prime_kernel(std::min(s.P, prime_chunk), &s.S);
   s.mods = static_cast<Modulus *>(NQ(alloc64)(uint64_t{s.P} * sizeof(Modulus)));
-  s.wrap = zone_array<uint64_t>(s.S);
+  // Room for the padding lanes of the last chunk.
+  const uint32_t lanes = s.P + s.S;
+  s.wrap = zone_array<uint64_t>(lanes);
   s.mult = zone_array<uint64_t>(s.S);
-  for (uint32_t i = 0; i < s.S; ++i) {
+  for (uint32_t i = 0; i < lanes; ++i) {
     const uint64_t p = i < s.P ? NQ(Primes)[i] : 0;
     if (i < s.P)
       new (&s.mods[i]) Modulus(static_cast<uint32_t>(p));
     s.wrap[i] = 0 - p * p;
-    s.mult[i] = 0;
+    if (i < s.S)
+      s.mult[i] = 0;
   }
-  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S};
-  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2};
+  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
+  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, 0, 2};
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
   const bool probing = s.P > s.probe.L && !trace_replayed();
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
@@ -1186,6 +1250,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
     gathered_lanes.resize(uint64_t{s.plane} * s.P);
   s.gathered = gathered_lanes.data();
+  s.kept_pos = zone_array<uint32_t>(uint64_t{N} + 1);
+  s.chunk_pos = zone_array<uint32_t>(uint64_t{N} + 1);
 #endif
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
@@ -1254,7 +1320,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     last = s.reduce_lanes(k, &agreed, lane, lane < 0 ? 0 : probe_last[lane]);
     if (last != UINT32_MAX) {
       const uint32_t q = row->rev_lead;
-      s.store_gathered(k, q, s.gather(q, last), true);
+      s.store_gathered(k, q, last, true);
       if (probing) {
         assert(s.known[q] < 0);
         s.known[q] = static_cast<int32_t>(k);
