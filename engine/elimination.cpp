@@ -122,8 +122,25 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
+void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
+                    const uint64_t *m, const uint64_t *wrap);
+
 void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
                       const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  if (S == 2) {
+    add_two_primes(acc, cols, from[0], from[1], n, m, wrap);
+    return;
+  }
+  if (S == 1) {
+    const Residue *c = from[0];
+    const uint64_t m0 = m[0], w0 = wrap[0];
+    for (uint32_t t = 0; t < n; ++t) {
+      uint64_t &a = acc[cols[t]];
+      const uint64_t prod = c[t] * m0, sum = a + prod;
+      a = sum < prod ? sum + w0 : sum;
+    }
+    return;
+  }
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * S;
     for (uint32_t i = 0; i < S; ++i) {
@@ -213,20 +230,49 @@ __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_
 #endif
 
 #if defined(__x86_64__)
-// The coefficients of a group of lanes are gathered from their arrays, whose addresses are the indices.
+// One term of a group of eight lanes: x holds the eight coefficients.
+__attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x, __m512i mm, __m512i ww) {
+  const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, x), mm);
+  const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
+  _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+}
+
+// Eight terms of eight arrays at a time are read in order and transposed, so that a vector holds one
+// term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
 __attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
                                                           const Residue *const *from, uint32_t n,
                                                           const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   for (uint32_t g = 0; g < S; g += 8) {
-    const __m512i at = _mm512_loadu_si512(from + g), mm = _mm512_loadu_si512(m + g);
-    const __m512i ww = _mm512_loadu_si512(wrap + g);
-    for (uint32_t t = 0; t < n; ++t) {
-      uint64_t *a = acc + uint64_t{cols[t]} * S + g;
+    const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
+    const Residue *const *f = from + g;
+    uint32_t t = 0;
+    for (; t + 8 <= n; t += 8) {
+      __m256i r[8];
+      for (uint32_t i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(f[i] + t));
+      __m256i u[8], v[8];
+      for (uint32_t i = 0; i < 8; i += 2) {
+        u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+      }
+      for (uint32_t i = 0; i < 8; i += 4) {
+        v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
+        v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
+        v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
+        v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
+      }
+      // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
+      for (uint32_t k = 0; k < 4; ++k) {
+        add_term8(acc + uint64_t{cols[t + k]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20), mm, ww);
+        add_term8(acc + uint64_t{cols[t + k + 4]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31), mm,
+                  ww);
+      }
+    }
+    const __m512i at = _mm512_loadu_si512(f);
+    for (; t < n; ++t) {
       const __m512i where = _mm512_add_epi64(at, _mm512_set1_epi64(4 * static_cast<long long>(t)));
-      const __m512i x = _mm512_maskz_cvtepu32_epi64(0xFF, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1));
-      const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm);
-      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
-      _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+      add_term8(acc + uint64_t{cols[t]} * S + g,
+                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1), mm, ww);
     }
   }
 }
