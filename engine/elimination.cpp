@@ -11,6 +11,11 @@
 // earlier batches); its rows are then finished one by one by the new rows of the batch before them. A
 // row fully reduced by a set of pivots does not depend on the order they were subtracted in, so the
 // rows come out as from the row-by-row elimination.
+//
+// Integer build, a batch of primes: a row is reduced for several primes in one pass, their accumulators
+// side by side in 64-bit lanes (see the kernels), so that the columns, the pivots and the scans are shared;
+// a prime that disagrees with the first one about a leading column ends the call (unlucky_prime). Before a
+// trace exists most rows vanish: the first two primes decide that, four rows at a time.
 #include "engine/elimination.h"
 
 #include <algorithm>
@@ -373,9 +378,6 @@ struct Solver {
   Decoded *dec;   // by row index
   uint32_t *scratch_pos;
   Residue *scratch_coeffs;
-  Residue **pending; // one coefficient array per prime, stored into a row once every prime is done
-  const uint32_t **pending_positions; // their positions
-  uint32_t *pending_counts;
   bool vanished_by_trace; // the last reduction() took the row's vanishing from the trace
   int32_t *known;    // by reversed column: the matrix pivot row in force for every row reaching it, or -1
   KnownPivot *kp;    // by reversed column, where known is set
@@ -406,6 +408,22 @@ struct Solver {
   uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
   uint32_t *chunk_pos; // positions of the terms gathered for the current chunk
 #endif
+
+  // Back substitution: eliminate(l's leading column lc, l, &last) for every later row l the row reaches
+  // (last is the last column it reaches, and grows as rows are added). A later row only meets zeros at
+  // the other later rows' leading columns, so their order does not matter; they come by increasing
+  // column, and stop past the row's reach. Returns the last column reached.
+  template <class Eliminate>
+  uint32_t by_later_rows(const uint32_t *later, uint32_t m, uint32_t last, Eliminate &&eliminate) {
+    for (uint32_t t = 0; t < m; ++t) {
+      const uint32_t l = later[t];
+      const uint32_t lc = rows[l]->rev_lead;
+      if (lc > last)
+        break;
+      eliminate(lc, l, &last);
+    }
+    return last;
+  }
 
   const Decoded &decoded(uint32_t j) {
     Decoded &d = dec[j];
@@ -457,19 +475,7 @@ struct Solver {
   // Reduces row k for the active prime by the pivots of rows before it. Returns the last column reached
   // with the row's leading column moved on (rev_lead, length), or UINT32_MAX when the row vanished (its
   // coefficient pointer for the active prime is then cleared).
-  uint32_t reduction(uint32_t k) {
-    LzwRow *row = rows[k];
-#if NORQ_INT
-    // A row that vanished in the first batch vanishes again: no arithmetic.
-    vanished_by_trace = trace_row_vanishes();
-    if (vanished_by_trace) {
-      row->length = 0;
-      row->coeffs[context_vectorize] = nullptr;
-      return UINT32_MAX;
-    }
-#endif
-    return eliminate(k, spread(row));
-  }
+  uint32_t reduction(uint32_t k) { return eliminate(k, spread(rows[k])); }
 
   // The rest of reduction(), acc holding row k up to column last.
   uint32_t eliminate(uint32_t k, uint32_t last) {
@@ -490,9 +496,6 @@ struct Solver {
         row->rev_lead = 0;
         row->length = 0;
         row->coeffs[context_vectorize] = nullptr;
-#if NORQ_INT
-        trace_row_vanished();
-#endif
         return UINT32_MAX;
       }
       row->length -= c - q;
@@ -500,9 +503,6 @@ struct Solver {
       q = c;
     }
     pivot[q] = static_cast<int32_t>(k);
-#if NORQ_INT
-    trace_row_kept(row->length);
-#endif
     // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
     for (uint32_t c = q + 1; c <= last; ++c) {
       const int32_t j = pivot[c];
@@ -842,17 +842,10 @@ struct Solver {
         for (uint32_t t = 0; t < d.n; ++t)
           wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
       }
-      uint32_t last = d.last;
-      // A later row only meets zeros at the other later rows' leading columns, so the order of the later
-      // rows does not matter; they come by increasing column, and stop past the row's reach.
-      for (uint32_t t = 0; t < m; ++t) {
-        const uint32_t l = later[t];
-        const uint32_t lc = rows[l]->rev_lead;
-        if (lc > last)
-          break;
+      const uint32_t last = by_later_rows(later, m, d.last, [&](uint32_t lc, uint32_t l, uint32_t *reach) {
         if (take_column(wide, lc))
-          last = std::max(last, add_pivot_lanes(wide, l));
-      }
+          *reach = std::max(*reach, add_pivot_lanes(wide, l));
+      });
       count = gather(q, last, count);
     }
     store_gathered(j, q, count, false);
@@ -982,47 +975,6 @@ struct Solver {
                                   scratch_pos);
   }
 
-  // The positions in scratch, kept past the scratch reuse of further primes: the first prime's array when
-  // they are the same.
-  const uint32_t *keep_positions(uint32_t count, const uint32_t *first, uint32_t first_count) {
-    if (first != nullptr && count == first_count &&
-        std::memcmp(first, scratch_pos, uint64_t{count} * sizeof(uint32_t)) == 0)
-      return first;
-    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
-    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
-    return pos;
-  }
-
-  // Row j over every prime of the batch: prime i has counts[i] terms at positions[i] (relative to the
-  // leading column q) with coefficients coeffs[i]. A coefficient that vanishes for some primes only leaves
-  // those primes without the term; the row takes the union of the positions, with zeros where a prime has
-  // no term.
-  void store_union(uint32_t j, uint32_t q, const uint32_t *const *positions, Residue *const *coeffs,
-                   const uint32_t *counts) {
-    LzwRow *row = rows[j];
-    const uint32_t primes = NQ(vectorize);
-    const uint32_t *u = positions[0];
-    uint32_t n = counts[0];
-    for (uint32_t i = 1; i < primes; ++i) {
-      if (positions[i] == positions[0])
-        continue;
-      auto *merged = static_cast<uint32_t *>(NQ(alloc64)((uint64_t{n} + counts[i]) * sizeof(uint32_t)));
-      n = static_cast<uint32_t>(std::set_union(u, u + n, positions[i], positions[i] + counts[i], merged) - merged);
-      u = merged;
-    }
-    for (uint32_t i = 0; i < primes; ++i) {
-      if (positions[i] == u) {
-        row->coeffs[i] = coeffs[i];
-        continue;
-      }
-      auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{n} * sizeof(Residue)));
-      for (uint32_t t = 0, r = 0; t < n; ++t)
-        c[t] = r < counts[i] && positions[i][r] == u[t] ? coeffs[i][r++] : 0;
-      row->coeffs[i] = c;
-    }
-    install_positions(j, q, u, n);
-  }
-
   Residue *monic_copy(uint32_t count) {
     auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
     std::memcpy(c, scratch_coeffs, uint64_t{count} * sizeof(Residue));
@@ -1045,97 +997,41 @@ struct Solver {
     row->kind = CODE_LZW;
   }
 
-  // Row k kept its leading term for the first prime: one monic coefficient array per prime, new codes.
-  // False when a prime of the batch disagrees about the leading term (the prime that loses it is then
-  // noted as unlucky).
-  bool compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
-    LzwRow *row = rows[k];
-    const uint32_t q = row->rev_lead;
-    const uint32_t primes = NQ(vectorize);
-    uint32_t count = collect(q, last);
-    if (primes == 1) {
-      row->coeffs[0] = monic_copy(count);
-      install_positions(k, q, scratch_pos, count);
-      return true;
-    }
-    for (uint32_t i = 0; i < primes; ++i) {
-      if (i > 0) {
-        std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
-        context(i);
-        const uint32_t last_i = reduction(k);
-        if (last_i == UINT32_MAX || row->rev_lead > q) {
-          note_unlucky(i);
-          return false;
-        }
-        if (row->rev_lead < q) {
-          note_unlucky(0);
-          return false;
-        }
-        count = collect(q, last_i);
-      }
-      pending_counts[i] = count;
-      pending_positions[i] = keep_positions(count, i == 0 ? nullptr : pending_positions[0], pending_counts[0]);
-      pending[i] = monic_copy(count);
-    }
-    context(0);
-    store_union(k, q, pending_positions, pending, pending_counts);
-    return true;
-  }
-
-  // Row k vanished for the first prime (not by the trace): false when the second prime keeps a leading
-  // term, the first prime being then noted as unlucky.
-  bool vanishes_for_second(uint32_t k, const uint32_t saved[6]) {
-    LzwRow *row = rows[k];
-    std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
-    context(1);
-    const uint32_t last = reduction(k);
-    context(0);
-    if (last == UINT32_MAX)
-      return true;
-    note_unlucky(0);
-    return false;
+  // Row k kept its leading term: a monic coefficient array, new codes.
+  void compact_result1(uint32_t k, uint32_t last) {
+    const uint32_t q = rows[k]->rev_lead;
+    const uint32_t count = collect(q, last);
+    rows[k]->coeffs[0] = monic_copy(count);
+    install_positions(k, q, scratch_pos, count);
   }
 
   // Back substitution of row j by the later new rows new_rows[0 .. m-1] (increasing leading column in
-  // the reversed frame), for every prime from the last to the first.
+  // the reversed frame).
   void backward_global(uint32_t j, const uint32_t *later, uint32_t m) {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
-    const uint32_t primes = NQ(vectorize);
-    for (uint32_t i = primes; i-- > 0;) {
-      context(i);
-      if (row->kind != CODE_LZW)
-        NQ(Fatal)("code <> CODE_LZW");
-      const Modulus mod(NQ(Prime));
-      const Decoded &d = dec[j];
-      const Residue *c = row->coeffs[i];
-      acc[q] = c[0];
-      for (uint32_t t = 0; t < d.n; ++t)
-        acc[d.cols[t]] = c[t + 1];
-      uint32_t last = d.last;
-      // A later row only meets zeros at the other later rows' leading columns, so the order of the
-      // later rows does not matter; they come by increasing column, and stop past the row's reach.
-      for (uint32_t t = 0; t < m; ++t) {
-        const uint32_t l = later[t];
-        const uint32_t lc = rows[l]->rev_lead;
-        if (lc > last)
-          break;
-        const uint32_t v = mod(acc[lc]);
-        acc[lc] = 0;
-        if (v != 0) {
-          const Decoded &dl = dec[l];
-          add_scaled_at(acc, dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
-          last = std::max(last, dl.last);
-        }
+    if (row->kind != CODE_LZW)
+      NQ(Fatal)("code <> CODE_LZW");
+    const Modulus mod(NQ(Prime));
+    const Decoded &d = dec[j];
+    const Residue *c = row->coeffs[0];
+    acc[q] = c[0];
+    for (uint32_t t = 0; t < d.n; ++t)
+      acc[d.cols[t]] = c[t + 1];
+    const uint32_t last = by_later_rows(later, m, d.last, [&](uint32_t lc, uint32_t l, uint32_t *reach) {
+      const uint32_t v = mod(acc[lc]);
+      acc[lc] = 0;
+      if (v != 0) {
+        const Decoded &dl = dec[l];
+        add_scaled_at(acc, dl.cols, rows[l]->coeffs[0] + 1, dl.n, mod.p - v);
+        *reach = std::max(*reach, dl.last);
       }
-      const uint32_t count = collect(q, last);
-      pending_counts[i] = count;
-      pending_positions[i] = keep_positions(count, i == primes - 1 ? nullptr : pending_positions[primes - 1],
-                                            pending_counts[primes - 1]);
-      pending[i] = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
-      std::memcpy(pending[i], scratch_coeffs, uint64_t{count} * sizeof(Residue));
-    }
-    store_union(j, q, pending_positions, pending, pending_counts);
+    });
+    const uint32_t count = collect(q, last);
+    auto *kept = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
+    std::memcpy(kept, scratch_coeffs, uint64_t{count} * sizeof(Residue));
+    row->coeffs[0] = kept;
+    install_positions(j, q, scratch_pos, count);
   }
 
   void note_unlucky(uint32_t i) {
@@ -1155,6 +1051,15 @@ bool display_open() {
     return false;
   }
   return true;
+}
+
+// The first rows to reduce from row k on, at most cap of them, into out; returns their number.
+uint32_t next_rows(LzwRow *const *rows, uint32_t R, uint32_t k, uint32_t *out, uint32_t cap) {
+  uint32_t n = 0;
+  for (uint32_t i = k; i < R && n < cap; ++i)
+    if (rows[i]->to_reduce != 0)
+      out[n++] = i;
+  return n;
 }
 
 template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
@@ -1216,9 +1121,6 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.dec[k] = Decoded{};
   s.scratch_pos = zone_array<uint32_t>(uint64_t{N} + 1);
   s.scratch_coeffs = zone_array<Residue>(uint64_t{N} + 1);
-  s.pending = zone_array<Residue *>(NQ(vectorize));
-  s.pending_positions = zone_array<const uint32_t *>(NQ(vectorize));
-  s.pending_counts = zone_array<uint32_t>(NQ(vectorize));
   uint32_t flagged = 0;
   for (uint32_t k = 0; k < R; ++k)
     flagged += rows[k]->to_reduce != 0 ? 1 : 0;
@@ -1324,18 +1226,13 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       NQ(Stderr)("%.1f%%/", percent);
     ++processed;
 
-    uint32_t saved[6];
-    std::memcpy(saved, &row->rev_lead, sizeof(saved));
     uint32_t last = 0;
     if constexpr (!Traits::is_int) {
       if (batched) {
         if (batch_next == batch_size) {
           // The next rows to reduce, together; the rows of the batch are then finished one by one.
-          batch_size = 0;
+          batch_size = next_rows(rows, R, k, batch, batch_lanes);
           batch_next = 0;
-          for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
-            if (rows[i]->to_reduce != 0)
-              batch[batch_size++] = i;
           if (narrow)
             s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last);
           else
@@ -1353,11 +1250,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     int32_t lane = -1;
     if (probing) {
       if (probe_next == probe_size) {
-        probe_size = 0;
+        probe_size = next_rows(rows, R, k, probe_batch, probe_rows);
         probe_next = 0;
-        for (uint32_t i = k; i < R && probe_size < probe_rows; ++i)
-          if (rows[i]->to_reduce != 0)
-            probe_batch[probe_size++] = i;
         s.reduce_known_probe(probe_batch, probe_size, probe_last);
       }
       assert(probe_batch[probe_next] == k);
@@ -1376,7 +1270,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     if (!batched)
       last = s.reduction(k);
     if (last != UINT32_MAX)
-      agreed = s.compact_result1(k, last, saved);
+      s.compact_result1(k, last);
 #endif
     if (!agreed) {
       NQ(stop_immediately_semaphore) = 1;

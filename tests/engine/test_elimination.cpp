@@ -292,6 +292,25 @@ public:
     EXPECT_EQ(rank_of(kept, primes_[0]), rank_of(all, primes_[0]));
   }
 
+  // Solves rows holding one row to reduce and checks the prime the call names as unlucky (0: none): the
+  // one result, or null when the call ended on an unlucky prime.
+  const Dpol *solve_one(const std::vector<TestRow> &rows, uint32_t N, uint32_t unlucky, Columns &cols) {
+    unlucky_prime = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    std::vector<LzwRow *> lz = make_rows(rows, N);
+    std::vector<Dpol *> results(3, nullptr);
+    const uint32_t n =
+        NQ(LINEAR_solve)(lz.data(), static_cast<uint32_t>(rows.size()), N, 1, results.data(), &cols.table);
+    EXPECT_EQ(unlucky_prime, unlucky);
+    if (unlucky != 0) {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+      return nullptr;
+    }
+    EXPECT_EQ(n, 1u);
+    return n == 1 ? results[0] : nullptr;
+  }
+
   std::vector<std::vector<Residue>> arrays_;
   std::vector<uint32_t> primes_;
   uint32_t *saved_primes_ = nullptr;
@@ -483,21 +502,10 @@ TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     set_primes({7, 11});
-    unlucky_prime = 0;
-    NQ(stop_immediately_semaphore) = 0;
     Columns cols(N);
-    std::vector<LzwRow *> lz = make_rows(c.rows, N);
-    std::vector<Dpol *> results(3, nullptr);
-    const uint32_t R = static_cast<uint32_t>(c.rows.size());
-    const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, 1, results.data(), &cols.table);
-    EXPECT_EQ(unlucky_prime, c.unlucky);
-    if (c.unlucky != 0) {
-      EXPECT_EQ(n, 0u);
-      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+    const Dpol *p = solve_one(c.rows, N, c.unlucky, cols);
+    if (c.unlucky != 0 || p == nullptr)
       continue;
-    }
-    ASSERT_EQ(n, 1u);
-    const Dpol *p = results[0];
     ASSERT_EQ(p->n, 2u);
     EXPECT_EQ(cols.column_of.at(p->monomials[1]), 1u);
     EXPECT_EQ((std::vector<Residue>{p->coeffs[0][0], p->coeffs[0][1]}), (std::vector<Residue>{1, 0}));
@@ -529,8 +537,6 @@ TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     set_primes(primes);
-    unlucky_prime = 0;
-    NQ(stop_immediately_semaphore) = 0;
     std::vector<TestRow> rows(2);
     rows[0] = {3, 5, false, {}};
     rows[1] = {3, 20, true, {}};
@@ -542,18 +548,10 @@ TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
       rows[1].values.push_back(v);
     }
     Columns cols(N);
-    std::vector<LzwRow *> lz = make_rows(rows, N);
-    std::vector<Dpol *> results(3, nullptr);
-    const uint32_t n = NQ(LINEAR_solve)(lz.data(), 2, N, 1, results.data(), &cols.table);
-    EXPECT_EQ(unlucky_prime, c.unlucky);
-    if (c.unlucky != 0) {
-      EXPECT_EQ(n, 0u);
-      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+    const Dpol *p = solve_one(rows, N, c.unlucky, cols);
+    if (c.unlucky != 0 || p == nullptr)
       continue;
-    }
     // Row minus pivot: (row[1]) x^2 + (row[2] - 1) x + row[3], monic modulo each prime.
-    ASSERT_EQ(n, 1u);
-    const Dpol *p = results[0];
     ASSERT_EQ(p->n, 3u);
     for (uint32_t t = 0; t < 3; ++t)
       EXPECT_EQ(cols.column_of.at(p->monomials[t]), 2u - t);
