@@ -11,6 +11,11 @@
 // earlier batches); its rows are then finished one by one by the new rows of the batch before them. A
 // row fully reduced by a set of pivots does not depend on the order they were subtracted in, so the
 // rows come out as from the row-by-row elimination.
+//
+// Integer build, a batch of primes: a row is reduced for several primes in one pass, their accumulators
+// side by side in 64-bit lanes (see the kernels), so that the columns, the pivots and the scans are shared;
+// a prime that disagrees with the first one about a leading column ends the call (unlucky_prime). Before a
+// trace exists most rows vanish: the first two primes decide that, four rows at a time.
 #include "engine/elimination.h"
 
 #include <algorithm>
@@ -122,8 +127,25 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
+void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
+                    const uint64_t *m, const uint64_t *wrap);
+
 void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
                       const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  if (S == 2) {
+    add_two_primes(acc, cols, from[0], from[1], n, m, wrap);
+    return;
+  }
+  if (S == 1) {
+    const Residue *c = from[0];
+    const uint64_t m0 = m[0], w0 = wrap[0];
+    for (uint32_t t = 0; t < n; ++t) {
+      uint64_t &a = acc[cols[t]];
+      const uint64_t prod = c[t] * m0, sum = a + prod;
+      a = sum < prod ? sum + w0 : sum;
+    }
+    return;
+  }
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * S;
     for (uint32_t i = 0; i < S; ++i) {
@@ -151,6 +173,9 @@ void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, cons
 // at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
 // correction.
 constexpr uint32_t probe_rows = 4, probe_lanes = 2 * probe_rows;
+// The wide lanes hold at most this many primes at once: more would spread a row's accumulators over more
+// cache than the elimination gains by sharing a pass.
+constexpr uint32_t prime_chunk = 8;
 using ProbeKernel = void (*)(uint64_t *, const uint32_t *, const Residue *, const Residue *, uint32_t,
                              const uint64_t *, const uint64_t *);
 
@@ -210,20 +235,49 @@ __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_
 #endif
 
 #if defined(__x86_64__)
-// The coefficients of a group of lanes are gathered from their arrays, whose addresses are the indices.
+// One term of a group of eight lanes: x holds the eight coefficients.
+__attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x, __m512i mm, __m512i ww) {
+  const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, x), mm);
+  const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
+  _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+}
+
+// Eight terms of eight arrays at a time are read in order and transposed, so that a vector holds one
+// term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
 __attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
                                                           const Residue *const *from, uint32_t n,
                                                           const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   for (uint32_t g = 0; g < S; g += 8) {
-    const __m512i at = _mm512_loadu_si512(from + g), mm = _mm512_loadu_si512(m + g);
-    const __m512i ww = _mm512_loadu_si512(wrap + g);
-    for (uint32_t t = 0; t < n; ++t) {
-      uint64_t *a = acc + uint64_t{cols[t]} * S + g;
+    const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
+    const Residue *const *f = from + g;
+    uint32_t t = 0;
+    for (; t + 8 <= n; t += 8) {
+      __m256i r[8];
+      for (uint32_t i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(f[i] + t));
+      __m256i u[8], v[8];
+      for (uint32_t i = 0; i < 8; i += 2) {
+        u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+        u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+      }
+      for (uint32_t i = 0; i < 8; i += 4) {
+        v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
+        v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
+        v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
+        v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
+      }
+      // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
+      for (uint32_t k = 0; k < 4; ++k) {
+        add_term8(acc + uint64_t{cols[t + k]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20), mm, ww);
+        add_term8(acc + uint64_t{cols[t + k + 4]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31), mm,
+                  ww);
+      }
+    }
+    const __m512i at = _mm512_loadu_si512(f);
+    for (; t < n; ++t) {
       const __m512i where = _mm512_add_epi64(at, _mm512_set1_epi64(4 * static_cast<long long>(t)));
-      const __m512i x = _mm512_maskz_cvtepu32_epi64(0xFF, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1));
-      const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm);
-      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
-      _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+      add_term8(acc + uint64_t{cols[t]} * S + g,
+                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1), mm, ww);
     }
   }
 }
@@ -324,9 +378,6 @@ struct Solver {
   Decoded *dec;   // by row index
   uint32_t *scratch_pos;
   Residue *scratch_coeffs;
-  Residue **pending; // one coefficient array per prime, stored into a row once every prime is done
-  const uint32_t **pending_positions; // their positions
-  uint32_t *pending_counts;
   bool vanished_by_trace; // the last reduction() took the row's vanishing from the trace
   int32_t *known;    // by reversed column: the matrix pivot row in force for every row reaching it, or -1
   KnownPivot *kp;    // by reversed column, where known is set
@@ -337,13 +388,14 @@ struct Solver {
   // between rows.
   struct LaneSet {
     uint64_t *acc;
-    uint32_t L;
+    uint32_t L;            // stride
+    uint32_t first, count; // the primes in the lanes
   };
   uint32_t P, S;       // primes of the batch, lane stride of the wide accumulators
   Modulus *mods;       // by prime
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
-  LaneSet wide;        // every prime (L = S)
+  LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
   LaneSet probe;       // the first two primes, while no trace tells which rows vanish
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
@@ -353,7 +405,25 @@ struct Solver {
   const Residue **from;    // by lane: the coefficient arrays of that row
   Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
   uint32_t plane;
+  uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
+  uint32_t *chunk_pos; // positions of the terms gathered for the current chunk
 #endif
+
+  // Back substitution: eliminate(l's leading column lc, l, &last) for every later row l the row reaches
+  // (last is the last column it reaches, and grows as rows are added). A later row only meets zeros at
+  // the other later rows' leading columns, so their order does not matter; they come by increasing
+  // column, and stop past the row's reach. Returns the last column reached.
+  template <class Eliminate>
+  uint32_t by_later_rows(const uint32_t *later, uint32_t m, uint32_t last, Eliminate &&eliminate) {
+    for (uint32_t t = 0; t < m; ++t) {
+      const uint32_t l = later[t];
+      const uint32_t lc = rows[l]->rev_lead;
+      if (lc > last)
+        break;
+      eliminate(lc, l, &last);
+    }
+    return last;
+  }
 
   const Decoded &decoded(uint32_t j) {
     Decoded &d = dec[j];
@@ -405,19 +475,7 @@ struct Solver {
   // Reduces row k for the active prime by the pivots of rows before it. Returns the last column reached
   // with the row's leading column moved on (rev_lead, length), or UINT32_MAX when the row vanished (its
   // coefficient pointer for the active prime is then cleared).
-  uint32_t reduction(uint32_t k) {
-    LzwRow *row = rows[k];
-#if NORQ_INT
-    // A row that vanished in the first batch vanishes again: no arithmetic.
-    vanished_by_trace = trace_row_vanishes();
-    if (vanished_by_trace) {
-      row->length = 0;
-      row->coeffs[context_vectorize] = nullptr;
-      return UINT32_MAX;
-    }
-#endif
-    return eliminate(k, spread(row));
-  }
+  uint32_t reduction(uint32_t k) { return eliminate(k, spread(rows[k])); }
 
   // The rest of reduction(), acc holding row k up to column last.
   uint32_t eliminate(uint32_t k, uint32_t last) {
@@ -438,9 +496,6 @@ struct Solver {
         row->rev_lead = 0;
         row->length = 0;
         row->coeffs[context_vectorize] = nullptr;
-#if NORQ_INT
-        trace_row_vanished();
-#endif
         return UINT32_MAX;
       }
       row->length -= c - q;
@@ -448,9 +503,6 @@ struct Solver {
       q = c;
     }
     pivot[q] = static_cast<int32_t>(k);
-#if NORQ_INT
-    trace_row_kept(row->length);
-#endif
     // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
     for (uint32_t c = q + 1; c <= last; ++c) {
       const int32_t j = pivot[c];
@@ -482,11 +534,12 @@ struct Solver {
   // every lane is zero.
   bool take_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    const Modulus *mod = mods + w.first;
     uint64_t any = 0;
-    for (uint32_t i = 0; i < w.L && i < P; ++i) {
-      const uint64_t v = mods[i].reduce64(a[i]);
+    for (uint32_t i = 0; i < w.count; ++i) {
+      const uint64_t v = mod[i].reduce64(a[i]);
       a[i] = 0;
-      mult[i] = v == 0 ? 0 : mods[i].p - v;
+      mult[i] = v == 0 ? 0 : mod[i].p - v;
       any |= v;
     }
     return any != 0;
@@ -495,9 +548,10 @@ struct Solver {
   // Reduces every lane of column c in place; true when one is not zero.
   bool settle_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    const Modulus *mod = mods + w.first;
     uint64_t any = 0;
-    for (uint32_t i = 0; i < w.L && i < P; ++i) {
-      a[i] = mods[i].reduce64(a[i]);
+    for (uint32_t i = 0; i < w.count; ++i) {
+      a[i] = mod[i].reduce64(a[i]);
       any |= a[i];
     }
     return any != 0;
@@ -513,25 +567,26 @@ struct Solver {
     }
     const Decoded &d = tail_columns(j);
     for (uint32_t i = 0; i < S; ++i)
-      from[i] = rows[j]->coeffs[i < P ? i : 0] + 1;
-    spread_add(w.acc, d.cols, from, d.n, mult, wrap, S);
+      from[i] = rows[j]->coeffs[w.first + (i < w.count ? i : 0)] + 1;
+    spread_add(w.acc, d.cols, from, d.n, mult, wrap + w.first, S);
     return d.last;
   }
 
   // Spreads row k into the lanes; returns the last column it reaches.
   uint32_t spread_lanes(const LaneSet &w, uint32_t k) {
     const LzwRow *row = rows[k];
-    const uint32_t base = row->rev_lead, L = std::min(w.L, P);
+    const uint32_t base = row->rev_lead;
+    Residue *const *c = row->coeffs + w.first;
     if (row->dense != 0) {
       for (uint32_t t = 0; t < row->length; ++t)
-        for (uint32_t i = 0; i < L; ++i)
-          w.acc[uint64_t{base + t} * w.L + i] = row->coeffs[i][t];
+        for (uint32_t i = 0; i < w.count; ++i)
+          w.acc[uint64_t{base + t} * w.L + i] = c[i][t];
       return base + row->length - 1;
     }
     const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
     for (uint32_t t = 0; t < n; ++t)
-      for (uint32_t i = 0; i < L; ++i)
-        w.acc[uint64_t{base + scratch_pos[t]} * w.L + i] = row->coeffs[i][t];
+      for (uint32_t i = 0; i < w.count; ++i)
+        w.acc[uint64_t{base + scratch_pos[t]} * w.L + i] = c[i][t];
     return base + scratch_pos[n - 1];
   }
 
@@ -539,6 +594,8 @@ struct Solver {
   // holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when the row vanished.
   uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t *last) {
     uint32_t q = rows[k]->rev_lead;
+    if (q > *last)
+      return UINT32_MAX;
     for (;;) {
       const int32_t j = pivot[q];
       if (j < 0 || static_cast<uint32_t>(j) >= k) {
@@ -635,10 +692,19 @@ struct Solver {
       row->coeffs[i] = nullptr;
   }
 
-  // Row k for every prime of the batch, reduced by the pivots of rows before it. Returns the last column
-  // reached, or UINT32_MAX when the row vanished; *agreed is false when the primes disagree about its
-  // leading column (the prime that loses it is noted as unlucky; the first prime when it is the one
-  // without the term).
+  // Makes the primes first .. first + count - 1 of the batch those of the wide lanes.
+  void set_chunk(uint32_t first) {
+    wide.first = first;
+    wide.count = std::min(prime_chunk, P - first);
+    // Padding lanes stay zero: they take no multiple of a pivot row.
+    for (uint32_t i = wide.count; i < S; ++i)
+      mult[i] = 0;
+  }
+
+  // Row k for every prime of the batch, reduced by the pivots of rows before it, chunk by chunk of the
+  // primes. Returns the number of terms gathered (see gather()), or UINT32_MAX when the row vanished;
+  // *agreed is false when the primes disagree about its leading column (the prime that loses it is noted
+  // as unlucky; the first prime when it is the one without the term).
   uint32_t reduce_lanes(uint32_t k, bool *agreed, int32_t r, uint32_t lane_last) {
     LzwRow *row = rows[k];
     *agreed = true;
@@ -655,53 +721,89 @@ struct Solver {
       trace_row_vanished();
       return UINT32_MAX;
     }
-    uint32_t last = spread_lanes(wide, k);
-    const uint32_t q = leading_lanes(wide, k, &last);
-    if (q == UINT32_MAX) {
-      vanish(row);
-      trace_row_vanished();
-      return UINT32_MAX;
-    }
-    row->length -= q - row->rev_lead;
-    row->rev_lead = q;
-    const uint64_t *lead = wide.acc + uint64_t{q} * S;
-    for (uint32_t i = 0; i < P; ++i)
-      if (lead[i] == 0) {
-        const uint32_t loser = lead[0] == 0 ? 0 : i;
-        clear_lanes(wide, q, last);
+    const uint32_t base = row->rev_lead;
+    uint32_t q0 = 0, count = 0;
+    for (uint32_t first = 0; first < P; first += prime_chunk) {
+      set_chunk(first);
+      row->rev_lead = base;
+      uint32_t last = spread_lanes(wide, k);
+      const uint32_t q = leading_lanes(wide, k, &last);
+      if (first == 0 && q == UINT32_MAX) {
+        vanish(row);
+        trace_row_vanished();
+        return UINT32_MAX;
+      }
+      uint32_t loser = UINT32_MAX;
+      if (first > 0 && q != q0) {
+        loser = q < q0 ? 0 : first;
+      } else {
+        const uint64_t *lead = wide.acc + uint64_t{q} * S;
+        for (uint32_t i = 0; i < wide.count && loser == UINT32_MAX; ++i)
+          if (lead[i] == 0)
+            loser = first == 0 && lead[0] == 0 ? 0 : first + i;
+      }
+      if (loser != UINT32_MAX) {
+        if (q != UINT32_MAX)
+          clear_lanes(wide, q, last);
         note_unlucky(loser);
         *agreed = false;
         return UINT32_MAX;
       }
-    pivot[q] = static_cast<int32_t>(k);
-    trace_row_kept(row->length);
-    // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
-    for (uint32_t c = q + 1; c <= last; ++c) {
-      const int32_t j = pivot[c];
-      if (j >= 0 && static_cast<uint32_t>(j) < k && take_column(wide, c))
-        last = std::max(last, add_pivot_lanes(wide, static_cast<uint32_t>(j)));
+      if (first == 0) {
+        q0 = q;
+        row->length -= q - base;
+        pivot[q] = static_cast<int32_t>(k);
+        trace_row_kept(row->length);
+      }
+      row->rev_lead = q0;
+      // Tail: every column after the leading one that has an earlier pivot is eliminated, in order.
+      for (uint32_t c = q + 1; c <= last; ++c) {
+        const int32_t j = pivot[c];
+        if (j >= 0 && static_cast<uint32_t>(j) < k && take_column(wide, c))
+          last = std::max(last, add_pivot_lanes(wide, static_cast<uint32_t>(j)));
+      }
+      count = gather(q, last, count);
     }
-    return last;
+    return count;
   }
 
-  // Collects the columns q .. last where some prime has a nonzero residue into gathered (prime i's residue
-  // of term t at i * plane + t) and scratch_pos (positions relative to q), clearing the lanes; returns their
-  // count. A term that vanishes for some primes only keeps its position, with zeros for those primes.
-  uint32_t gather(uint32_t q, uint32_t last) {
-    uint32_t count = 0;
+  // Collects the columns q .. last where a prime of the chunk has a nonzero residue, clearing the lanes,
+  // into gathered (prime i's residue of term t at i * plane + t) and kept_pos (positions relative to q),
+  // merged with the count terms of the chunks before; returns the new count. A term that vanishes for
+  // some primes only keeps its position, with zeros for those primes.
+  uint32_t gather(uint32_t q, uint32_t last, uint32_t count) {
+    const uint32_t first = wide.first, primes = wide.count;
+    uint32_t *pos = first == 0 ? kept_pos : chunk_pos;
+    uint32_t n = 0;
     for (uint32_t c = q; c <= last; ++c) {
       uint64_t *a = wide.acc + uint64_t{c} * S;
       uint64_t any = 0;
-      for (uint32_t i = 0; i < P; ++i) {
-        const uint64_t v = mods[i].reduce64(a[i]);
+      for (uint32_t i = 0; i < primes; ++i) {
+        const uint64_t v = mods[first + i].reduce64(a[i]);
         a[i] = 0;
-        gathered[uint64_t{i} * plane + count] = static_cast<Residue>(v);
+        gathered[uint64_t{first + i} * plane + n] = static_cast<Residue>(v);
         any |= v;
       }
       if (any != 0)
-        scratch_pos[count++] = c - q;
+        pos[n++] = c - q;
     }
-    return count;
+    if (first == 0 || (n == count && std::memcmp(pos, kept_pos, uint64_t{n} * sizeof(uint32_t)) == 0))
+      return n;
+    // The chunk has terms at other positions: both sides move to the union, from the back.
+    uint32_t *u = scratch_pos;
+    const uint32_t total =
+        static_cast<uint32_t>(std::set_union(kept_pos, kept_pos + count, pos, pos + n, u) - u);
+    auto widen = [&](uint32_t i, const uint32_t *had, uint32_t m) {
+      Residue *g = gathered + uint64_t{i} * plane;
+      for (uint32_t t = total, h = m; t-- > 0;)
+        g[t] = h > 0 && had[h - 1] == u[t] ? g[--h] : 0;
+    };
+    for (uint32_t i = 0; i < first; ++i)
+      widen(i, kept_pos, count);
+    for (uint32_t i = first; i < first + primes; ++i)
+      widen(i, pos, n);
+    std::memcpy(kept_pos, u, uint64_t{total} * sizeof(uint32_t));
+    return total;
   }
 
   // Row j takes the count gathered terms at leading column q: one coefficient array per prime (monic when
@@ -722,7 +824,7 @@ struct Solver {
       }
       row->coeffs[i] = c;
     }
-    install_positions(j, q, scratch_pos, count);
+    install_positions(j, q, kept_pos, count);
   }
 
   // Back substitution of row j by the later new rows (increasing leading column in the reversed frame),
@@ -731,24 +833,22 @@ struct Solver {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
     const Decoded &d = dec[j];
-    for (uint32_t i = 0; i < P; ++i) {
-      const Residue *c = row->coeffs[i];
-      wide.acc[uint64_t{q} * S + i] = c[0];
-      for (uint32_t t = 0; t < d.n; ++t)
-        wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
+    uint32_t count = 0;
+    for (uint32_t first = 0; first < P; first += prime_chunk) {
+      set_chunk(first);
+      for (uint32_t i = 0; i < wide.count; ++i) {
+        const Residue *c = row->coeffs[first + i];
+        wide.acc[uint64_t{q} * S + i] = c[0];
+        for (uint32_t t = 0; t < d.n; ++t)
+          wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
+      }
+      const uint32_t last = by_later_rows(later, m, d.last, [&](uint32_t lc, uint32_t l, uint32_t *reach) {
+        if (take_column(wide, lc))
+          *reach = std::max(*reach, add_pivot_lanes(wide, l));
+      });
+      count = gather(q, last, count);
     }
-    uint32_t last = d.last;
-    // A later row only meets zeros at the other later rows' leading columns, so the order of the later
-    // rows does not matter; they come by increasing column, and stop past the row's reach.
-    for (uint32_t t = 0; t < m; ++t) {
-      const uint32_t l = later[t];
-      const uint32_t lc = rows[l]->rev_lead;
-      if (lc > last)
-        break;
-      if (take_column(wide, lc))
-        last = std::max(last, add_pivot_lanes(wide, l));
-    }
-    store_gathered(j, q, gather(q, last), false);
+    store_gathered(j, q, count, false);
   }
 #endif
 
@@ -875,47 +975,6 @@ struct Solver {
                                   scratch_pos);
   }
 
-  // The positions in scratch, kept past the scratch reuse of further primes: the first prime's array when
-  // they are the same.
-  const uint32_t *keep_positions(uint32_t count, const uint32_t *first, uint32_t first_count) {
-    if (first != nullptr && count == first_count &&
-        std::memcmp(first, scratch_pos, uint64_t{count} * sizeof(uint32_t)) == 0)
-      return first;
-    auto *pos = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{count} * sizeof(uint32_t)));
-    std::memcpy(pos, scratch_pos, uint64_t{count} * sizeof(uint32_t));
-    return pos;
-  }
-
-  // Row j over every prime of the batch: prime i has counts[i] terms at positions[i] (relative to the
-  // leading column q) with coefficients coeffs[i]. A coefficient that vanishes for some primes only leaves
-  // those primes without the term; the row takes the union of the positions, with zeros where a prime has
-  // no term.
-  void store_union(uint32_t j, uint32_t q, const uint32_t *const *positions, Residue *const *coeffs,
-                   const uint32_t *counts) {
-    LzwRow *row = rows[j];
-    const uint32_t primes = NQ(vectorize);
-    const uint32_t *u = positions[0];
-    uint32_t n = counts[0];
-    for (uint32_t i = 1; i < primes; ++i) {
-      if (positions[i] == positions[0])
-        continue;
-      auto *merged = static_cast<uint32_t *>(NQ(alloc64)((uint64_t{n} + counts[i]) * sizeof(uint32_t)));
-      n = static_cast<uint32_t>(std::set_union(u, u + n, positions[i], positions[i] + counts[i], merged) - merged);
-      u = merged;
-    }
-    for (uint32_t i = 0; i < primes; ++i) {
-      if (positions[i] == u) {
-        row->coeffs[i] = coeffs[i];
-        continue;
-      }
-      auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{n} * sizeof(Residue)));
-      for (uint32_t t = 0, r = 0; t < n; ++t)
-        c[t] = r < counts[i] && positions[i][r] == u[t] ? coeffs[i][r++] : 0;
-      row->coeffs[i] = c;
-    }
-    install_positions(j, q, u, n);
-  }
-
   Residue *monic_copy(uint32_t count) {
     auto *c = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
     std::memcpy(c, scratch_coeffs, uint64_t{count} * sizeof(Residue));
@@ -938,97 +997,41 @@ struct Solver {
     row->kind = CODE_LZW;
   }
 
-  // Row k kept its leading term for the first prime: one monic coefficient array per prime, new codes.
-  // False when a prime of the batch disagrees about the leading term (the prime that loses it is then
-  // noted as unlucky).
-  bool compact_result1(uint32_t k, uint32_t last, const uint32_t saved[6]) {
-    LzwRow *row = rows[k];
-    const uint32_t q = row->rev_lead;
-    const uint32_t primes = NQ(vectorize);
-    uint32_t count = collect(q, last);
-    if (primes == 1) {
-      row->coeffs[0] = monic_copy(count);
-      install_positions(k, q, scratch_pos, count);
-      return true;
-    }
-    for (uint32_t i = 0; i < primes; ++i) {
-      if (i > 0) {
-        std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
-        context(i);
-        const uint32_t last_i = reduction(k);
-        if (last_i == UINT32_MAX || row->rev_lead > q) {
-          note_unlucky(i);
-          return false;
-        }
-        if (row->rev_lead < q) {
-          note_unlucky(0);
-          return false;
-        }
-        count = collect(q, last_i);
-      }
-      pending_counts[i] = count;
-      pending_positions[i] = keep_positions(count, i == 0 ? nullptr : pending_positions[0], pending_counts[0]);
-      pending[i] = monic_copy(count);
-    }
-    context(0);
-    store_union(k, q, pending_positions, pending, pending_counts);
-    return true;
-  }
-
-  // Row k vanished for the first prime (not by the trace): false when the second prime keeps a leading
-  // term, the first prime being then noted as unlucky.
-  bool vanishes_for_second(uint32_t k, const uint32_t saved[6]) {
-    LzwRow *row = rows[k];
-    std::memcpy(&row->rev_lead, saved, 6 * sizeof(uint32_t));
-    context(1);
-    const uint32_t last = reduction(k);
-    context(0);
-    if (last == UINT32_MAX)
-      return true;
-    note_unlucky(0);
-    return false;
+  // Row k kept its leading term: a monic coefficient array, new codes.
+  void compact_result1(uint32_t k, uint32_t last) {
+    const uint32_t q = rows[k]->rev_lead;
+    const uint32_t count = collect(q, last);
+    rows[k]->coeffs[0] = monic_copy(count);
+    install_positions(k, q, scratch_pos, count);
   }
 
   // Back substitution of row j by the later new rows new_rows[0 .. m-1] (increasing leading column in
-  // the reversed frame), for every prime from the last to the first.
+  // the reversed frame).
   void backward_global(uint32_t j, const uint32_t *later, uint32_t m) {
     LzwRow *row = rows[j];
     const uint32_t q = row->rev_lead;
-    const uint32_t primes = NQ(vectorize);
-    for (uint32_t i = primes; i-- > 0;) {
-      context(i);
-      if (row->kind != CODE_LZW)
-        NQ(Fatal)("code <> CODE_LZW");
-      const Modulus mod(NQ(Prime));
-      const Decoded &d = dec[j];
-      const Residue *c = row->coeffs[i];
-      acc[q] = c[0];
-      for (uint32_t t = 0; t < d.n; ++t)
-        acc[d.cols[t]] = c[t + 1];
-      uint32_t last = d.last;
-      // A later row only meets zeros at the other later rows' leading columns, so the order of the
-      // later rows does not matter; they come by increasing column, and stop past the row's reach.
-      for (uint32_t t = 0; t < m; ++t) {
-        const uint32_t l = later[t];
-        const uint32_t lc = rows[l]->rev_lead;
-        if (lc > last)
-          break;
-        const uint32_t v = mod(acc[lc]);
-        acc[lc] = 0;
-        if (v != 0) {
-          const Decoded &dl = dec[l];
-          add_scaled_at(acc, dl.cols, rows[l]->coeffs[i] + 1, dl.n, mod.p - v);
-          last = std::max(last, dl.last);
-        }
+    if (row->kind != CODE_LZW)
+      NQ(Fatal)("code <> CODE_LZW");
+    const Modulus mod(NQ(Prime));
+    const Decoded &d = dec[j];
+    const Residue *c = row->coeffs[0];
+    acc[q] = c[0];
+    for (uint32_t t = 0; t < d.n; ++t)
+      acc[d.cols[t]] = c[t + 1];
+    const uint32_t last = by_later_rows(later, m, d.last, [&](uint32_t lc, uint32_t l, uint32_t *reach) {
+      const uint32_t v = mod(acc[lc]);
+      acc[lc] = 0;
+      if (v != 0) {
+        const Decoded &dl = dec[l];
+        add_scaled_at(acc, dl.cols, rows[l]->coeffs[0] + 1, dl.n, mod.p - v);
+        *reach = std::max(*reach, dl.last);
       }
-      const uint32_t count = collect(q, last);
-      pending_counts[i] = count;
-      pending_positions[i] = keep_positions(count, i == primes - 1 ? nullptr : pending_positions[primes - 1],
-                                            pending_counts[primes - 1]);
-      pending[i] = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
-      std::memcpy(pending[i], scratch_coeffs, uint64_t{count} * sizeof(Residue));
-    }
-    store_union(j, q, pending_positions, pending, pending_counts);
+    });
+    const uint32_t count = collect(q, last);
+    auto *kept = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * sizeof(Residue)));
+    std::memcpy(kept, scratch_coeffs, uint64_t{count} * sizeof(Residue));
+    row->coeffs[0] = kept;
+    install_positions(j, q, scratch_pos, count);
   }
 
   void note_unlucky(uint32_t i) {
@@ -1048,6 +1051,15 @@ bool display_open() {
     return false;
   }
   return true;
+}
+
+// The first rows to reduce from row k on, at most cap of them, into out; returns their number.
+uint32_t next_rows(LzwRow *const *rows, uint32_t R, uint32_t k, uint32_t *out, uint32_t cap) {
+  uint32_t n = 0;
+  for (uint32_t i = k; i < R && n < cap; ++i)
+    if (rows[i]->to_reduce != 0)
+      out[n++] = i;
+  return n;
 }
 
 template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc64)(n * sizeof(T))); }
@@ -1109,9 +1121,6 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.dec[k] = Decoded{};
   s.scratch_pos = zone_array<uint32_t>(uint64_t{N} + 1);
   s.scratch_coeffs = zone_array<Residue>(uint64_t{N} + 1);
-  s.pending = zone_array<Residue *>(NQ(vectorize));
-  s.pending_positions = zone_array<const uint32_t *>(NQ(vectorize));
-  s.pending_counts = zone_array<uint32_t>(NQ(vectorize));
   uint32_t flagged = 0;
   for (uint32_t k = 0; k < R; ++k)
     flagged += rows[k]->to_reduce != 0 ? 1 : 0;
@@ -1154,19 +1163,22 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
 #if NORQ_INT
   s.P = NQ(vectorize);
-  s.spread_add = prime_kernel(s.P, &s.S);
+  s.spread_add = prime_kernel(std::min(s.P, prime_chunk), &s.S);
   s.mods = static_cast<Modulus *>(NQ(alloc64)(uint64_t{s.P} * sizeof(Modulus)));
-  s.wrap = zone_array<uint64_t>(s.S);
+  // Room for the padding lanes of the last chunk.
+  const uint32_t lanes = s.P + s.S;
+  s.wrap = zone_array<uint64_t>(lanes);
   s.mult = zone_array<uint64_t>(s.S);
-  for (uint32_t i = 0; i < s.S; ++i) {
+  for (uint32_t i = 0; i < lanes; ++i) {
     const uint64_t p = i < s.P ? NQ(Primes)[i] : 0;
     if (i < s.P)
       new (&s.mods[i]) Modulus(static_cast<uint32_t>(p));
     s.wrap[i] = 0 - p * p;
-    s.mult[i] = 0;
+    if (i < s.S)
+      s.mult[i] = 0;
   }
-  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S};
-  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2};
+  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
+  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, 0, 2};
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
   const bool probing = s.P > s.probe.L && !trace_replayed();
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
@@ -1186,6 +1198,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
     gathered_lanes.resize(uint64_t{s.plane} * s.P);
   s.gathered = gathered_lanes.data();
+  s.kept_pos = zone_array<uint32_t>(uint64_t{N} + 1);
+  s.chunk_pos = zone_array<uint32_t>(uint64_t{N} + 1);
 #endif
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
@@ -1212,18 +1226,13 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       NQ(Stderr)("%.1f%%/", percent);
     ++processed;
 
-    uint32_t saved[6];
-    std::memcpy(saved, &row->rev_lead, sizeof(saved));
     uint32_t last = 0;
     if constexpr (!Traits::is_int) {
       if (batched) {
         if (batch_next == batch_size) {
           // The next rows to reduce, together; the rows of the batch are then finished one by one.
-          batch_size = 0;
+          batch_size = next_rows(rows, R, k, batch, batch_lanes);
           batch_next = 0;
-          for (uint32_t i = k; i < R && batch_size < batch_lanes; ++i)
-            if (rows[i]->to_reduce != 0)
-              batch[batch_size++] = i;
           if (narrow)
             s.reduce_known<batch_lanes, uint16_t>(batch, batch_size, lane_last);
           else
@@ -1241,11 +1250,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     int32_t lane = -1;
     if (probing) {
       if (probe_next == probe_size) {
-        probe_size = 0;
+        probe_size = next_rows(rows, R, k, probe_batch, probe_rows);
         probe_next = 0;
-        for (uint32_t i = k; i < R && probe_size < probe_rows; ++i)
-          if (rows[i]->to_reduce != 0)
-            probe_batch[probe_size++] = i;
         s.reduce_known_probe(probe_batch, probe_size, probe_last);
       }
       assert(probe_batch[probe_next] == k);
@@ -1254,7 +1260,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     last = s.reduce_lanes(k, &agreed, lane, lane < 0 ? 0 : probe_last[lane]);
     if (last != UINT32_MAX) {
       const uint32_t q = row->rev_lead;
-      s.store_gathered(k, q, s.gather(q, last), true);
+      s.store_gathered(k, q, last, true);
       if (probing) {
         assert(s.known[q] < 0);
         s.known[q] = static_cast<int32_t>(k);
@@ -1264,7 +1270,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     if (!batched)
       last = s.reduction(k);
     if (last != UINT32_MAX)
-      agreed = s.compact_result1(k, last, saved);
+      s.compact_result1(k, last);
 #endif
     if (!agreed) {
       NQ(stop_immediately_semaphore) = 1;

@@ -292,6 +292,25 @@ public:
     EXPECT_EQ(rank_of(kept, primes_[0]), rank_of(all, primes_[0]));
   }
 
+  // Solves rows holding one row to reduce and checks the prime the call names as unlucky (0: none): the
+  // one result, or null when the call ended on an unlucky prime.
+  const Dpol *solve_one(const std::vector<TestRow> &rows, uint32_t N, uint32_t unlucky, Columns &cols) {
+    unlucky_prime = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    std::vector<LzwRow *> lz = make_rows(rows, N);
+    std::vector<Dpol *> results(3, nullptr);
+    const uint32_t n =
+        NQ(LINEAR_solve)(lz.data(), static_cast<uint32_t>(rows.size()), N, 1, results.data(), &cols.table);
+    EXPECT_EQ(unlucky_prime, unlucky);
+    if (unlucky != 0) {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+      return nullptr;
+    }
+    EXPECT_EQ(n, 1u);
+    return n == 1 ? results[0] : nullptr;
+  }
+
   std::vector<std::vector<Residue>> arrays_;
   std::vector<uint32_t> primes_;
   uint32_t *saved_primes_ = nullptr;
@@ -483,25 +502,68 @@ TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     set_primes({7, 11});
-    unlucky_prime = 0;
-    NQ(stop_immediately_semaphore) = 0;
     Columns cols(N);
-    std::vector<LzwRow *> lz = make_rows(c.rows, N);
-    std::vector<Dpol *> results(3, nullptr);
-    const uint32_t R = static_cast<uint32_t>(c.rows.size());
-    const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, 1, results.data(), &cols.table);
-    EXPECT_EQ(unlucky_prime, c.unlucky);
-    if (c.unlucky != 0) {
-      EXPECT_EQ(n, 0u);
-      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+    const Dpol *p = solve_one(c.rows, N, c.unlucky, cols);
+    if (c.unlucky != 0 || p == nullptr)
       continue;
-    }
-    ASSERT_EQ(n, 1u);
-    const Dpol *p = results[0];
     ASSERT_EQ(p->n, 2u);
     EXPECT_EQ(cols.column_of.at(p->monomials[1]), 1u);
     EXPECT_EQ((std::vector<Residue>{p->coeffs[0][0], p->coeffs[0][1]}), (std::vector<Residue>{1, 0}));
     EXPECT_EQ((std::vector<Residue>{p->coeffs[1][0], p->coeffs[1][1]}), (std::vector<Residue>{1, 7}));
+  }
+  unlucky_prime = 0;
+}
+
+// The same with a batch wider than the lanes that hold its primes at once (nine primes): the rows are
+// given as integers, reduced modulo every prime. A tail coefficient that vanishes for primes of one group
+// only keeps its term for all (with zeros), whichever group sees it; a leading coefficient that vanishes
+// modulo the last prime, or modulo every prime of the first group, ends the call on that prime or on the
+// first one.
+TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
+  const std::vector<uint32_t> primes = {7, 11, 13, 17, 19, 23, 29, 31, 37};
+  const uint64_t first_group = 7ull * 11 * 13 * 17 * 19 * 23 * 29 * 31;
+  const uint32_t N = 4;
+  struct Case {
+    const char *name;
+    std::vector<uint64_t> row; // column N - 1 first; the pivot row is x^3 + x
+    uint32_t unlucky;
+  } cases[] = {
+      {"tail coefficient 37", {1, 1, 38, 37}, 0},
+      {"tail coefficient 7", {1, 1, 8, 7}, 0},
+      {"tail coefficient of the first group", {1, 1, 1 + first_group, first_group}, 0},
+      {"leading coefficient 37", {1, 37, 1, 1}, 37},
+      {"leading coefficient of the first group", {1, first_group, 1, 1}, 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_primes(primes);
+    std::vector<TestRow> rows(2);
+    rows[0] = {3, 5, false, {}};
+    rows[1] = {3, 20, true, {}};
+    for (uint32_t p : primes) {
+      rows[0].values.push_back(Vec{0, 1, 0, 1});
+      Vec v(N);
+      for (uint32_t col = 0; col < N; ++col)
+        v[col] = c.row[N - 1 - col] % p;
+      rows[1].values.push_back(v);
+    }
+    Columns cols(N);
+    const Dpol *p = solve_one(rows, N, c.unlucky, cols);
+    if (c.unlucky != 0 || p == nullptr)
+      continue;
+    // Row minus pivot: (row[1]) x^2 + (row[2] - 1) x + row[3], monic modulo each prime.
+    ASSERT_EQ(p->n, 3u);
+    for (uint32_t t = 0; t < 3; ++t)
+      EXPECT_EQ(cols.column_of.at(p->monomials[t]), 2u - t);
+    for (uint32_t i = 0; i < primes.size(); ++i) {
+      const uint64_t q = primes[i], lead = c.row[1] % q;
+      ASSERT_NE(lead, 0u);
+      const uint64_t inv = inv_Dom(static_cast<uint32_t>(lead), static_cast<uint32_t>(q));
+      const std::vector<Residue> want = {1, static_cast<Residue>((c.row[2] + q - 1) % q * inv % q),
+                                         static_cast<Residue>(c.row[3] % q * inv % q)};
+      EXPECT_EQ((std::vector<Residue>{p->coeffs[i][0], p->coeffs[i][1], p->coeffs[i][2]}), want)
+          << "prime " << q;
+    }
   }
   unlucky_prime = 0;
 }
