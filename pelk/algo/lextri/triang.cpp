@@ -120,7 +120,7 @@ LexList minimalTriang(LexList T) {
 bool is_triang(LexList T) {
   for (; T; T = T->next) {
     unsigned e;
-    if (!T->poly || !slow_is_power_DRLDRL(A::Degree_(T->poly), e))
+    if (!T->poly || slow_is_power_DRLDRL(A::Degree_(T->poly), e) < 0)
       return false;
   }
   return true;
