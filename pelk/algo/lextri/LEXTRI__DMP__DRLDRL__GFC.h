@@ -36,7 +36,8 @@ struct sState {
 static_assert(sizeof(sState) == 32, "a state record is four words");
 
 // The pool family of the states: new_State, gb_State, kill_State, trier_State, how_much_State, ...
-#define LEXTRI_STATE_DECLARE(how, ret, op, P, params, gen, args) DMP_DECLARE_##how(ret, op##State, params, gen, args)
+#define LEXTRI_STATE_DECLARE(how, ret, op, P, params, gen, args)                                             \
+  DMP_DECLARE_##how(ret, op##State, params, gen, args)
 DMP_POOL_FAMILY(LEXTRI_STATE_DECLARE, , sState)
 inline sState *&root_State = sState::state.root;
 inline sState *&z_State = sState::state.z;

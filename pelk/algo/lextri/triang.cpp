@@ -16,7 +16,8 @@ using M = A::I::M;
 
 const char *const sState::pool_name = "State";
 template struct dmp::Pool<sState>;
-#define LEXTRI_STATE_DEFINE(how, ret, op, P, params, gen, args) DMP_DEFINE_##how(ret, op##State, params, gen, args)
+#define LEXTRI_STATE_DEFINE(how, ret, op, P, params, gen, args)                                              \
+  DMP_DEFINE_##how(ret, op##State, params, gen, args)
 DMP_POOL_FAMILY(LEXTRI_STATE_DEFINE, , sState)
 
 void *sState::operator new(std::size_t) { return new_State(); }
@@ -247,7 +248,8 @@ LexPoly inverse_decomp_step1_DMP__DRLDRL__GFC(LexPoly g, LexList T, LexPoly &spl
       uint32_t c2;
       r = creduire(va, with_b, c2, q);
       A::kill_all_(va);
-      next_u = A::add__dd(A::mult__dd(A::scal_(c2, A::copy_(v)), A::copy_(u_prev)), A::neg__d(A::mult_(q, u)));
+      next_u =
+          A::add__dd(A::mult__dd(A::scal_(c2, A::copy_(v)), A::copy_(u_prev)), A::neg__d(A::mult_(q, u)));
     }
     A::free_List_(with_b);
     u_prev = u;

@@ -110,7 +110,9 @@ TEST_F(LextriOutput, CutPatternsNeedExactlyOneIntegerConversion) {
     EXPECT_EQ(valid_cut_pattern(c.pattern), c.valid);
     std::string full = dir.path() + "/" + c.pattern;
     want_cut = full.data();
-    const std::string log = capture_log([&] { display_component(P::parse_list({"x0", "x1"}), nullptr, nullptr); });
+    const std::string log = capture_log([&] {
+      display_component(P::parse_list({"x0", "x1"}), nullptr, nullptr);
+    });
     if (c.valid) {
       EXPECT_FALSE(read_file(dir.file(c.file)).empty());
     } else {
@@ -123,8 +125,11 @@ TEST_F(LextriOutput, FilesThatCannotBeWrittenAreReported) {
   std::string bad_cut = dir.file("missing/comp%d"), bad_graph = dir.file("missing/graph");
   want_cut = bad_cut.data();
   want_graph = bad_graph.data();
-  const std::string log = capture_log([&] { display_components(components({{"x0", "x1"}}), nullptr, nullptr); });
-  EXPECT_NE(log.find("Cannot create the component file " + dir.file("missing/comp1")), std::string::npos) << log;
+  const std::string log = capture_log([&] {
+    display_components(components({{"x0", "x1"}}), nullptr, nullptr);
+  });
+  EXPECT_NE(log.find("Cannot create the component file " + dir.file("missing/comp1")), std::string::npos)
+      << log;
   EXPECT_NE(log.find("Cannot open the graph file " + bad_graph), std::string::npos) << log;
 }
 

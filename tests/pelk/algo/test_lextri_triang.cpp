@@ -139,8 +139,10 @@ TEST_F(LextriTriang, ZeroDivisorGivesAFactorOfTheSetElement) {
 
 TEST_F(LextriTriang, AddToDoPutsTheCommonPartInFrontOfEachNewComponent) {
   setup(2);
-  LexListList node = A::cons_List_List_(P::parse_list({"x0"}), A::cons_List_List_(P::parse_list({"x1"}), nullptr));
-  LexListList L = A::cons_List_List_(P::parse_list({"x0 - 1"}), A::cons_List_List_(P::parse_list({"x0 - 2"}), nullptr));
+  LexListList node =
+      A::cons_List_List_(P::parse_list({"x0"}), A::cons_List_List_(P::parse_list({"x1"}), nullptr));
+  LexListList L =
+      A::cons_List_List_(P::parse_list({"x0 - 1"}), A::cons_List_List_(P::parse_list({"x0 - 2"}), nullptr));
   add_to_do(node, L, P::parse_list({"x1^2 - 1"}));
   ASSERT_EQ(A::size_List_List_(node), 3u);
   EXPECT_EQ(texts(node->list), texts({"x1^2 - 1", "x0 - 1"}));
