@@ -10,6 +10,7 @@
 
 #include "engine/pelk_entries.h"
 #include "pelk/algo/drivers/SUCRE.h"
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/ordering/mult_matrix.h"
 #include "pelk/algo/ordering/staircase.h"
@@ -181,6 +182,7 @@ void Pelk_urgent_init_VGF(void) {
 }
 void Pelk_urgent_init_GFC(void) {
   start(init_SUCRE__DMP__DRLDRL__GFC);
+  init_LEXTRI__DMP__DRLDRL__GFC();
 }
 
 int Pelk_set_vars_VGF(uint32_t n, uint32_t m) {
