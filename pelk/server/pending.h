@@ -1,4 +1,4 @@
-// STUBS. Services of packages that are not built yet (the protocol dispatcher, the Gröbner drivers),
+// STUBS. Services of packages that are not built yet (the protocol dispatcher),
 // declared here under the names those packages will give them, inside the build's namespace. Each
 // definition in pending.cpp stands in until its owner lands; then the declaration and the definition
 // are removed here, and the unqualified calls in the server sources find the real ones.
@@ -9,9 +9,14 @@
 #include "pelk/runtime/bus.h"
 #include "pelk/server/build.h"
 #if PELK_VGF
+#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
+// Information hook of the Gröbner drivers, called by the SIGUSR2 handler when set.
+#define PELK_SUCRE_HANDLER SUCRE__DMP__BigDexp__VGF_handler
 #else
+#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
+#define PELK_SUCRE_HANDLER SUCRE__DMP__DRLDRL__GFC_handler
 #endif
 
 namespace PELK_SERVER_NS {
@@ -32,18 +37,5 @@ extern List_DMP__DRLDRL__GFC memo_last_Groebner;
 #endif
 // Executes the protocol messages read from channel until MSG_PELK_QUIT.
 void replay_protocol(BUS &channel);
-
-// ---- Gröbner drivers -------------------------------------------------------------------------------
-// Information hook of the drivers, called by the SIGUSR2 handler when set; and the set-up of the
-// variable count and blocks for the drivers and every package below them.
-#if PELK_VGF
-extern void (*SUCRE__DMP__BigDexp__VGF_handler)(void);
-#define PELK_SUCRE_HANDLER SUCRE__DMP__BigDexp__VGF_handler
-void set_SUCRE__DMP__BigDexp__VGF(unsigned n, unsigned m, unsigned k);
-#else
-extern void (*SUCRE__DMP__DRLDRL__GFC_handler)(void);
-#define PELK_SUCRE_HANDLER SUCRE__DMP__DRLDRL__GFC_handler
-void set_SUCRE__DMP__DRLDRL__GFC(unsigned n, unsigned m, unsigned k);
-#endif
 
 } // namespace PELK_SERVER_NS
