@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pelk/runtime/admin.h"
 #include "pelk/runtime/files.h"
@@ -27,6 +28,7 @@
 #include "pelk/server/signals.h"
 #if PELK_VGF
 #include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
+#include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/fglm/classic.h"
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
@@ -72,6 +74,14 @@ float t_start = 0;
 
 // A step of the system that this server does not carry.
 [[noreturn]] void not_built(const char *what) { Fatal("%s is not built in this server\n", what); }
+
+Poly_api::Coef coefficient_one() {
+#if PELK_VGF
+  return dmp::CoefVGF::one();
+#else
+  return dmp::CoefGFC::one();
+#endif
+}
 
 unsigned nvars() { return PELK_MONO(internal_nb_var_); }
 
@@ -275,6 +285,74 @@ void basis_reports(List *g) {
   end_of_run();
 }
 
+// The file of the 'f' action: a fixed name in a shared directory, so it is opened without following
+// a link, created private, and kept only when it is a regular file of this user; it is emptied once
+// it passed those checks, never before.
+FILE *open_private_output(const char *path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    Fatal("Can't open %s !\n", path);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || ftruncate(fd, 0) != 0) {
+    close(fd);
+    Fatal("Can't open %s !\n", path);
+  }
+  FILE *f = fdopen(fd, "w");
+  if (f == nullptr)
+    Fatal("Can't open %s !\n", path);
+  return f;
+}
+
+// Normal forms of the next list modulo L, each built from the previous one when the previous leading
+// monomial divides the current one (the technique of the change of ordering).
+[[noreturn]] void fglm_normal_forms(List *l, String_or_File &src) {
+  for (List *c = l; c != nullptr; c = c->next)
+    c->poly = PELK_DMP(hMonic_)(c->poly);
+  Output("Lit dans le fichier texte une liste de  polynomes\n");
+  List *m = PELK_DMP(parse_List_)(src);
+  Output("Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n");
+  const float t0 = delay();
+  std::vector<uint64_t> previous(1024), quotient(1024);
+  bool have_previous = false;
+  Poly *previous_nf = nullptr;
+  List *result = nullptr;
+  for (List *c = m; c != nullptr; c = c->next) {
+    Poly *q = c->poly;
+    if (q == nullptr)
+      continue;
+    const uint64_t *lead = dmp::mono(q);
+    Poly *p = q;
+    if (have_previous && PELK_MONO(is_sub_)(lead, previous.data())) {
+      if (previous_nf != nullptr) {
+        PELK_MONO(sub_)(lead, previous.data(), quotient.data());
+        p = PELK_DMP(copy_dec_)(coefficient_one(), quotient.data(), previous_nf);
+      }
+    } else {
+      Outputc('|');
+    }
+    PELK_MONO(copy_)(previous.data(), lead);
+    have_previous = true;
+    Poly_api::Coef mult = coefficient_one();
+    Poly *nf = PK_CAT(PELK_DMP(normalForm_NORMAL__), _d)(p, l, mult);
+    if (nf != nullptr) {
+      List *cell = PELK_DMP(new_List_)();
+      cell->poly = nf;
+      cell->next = result;
+      result = cell;
+      Outputc('+');
+    } else {
+      Outputc('*');
+    }
+    previous_nf = nf;
+  }
+  Output("Time %2f sec\n", delay() - t0);
+  Output("Affichage fortran dans fichier %s de Liste Reduction\n", "/tmp/output");
+  FILE *out = open_private_output("/tmp/output");
+  Fortran_Print(out) << result << "\n";
+  std::fclose(out);
+  end_of_run();
+}
+
 // Overrides of the letter 'b' by the command-line flags, first match wins.
 int override_type(int type) {
   if (type != 'b')
@@ -309,7 +387,7 @@ int override_type(int type) {
   return 'b';
 }
 
-[[noreturn]] void run_type(int type, List *l) {
+[[noreturn]] void run_type(int type, List *l, String_or_File &src) {
   type = override_type(type);
   if (want_homog)
     l = homog_d(l, nvars() - 1);
@@ -331,6 +409,8 @@ int override_type(int type) {
     change_action(l);
   case 'd':
     display_action(l);
+  case 'f':
+    fglm_normal_forms(l, src);
 #if PELK_VGF
   case 'D':
   case 'G':
@@ -350,7 +430,7 @@ int override_type(int type) {
   default:
     break;
   }
-  if (type < 'C' || type > 's' || std::strchr("CILMRSUVWZf", type) == nullptr
+  if (type < 'C' || type > 's' || std::strchr("CILMRSUVWZ", type) == nullptr
 #if !PELK_VGF
       && std::strchr("DGPl", type) == nullptr
 #endif
@@ -382,7 +462,7 @@ int override_type(int type) {
     l = PELK_DMP(append_List_)(l, PELK_DMP(parse_List_)(more));
   }
   t_start = delay();
-  run_type(type, l);
+  run_type(type, l, src);
 }
 
 [[noreturn]] void demonstration(int n) {

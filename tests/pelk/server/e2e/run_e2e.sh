@@ -60,7 +60,15 @@ case_ save_channel '$S_GFC -quiet -no-hilbert -read help_example.txt -save saved
 # The cyclic-5 pipeline: the degree basis, read back as the input of the change of ordering.
 case_ cyclic5_pipeline '$S_VGF -pipe2 -read cyclic5.txt >c5.drl && grep -v "^#modulo" c5.drl >c5.in &&
   $S_VGF -fglm -pipe2 -read c5.in'
+# Normal forms of a second list, each from the previous one when its leading monomial allows. The
+# result file has a fixed name in /tmp: it is written private, and a link in its place is refused
+# without touching what the link points to.
+case_ fglm_map 'rm -f /tmp/output && $S_GFC -read fglm_map.txt && ls -l /tmp/output | cut -c1-10 && cat /tmp/output &&
+  rm -f /tmp/output'
+case_ fglm_map_link 'rm -f /tmp/output && echo kept >target && ln -s "$PWD/target" /tmp/output &&
+  $S_VGF -read fglm_map.txt; s=$?; rm -f /tmp/output; cat target; exit $s'
 # Wrong use ends with the usage message and status 3.
 case_ usage '$S_GFC one two three'
+case_ missing_input '$S_VGF -read absent.txt'
 
 exit $failed
