@@ -24,7 +24,7 @@
 #include "pelk/server/hilbert.h"
 #include "pelk/server/lexer.h"
 #include "pelk/server/parser.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 #include "pelk/server/signals.h"
 #if PELK_VGF
 #include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
@@ -430,11 +430,13 @@ int override_type(int type) {
   default:
     break;
   }
-  if (type < 'C' || type > 's' || std::strchr("CILMRSUVWZ", type) == nullptr
-#if !PELK_VGF
-      && std::strchr("DGPl", type) == nullptr
+  // Letters with an action that this server does not carry.
+#if PELK_VGF
+  const char *unbuilt = "CILMRSUVWZ";
+#else
+  const char *unbuilt = "CDGILMPRSUVWZl";
 #endif
-  ) {
+  if (type < 'C' || type > 's' || std::strchr(unbuilt, type) == nullptr) {
     Output("Unknown type %c of file!\n", type);
     end_of_run();
   }
@@ -443,9 +445,97 @@ int override_type(int type) {
 
 // ---- modes -------------------------------------------------------------------------------------------
 
+// The protocol loop: messages until MSG_PELK_QUIT (or the end of the channel, which reads as one).
+void protocol_loop(BUS &channel) { replay_protocol(channel); }
+
+[[noreturn]] void protocol_text_mode() {
+  RBUS channel(file_name + 1);
+  protocol_loop(channel);
+  String_or_File nothing;
+  t_start = delay();
+  run_type('b', memo_last_Groebner, nothing);
+}
+
+// What follows a basis computed from a protocol file, by build.
+[[noreturn]] void after_protocol_basis(List *g) {
+#if PELK_VGF
+  if (!want_compute_change)
+    end_of_run();
+  if (PELK_DIM < 0) {
+    Warning(" not a zero dimensinal system\n");
+    end_of_run();
+  }
+  if (want_fglm_matrix)
+    not_built("The multiplication matrices");
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
+  want_to_save = 1;
+  const float t0 = delay();
+  // The change of ordering of this path gives the basis back unchanged.
+  Warning("FGLM pas fait !\n");
+  if (want_output)
+    print_list(nullptr, g);
+  else if (bin_save_file != nullptr)
+    PELK_DMP(out_protocol_List_)(*bin_save_file, g, 0);
+  const float t1 = delay();
+  if (want_output)
+    on_chosen_printer("\n");
+  if (!want_quiet)
+    Output("                Serveur: %.2f sec\n", t1 - t0);
+#else
+  (void)g;
+  if (PELK_DIM >= 0)
+    not_built("The triangular decomposition");
+#endif
+  end_of_run();
+}
+
+[[noreturn]] void protocol_file_mode() {
+  RBUS channel(file_name);
+  protocol_loop(channel);
+  Messages code = MSG_PELK_QUIT;
+  channel >> code;
+  if (code == MSG_PELK_CHANGE || code == MSG_PELK_LEXTRI)
+    after_protocol_basis(memo_last_Groebner);
+  List *l = PELK_DMP(read_List_)(channel);
+  l = PELK_DMP(trier_List_)(l, PELK_DMP(comp_List_));
+  print_list("Input: ", l);
+  const float t0 = delay();
+  List *g = want_pretend_gbasis ? l : PELK_GROEBNER(l, 0, 0, Assistant);
+  const float t1 = delay();
+  want_to_save = 1;
+  const float remembered = aux_cpu;
+  aux_cpu = 0;
+  print_list("Output: ", g);
+  if (!want_quiet) {
+    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
+           (t1 - t0) + remembered);
+    basis_reports(g);
+    if (want_statistics)
+      not_built("Statistics");
+  }
+  after_protocol_basis(g);
+}
+
+// The replay reads the standard input, on purpose and through a channel of its own.
+[[noreturn]] void protocol_replay_mode() {
+  BUS channel(STDIN_FILENO);
+  protocol_loop(channel);
+  Messages code = MSG_PELK_QUIT;
+  channel >> code;
+  end_of_run();
+}
+
+[[noreturn]] void socket_mode(const char *host, const char *port) {
+  std::signal(SIGTSTP, SIG_IGN);
+  BUS channel(std::atoi(port), host);
+  protocol_loop(channel);
+  channel.kill();
+  end_of_run();
+}
+
 [[noreturn]] void text_file_mode() {
   if (file_name[0] == '@')
-    not_built("Reading protocol files");
+    protocol_text_mode();
   FILE *in = ouvrir(file_name, "r");
   if (in == nullptr)
     Fatal("Can't open %s !\n", file_name);
@@ -545,12 +635,14 @@ void PK(Pelk_main)(int argc, char **argv) {
   Dravo.stream = log_output;
   if (want_read_file)
     text_file_mode();
-  if (want_file_sample || want_test)
-    not_built("Reading protocol files");
+  if (want_file_sample)
+    protocol_file_mode();
+  if (want_test)
+    protocol_replay_mode();
   if (argc == 2)
     demonstration(std::atoi(argv[1]));
   if (argc == 3)
-    not_built("The socket connection");
+    socket_mode(argv[1], argv[2]);
   if (argc == 1) {
 #if PELK_VGF
     test_VGF();

@@ -6,7 +6,7 @@
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 #include "pelk/server/signals.h"
 
 namespace {
