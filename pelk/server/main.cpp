@@ -247,7 +247,7 @@ void basis_reports(List *g) {
   Output("\nSauve en binaire dans output\n");
   WBUS channel("output");
   PELK_DMP(out_protocol_List_)(channel, l, 0);
-  channel << int(MSG_PELK_QUIT);
+  channel << MSG_PELK_QUIT;
   channel.kill();
   end_of_run();
 }

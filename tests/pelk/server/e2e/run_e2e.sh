@@ -70,5 +70,9 @@ case_ fglm_map_link 'rm -f /tmp/output && echo kept >target && ln -s "$PWD/targe
 # Wrong use ends with the usage message and status 3.
 case_ usage '$S_GFC one two three'
 case_ missing_input '$S_VGF -read absent.txt'
+# Protocol sources: a missing file is reported, never replaced by the standard input; -test replays
+# the standard input, here empty, which ends as a QUIT does.
+case_ missing_protocol_file 'echo unread | $S_GFC -read @absent'
+case_ replay_empty_input '$S_VGF -test </dev/null'
 
 exit $failed
