@@ -182,7 +182,7 @@ void hilbert_report(List *g) {
   PK(kill_all_Hilb_Poly)(s2);
 }
 
-// "Nb sol" line and the reports that follow a basis computed by a mode of the main.
+// The Hilbert report that follows a basis computed by a mode of the main.
 void basis_reports(List *g) {
   if (want_hilbert && g != nullptr)
     hilbert_report(g);
@@ -506,13 +506,12 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
   const float remembered = aux_cpu;
   aux_cpu = 0;
   print_list("Output: ", g);
-  if (!want_quiet) {
+  if (!want_quiet)
     Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
            (t1 - t0) + remembered);
-    basis_reports(g);
-    if (want_statistics)
-      not_built("Statistics");
-  }
+  basis_reports(g);
+  if (want_statistics)
+    not_built("Statistics");
   after_protocol_basis(g);
 }
 
