@@ -67,6 +67,8 @@ case_ fglm_map 'rm -f /tmp/output && $S_GFC -read fglm_map.txt && ls -l /tmp/out
   rm -f /tmp/output'
 case_ fglm_map_link 'rm -f /tmp/output && echo kept >target && ln -s "$PWD/target" /tmp/output &&
   $S_VGF -read fglm_map.txt; s=$?; rm -f /tmp/output; cat target; exit $s'
+# Without arguments: the self test.
+case_ self_test_gfc '$S_GFC'
 # Wrong use ends with the usage message and status 3.
 case_ usage '$S_GFC one two three'
 case_ missing_input '$S_VGF -read absent.txt'
