@@ -5,7 +5,7 @@
 #pragma once
 
 #include "pelk/server/build.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {
 

@@ -13,7 +13,7 @@
 #include "pelk/runtime/GFC_io.h"
 #endif
 #include "pelk/server/parser.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {
 

@@ -8,7 +8,7 @@
 
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {
 

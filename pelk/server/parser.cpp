@@ -12,7 +12,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/flags.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {
 

@@ -9,7 +9,7 @@
 #include "pelk/runtime/date.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {
 

@@ -6,7 +6,7 @@
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
-#include "pelk/server/pending.h"
+#include "pelk/server/dispatcher.h"
 #include "pelk/server/signals.h"
 
 namespace {
@@ -118,7 +118,7 @@ TEST(SERVER_SUITE(Signals), InformationRequest) {
   for (const InfoCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {
       want_quiet = c.quiet;
-      // Without a hook: no drivers' information routine in place.
+      // The drivers install an information hook of their own; each case chooses its hook.
       PELK_SUCRE_HANDLER = c.hook ? algorithm_hook : nullptr;
       srv::install_signal_handlers();
       raise(SIGUSR2);

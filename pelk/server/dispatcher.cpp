@@ -1,0 +1,806 @@
+// The binary protocol dispatcher, one source for both server builds. Every length or count a message
+// carries is checked against the tables it indexes before it is used; a bad one is fatal.
+#include "pelk/server/dispatcher.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pelk/algo/normal/NORMAL.h"
+#include "pelk/runtime/allocator.h"
+#include "pelk/runtime/files.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/monomial_common.h"
+#include "pelk/runtime/options.h"
+#include "pelk/runtime/printers.h"
+#include "pelk/runtime/string_or_file.h"
+#include "pelk/runtime/timers.h"
+#include "pelk/server/hilbert.h"
+#include "pelk/server/parser.h"
+#if PELK_VGF
+#include "pelk/algo/fglm/classic.h"
+#include "pelk/algo/ordering/staircase.h"
+#include "pelk/runtime/VGF.h"
+#else
+#include "pelk/runtime/GFC.h"
+#endif
+
+namespace PELK_SERVER_NS {
+
+// The Hilbert code's verbosity, one per build.
+extern int verboselevel;
+
+using L = Dispatch_list;
+using LL = Dispatch_list_list;
+using T = Poly;
+using A = Poly_api;
+
+L *memo_last_Groebner = nullptr;
+LL *memo_last_triang_sets = nullptr;
+#if PELK_VGF
+sList_DMP__BigLexp__VGF *memo_lex_Groebner = nullptr;
+#endif
+BUS *Assistant = nullptr;
+
+void kill_bus(BUS *channel) {
+  if (channel != nullptr)
+    channel->kill();
+}
+
+const char *record_comment(int ch) {
+  constexpr int capacity = 10000;
+  static char *text = nullptr;
+  static int position = 0;
+  if (ch == -1)
+    return text != nullptr ? text : "";
+  if (text == nullptr) {
+    text = static_cast<char *>(PK(Pelk_malloc)(capacity + 1));
+    if (text == nullptr)
+      Fatal("Not enough memory for record_comment\n");
+    text[0] = '\0';
+  }
+  if (position >= capacity)
+    Fatal("Cas pas fait dans record_comment\n");
+  text[position++] = static_cast<char>(ch);
+  text[position] = '\0';
+  return text;
+}
+
+namespace {
+
+// ---- the build's algorithms ------------------------------------------------------------------------
+
+#if PELK_VGF
+using Coef = VGF;
+inline unsigned extra_leading() { return extra_nb_vars_BigDexp; }
+inline unsigned extra_trailing() { return extra_nb_end_vars_BigDexp; }
+inline unsigned variable_count() { return Nombre_variables_BigDexp(); }
+inline char **variable_names() { return Liste_variables_BigDexp; }
+inline void set_drivers(unsigned n, unsigned m) { set_SUCRE__DMP__BigDexp__VGF(n, m, 0); }
+inline L *reduced_basis(L *l, int f1, int f2) { return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, f1, f2, Assistant); }
+inline L *nonreduced_basis(L *l, int f1, int f2) {
+  return NRGroebner_SUCRE__DMP__BigDexp__VGF_d(l, f1, f2, Assistant);
+}
+inline T *normal_form(T *p, L *B, Coef &u) { return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
+inline T *fast_normal_form(T *p, L *B) {
+  Coef u{}, u2{};
+  return fastnormalForm__BigDexp__VGF_d(p, B, u, u2);
+}
+#else
+using Coef = uint32_t;
+inline unsigned extra_leading() { return extra_nb_vars_DRLDRL; }
+inline unsigned extra_trailing() { return extra_nb_end_vars_DRLDRL; }
+inline unsigned variable_count() { return Nombre_variables_DRLDRL(); }
+inline char **variable_names() { return Liste_variables_DRLDRL; }
+inline void set_drivers(unsigned n, unsigned m) { set_SUCRE__DMP__DRLDRL__GFC(n, m, 0); }
+inline L *reduced_basis(L *l, int f1, int f2) { return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, f1, f2, Assistant); }
+inline L *nonreduced_basis(L *l, int f1, int f2) {
+  return NRGroebner_SUCRE__DMP__DRLDRL__GFC_d(l, f1, f2, Assistant);
+}
+inline T *normal_form(T *p, L *B, Coef &u) { return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, B, u); }
+inline T *fast_normal_form(T *p, L *B) {
+  Coef u{}, u2{};
+  return fastnormalForm__DRLDRL__GFC_d(p, B, u, u2);
+}
+#endif
+
+// ---- dispatcher state --------------------------------------------------------------------------------
+
+L *memo_last_reduc_Groebner = nullptr;
+L *memo_list_reduc = nullptr;
+float memo_last_time_Groebner = 0;
+T *last_pol = nullptr;
+L *last_lpol = nullptr;
+Coef last_pol_coef{};
+String_or_File file_to_parse;
+
+// Longest string item that is not a file name or a host.
+constexpr unsigned max_text_item = 1u << 20;
+constexpr unsigned max_path_item = PATH_MAX;
+
+int &dimension() { return PK(dim_of_basis); }
+
+// ---- argument readers --------------------------------------------------------------------------------
+
+Messages word(BUS &bus) {
+  Messages w;
+  bus >> w;
+  return w;
+}
+
+int integer(BUS &bus) {
+  int v;
+  bus >> v;
+  return v;
+}
+
+// A list whose opening word the dispatcher reads itself.
+L *list(BUS &bus) {
+  word(bus);
+  return A::read_List_(bus);
+}
+
+T *polynomial(BUS &bus) { return A::read_(bus, word(bus)); }
+
+// A file name or host (freed by the caller).
+char *path_item(BUS &bus) { return bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item); }
+
+// ---- reply helpers ---------------------------------------------------------------------------------
+
+float elapsed_with_aux(float start) {
+  const float t = delay() - start + aux_cpu;
+  aux_cpu = 0;
+  return t;
+}
+
+L *monic(L *l) {
+  for (L *c = l; c != nullptr; c = c->next)
+    c->poly = A::hMonic_(c->poly);
+  return l;
+}
+
+void homogenise_when_asked(L *&l) {
+  if (want_homog_before_compute)
+    l = homog_d(l, variable_count() - 1);
+}
+
+// The Gröbner computation of a protocol mode; the result becomes the current basis.
+void compute_basis(L *l, int mode) {
+  const bool reduced = mode < 128;
+  if (!reduced)
+    mode -= 128;
+  const int f1 = mode == 2, f2 = mode == 1;
+  memo_last_Groebner = reduced ? reduced_basis(l, f1, f2) : nonreduced_basis(l, f1, f2);
+}
+
+// The Lib printer on the standard output (port < 1) or on a new socket channel left open.
+void choose_lib(BUS &bus) {
+  char *host = path_item(bus);
+  const int port = integer(bus);
+  if (port < 1)
+    Lib.stream = stdout;
+  else
+    Lib.stream = (new BUS(port, host))->wsocket_file();
+  std::free(host);
+}
+
+// A file the dispatcher writes: never through a link, only a regular file of this user, mode 0600
+// when created. -1 after a report when the file is refused or cannot be opened.
+int open_output(const char *path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    Erreur("Cannot open %s for writing: %s\n", path, std::strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    Erreur("Refused to write %s: not a regular file owned by this user\n", path);
+    close(fd);
+    return -1;
+  }
+  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+    Erreur("Cannot open %s for writing: %s\n", path, std::strerror(errno));
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The list in protocol form into the file at path.
+void save_binary(const char *path, L *l, Boolean homog) {
+  const int fd = open_output(path);
+  if (fd < 0)
+    return;
+  BUS file(fd);
+  A::out_protocol_List_(file, l, homog);
+  file.kill();
+}
+
+// The list by the Fortran printer into the file at path, then a newline.
+template <class List> void save_text(const char *path, List *l) {
+  const int fd = open_output(path);
+  if (fd < 0)
+    return;
+  FILE *stream = fdopen(fd, "w");
+  if (stream == nullptr) {
+    close(fd);
+    return;
+  }
+  Fortran_Print out(stream);
+  out << l;
+  std::fputs("\n", stream);
+  std::fclose(stream);
+}
+
+// A text-file message: the path item, the verbose line with the path, the save.
+template <class List> void save_text_message(BUS &bus, const char *verbose_line, List *l) {
+  char *path = path_item(bus);
+  if (want_verbose_remote)
+    Output(verbose_line, path);
+  save_text(path, l);
+  std::free(path);
+}
+
+void verbose(const char *text) {
+  if (want_verbose_remote)
+    Output("%s", text);
+}
+
+void unavailable(const char *what) { Output("%s is not available in this server\n", what); }
+
+void close_text_source() {
+  if (file_to_parse.kind == 0 && file_to_parse.stream != nullptr)
+    close_ouvrir(file_to_parse.stream);
+  else if (file_to_parse.kind == 1)
+    std::free(const_cast<char *>(file_to_parse.start));
+  file_to_parse = String_or_File();
+}
+
+// Reduces p by the reduction list; a non-zero result is kept on memo_list_reduc.
+T *reduce_and_keep(T *p, Coef &u) {
+  T *r = normal_form(p, memo_last_reduc_Groebner, u);
+  if (r != nullptr)
+    memo_list_reduc = A::cons_List_(A::copy_(r), memo_list_reduc);
+  return r;
+}
+
+// Writes the Hilbert reply or report of the current basis; returns dimension and degree.
+void hilbert(int &dim, int &deg, BUS *reply) {
+  univarpoly *reduced = nullptr;
+  dim = 0;
+  deg = 0;
+  univarpoly *numerator = PK(compute_Hilbert)(memo_last_Groebner, reduced, dim, deg);
+  if (reply != nullptr)
+    PK(out_Hilb_Poly)(*reply, reduced, dim, deg);
+  PK(kill_all_Hilb_Poly)(numerator);
+  PK(kill_all_Hilb_Poly)(reduced);
+}
+
+void install_text_source(char *text, bool read_header) {
+  file_to_parse = String_or_File(text);
+  if (read_header)
+    init_file_parse(file_to_parse);
+}
+
+// ---- the remote-control family -------------------------------------------------------------------------
+
+// Returns false for a code that is not in the family.
+bool remote(BUS &bus, Messages m) {
+  float start = delay();
+  switch (m) {
+  case MSG_PELK_RMT_GROEBNER: {
+    const int mode = integer(bus);
+    if (want_verbose_remote)
+      Output("Calcul de la base de groebner debug=%d\n", mode);
+    L *l = list(bus);
+    homogenise_when_asked(l);
+    start = delay();
+    compute_basis(l, mode);
+    memo_last_time_Groebner = elapsed_with_aux(start);
+    return true;
+  }
+  case MSG_PELK_RMT_NORMAL_FORM: {
+    T *p = polynomial(bus);
+    const int d0 = totalDegree(p);
+    verbose("Forme normale d'un polynome par Liste Reduction\n");
+    start = delay();
+    Coef u{};
+    T *r = reduce_and_keep(p, u);
+    const int d1 = totalDegree(r);
+    Output(r != nullptr ? "<>" : "=");
+    Output(" 0 (deg %u -> deg %u)\n", d0, d1);
+    Output("Time %2f sec\n", delay() - start);
+    A::kill_all_(r);
+    return true;
+  }
+  case MSG_PELK_RMT_QUIT:
+    verbose("exit du programme !\n");
+    std::exit(0);
+  case MSG_PELK_RMT_RECOMPUTE: {
+    if (want_verbose_remote)
+      Output("Ajoute a la base de groebner courrante la Liste Reduction %s et recalcule une base de Groebner\n",
+             want_homog_before_compute ? "homogene" : "");
+    const int mode = integer(bus);
+    Output("Add %u polynoms\n", A::size_List_(memo_list_reduc));
+    homogenise_when_asked(memo_list_reduc);
+    L *all = A::append_List_(memo_last_Groebner, memo_list_reduc);
+    memo_list_reduc = nullptr;
+    start = delay();
+    compute_basis(all, mode);
+    const float t = elapsed_with_aux(start);
+    Output("Time %.2f sec, dim = %d\n", t, dimension());
+    return true;
+  }
+  case MSG_PELK_RMT_SAVE:
+  case MSG_PELK_RMT_SAVE_HOMOG: {
+    const bool homog = m == MSG_PELK_RMT_SAVE_HOMOG;
+    if (!homog)
+      verbose("Sauver la dernier base de Groebner dans un fichier binaire\n");
+    char *path = path_item(bus);
+    if (homog && want_verbose_remote)
+      Output("Sauver dans fichier binaire %s la base de Groebner (mode homog)\n", path);
+    save_binary(path, memo_last_Groebner, homog);
+    std::free(path);
+    return true;
+  }
+  case MSG_PELK_RMT_HILBERT: {
+    verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
+    verboselevel = integer(bus);
+    start = delay();
+    int dim, deg;
+    hilbert(dim, deg, nullptr);
+    Output("Hilbert time %.2f sec dim= %d deg= %d \n", delay() - start, dim, deg);
+    return true;
+  }
+  case MSG_PELK_RMT_DEHOMOG:
+    verbose("Desomogeneise la derniere base de groebner\n");
+    memo_last_Groebner = de_homog_d(memo_last_Groebner, variable_count() - 1);
+    return true;
+  case MSG_PELK_RMT_HOMOG:
+    verbose("Flag a homogeneiser <- TRUE\n");
+    want_homog_before_compute = 1;
+    return true;
+  case MSG_PELK_RMT_LOAD: {
+    verbose("parse le fichier: ");
+    char *path = path_item(bus);
+    RBUS file(path);
+    Output("Load %s file\n", path);
+    std::free(path);
+    replay_protocol(file);
+    file.kill();
+    return true;
+  }
+  case MSG_PELK_RMT_PRETEND_GBASIS:
+    verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de Groebner\n");
+    memo_last_Groebner = monic(list(bus));
+    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+    return true;
+  case MSG_PELK_RMT_LOAD_GBASIS: {
+    char *path = path_item(bus);
+    RBUS file(path);
+    Output("Load gbasis from %s file\n", path);
+    std::free(path);
+    L *l = list(file);
+    Output("%u polynomes in memory\n", A::size_List_(l));
+    memo_last_Groebner = monic(l);
+    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+    Output("Dim of basis = %d\n", dimension());
+    file.kill();
+    return true;
+  }
+  case MSG_PELK_RMT_USE_AS_REDUC:
+    verbose("Liste Reduction <- Derniere base de groebner\n");
+    memo_last_reduc_Groebner = memo_last_Groebner;
+    return true;
+  case MSG_PELK_RMT_REVERSE_REDUC:
+    verbose("Liste Reduction <- reverse(Liste reduction)\n");
+    memo_last_reduc_Groebner = A::reverse_List_(memo_last_reduc_Groebner);
+    return true;
+  case MSG_PELK_RMT_OPEN_FILE: {
+    verbose("Le fichier texte suivant est prepare pour la lecture (lecture des variables)\n");
+    char *path = path_item(bus);
+    FILE *in = ouvrir(path, "r");
+    file_to_parse = String_or_File(in);
+    Output("Open %s as a parse file\n", path);
+    std::free(path);
+    if (in != nullptr)
+      init_file_parse(file_to_parse);
+    return true;
+  }
+  case MSG_PELK_RMT_READ_POLY_FROM_FILE:
+    verbose("Lit dans le fichier texte un polynome\n");
+    last_pol = PELK_DMP(parse_)(file_to_parse);
+    return true;
+  case MSG_PELK_RMT_READ_LIST_POLY_FROM_FILE:
+    verbose("Lit dans le fichier texte une liste de  polynomes\n");
+    last_lpol = PELK_DMP(parse_List_)(file_to_parse);
+    if (want_verbose_remote)
+      Output("%d polynomes dans la liste\n", A::size_List_(last_lpol));
+    return true;
+  case MSG_PELK_RMT_CLOSE_FILE:
+    verbose("Fermeture du fichier de lecture\n");
+    close_text_source();
+    return true;
+  case MSG_PELK_RMT_NORMAL_FORM_LAST:
+    verbose("Forme normale du dernier polynome par Liste Reduction\n");
+    last_pol = reduce_and_keep(last_pol, last_pol_coef);
+    memo_last_time_Groebner = delay() - start;
+    return true;
+  case MSG_PELK_RMT_PRETEND_GBASIS_LAST:
+    verbose("La derniere liste de polynomes est transformee en base de Groebner sans verification\n");
+    last_lpol = monic(A::trier_List_(last_lpol, A::comp_List_));
+    memo_last_Groebner = last_lpol;
+    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+    memo_last_time_Groebner = delay() - start;
+    return true;
+  case MSG_PELK_RMT_SEE_LAST:
+    verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
+    Fortran << "last pol " << last_pol << "\n" << "last lpol " << last_lpol << "\n";
+    return true;
+  case MSG_PELK_RMT_COMPUTE_GBASIS_LAST:
+    verbose("Calcule la base de Groebner de la derniere liste de polynomes\n");
+    homogenise_when_asked(last_lpol);
+    start = delay();
+    compute_basis(last_lpol, 0);
+    last_lpol = memo_last_Groebner;
+    memo_last_time_Groebner = elapsed_with_aux(start);
+    return true;
+  case MSG_PELK_RMT_SAVE_TXT_REDUC:
+    save_text_message(bus, "Affichage fortran dans fichier %s de Liste Reduction\n", memo_list_reduc);
+    return true;
+  case MSG_PELK_RMT_MAP_NORMAL_FORM_LAST: {
+    verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
+    for (L *c = last_lpol; c != nullptr; c = c->next) {
+      Coef u{};
+      T *r = reduce_and_keep(c->poly, u);
+      c->poly = nullptr;
+      Output(r != nullptr ? "+" : "*");
+      A::kill_all_(r);
+    }
+    Output("Time %2f sec\n", delay() - start);
+    last_lpol = nullptr;
+    return true;
+  }
+  case MSG_PELK_RMT_SAVE_TXT_GBASIS:
+    save_text_message(bus, "Affichage fortran dans fichier %s de la derniere base de Groebner\n",
+                      memo_last_Groebner);
+    return true;
+  case MSG_PELK_RMT_SORT_LAST:
+    verbose("Trier la derniere liste de polynomes\n");
+    last_lpol = A::trier_List_(last_lpol, A::comp_List_);
+    return true;
+  case MSG_PELK_RMT_VERBOSE:
+    if (want_verbose_remote)
+      Output("verbose est maintenant off\n");
+    else
+      Output("verbose est maintenant on\n");
+    want_verbose_remote = !want_verbose_remote;
+    return true;
+#if PELK_VGF
+  case MSG_PELK_RMT_SAVE_TXT_LEX:
+    save_text_message(bus, "Affichage fortran dans fichier %s de la derniere base lex (FGLM)\n",
+                      memo_lex_Groebner);
+    return true;
+  case MSG_PELK_RMT_CHANGE:
+    verbose("Algorithme FGLM a partir de la derniere base !\n");
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(variable_count(), 0, 0);
+    start = delay();
+    memo_lex_Groebner = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner);
+    Output("Time %.2f sec\n", delay() - start);
+    return true;
+  case MSG_PELK_RMT_SEND_GLBASIS:
+    out_List_DMP__BigLexp__VGF(bus, memo_lex_Groebner);
+    bus << memo_last_time_Groebner << dimension();
+    bus.flush();
+    return true;
+#else
+  case MSG_PELK_RMT_LEXTRI:
+    unavailable("The lextriangular decomposition");
+    return true;
+  case MSG_PELK_RMT_SAVE_TXT_LEXTRI:
+    save_text_message(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
+                      memo_last_triang_sets);
+    return true;
+  case MSG_PELK_RMT_SEND_TRIANG:
+    A::out_List_List_(bus, memo_last_triang_sets);
+    bus << memo_last_time_Groebner;
+    bus.flush();
+    return true;
+#endif
+  case MSG_PELK_RMT_SEND_GBASIS:
+    A::out_List_(bus, memo_last_Groebner);
+    bus << memo_last_time_Groebner << dimension();
+    bus.flush();
+    return true;
+  case MSG_PELK_RMT_OPEN_FILE_STRING:
+  case MSG_PELK_RMT_REOPEN_FILE_STRING: {
+    const bool fresh = m == MSG_PELK_RMT_OPEN_FILE_STRING;
+    char *text = bus.parse_Atome(MSG_PELK_UNKNOWN, max_text_item);
+    if (want_verbose_remote)
+      Output(fresh ? "Ouverture d'une string en lecture de longueur(%u)\n"
+                   : "Reouverture d'une string en lecture de longueur(%u)\n",
+             static_cast<unsigned>(std::strlen(text)));
+    // The string is the source's own copy: it is freed when the source is closed.
+    install_text_source(text, fresh);
+    return true;
+  }
+  case MSG_PELK_RMT_SEND_LAST_POL:
+    A::out_(bus, last_pol);
+    bus << memo_last_time_Groebner;
+    bus.flush();
+    A::kill_all_(last_pol);
+    last_pol = nullptr;
+    return true;
+  case MSG_PELK_RMT_SEND_DIMENSION:
+    bus << dimension();
+    bus.flush();
+    return true;
+  case MSG_PELK_RMT_SEND_VARIABLES: {
+    const unsigned k = current_id_vars[0];
+    bus << static_cast<Messages>(k);
+    for (unsigned i = 0; i < k; ++i)
+      bus.out_Atome(variable_names()[i], 0);
+    bus.flush();
+    return true;
+  }
+  case MSG_PELK_RMT_SEND_LAST_LPOL:
+    A::out_List_(bus, last_lpol);
+    bus.flush();
+    return true;
+  case MSG_PELK_RMT_LIST_VARIABLES: {
+    const unsigned total = variable_count(), extras = extra_leading() + extra_trailing();
+    const unsigned n = total > extras ? total - extras : 0;
+    if (current_id_vars[0] + n + current_memo_lvar > block_capacity)
+      Fatal("Too many variable names: %u more in a table of %u\n", n + current_memo_lvar, block_capacity);
+    for (unsigned i = 0; i < n; ++i)
+      add_variable(bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item), 0);
+    for (unsigned i = 0; i < current_memo_lvar; ++i)
+      add_variable(memo_lvar[i], 0);
+    return true;
+  }
+  default:
+    return false;
+  }
+}
+
+// ---- the computing messages ----------------------------------------------------------------------------
+
+void unknown(Messages m) {
+  Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
+}
+
+void execute(BUS &bus, Messages m) {
+  if (m < 3 || m > 191) {
+    unknown(m);
+    return;
+  }
+  float start = delay();
+  switch (m) {
+  case MSG_PELK_QUIT:
+  case MSG_PELK_GDMP:
+  case MSG_PELK_LAST_GDMP:
+  case MSG_PELK_INDEX:
+  case MSG_PELK_COMPUTE_SYZ:
+  case MSG_PELK_BASE:
+  case MSG_PELK_SET_INT:
+  case MSG_PELK_NEED_SORT:
+  case MSG_PELK_RMT_MAP_FGLM_NORMAL_FORM_LAST:
+    return;
+  case MSG_PELK_Begin:
+    memo_last_Groebner = A::read_List_(bus);
+    return;
+  case MSG_PELK_set_module: {
+    const Messages p = word(bus);
+#if PELK_VGF
+    (void)p;
+    set_vect_module_VGF(nullptr);
+#else
+    if (set_module_GFC(static_cast<uint32_t>(p)) != 0)
+      bus << MSG_PELK_SYSTEM_ERROR;
+#endif
+    return;
+  }
+  case MSG_PELK_GF:
+    word(bus);
+    return;
+  case MSG_PELK_set_nb_var:
+  case MSG_PELK_set_nb_block: {
+    const unsigned n = static_cast<unsigned>(word(bus));
+    const unsigned b = m == MSG_PELK_set_nb_block ? static_cast<unsigned>(word(bus)) : 0;
+    const unsigned e = extra_leading(), f = extra_trailing();
+    if (n > block_capacity || uint64_t{e} + f + n > monomial_common::max_nb_var)
+      Fatal("Number of variables out of range: %u (with %u extra) !\n", n, e + f);
+    if (b > n)
+      Fatal("Block of %u variables out of range: %u variables !\n", b, n);
+    set_drivers(e + f + n, m == MSG_PELK_set_nb_block ? e + b : 0);
+    return;
+  }
+  case MSG_PELK_GROEBNER: {
+    const int mode = integer(bus);
+    L *l = list(bus);
+    start = delay();
+    compute_basis(l, mode);
+    const float t = elapsed_with_aux(start);
+    A::out_List_(bus, memo_last_Groebner);
+    bus << t << dimension();
+    bus.flush();
+    return;
+  }
+  case MSG_PELK_slave:
+    word(bus);
+    want_slave = 1;
+    return;
+  case MSG_PELK_NORMAL_FORM: {
+    T *p = polynomial(bus);
+    start = delay();
+    Coef u{};
+    T *r = normal_form(p, memo_last_Groebner, u);
+    A::out_(bus, r);
+    bus << delay() - start;
+    bus.flush();
+    A::kill_all_(r);
+    return;
+  }
+#if PELK_VGF
+  case MSG_PELK_CHANGE:
+  case MSG_PELK_CHANGE_FIRST_POL: {
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(variable_count(), 0, 0);
+    if (m == MSG_PELK_CHANGE)
+      out_List_DMP__BigLexp__VGF(bus, degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner));
+    else
+      out_DMP__BigLexp__VGF(
+          bus, first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner));
+    bus << delay() - start;
+    bus.flush();
+    return;
+  }
+  case MSG_PELK_GSL:
+    return;
+#else
+  case MSG_PELK_GSL:
+  case MSG_PELK_LEXTRI:
+    unavailable(m == MSG_PELK_GSL ? "The GSL form of a basis" : "The lextriangular decomposition");
+    bus << MSG_PELK_SYSTEM_ERROR;
+    bus.flush();
+    return;
+#endif
+  case MSG_PELK_PRETEND_GBASIS:
+    memo_last_Groebner = monic(list(bus));
+    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+    bus << dimension();
+    bus.flush();
+    return;
+  case MSG_PELK_FAST_NORMAL_FORM: {
+    T *p = polynomial(bus);
+    start = delay();
+    T *r = fast_normal_form(p, memo_last_Groebner);
+    const float t = delay() - start;
+    A::out_(bus, r);
+    bus << t;
+    bus.flush();
+    A::kill_all_(r);
+    return;
+  }
+  case MSG_PELK_NO_COMPUTE_NB_SOL:
+    want_compute_nb_sol = 0;
+    return;
+  case MSG_PELK_COMPUTE_NB_SOL:
+    want_compute_nb_sol = 1;
+    return;
+  case MSG_PELK_PGROEBNER: {
+    char *host = path_item(bus);
+    const int port = integer(bus);
+    const int mode = integer(bus);
+    L *l = list(bus);
+    start = delay();
+    compute_basis(l, mode);
+    A::out_List_(bus, memo_last_Groebner);
+    if (port < 1)
+      Lib.stream = stdout;
+    else
+      Lib.stream = (new BUS(port, host))->wsocket_file();
+    std::free(host);
+    Preparation(memo_last_Groebner);
+    std::fflush(Lib.stream);
+    bus << elapsed_with_aux(start) << dimension();
+    bus.flush();
+    return;
+  }
+  case MSG_PELK_PGROEBNER2:
+  case MSG_PELK_LPGROEBNER:
+    choose_lib(bus);
+    if (m == MSG_PELK_PGROEBNER2)
+      Preparation(memo_last_Groebner);
+    else
+      Preparation(memo_last_triang_sets);
+    std::fflush(Lib.stream);
+    bus << elapsed_with_aux(start);
+    bus.flush();
+    return;
+  case MSG_PELK_FGLM:
+    FGLM(memo_last_Groebner);
+    bus << 0;
+    bus.flush();
+    return;
+  case MSG_PELK_PRETEND_TRIANGSETS: {
+    word(bus);
+    memo_last_triang_sets = A::read_List_List_(bus);
+    for (LL *c = memo_last_triang_sets; c != nullptr; c = c->next)
+      monic(c->list);
+    Pretty << "Pretend triangular sets arg: -> " << memo_last_triang_sets << "\n";
+    bus << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
+    bus.flush();
+    return;
+  }
+  case MSG_PELK_FN_HILBERT: {
+    verboselevel = integer(bus);
+    int dim, deg;
+    hilbert(dim, deg, &bus);
+    bus << delay() - start;
+    bus.flush();
+    return;
+  }
+  case MSG_PELK_CYCLIC: {
+    const int n = static_cast<int>(word(bus));
+    if (n < 1 || static_cast<unsigned>(n) > variable_count())
+      Fatal("Cyclic system of %d variables out of range: %u variables !\n", n, variable_count());
+    A::out_List_(bus, A::cyclic_List_(n, 0));
+    bus.flush();
+    aux_cpu = 0;
+    return;
+  }
+  case MSG_PELK_LOOPBACK:
+    if (word(bus) == MSG_PELK_SYNC) {
+      bus << MSG_PELK_SYNC;
+      bus.flush();
+    }
+    return;
+  case MSG_PELK_QUIET:
+    want_quiet = 1;
+    return;
+  case MSG_PELK_set_vect: {
+    const unsigned k = static_cast<unsigned>(word(bus));
+    if (k < 1 || uint64_t{k} + want_offset_primes > 20000)
+      Fatal("Number of primes out of range: %u at offset %u !\n", k, want_offset_primes);
+#if PELK_VGF
+    set_VGF(k);
+#endif
+    for (unsigned i = 0; i < k; ++i)
+      word(bus);
+    return;
+  }
+  case static_cast<Messages>(191): {
+    word(bus);
+    const Messages w = word(bus);
+    want_quiet = want_pipe = want_fortran = 1;
+    want_pipe2 = w != 0;
+    return;
+  }
+  default:
+    if (!remote(bus, m))
+      unknown(m);
+    return;
+  }
+}
+
+} // namespace
+
+long PK(parse)(BUS &channel, Messages &out, Messages m) {
+  if (m == MSG_PELK_UNKNOWN)
+    channel >> m;
+  out = m;
+  execute(channel, m);
+  return 0;
+}
+
+void replay_protocol(BUS &channel) {
+  for (Messages m = MSG_PELK_UNKNOWN; m != MSG_PELK_QUIT;)
+    PK(parse)(channel, m, MSG_PELK_UNKNOWN);
+}
+
+} // namespace PELK_SERVER_NS

@@ -1,0 +1,654 @@
+// The server main, one source for both builds: start-up, the choice of a mode, the input types of a
+// text file and their actions, the print convention and the end of run.
+#include "pelk/server/main.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pelk/runtime/admin.h"
+#include "pelk/runtime/files.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/monomial_io.h"
+#include "pelk/runtime/options.h"
+#include "pelk/runtime/paths.h"
+#include "pelk/runtime/printers.h"
+#include "pelk/runtime/protocol_codes.h"
+#include "pelk/runtime/timers.h"
+#include "pelk/server/dispatcher.h"
+#include "pelk/server/flags.h"
+#include "pelk/server/hilbert.h"
+#include "pelk/server/lexer.h"
+#include "pelk/server/parser.h"
+#include "pelk/server/signals.h"
+#if PELK_VGF
+#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
+#include "pelk/algo/fglm/classic.h"
+#include "pelk/algo/normal/NORMAL.h"
+#include "pelk/algo/ordering/staircase.h"
+#include "pelk/runtime/DMP__BigLexp__VGF.h"
+#include "pelk/runtime/VGF.h"
+#else
+#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#include "pelk/runtime/GFC.h"
+#endif
+
+// The build's twins of the names used below.
+#if PELK_VGF
+#define PELK_GROEBNER Groebner_SUCRE__DMP__BigDexp__VGF_d
+#define PELK_INIT_SUCRE init_SUCRE__DMP__BigDexp__VGF
+#define PELK_SET_SUCRE set_SUCRE__DMP__BigDexp__VGF
+#define PELK_DIM Pelk_int_dim_of_basis
+#define PELK_COUNT_MULT Pelk_int_info_count_mult
+#define PELK_GB_NAME "BigDexp"
+#else
+#define PELK_GROEBNER Groebner_SUCRE__DMP__DRLDRL__GFC_d
+#define PELK_INIT_SUCRE init_SUCRE__DMP__DRLDRL__GFC
+#define PELK_SET_SUCRE set_SUCRE__DMP__DRLDRL__GFC
+#define PELK_DIM Pelk_dim_of_basis
+#define PELK_COUNT_MULT Pelk_info_count_mult
+#define PELK_GB_NAME "DRLDRL"
+#endif
+
+namespace PELK_SERVER_NS {
+namespace {
+
+using List = Poly_list;
+
+// Results go to the save channel once a computation has produced them.
+int want_to_save = 0;
+// CPU time once the input was read.
+float t_start = 0;
+
+[[noreturn]] void end_of_run() {
+  if (bin_save_file != nullptr)
+    bin_save_file->kill();
+  Flush();
+  std::exit(0);
+}
+
+// A step of the system that this server does not carry.
+[[noreturn]] void not_built(const char *what) { Fatal("%s is not built in this server\n", what); }
+
+Poly_api::Coef coefficient_one() {
+#if PELK_VGF
+  return dmp::CoefVGF::one();
+#else
+  return dmp::CoefGFC::one();
+#endif
+}
+
+unsigned nvars() { return PELK_MONO(internal_nb_var_); }
+
+// ---- print convention -------------------------------------------------------------------------------
+
+void on_chosen_printer(const char *text) {
+  if (want_fortran)
+    Fortran << text;
+  else if (want_dravo_output)
+    Dravo << text;
+  else
+    Pretty << text;
+}
+
+void print_list(const char *label, List *r) {
+  if (want_output) {
+    if (label != nullptr)
+      on_chosen_printer(label);
+    if (want_head)
+      for (List *c = r; c != nullptr; c = c->next)
+        if (c->poly != nullptr)
+          c->poly->next = nullptr;
+    if (want_last_equation && r != nullptr)
+      while (r->next != nullptr)
+        r = r->next;
+    if (want_fortran && want_maple_input) {
+      Fortran << "[\n";
+      for (List *c = r; c != nullptr; c = c->next)
+        Fortran << c->poly << "\n";
+      Fortran << "]\n";
+    } else if (want_fortran) {
+      Fortran << r;
+    } else if (want_dravo_output) {
+      Dravo << r;
+    } else {
+      Pretty << r;
+      Basic_Print::flush();
+    }
+  }
+  if (want_to_save && bin_save_file != nullptr)
+    PELK_DMP(out_protocol_List_)(*bin_save_file, r, 0);
+  if (want_output)
+    on_chosen_printer("\n");
+}
+
+// ---- headers -----------------------------------------------------------------------------------------
+
+void coefficient_header() {
+#if PELK_VGF
+  afficherHeader_VGF();
+#else
+  Output("%ccoeffring %codulo %u\n", '#', 'm', unsigned(MAGIC));
+#endif
+}
+
+// The pipe header up to the properties text, which the caller writes.
+bool pipe_header() {
+  if (!want_pipe)
+    return false;
+  officiel_banner();
+  PELK_MONO(afficherHeader_)(0);
+  Output("%s", memo_header != nullptr ? memo_header : "");
+  coefficient_header();
+  return true;
+}
+
+// "#properties [<kind>, <monomial type name>]" and the tag.
+void pipe_header_named(const char *kind) {
+  if (!pipe_header())
+    return;
+  Output("#properties [%s, ", kind);
+  PELK_MONO(afficherName_)();
+  Output("]\n\n#%s\n", message_Norq);
+}
+
+// ---- reports -----------------------------------------------------------------------------------------
+
+void hilbert_report(List *g) {
+  univarpoly *s2 = nullptr;
+  int dim = 0, deg = 0;
+  univarpoly *h = PK(compute_Hilbert)(g, s2, dim, deg);
+  if (want_quiet) {
+    if (want_hilbert_poly) {
+      Output("#C Hilbert ");
+      PK(affiche_Hilbert)(s2);
+      Output("\n");
+    }
+    Output("#C Dimension %d   Degree %d\n", dim, deg);
+  } else {
+    Output("\n");
+    PK(affiche_Hilbert)(h);
+    Output("\n");
+    PK(affiche_Hilbert)(s2);
+    Output("\nDim : %d\n", dim);
+    Output("\nDeg : %d\n", deg);
+  }
+  PK(kill_all_Hilb_Poly)(h);
+  PK(kill_all_Hilb_Poly)(s2);
+}
+
+// The Hilbert report that follows a basis computed by a mode of the main.
+void basis_reports(List *g) {
+  if (want_hilbert && g != nullptr)
+    hilbert_report(g);
+}
+
+// ---- actions of the input types -------------------------------------------------------------------
+
+[[noreturn]] void main_computation(List *l) {
+  List *g = want_pretend_gbasis ? l : PELK_GROEBNER(l, 0, 0, Assistant);
+  const float t1 = delay();
+  want_to_save = 1;
+  if (want_pipe && want_output)
+    pipe_header_named("GB");
+  PELK_COUNT_MULT();
+  if (g != nullptr && want_hilbert)
+    hilbert_report(g);
+  if (poly_are_on_command_line != nullptr)
+    not_built("Reduction by command-line polynomials");
+  if (want_eval_var_one >= 0)
+    g = PK_CAT(PELK_DMP(eval_var_one_), _d)(g, unsigned(want_eval_var_one));
+  if (want_quiet) {
+    print_list(nullptr, g);
+    if (want_output) {
+      on_chosen_printer(end_of_math);
+    }
+  } else {
+    print_list("Output: ", g);
+  }
+  Output("#C Time %.2f sec for computing a GB for a " PELK_GB_NAME " ordering", t1 - t_start);
+  Output("(Buchberger)\n");
+#if !PELK_VGF
+  if (want_decomp_step1 && PELK_DIM >= 0)
+    not_built("The triangular decomposition");
+#endif
+  end_of_run();
+}
+
+[[noreturn]] void hilbert_action(List *l) {
+  want_to_save = 1;
+  want_fake = 1;
+  want_dGroebner = 1000000;
+  want_dGroebner_min = 99999;
+  List *g = PELK_GROEBNER(l, 0, 0, Assistant);
+  if (want_pipe && want_output)
+    pipe_header_named("Hilbert");
+  if (g != nullptr) {
+    univarpoly *s2 = nullptr;
+    int dim = 0, deg = 0;
+    univarpoly *h = PK(compute_Hilbert)(g, s2, dim, deg);
+    Output("\n[");
+    PK(affiche_Hilbert)(h);
+    Output(",");
+    PK(affiche_Hilbert)(s2);
+    Output(",%d,%d]%s\n", dim, deg, end_of_math);
+    PK(kill_all_Hilb_Poly)(h);
+    PK(kill_all_Hilb_Poly)(s2);
+  }
+  end_of_run();
+}
+
+[[noreturn]] void save_action(List *l) {
+  Output("\nSauve en binaire dans output\n");
+  WBUS channel("output");
+  PELK_DMP(out_protocol_List_)(channel, l, 0);
+  channel << MSG_PELK_QUIT;
+  channel.kill();
+  end_of_run();
+}
+
+[[noreturn]] void change_action(List *l) {
+  if (pipe_header()) {
+    Output("#properties [GB, Lexp]");
+    Output("\n#%s\n", message_Norq);
+  }
+#if PELK_VGF
+  if (want_fglm_matrix || want_fglm_ntl || want_fglm_compute_minpol != -1 || want_staircase)
+    not_built("This change of ordering");
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
+  fortran_List_DMP__BigLexp__VGF(degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l));
+  if (want_output) {
+    on_chosen_printer(end_of_math);
+    on_chosen_printer("\n");
+  }
+#else
+  (void)l;
+#endif
+  end_of_run();
+}
+
+[[noreturn]] void display_action(List *l) {
+  if (want_stats_coefs || want_symmetric || want_problem || want_differentiate_output || want_dravo_output ||
+      want_polydata_output || want_kronecker_output || want_magma1_output || want_ntl_output ||
+      want_robot_display)
+    not_built("This display");
+  if (want_eval_var_one >= 0)
+    l = PK_CAT(PELK_DMP(eval_var_one_), _d)(l, unsigned(want_eval_var_one));
+  if (pipe_header())
+    Output("\n#%s\n", message_Norq);
+  print_list(nullptr, l);
+  end_of_run();
+}
+
+// The file of the 'f' action: a fixed name in a shared directory, so it is opened without following
+// a link, created private, and kept only when it is a regular file of this user; it is emptied once
+// it passed those checks, never before.
+FILE *open_private_output(const char *path) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    Fatal("Can't open %s !\n", path);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || ftruncate(fd, 0) != 0) {
+    close(fd);
+    Fatal("Can't open %s !\n", path);
+  }
+  FILE *f = fdopen(fd, "w");
+  if (f == nullptr)
+    Fatal("Can't open %s !\n", path);
+  return f;
+}
+
+// Normal forms of the next list modulo L, each built from the previous one when the previous leading
+// monomial divides the current one (the technique of the change of ordering).
+[[noreturn]] void fglm_normal_forms(List *l, String_or_File &src) {
+  for (List *c = l; c != nullptr; c = c->next)
+    c->poly = PELK_DMP(hMonic_)(c->poly);
+  Output("Lit dans le fichier texte une liste de  polynomes\n");
+  List *m = PELK_DMP(parse_List_)(src);
+  Output("Map (techn. FGLM) normalform(.,Liste Reduction) sur la derniere liste\n");
+  const float t0 = delay();
+  std::vector<uint64_t> previous(1024), quotient(1024);
+  bool have_previous = false;
+  Poly *previous_nf = nullptr;
+  List *result = nullptr;
+  for (List *c = m; c != nullptr; c = c->next) {
+    Poly *q = c->poly;
+    if (q == nullptr)
+      continue;
+    const uint64_t *lead = dmp::mono(q);
+    Poly *p = q;
+    if (have_previous && PELK_MONO(is_sub_)(lead, previous.data())) {
+      if (previous_nf != nullptr) {
+        PELK_MONO(sub_)(lead, previous.data(), quotient.data());
+        p = PELK_DMP(copy_dec_)(coefficient_one(), quotient.data(), previous_nf);
+      }
+    } else {
+      Outputc('|');
+    }
+    PELK_MONO(copy_)(previous.data(), lead);
+    have_previous = true;
+    Poly_api::Coef mult = coefficient_one();
+    Poly *nf = PK_CAT(PELK_DMP(normalForm_NORMAL__), _d)(p, l, mult);
+    if (nf != nullptr) {
+      List *cell = PELK_DMP(new_List_)();
+      cell->poly = nf;
+      cell->next = result;
+      result = cell;
+      Outputc('+');
+    } else {
+      Outputc('*');
+    }
+    previous_nf = nf;
+  }
+  Output("Time %2f sec\n", delay() - t0);
+  Output("Affichage fortran dans fichier %s de Liste Reduction\n", "/tmp/output");
+  FILE *out = open_private_output("/tmp/output");
+  Fortran_Print(out) << result << "\n";
+  std::fclose(out);
+  end_of_run();
+}
+
+// Overrides of the letter 'b' by the command-line flags, first match wins.
+int override_type(int type) {
+  if (type != 'b')
+    return type;
+  const struct {
+    bool test;
+    int letter;
+  } table[] = {
+      {want_immediate_display == 1, 'd'},
+      {want_log_display == 1, 'L'},
+      {want_hilbert_include == 1, 'H'},
+      {want_by_product == 1, 'M'},
+      {want_robot_display == 1, 'Z'},
+      {want_uspensky == 1, 'R'},
+      {want_unrr == 1, 'U'},
+      {want_multZ == 1, 'V'},
+      {want_nbody == 1, 'W'},
+      {want_prepare_generic != nullptr || want_prepare_shape != 0, 'G'},
+      {want_prepare_useless != 0, 'P'},
+      {want_map_normalForm == 1, 'M'},
+      {want_decomp_step1 == 1, 'l'},
+      {want_compute_change == 1, 'c'},
+      {want_intersect == 1, 'I'},
+      {want_map_fglm == 1, 'f'},
+      {want_decomposition == 1, 'D'},
+      {want_squarefreeform == 1, 'S'},
+      {want_map_compact == 1 || want_map_canonic == 1 || want_map_orbit == 1, 'C'},
+  };
+  for (const auto &row : table)
+    if (row.test)
+      return row.letter;
+  return 'b';
+}
+
+[[noreturn]] void run_type(int type, List *l, String_or_File &src) {
+  type = override_type(type);
+  if (want_homog)
+    l = homog_d(l, nvars() - 1);
+  switch (type) {
+  case 'b':
+    main_computation(l);
+  case 'H':
+    hilbert_action(l);
+  case 'p':
+    if (l != nullptr)
+      hilbert_report(l);
+    end_of_run();
+  case 'h':
+    print_list("Homog: ", l);
+    end_of_run();
+  case 's':
+    save_action(l);
+  case 'c':
+    change_action(l);
+  case 'd':
+    display_action(l);
+  case 'f':
+    fglm_normal_forms(l, src);
+#if PELK_VGF
+  case 'D':
+  case 'G':
+    end_of_run();
+  case 'P':
+    print_list(nullptr, l);
+    end_of_run();
+  case 'l':
+    if (pipe_header()) {
+      Output("#properties [GB, ");
+      PELK_MONO(afficherName_)();
+      Output(", TRIANG]\n");
+      Output("\n#%s\n", message_Norq);
+    }
+    end_of_run();
+#endif
+  default:
+    break;
+  }
+  // Letters with an action that this server does not carry.
+#if PELK_VGF
+  const char *unbuilt = "CILMRSUVWZ";
+#else
+  const char *unbuilt = "CDGILMPRSUVWZl";
+#endif
+  if (type < 'C' || type > 's' || std::strchr(unbuilt, type) == nullptr) {
+    Output("Unknown type %c of file!\n", type);
+    end_of_run();
+  }
+  Fatal("Type %c of file is not built in this server\n", type);
+}
+
+// ---- modes -------------------------------------------------------------------------------------------
+
+// The protocol loop: messages until MSG_PELK_QUIT (or the end of the channel, which reads as one).
+void protocol_loop(BUS &channel) { replay_protocol(channel); }
+
+[[noreturn]] void protocol_text_mode() {
+  RBUS channel(file_name + 1);
+  protocol_loop(channel);
+  String_or_File nothing;
+  t_start = delay();
+  run_type('b', memo_last_Groebner, nothing);
+}
+
+// What follows a basis computed from a protocol file, by build.
+[[noreturn]] void after_protocol_basis(List *g) {
+#if PELK_VGF
+  if (!want_compute_change)
+    end_of_run();
+  if (PELK_DIM < 0) {
+    Warning(" not a zero dimensinal system\n");
+    end_of_run();
+  }
+  if (want_fglm_matrix)
+    not_built("The multiplication matrices");
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
+  want_to_save = 1;
+  const float t0 = delay();
+  // The change of ordering of this path gives the basis back unchanged.
+  Warning("FGLM pas fait !\n");
+  if (want_output)
+    print_list(nullptr, g);
+  else if (bin_save_file != nullptr)
+    PELK_DMP(out_protocol_List_)(*bin_save_file, g, 0);
+  const float t1 = delay();
+  if (want_output)
+    on_chosen_printer("\n");
+  if (!want_quiet)
+    Output("                Serveur: %.2f sec\n", t1 - t0);
+#else
+  (void)g;
+  if (PELK_DIM >= 0)
+    not_built("The triangular decomposition");
+#endif
+  end_of_run();
+}
+
+[[noreturn]] void protocol_file_mode() {
+  RBUS channel(file_name);
+  protocol_loop(channel);
+  Messages code = MSG_PELK_QUIT;
+  channel >> code;
+  if (code == MSG_PELK_CHANGE || code == MSG_PELK_LEXTRI)
+    after_protocol_basis(memo_last_Groebner);
+  List *l = PELK_DMP(read_List_)(channel);
+  l = PELK_DMP(trier_List_)(l, PELK_DMP(comp_List_));
+  print_list("Input: ", l);
+  const float t0 = delay();
+  List *g = want_pretend_gbasis ? l : PELK_GROEBNER(l, 0, 0, Assistant);
+  const float t1 = delay();
+  want_to_save = 1;
+  const float remembered = aux_cpu;
+  aux_cpu = 0;
+  print_list("Output: ", g);
+  if (!want_quiet)
+    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
+           (t1 - t0) + remembered);
+  basis_reports(g);
+  if (want_statistics)
+    not_built("Statistics");
+  after_protocol_basis(g);
+}
+
+// The replay reads the standard input, on purpose and through a channel of its own.
+[[noreturn]] void protocol_replay_mode() {
+  BUS channel(STDIN_FILENO);
+  protocol_loop(channel);
+  Messages code = MSG_PELK_QUIT;
+  channel >> code;
+  end_of_run();
+}
+
+[[noreturn]] void socket_mode(const char *host, const char *port) {
+  std::signal(SIGTSTP, SIG_IGN);
+  BUS channel(std::atoi(port), host);
+  protocol_loop(channel);
+  channel.kill();
+  end_of_run();
+}
+
+[[noreturn]] void text_file_mode() {
+  if (file_name[0] == '@')
+    protocol_text_mode();
+  FILE *in = ouvrir(file_name, "r");
+  if (in == nullptr)
+    Fatal("Can't open %s !\n", file_name);
+  String_or_File src(in);
+  const int type = init_file_parse(src);
+  List *l = PELK_DMP(parse_List_)(src);
+  if (extra_pol != nullptr) {
+    const size_t n = std::strlen(extra_pol) + 3;
+    char *text = static_cast<char *>(std::malloc(n));
+    if (text == nullptr)
+      Fatal("Not enough memory for -sum\n");
+    std::snprintf(text, n, "[%s]", extra_pol);
+    String_or_File more(text);
+    l = PELK_DMP(append_List_)(l, PELK_DMP(parse_List_)(more));
+  }
+  t_start = delay();
+  run_type(type, l, src);
+}
+
+[[noreturn]] void demonstration(int n) {
+  PELK_SET_SUCRE(unsigned(n), 0, 0);
+#if PELK_VGF
+  (void)std::getenv("PELKPRIME");
+  set_vect_module_VGF(nullptr);
+#else
+  const char *prime = std::getenv("PELKPRIME");
+  set_module_GFC(prime != nullptr ? uint32_t(std::atoi(prime)) : DEFAULT_MODULE_GFC);
+#endif
+  if (want_random_input)
+    PELK_DMP(random_List_)(want_random_deg, want_random_dim);
+  List *l = want_bin_sample   ? PELK_DMP(exemple_binaire_List_)(n, Boolean(want_homog))
+            : want_kat_sample ? PELK_DMP(katsura_List_)(n, Boolean(want_homog))
+                              : PELK_DMP(cyclic_List_)(n, Boolean(want_homog));
+  l = PELK_DMP(trier_List_)(l, PELK_DMP(comp_List_));
+  print_list("Input: ", l);
+  const float t0 = delay();
+  List *g = PELK_GROEBNER(l, 0, 0, Assistant);
+  const float t1 = delay();
+  want_to_save = 1;
+  print_list("Output: ", g);
+  if (!want_quiet)
+    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
+           t1 - t0, aux_cpu);
+  if (want_statistics)
+    not_built("Statistics");
+  basis_reports(g);
+  aux_cpu = 0;
+#if PELK_VGF
+  if (want_compute_change) {
+    if (PELK_DIM < 0) {
+      Warning(" not a zero dimensinal system\n");
+    } else {
+      set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(unsigned(n), 0, 0);
+      if (want_output)
+        on_chosen_printer("Output: ");
+      const float c0 = delay();
+      auto *lex = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(g);
+      if (want_output)
+        pretty_List_DMP__BigLexp__VGF(lex);
+      const float c1 = delay();
+      if (want_output)
+        on_chosen_printer("\n");
+      if (!want_quiet)
+        Output("                Serveur: %.2f sec\n", c1 - c0);
+    }
+  }
+#else
+  if (PELK_DIM >= 0)
+    not_built("The triangular decomposition");
+#endif
+  end_of_run();
+}
+
+} // namespace
+} // namespace PELK_SERVER_NS
+
+void PK(Pelk_main)(int argc, char **argv) {
+  using namespace PELK_SERVER_NS;
+  const char *program = argv[0];
+  human_user = 0;
+  Fortran.stream = stdout;
+  pelk_stderr = stderr;
+  install_signal_handlers();
+  // A closed reader of the results gives the write error, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  while (argc > 1 && argv[1][0] == '-')
+    flags(argc, argv);
+  set_PELKHOME(program);
+  init_admin();
+  init_pretty();
+  PELK_INIT_SUCRE();
+#if PELK_VGF
+  init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+#endif
+  axiom_output = log_output;
+  Fortran.stream = log_output;
+  Dravo.stream = log_output;
+  if (want_read_file)
+    text_file_mode();
+  if (want_file_sample)
+    protocol_file_mode();
+  if (want_test)
+    protocol_replay_mode();
+  if (argc == 2)
+    demonstration(std::atoi(argv[1]));
+  if (argc == 3)
+    socket_mode(argv[1], argv[2]);
+  if (argc == 1) {
+#if PELK_VGF
+    test_VGF();
+#else
+    test_GFC();
+#endif
+    end_of_run();
+  }
+  Fatal("Usage: serveur <hostname> <socket number>\n");
+}
