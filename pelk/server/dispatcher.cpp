@@ -825,4 +825,17 @@ void replay_protocol(BUS &channel) {
     PK(parse)(channel, m, MSG_PELK_UNKNOWN);
 }
 
+void forget_dispatcher_state() {
+  memo_last_Groebner = nullptr;
+  memo_last_triang_sets = nullptr;
+#if PELK_VGF
+  memo_lex_Groebner = nullptr;
+#endif
+  memo_last_reduc_Groebner = memo_list_reduc = last_lpol = nullptr;
+  last_pol = nullptr;
+  if (file_to_parse.kind == 0 && file_to_parse.stream != nullptr)
+    close_ouvrir(file_to_parse.stream);
+  file_to_parse = String_or_File();
+}
+
 } // namespace PELK_SERVER_NS

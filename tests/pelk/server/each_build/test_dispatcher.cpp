@@ -23,6 +23,10 @@
 #include "tests/pelk/server/each_build/server_test.h"
 #include "tests/pelk/server/each_build/text_input_test.h"
 
+namespace PELK_SERVER_NS {
+extern int verboselevel;
+}
+
 namespace {
 
 namespace srv = PELK_SERVER_NS;
@@ -201,9 +205,33 @@ struct Channel {
   void send_polynomial(const char *text) { A::out_protocol_(*client, parse(text)->poly, 0); }
 };
 
+// Each test starts from the ring above and leaves the process-wide switches as it found them.
 class SERVER_SUITE(Dispatcher) : public ::testing::Test {
 protected:
-  void SetUp() override { start_xyz(); }
+  void SetUp() override {
+    saved_ = {want_quiet,  want_pipe,          want_pipe2,
+              want_fortran, want_verbose_remote, want_compute_nb_sol,
+              want_slave,  want_homog_before_compute};
+    saved_aux_ = aux_cpu;
+    saved_level_ = srv::verboselevel;
+    start_xyz();
+  }
+  void TearDown() override {
+    int *switches[] = {&want_quiet,          &want_pipe,  &want_pipe2,
+                       &want_fortran,        &want_verbose_remote,
+                       &want_compute_nb_sol, &want_slave, &want_homog_before_compute};
+    for (size_t i = 0; i < saved_.size(); ++i)
+      *switches[i] = saved_[i];
+    aux_cpu = saved_aux_;
+    srv::verboselevel = saved_level_;
+    srv::forget_dispatcher_state();
+    pelk_test::start_ring();
+  }
+
+private:
+  std::vector<int> saved_;
+  float saved_aux_ = 0;
+  int saved_level_ = 0;
 };
 
 TEST_F(SERVER_SUITE(Dispatcher), LoopbackAnswersOnlyTheSyncWord) {

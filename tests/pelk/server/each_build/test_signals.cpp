@@ -118,8 +118,8 @@ TEST(SERVER_SUITE(Signals), InformationRequest) {
   for (const InfoCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {
       want_quiet = c.quiet;
-      if (c.hook)
-        srv::PELK_SUCRE_HANDLER = algorithm_hook;
+      // The drivers install their own information routine; the cases without a hook clear it.
+      srv::PELK_SUCRE_HANDLER = c.hook ? algorithm_hook : nullptr;
       srv::install_signal_handlers();
       raise(SIGUSR2);
       raise(SIGUSR2);

@@ -11,8 +11,11 @@
 #include "pelk/server/parser.h"
 
 namespace pelk_test {
+// The helpers differ between the builds: each build's copy has names of its own, so that the two
+// builds' test files never share one definition.
+inline namespace PELK_SERVER_NS {
 
-namespace srv = PELK_SERVER_NS;
+namespace srv = ::PELK_SERVER_NS;
 
 // The primes of the multi-modular ring in these tests; the single-prime ring uses the first.
 #if PELK_VGF
@@ -67,4 +70,5 @@ template <class Body> std::string capture_log(Body body) {
   return text;
 }
 
+} // namespace PELK_SERVER_NS
 } // namespace pelk_test
