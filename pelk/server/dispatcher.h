@@ -5,7 +5,6 @@
 
 #include "pelk/runtime/bus.h"
 #include "pelk/server/build.h"
-#include "pelk/server/pending.h"
 #if PELK_VGF
 #include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"

@@ -50,10 +50,6 @@ void start_xyz() {
 #endif
   String_or_File header("#vars [x,y,z]\n#list\n");
   srv::init_file_parse(header);
-#if !PELK_VGF
-  // The variable set-up of the single-prime build leaves no prime: the server's start-up gives one.
-  set_module_GFC(pelk_test::test_primes[0]);
-#endif
   srv::memo_last_Groebner = nullptr;
 }
 
@@ -225,7 +221,6 @@ protected:
     aux_cpu = saved_aux_;
     srv::verboselevel = saved_level_;
     srv::forget_dispatcher_state();
-    pelk_test::start_ring();
   }
 
 private:
@@ -455,6 +450,7 @@ TEST_F(SERVER_SUITE(Dispatcher), Switches) {
   ch.run();
 #if PELK_VGF
   EXPECT_EQ(size_of_vectors, 2u);
+  set_VGF(pelk_test::test_prime_count, pelk_test::test_primes);
 #endif
   // The k words were consumed: the next message is the loopback.
   EXPECT_EQ(ch.run(), MSG_PELK_LOOPBACK);
