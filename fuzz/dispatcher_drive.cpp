@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_exit.h"
 #include "fuzz/text_input_drive.h"
 #include "pelk/server/dispatcher.h"
+#include "pelk/server/hilbert.h"
 
 namespace PELK_SERVER_NS {
 
@@ -45,6 +46,9 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     std::abort();
   {
     Fuzz_run run;
+    // The staircase pool keeps its cells while the width stays; a width no run uses makes the next
+    // Hilbert series build it again in this run's memory.
+    PK(init_Objet_staircase)(64);
     BUS channel(fd);
     channel.may_write = 0;
     std::jmp_buf escape;
