@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -43,6 +44,23 @@ inline void clear_names() {
   srv::current_memo_lvar = 0;
   PELK_MONO(extra_nb_vars_) = 0;
   PELK_MONO(extra_nb_end_vars_) = 0;
+}
+
+// The primes of the ring as it stands.
+inline std::vector<uint32_t> current_primes() {
+#if PELK_VGF
+  return std::vector<uint32_t>(VGF::_prime, VGF::_prime + size_of_vectors);
+#else
+  return {prime_GFC()};
+#endif
+}
+
+inline uint64_t power_mod(uint64_t b, uint64_t e, uint64_t p) {
+  uint64_t r = 1 % p;
+  for (b %= p; e != 0; e >>= 1, b = b * b % p)
+    if (e & 1)
+      r = r * b % p;
+  return r;
 }
 
 // Residue i of a number.
