@@ -49,6 +49,8 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     // The staircase pool keeps its cells while the width stays; a width no run uses makes the next
     // Hilbert series build it again in this run's memory.
     PK(init_Objet_staircase)(64);
+    // Statistics records of the drivers: a pool of this run's own as well.
+    Poly_api::init_Objet_Statistiques_();
     BUS channel(fd);
     channel.may_write = 0;
     std::jmp_buf escape;
