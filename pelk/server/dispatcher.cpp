@@ -32,7 +32,7 @@
 
 namespace PELK_SERVER_NS {
 
-// The Hilbert code's verbosity, one per build.
+// Verbosity of the Hilbert computation (set by its messages).
 extern int verboselevel;
 
 using L = Dispatch_list;
@@ -251,7 +251,9 @@ void verbose(const char *text) {
     Output("%s", text);
 }
 
+#if !PELK_VGF
 void unavailable(const char *what) { Output("%s is not available in this server\n", what); }
+#endif
 
 void close_text_source() {
   if (file_to_parse.kind == 0 && file_to_parse.stream != nullptr)
@@ -271,14 +273,19 @@ T *reduce_and_keep(T *p, Coef &u) {
 
 // Writes the Hilbert reply or report of the current basis; returns dimension and degree.
 void hilbert(int &dim, int &deg, BUS *reply) {
-  univarpoly *reduced = nullptr;
+  univarpoly *reduced = nullptr, *numerator = nullptr;
   dim = 0;
   deg = 0;
-  univarpoly *numerator = PK(compute_Hilbert)(memo_last_Groebner, reduced, dim, deg);
+  // No basis: no series either; the reply is the zero numerator.
+  if (memo_last_Groebner != nullptr)
+    numerator = PK(compute_Hilbert)(memo_last_Groebner, reduced, dim, deg);
   if (reply != nullptr)
     PK(out_Hilb_Poly)(*reply, reduced, dim, deg);
-  PK(kill_all_Hilb_Poly)(numerator);
-  PK(kill_all_Hilb_Poly)(reduced);
+  // The reduced numerator may be the numerator itself.
+  if (reduced != nullptr && reduced != numerator)
+    PK(kill_all_Hilb_Poly)(reduced);
+  if (numerator != nullptr)
+    PK(kill_all_Hilb_Poly)(numerator);
 }
 
 void install_text_source(char *text, bool read_header) {
@@ -570,6 +577,18 @@ bool remote(BUS &bus, Messages m) {
 
 // ---- the computing messages ----------------------------------------------------------------------------
 
+#if !PELK_VGF
+// A prime below 65535 (the single-prime ring's bound).
+bool usable_prime(uint32_t p) {
+  if (p < 2 || p > 65534)
+    return false;
+  for (uint32_t d = 2; d * d <= p; ++d)
+    if (p % d == 0)
+      return false;
+  return true;
+}
+#endif
+
 void unknown(Messages m) {
   Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
 }
@@ -580,7 +599,8 @@ void execute(BUS &bus, Messages m) {
     return;
   }
   float start = delay();
-  switch (m) {
+  // 191 has no name in the code table.
+  switch (static_cast<int>(m)) {
   case MSG_PELK_QUIT:
   case MSG_PELK_GDMP:
   case MSG_PELK_LAST_GDMP:
@@ -600,7 +620,9 @@ void execute(BUS &bus, Messages m) {
     (void)p;
     set_vect_module_VGF(nullptr);
 #else
-    if (set_module_GFC(static_cast<uint32_t>(p)) != 0)
+    // A modulus the ring cannot take is refused here, so that the peer gets the error word and the
+    // previous prime stays, instead of the ring's fatal.
+    if (!usable_prime(static_cast<uint32_t>(p)) || set_module_GFC(static_cast<uint32_t>(p)) == 0)
       bus << MSG_PELK_SYSTEM_ERROR;
 #endif
     return;
@@ -774,7 +796,7 @@ void execute(BUS &bus, Messages m) {
       word(bus);
     return;
   }
-  case static_cast<Messages>(191): {
+  case 191: {
     word(bus);
     const Messages w = word(bus);
     want_quiet = want_pipe = want_fortran = 1;
@@ -801,6 +823,19 @@ long PK(parse)(BUS &channel, Messages &out, Messages m) {
 void replay_protocol(BUS &channel) {
   for (Messages m = MSG_PELK_UNKNOWN; m != MSG_PELK_QUIT;)
     PK(parse)(channel, m, MSG_PELK_UNKNOWN);
+}
+
+void forget_dispatcher_state() {
+  memo_last_Groebner = nullptr;
+  memo_last_triang_sets = nullptr;
+#if PELK_VGF
+  memo_lex_Groebner = nullptr;
+#endif
+  memo_last_reduc_Groebner = memo_list_reduc = last_lpol = nullptr;
+  last_pol = nullptr;
+  if (file_to_parse.kind == 0 && file_to_parse.stream != nullptr)
+    close_ouvrir(file_to_parse.stream);
+  file_to_parse = String_or_File();
 }
 
 } // namespace PELK_SERVER_NS

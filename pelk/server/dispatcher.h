@@ -50,4 +50,8 @@ long PK(parse)(BUS &channel, Messages &out, Messages m);
 // Executes the messages read from channel until MSG_PELK_QUIT or the end of the channel.
 void replay_protocol(BUS &channel);
 
+// Drops every basis, list, polynomial and text source the dispatcher holds (nothing is freed): a
+// fresh state for a run whose pools are about to be taken back.
+void forget_dispatcher_state();
+
 } // namespace PELK_SERVER_NS

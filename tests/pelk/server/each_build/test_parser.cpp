@@ -18,21 +18,8 @@ using pelk_test::capture_log;
 using pelk_test::run_in_child;
 using Mono = srv::Poly_api::I::M;
 
-std::vector<uint32_t> current_primes() {
-#if PELK_VGF
-  return std::vector<uint32_t>(VGF::_prime, VGF::_prime + size_of_vectors);
-#else
-  return {prime_GFC()};
-#endif
-}
-
-uint64_t power_mod(uint64_t b, uint64_t e, uint64_t p) {
-  uint64_t r = 1 % p;
-  for (b %= p; e != 0; e >>= 1, b = b * b % p)
-    if (e & 1)
-      r = r * b % p;
-  return r;
-}
+using pelk_test::current_primes;
+using pelk_test::power_mod;
 
 // Terms keyed by exponent vector, each with its residues.
 using Canonical = std::map<std::vector<unsigned>, std::vector<uint32_t>>;

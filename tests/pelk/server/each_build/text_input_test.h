@@ -5,16 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/parser.h"
 
 namespace pelk_test {
-// Each build's tests have their own copy: the bodies differ between the builds.
-namespace {
+// The helpers differ between the builds: each build's copy has names of its own, so that the two
+// builds' test files never share one definition.
+inline namespace PELK_SERVER_NS {
 
-namespace srv = PELK_SERVER_NS;
+namespace srv = ::PELK_SERVER_NS;
 
 // The primes of the multi-modular ring in these tests; the single-prime ring uses the first.
 #if PELK_VGF
@@ -53,6 +55,23 @@ inline void clear_names() {
   PELK_MONO(extra_nb_end_vars_) = 0;
 }
 
+// The primes of the ring as it stands.
+inline std::vector<uint32_t> current_primes() {
+#if PELK_VGF
+  return std::vector<uint32_t>(VGF::_prime, VGF::_prime + size_of_vectors);
+#else
+  return {prime_GFC()};
+#endif
+}
+
+inline uint64_t power_mod(uint64_t b, uint64_t e, uint64_t p) {
+  uint64_t r = 1 % p;
+  for (b %= p; e != 0; e >>= 1, b = b * b % p)
+    if (e & 1)
+      r = r * b % p;
+  return r;
+}
+
 // Residue i of a number.
 inline unsigned residue(const srv::Token_value &value, unsigned i = 0) {
 #if PELK_VGF
@@ -78,5 +97,5 @@ template <class Body> std::string capture_log(Body body) {
   return text;
 }
 
-} // namespace
+} // namespace PELK_SERVER_NS
 } // namespace pelk_test

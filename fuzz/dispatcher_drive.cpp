@@ -1,0 +1,74 @@
+// One fuzz run of the protocol dispatcher of one server build, compiled once per build. The input is
+// a protocol file over a ring of three variables x, y, z, replayed message by message as the server
+// replays one. Messages that name files or hosts stop the replay: a run must not touch the file
+// system or the network. A run that ends the process comes back here through the exit wrapper.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "fuzz/fuzz_exit.h"
+#include "fuzz/text_input_drive.h"
+#include "pelk/server/dispatcher.h"
+#include "pelk/server/hilbert.h"
+
+namespace PELK_SERVER_NS {
+
+namespace {
+
+bool reaches_outside(Messages m) {
+  switch (m) {
+  case MSG_PELK_PGROEBNER:
+  case MSG_PELK_PGROEBNER2:
+  case MSG_PELK_LPGROEBNER:
+  case MSG_PELK_RMT_SAVE:
+  case MSG_PELK_RMT_SAVE_HOMOG:
+  case MSG_PELK_RMT_LOAD:
+  case MSG_PELK_RMT_LOAD_GBASIS:
+  case MSG_PELK_RMT_OPEN_FILE:
+  case MSG_PELK_RMT_SAVE_TXT_REDUC:
+  case MSG_PELK_RMT_SAVE_TXT_GBASIS:
+  case MSG_PELK_RMT_SAVE_TXT_LEX:
+  case MSG_PELK_RMT_SAVE_TXT_LEXTRI:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+void fuzz_dispatcher(const uint8_t *data, size_t size) {
+  // The messages come from an anonymous file; the replies are discarded.
+  const int fd = memfd_create("protocol", MFD_CLOEXEC);
+  if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0)
+    std::abort();
+  {
+    Fuzz_run run;
+    // The staircase pool keeps its cells while the width stays; a width no run uses makes the next
+    // Hilbert series build it again in this run's memory.
+    PK(init_Objet_staircase)(64);
+    // Statistics records of the drivers: a pool of this run's own as well.
+    Poly_api::init_Objet_Statistiques_();
+    BUS channel(fd);
+    channel.may_write = 0;
+    std::jmp_buf escape;
+    if (setjmp(escape) == 0) {
+      fuzz_escape = &escape;
+      String_or_File header("#vars [x,y,z] #list");
+      init_file_parse(header);
+      for (Messages m = MSG_PELK_UNKNOWN; m != MSG_PELK_QUIT;) {
+        channel >> m;
+        if (reaches_outside(m))
+          break;
+        PK(parse)(channel, m, m);
+      }
+    }
+    fuzz_escape = nullptr;
+    forget_dispatcher_state();
+  }
+  close(fd);
+}
+
+} // namespace PELK_SERVER_NS
