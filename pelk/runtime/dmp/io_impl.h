@@ -425,6 +425,10 @@ template <class I> void Io<I>::out_protocol(BUS &bus, LL *ll, Boolean) {
 }
 
 template <class I> Term<I> *Io<I>::lire(BUS &bus) {
+  // A channel may hold polynomials before any variables were set (a protocol file that does not
+  // start with its set-up): there is no term pool to read them into yet.
+  if (State<I>::last_Objet == 0)
+    Fatal("read_%s: a polynomial arrives before the variables are set\n", I::name);
   Messages tag;
   bus >> tag; // the coefficient tag, not tested
   T *t = Pool<T>::new_();

@@ -57,6 +57,9 @@ case_ demo_cyclic4_gfc_block 'PELKBLOCK=1 $S_GFC 4'
 # A list saved in protocol form by a "#save" file, and results copied to a -save channel.
 case_ save_type '$S_GFC -read save.txt && od -An -tx1 output'
 case_ save_channel '$S_GFC -quiet -no-hilbert -read help_example.txt -save saved && od -An -tx1 saved'
+# A saved channel holds no variable set-up: replayed alone, its first polynomial is refused with a
+# message (it used to crash reading into a ring that was never set up).
+case_ save_replayed_alone '$S_GFC -quiet -no-hilbert -read help_example.txt -save saved >/dev/null && $S_GFC -file saved'
 # The cyclic-5 pipeline: the degree basis, read back as the input of the change of ordering.
 case_ cyclic5_pipeline '$S_VGF -pipe2 -read cyclic5.txt >c5.drl && grep -v "^#modulo" c5.drl >c5.in &&
   $S_VGF -fglm -pipe2 -read c5.in'
