@@ -34,6 +34,7 @@ protected:
     setup<A, S>(3, 0, {65521, 32003});
   }
   void TearDown() override {
+    keep_pools<A, S>();
     want_quiet = saved[0];
     want_pipe2 = saved[1];
     want_sugar_strag = saved[2];
@@ -309,7 +310,7 @@ TYPED_TEST(Sugar, ZeroDimensionStopsTheRunOnlyWhenAsked) {
 TYPED_TEST(Sugar, DegreeBannerOncePerSugar) {
   using S = typename TestFixture::S;
   want_quiet = 0;
-  const std::string log = capture_log([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr); });
+  const std::string log = capture_log([&] { keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr)); });
   // Each sugar value announced once, in increasing order.
   size_t at = 0;
   std::vector<unsigned> seen;
@@ -387,7 +388,7 @@ TYPED_TEST(Sugar, TheInformationHandlerNamesThePackageAndAsksForOneProgressLine)
       << log;
   // A request made while a run goes on gives one line at the next pair.
   Ops::want_show_info = 1;
-  log = capture_log([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr); });
+  log = capture_log([&] { keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 0, 0, nullptr)); });
   EXPECT_NE(log.find("Nombre de paires critiques: "), std::string::npos) << log;
   EXPECT_EQ(Ops::want_show_info, 0);
   EXPECT_EQ(Ops::info_string, nullptr) << "no activity outside a run";
@@ -397,7 +398,7 @@ TYPED_TEST(Sugar, PerPairOutputPrintsTheLegendOnceAndOneLinePerPair) {
   using S = typename TestFixture::S;
   want_quiet = 0;
   const std::string log =
-      capture_log_and_fortran([&] { S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr); });
+      capture_log_and_fortran([&] { keep(S::gbasis_(this->list({"x^2+y", "x*y+z", "y^2+x*z"}), 1, 1, nullptr)); });
   const std::string &pairs = log;
   size_t legends = 0;
   for (size_t at = 0; (at = log.find("You choose option  -info-", at)) != std::string::npos; ++at)

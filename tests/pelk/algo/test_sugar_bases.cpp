@@ -31,7 +31,11 @@ protected:
     want_quiet = 1;
     ASSERT_TRUE(read_case(fixture_path(GetParam()), c)) << "fixture " << GetParam();
   }
-  void TearDown() override { want_quiet = saved_quiet; }
+  void TearDown() override {
+    keep_pools<DrlA, DrlS>();
+    keep_pools<BigA, BigS>();
+    want_quiet = saved_quiet;
+  }
   int saved_quiet = 0;
   Case c;
 };

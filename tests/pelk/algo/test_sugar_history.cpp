@@ -40,6 +40,7 @@ protected:
     use({65521, 32003});
   }
   void TearDown() override {
+    keep_pools<A, S>();
     want_save_hist = 0;
     want_use_hist = 0;
     want_quiet = saved_quiet;
