@@ -152,6 +152,7 @@ template <class A, class S> struct Normal {
       save_gb_state_VGF(&state);
       T *r;
       {
+        // Hides a request's cache: inverses made here are released below with the rest.
         Request own(nullptr, nullptr);
         r = normal_form(p, B, u);
       }

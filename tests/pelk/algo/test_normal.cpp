@@ -33,6 +33,8 @@ struct Case {
   uint32_t prime;
   unsigned n, block;
   std::vector<Keyed> basis;
+  std::vector<Keyed> inputs;         // the system's equations, not a Groebner basis
+  std::vector<Exps> input_leads;     // their leading monomials as the reference ordered them
   std::vector<Keyed> targets, forms; // forms[i] is the normal form of targets[i]
   std::vector<bool> univariate;      // targets[i] is a polynomial in the last variable
 };
@@ -70,6 +72,15 @@ std::vector<Case> read_cases() {
       cases.push_back(c);
     } else if (tag == "B") {
       cases.back().basis.push_back(parse_poly(rest, cases.back().n));
+    } else if (tag == "I") {
+      cases.back().inputs.push_back(parse_poly(rest, cases.back().n));
+      std::istringstream w(rest);
+      uint64_t c;
+      Exps e(cases.back().n);
+      w >> c;
+      for (unsigned &x : e)
+        w >> x;
+      cases.back().input_leads.push_back(e);
     } else if (tag == "T" || tag == "U") {
       cases.back().targets.push_back(parse_poly(rest, cases.back().n));
       cases.back().univariate.push_back(tag == "U");
@@ -103,12 +114,14 @@ Case merged(const std::vector<Case> &all, const std::string &name, std::vector<u
     m.n = c.n;
     m.block = c.block;
     m.univariate = c.univariate;
+    m.input_leads = c.input_leads;
+    join(m.inputs, c.inputs, primes.size(), k);
     join(m.basis, c.basis, primes.size(), k);
     join(m.targets, c.targets, primes.size(), k);
     join(m.forms, c.forms, primes.size(), k);
     primes.push_back(c.prime);
   }
-  for (auto *group : {&m.basis, &m.targets, &m.forms})
+  for (auto *group : {&m.basis, &m.inputs, &m.targets, &m.forms})
     for (Keyed &p : *group)
       for (auto &[e, r] : p)
         r.resize(k, 0);
@@ -288,6 +301,43 @@ TYPED_TEST(NormalForms, ByReducedBasesEqualTheReference) {
       EXPECT_EQ(TestFixture::keyed(P::gc_fast(TestFixture::poly(c.targets[i]), B, u, u2)), c.forms[i]);
     }
     EXPECT_EQ(TestFixture::snapshot(B), before) << c.name << ": the basis is given back as it was";
+  }
+}
+
+// By the system's own equations, which are no Groebner basis, the result depends on the reducers
+// taken; any correct one has no term divisible by a leading monomial of the equations (as the
+// reference orders them) and lies in the class of the target, so that the reduced basis takes it to
+// the reference's normal form of the target. The multi-modular build reduces by the equations as
+// they are, the single-prime one by their monic multiples.
+TYPED_TEST(NormalForms, ByTheEquationsIrreducibleAndInTheTargetsClass) {
+  using P = TypeParam;
+  for (const auto &[c, primes] : TestFixture::usable_cases()) {
+    P::set_up(primes, c.n, c.block);
+    std::vector<Keyed> equations = c.inputs;
+    if (std::is_same_v<typename P::Coef, uint32_t>)
+      for (Keyed &q : equations) {
+        const uint32_t p = primes[0];
+        uint64_t inv = 1, b = q.at(c.input_leads[&q - equations.data()])[0];
+        for (uint64_t e = p - 2; e; e >>= 1, b = b * b % p)
+          if (e & 1)
+            inv = inv * b % p;
+        for (auto &[e, r] : q)
+          r[0] = uint32_t(r[0] * inv % p);
+      }
+    auto *I = TestFixture::list(equations);
+    auto *G = TestFixture::list(c.basis);
+    for (size_t i = 0; i < c.targets.size(); ++i) {
+      typename P::Coef u{};
+      auto *nf = P::nf(TestFixture::poly(c.targets[i]), I, u);
+      for (const auto &[e, r] : TestFixture::keyed(nf))
+        for (const Exps &lead : c.input_leads) {
+          bool divides = true;
+          for (unsigned v = 0; v < c.n; ++v)
+            divides = divides && lead[v] <= e[v];
+          EXPECT_FALSE(divides) << c.name << " target " << i << ": a term of the result is reducible";
+        }
+      EXPECT_EQ(TestFixture::keyed(P::nf(nf, G, u)), c.forms[i]) << c.name << " target " << i;
+    }
   }
 }
 
