@@ -286,7 +286,12 @@ degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(sList_DMP__BigDex
 sDMP__BigLexp__VGF *
 first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(sList_DMP__BigDexp__VGF *G) {
   sList_DMP__BigLexp__VGF *r = internal_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(G, 1);
-  return r ? r->poly : nullptr;
+  if (!r)
+    return nullptr;
+  sDMP__BigLexp__VGF *p = r->poly;
+  Lx::kill_all_List_(r->next);
+  Lx::free_List_(r);
+  return p;
 }
 
 sList_DMP__BigLexp__VGF *

@@ -325,6 +325,20 @@ TEST_F(ChangeOfOrderingExports, MultiplicationMatrixForms) {
                    "]:\ntontl_matrix(A,pr,\"/work/m.mat\"):\n");
 }
 
+// A product that falls in the ideal gives a row of zeros; an empty basis writes nothing.
+TEST_F(ChangeOfOrderingExports, ZeroRowsAndEmptyBasis) {
+  want_Maple_output = 1;
+  const std::string maple = written([&] {
+    setup(2, {65521});
+    generate_Mult_by_xn__BigDexp__VGF(list({poly({{{1}, {2, 0}}}), poly({{{1}, {0, 2}}})}), "m.mat");
+  });
+  EXPECT_NE(
+      maple.find("\nA:=[[0,1,0,0]\n,[0,0,0,0]\n,[0,0,0,1]\n,[0,0,0,0]\n]:\ntontl_matrix(A,pr,\"m.mat\"):\n"),
+      std::string::npos)
+      << maple;
+  EXPECT_EQ(written([&] { generate_Mult_by_xn__BigDexp__VGF(nullptr, "m.mat"); }), "");
+}
+
 TEST_F(ChangeOfOrderingExports, NtlTextOfAQuadraticSystem) {
   setup(2, {65521});
   // Q = (2a^2 + 3ab + 5b^2 + a - b + 7, ab + 4); L = (a - 2b - 1, b^3 - b - 1).

@@ -321,6 +321,18 @@ TEST_F(DenseVGFMatrix, RectangularRowsFollowTheColumnMap) {
   R.mult(v, w, bus);
   // Row 0 picks v[2], row 1 picks v[0]; each result follows its index message.
   EXPECT_EQ(capture.bytes(), words({16, 37, 16, 2, 2, 4, 4, 16, 37, 16, 0, 2, 1, 1}));
+  // The three-line form shows each entry's residues.
+  MemStream pretty;
+  FILE *saved_log = log_output;
+  log_output = pretty.get();
+  Pretty << R << "\n";
+  log_output = saved_log;
+  EXPECT_EQ(pretty.text(), "_                  _\n"
+                           "| <0 0> <0 0> <1 1>|\n"
+                           "|                  |\n"
+                           "|                  |\n"
+                           "| <1 1> <0 0> <0 0>|\n"
+                           "-                  -\n");
   Pelk_map = saved;
   v.kill();
   w.kill();
