@@ -206,15 +206,7 @@ protected:
   std::vector<int> saved_two;
 };
 
-TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular) {
-  const TwoStepCase c = two_step_case("shape5");
-  setup(c.nvars);
-  // What decomp_2steps does before the files: the last three variables first, then the others.
-  LexList E = nullptr;
-  LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
-  LexListList comps = nullptr;
-  for (LexListList k = simple_decomp(G, 0); k; k = k->next)
-    comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
+void expect_prime_components(LexListList comps, const TwoStepCase &c) {
   ASSERT_EQ(A::size_List_List_(comps), c.primes.size());
   std::vector<int> degrees;
   for (LexListList k = comps; k; k = k->next) {
@@ -228,6 +220,25 @@ TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular)
   // they hold as many points as it has, so their union is its zero set.
   EXPECT_EQ(degrees, want);
   expect_disjoint_and_holding(comps, c.I);
+}
+
+TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular) {
+  const TwoStepCase c = two_step_case("shape5");
+  setup(c.nvars);
+  // What decomp_2steps does before the files: the last three variables first, then the others; the
+  // second step alone splits by the factors of the eliminating polynomial too.
+  for (bool first_split : {true, false}) {
+    SCOPED_TRACE(first_split ? "with the first split" : "second step alone");
+    LexList E = nullptr;
+    LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
+    LexListList comps = nullptr;
+    if (!first_split)
+      comps = decomp_univ_prime(G, E);
+    else
+      for (LexListList k = simple_decomp(G, 0); k; k = k->next)
+        comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
+    expect_prime_components(comps, c);
+  }
 }
 
 TEST_F(LextriTwoSteps, LinearFormSeparatesInTheFreeFirstAndLastVariables) {
