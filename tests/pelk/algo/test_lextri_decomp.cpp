@@ -222,22 +222,25 @@ void expect_prime_components(LexListList comps, const TwoStepCase &c) {
   expect_disjoint_and_holding(comps, c.I);
 }
 
+// Cyclic-5 in generic coordinates among the cases: 70 points, exponents up to 70.
 TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular) {
-  const TwoStepCase c = two_step_case("shape5");
-  setup(c.nvars);
-  // What decomp_2steps does before the files: the last three variables first, then the others; the
-  // second step alone splits by the factors of the eliminating polynomial too.
-  for (bool first_split : {true, false}) {
-    SCOPED_TRACE(first_split ? "with the first split" : "second step alone");
-    LexList E = nullptr;
-    LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
-    LexListList comps = nullptr;
-    if (!first_split)
-      comps = decomp_univ_prime(G, E);
-    else
-      for (LexListList k = simple_decomp(G, 0); k; k = k->next)
-        comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
-    expect_prime_components(comps, c);
+  for (const char *name : {"shape5", "cyclic5"}) {
+    const TwoStepCase c = two_step_case(name);
+    setup(c.nvars);
+    // What decomp_2steps does before the files: the last three variables first, then the others;
+    // the second step alone splits by the factors of the eliminating polynomial too.
+    for (bool first_split : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (first_split ? " with the first split" : ", second step alone"));
+      LexList E = nullptr;
+      LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
+      LexListList comps = nullptr;
+      if (!first_split)
+        comps = decomp_univ_prime(G, E);
+      else
+        for (LexListList k = simple_decomp(G, 0); k; k = k->next)
+          comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
+      expect_prime_components(comps, c);
+    }
   }
 }
 
