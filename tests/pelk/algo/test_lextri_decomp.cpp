@@ -28,15 +28,9 @@ struct DecompCase {
 };
 
 std::vector<DecompCase> read_decomp_cases() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/lextri.txt");
   std::vector<DecompCase> cases;
   DecompCase c;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::string tag, rest;
-    s >> tag;
-    std::getline(s, rest);
+  for (const auto &[tag, rest] : fixture_records("lextri.txt")) {
     if (tag == "case") {
       c = DecompCase{};
       std::istringstream(rest) >> c.name >> c.nvars;
@@ -139,14 +133,8 @@ struct TwoStepCase {
 };
 
 std::vector<TwoStepCase> read_two_step_cases() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/twosteps.txt");
   std::vector<TwoStepCase> cases;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::string tag, rest;
-    s >> tag;
-    std::getline(s, rest);
+  for (const auto &[tag, rest] : fixture_records("twosteps.txt")) {
     if (tag == "case") {
       cases.emplace_back();
       std::istringstream(rest) >> cases.back().name >> cases.back().nvars;
