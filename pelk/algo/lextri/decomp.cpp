@@ -341,6 +341,8 @@ LexListList decomp2_univ_prime(LexList T, int mode, int a) {
   }
   LexListList R = simple_decomp(Norq(A::cons_List_(A::copy_(ell), A::copy_List_(W)), 0), estimate);
   if (R && !R->next) {
+    A::kill_all_(ell);
+    A::kill_all_List_(R->list);
     R->list = A::concat_List_(U, W);
     return R;
   }
