@@ -290,9 +290,10 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
   } else {
     set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
     const int m = want_fglm_compute_minpol;
-    sList_DMP__BigLexp__VGF *r = m == -2   ? compute_C_Mult_by_xn__BigDexp__VGF(l)
-                                 : m == -3 ? compute_C_Mult_by_xi__BigDexp__VGF(l, -3, 1, Boolean(want_output), -1)
-                                           : compute_C_Mult_by_xi__BigDexp__VGF(l, m, 0, 1, -1);
+    sList_DMP__BigLexp__VGF *r = m == -2 ? compute_C_Mult_by_xn__BigDexp__VGF(l)
+                                 : m == -3
+                                     ? compute_C_Mult_by_xi__BigDexp__VGF(l, -3, 1, Boolean(want_output), -1)
+                                     : compute_C_Mult_by_xi__BigDexp__VGF(l, m, 0, 1, -1);
     fortran_List_DMP__BigLexp__VGF(r);
     if (want_fglm_prepare_ntl)
       Fortran << "[" << VGF::_prime[0] << "]\n";
