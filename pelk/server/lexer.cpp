@@ -144,7 +144,8 @@ bool gather_points(String_or_File &source) {
 
 // "#C" and "#comment": echoed or recorded as the output modes ask; false at end of input.
 bool comment_line(String_or_File &source, const char *name) {
-  if (want_pipe && !want_polydata_output) {
+  const bool opened = want_pipe && !want_polydata_output;
+  if (opened) {
     if (want_kronecker_output || want_magma1_output)
       Output("/%c ", '/');
     else
@@ -152,16 +153,22 @@ bool comment_line(String_or_File &source, const char *name) {
   }
   // Both script forms together drop the comment's text.
   const bool keep = !(want_kronecker_output && want_magma1_output);
+  const bool echo = keep && !want_polydata_output && want_pipe && !want_magma1_output;
   for (;;) {
     int ch = next(source);
     if (ch == EOF)
       return false;
     if (keep && want_polydata_output)
       record_comment(ch);
-    else if (keep && want_pipe && !want_magma1_output)
+    else if (echo)
       Output("%c", ch);
-    if (ch == '\n')
+    if (ch == '\n') {
+      // A comment whose text is dropped still ends its line: the script that follows the opener
+      // must not start inside the comment.
+      if (opened && !echo)
+        Output("\n");
       return true;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pelk/algo/periphery/PERIPH.h"
 #include "pelk/runtime/admin.h"
 #include "pelk/runtime/files.h"
 #include "pelk/runtime/messages.h"
@@ -21,6 +22,7 @@
 #include "pelk/runtime/protocol_codes.h"
 #include "pelk/runtime/timers.h"
 #include "pelk/server/dispatcher.h"
+#include "pelk/server/display.h"
 #include "pelk/server/flags.h"
 #include "pelk/server/hilbert.h"
 #include "pelk/server/lexer.h"
@@ -29,7 +31,9 @@
 #if PELK_VGF
 #include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
 #include "pelk/algo/fglm/classic.h"
+#include "pelk/algo/fglm/exports.h"
 #include "pelk/algo/normal/NORMAL.h"
+#include "pelk/algo/ordering/mult_matrix.h"
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
 #include "pelk/runtime/VGF.h"
@@ -252,35 +256,105 @@ void basis_reports(List *g) {
   end_of_run();
 }
 
-[[noreturn]] void change_action(List *l) {
+#if PELK_VGF
+// Where the Maple script of -fglm-matrix leaves the matrix; only the script opens it.
+constexpr const char *maple_matrix_path = "/tmp/a.mat";
+#endif
+
+[[noreturn]] void change_action(List *l, String_or_File &src) {
   if (pipe_header()) {
     Output("#properties [GB, Lexp]");
     Output("\n#%s\n", message_Norq);
   }
 #if PELK_VGF
-  if (want_fglm_matrix || want_fglm_ntl || want_fglm_compute_minpol != -1 || want_staircase)
-    not_built("This change of ordering");
-  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
-  fortran_List_DMP__BigLexp__VGF(degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l));
+  if (want_fglm_matrix) {
+    generate_Mult_by_xn__BigDexp__VGF(l, maple_matrix_path);
+    end_of_run();
+  }
+  if (want_fglm_ntl) {
+    List *prime = PELK_DMP(parse_List_)(src);
+    List *quadratic = PELK_DMP(parse_List_)(src);
+    // The prime of the exported system is the leading coefficient of the next list's first polynomial.
+    if (prime == nullptr || prime->poly == nullptr)
+      Fatal("-fglm-ntl: the basis must be followed by a list holding the prime\n");
+    to_ntl_chg_order(prime->poly->coef[0], quadratic, l);
+    end_of_run();
+  }
+  if (want_fglm_compute_minpol == -1) {
+    if (want_staircase) {
+      fortran_List_DMP__BigDexp__VGF(staircase__BigDexp__VGF(l));
+      end_of_run();
+    }
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
+    fortran_List_DMP__BigLexp__VGF(degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(l));
+  } else {
+    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
+    const int m = want_fglm_compute_minpol;
+    sList_DMP__BigLexp__VGF *r = m == -2 ? compute_C_Mult_by_xn__BigDexp__VGF(l)
+                                 : m == -3
+                                     ? compute_C_Mult_by_xi__BigDexp__VGF(l, -3, 1, Boolean(want_output), -1)
+                                     : compute_C_Mult_by_xi__BigDexp__VGF(l, m, 0, 1, -1);
+    fortran_List_DMP__BigLexp__VGF(r);
+    if (want_fglm_prepare_ntl)
+      Fortran << "[" << VGF::_prime[0] << "]\n";
+  }
   if (want_output) {
     on_chosen_printer(end_of_math);
     on_chosen_printer("\n");
   }
 #else
   (void)l;
+  (void)src;
 #endif
   end_of_run();
 }
 
 [[noreturn]] void display_action(List *l) {
-  if (want_stats_coefs || want_symmetric || want_problem || want_differentiate_output || want_dravo_output ||
-      want_polydata_output || want_kronecker_output || want_magma1_output || want_ntl_output ||
-      want_robot_display)
-    not_built("This display");
+  if (want_stats_coefs)
+    stats_coefs(l);
+  if (want_symmetric) {
+    for (List *c = l; c != nullptr; c = c->next)
+      c->poly = PK_CAT(PELK_DMP(tosym_), _d)(c->poly);
+  } else if (want_problem) {
+    l = problem1(l);
+  }
   if (want_eval_var_one >= 0)
     l = PK_CAT(PELK_DMP(eval_var_one_), _d)(l, unsigned(want_eval_var_one));
-  if (pipe_header())
+  if (want_differentiate_output != 0)
+    l = with_derivatives(l, want_differentiate_output);
+  if (want_output && want_dravo_output) {
+    PELK_MONO(out_dravo_txt_)(Dravo);
+    end_of_run();
+  }
+  if (want_polydata_output && want_pipe) {
+    polydata_record(l, file_name, [](List *r) { print_list(nullptr, r); });
+    end_of_run();
+  }
+  if (want_kronecker_output && want_pipe) {
+    kronecker_script(l);
+    end_of_run();
+  }
+  if (want_magma1_output && want_pipe) {
+    decomposition_script(l);
+    end_of_run();
+  }
+  if (want_ntl_output) {
+#if PELK_VGF
+    afficher_NTL_VGF();
+#else
+    Output("%u\n", prime_GFC());
+#endif
+  } else if (pipe_header()) {
     Output("\n#%s\n", message_Norq);
+  }
+  if (want_robot_display) {
+    Output("\n#C robot display by Pelk\n\n");
+    l = robot_selection(l);
+  }
+  if (want_ntl_output) {
+    PELK_DMP(NTL_List_)(l);
+    end_of_run();
+  }
   print_list(nullptr, l);
   end_of_run();
 }
@@ -406,7 +480,7 @@ int override_type(int type) {
   case 's':
     save_action(l);
   case 'c':
-    change_action(l);
+    change_action(l, src);
   case 'd':
     display_action(l);
   case 'f':
@@ -465,13 +539,15 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
     Warning(" not a zero dimensinal system\n");
     end_of_run();
   }
-  if (want_fglm_matrix)
-    not_built("The multiplication matrices");
+  if (want_fglm_matrix) {
+    generate_Mult_by_xn__BigDexp__VGF(g, maple_matrix_path);
+    end_of_run();
+  }
   set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
   want_to_save = 1;
   const float t0 = delay();
-  // The change of ordering of this path gives the basis back unchanged.
-  Warning("FGLM pas fait !\n");
+  // The change of ordering of this path is the placeholder: it warns and gives the basis back.
+  g = FGLM(g);
   if (want_output)
     print_list(nullptr, g);
   else if (bin_save_file != nullptr)
@@ -511,7 +587,7 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
            (t1 - t0) + remembered);
   basis_reports(g);
   if (want_statistics)
-    not_built("Statistics");
+    display_stats(g);
   after_protocol_basis(g);
 }
 
@@ -579,7 +655,7 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
     Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
            t1 - t0, aux_cpu);
   if (want_statistics)
-    not_built("Statistics");
+    display_stats(g);
   basis_reports(g);
   aux_cpu = 0;
 #if PELK_VGF

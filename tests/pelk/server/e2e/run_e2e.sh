@@ -80,4 +80,49 @@ case_ missing_input '$S_VGF -read absent.txt'
 case_ missing_protocol_file 'echo unread | $S_GFC -read @absent'
 case_ replay_empty_input '$S_VGF -test </dev/null'
 
+# ---- The display letter, the change of ordering and the statistics ----
+# One small system with header comments: echoed under -pipe; before the scripts each comment is a
+# "//" line of its own (a dropped comment text used to leave its opener in front of the script's first
+# line); kept for the PolyData record, whose dates are masked.
+case_ display_pipe_stats_coefs '$S_VGF -display -pipe -stats-coefs -read display.txt'
+case_ display_kronecker '$S_VGF -kronecker -pipe -read display.txt'
+case_ display_decomposition_script '$S_GFC -check1 -pipe -read display.txt'
+case_ display_polydata '$S_VGF -PolyData -read display.txt >record; s=$?;
+  sed -E "s/[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8}/DATE/" record; exit $s'
+case_ display_dravo '$S_GFC -dravo -read display.txt'
+# Symmetric representatives: y^2-z has none and vanishes; problem1 replaces the list.
+case_ display_symmetric '$S_GFC -tosym -read display.txt'
+case_ display_problem '$S_GFC -problem -read display.txt'
+# Each polynomial, then its first and second derivatives, the whole list read back to front.
+case_ display_derivatives '$S_VGF -display -diffs 2 -read univariate.txt'
+case_ display_ntl_vgf '$S_VGF -NTL -read univariate.txt'
+case_ display_ntl_gfc '$S_GFC -NTL -read univariate.txt'
+# The robot's equations are x+7 .. x+20 and x+38 of x+1 .. x+40; a shorter list gives empty entries.
+case_ display_robot '$S_VGF -robot -display -read robot.txt'
+case_ display_robot_short '$S_GFC -robot -display -read display.txt'
+# Change of ordering from a degree basis with 8 solutions (reference_change.sing): the staircase, the
+# minimal polynomials of z and of x, the lexicographic basis in shape position and the matrix of the
+# multiplication by z, as element assignments and as a Maple script.
+case_ change_staircase '$S_VGF -staircase -pipe2 -read change_basis.txt'
+case_ change_minpoly '$S_VGF -fglm-minpoly -pipe2 -read change_basis.txt'
+case_ change_minpoly_x '$S_VGF -fglm-minpoly-xi 1 -pipe2 -read change_basis.txt'
+case_ change_shape_ntl '$S_VGF -fglm3-ntl -pipe2 -read change_basis.txt'
+case_ change_matrix '$S_VGF -fglm-matrix -pipe2 -read change_basis.txt'
+case_ change_matrix_maple '$S_VGF -fglm-matrix -pipe2 -omaple script.txt -read change_basis.txt; s=$?;
+  cat script.txt; exit $s'
+# A shape basis with its prime and a quadratic system, as the NTL text; without the prime list the
+# run stops with a message. The single-prime server writes only the header.
+case_ change_ntl '$S_VGF -fglm-ntl -pipe2 -read change_ntl.txt'
+case_ change_ntl_no_prime '$S_VGF -fglm-ntl -pipe2 -read change_ntl_alone.txt'
+case_ change_header_gfc '$S_GFC -fglm-minpoly -pipe2 -read change_basis.txt'
+# A protocol file that opens the text, reads its list and computes the basis, then QUIT and CHANGE:
+# the multiplication matrix, or the placeholder change of ordering, which says it did nothing.
+case_ protocol_change_matrix '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
+  words 141 146 3 25; } >proto && $S_VGF -fglm-matrix -file proto'
+case_ protocol_change_placeholder '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
+  words 141 146 3 25; } >proto && $S_VGF -fglm -file proto'
+# Statistics of a demonstration basis in both builds.
+case_ demo_stats_vgf '$S_VGF -stats -quiet 4'
+case_ demo_stats_gfc 'PELKBLOCK=1 $S_GFC -stats -quiet 4'
+
 exit $failed

@@ -166,8 +166,8 @@ struct EchoCase {
 
 TEST(SERVER_SUITE(Lexer), CommentLinesFollowTheOutputMode) {
   const EchoCase cases[] = {
-      {0, 0, 0, 0, ""},    {1, 0, 0, 0, "#C hello %s\n"}, {1, 1, 0, 0, "//  hello %s\n"},
-      {1, 0, 1, 0, "// "}, {1, 1, 1, 0, "// "},           {1, 0, 0, 1, ""},
+      {0, 0, 0, 0, ""},      {1, 0, 0, 0, "#C hello %s\n"}, {1, 1, 0, 0, "//  hello %s\n"},
+      {1, 0, 1, 0, "// \n"}, {1, 1, 1, 0, "// \n"},         {1, 0, 0, 1, ""},
   };
   for (const EchoCase &c : cases) {
     want_pipe = c.pipe;
