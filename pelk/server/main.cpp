@@ -425,10 +425,8 @@ int override_type(int type) {
   }
   if (has_action(type))
     run_action(type, l, src);
-
-  // Letters with an action that this server does not carry.
 #if PELK_VGF
-  const char *unbuilt = "U";
+  const char *unbuilt = "U"; // letters with an action that this server does not carry
 #else
   const char *unbuilt = "DGU";
 #endif
