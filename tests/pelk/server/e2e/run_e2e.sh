@@ -101,6 +101,8 @@ case_ robot_matrix '$S_GFC -pipe -robot -read matrix_block.txt && $S_VGF -robot 
 # multi-modular build that only writes the header.
 case_ decomp_step1 '$S_GFC -read points.txt && $S_GFC -pipe2 -read points.txt &&
   $S_GFC -quiet -lextri -read points_begin.txt && $S_VGF -pipe -read points.txt'
+# The triangular sets also go to the save channel, as a list of lists.
+case_ decomp_save '$S_GFC -quiet -nooutput -read points.txt -save saved && od -An -tx1 saved'
 # The single-prime demonstration decomposes its zero-dimensional basis.
 case_ demo_cyclic3_gfc_decomp 'PELKBLOCK=1 $S_GFC -quiet 3'
 # The elements with a main-variable exponent of one; the multi-modular build prints the list.
