@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "pelk/algo/lextri/GSL.h"
 #include "pelk/algo/periphery/PERIPH.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -202,6 +203,14 @@ List *monic_normal_forms(List *l, List *d) {
   end_of_run();
 }
 
+[[noreturn]] void shape_form(List *l) {
+  want_to_save = 1;
+  List *r = GSL_unform(l);
+  pipe_header_named("GB");
+  print_list(nullptr, r);
+  end_of_run();
+}
+
 // ---- 'V', 'W', 'Z' -------------------------------------------------------------------------------------
 
 Coef minus_one() {
@@ -289,6 +298,30 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
   end_of_run();
 }
 
+[[noreturn]] void two_step_decomposition(List *l) {
+  want_to_save = 1;
+  const int n = int(Nombre_variables_DRLDRL());
+  const float t0 = delay();
+  // The components go to files and graph lines: the list of lists given back is always empty.
+  if (want_minimal)
+    decomp_2steps_minimal(l, n - 3);
+  else
+    decomp_2steps(l, n - 3);
+  const float dt = delay() - t0;
+  print_list_list(want_quiet ? nullptr : "Output: ", nullptr);
+  if (want_pipe)
+    Stderr("#C Time for decomposing %.2f sec\n", dt);
+  else
+    Output("#C Time for decomposing %.2f sec\n", dt);
+  end_of_run();
+}
+
+[[noreturn]] void useful_part(List *l) {
+  want_to_save = 1;
+  extract_useful_part(l);
+  end_of_run();
+}
+
 [[noreturn]] void useless_part(List *l) {
   want_to_save = 1;
   print_list(nullptr, extract_useless_part(l));
@@ -300,9 +333,9 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
 
 bool has_action(int type) {
 #if PELK_VGF
-  const char *letters = "CILMRSVWZ";
+  const char *letters = "CILMRSUVWZ";
 #else
-  const char *letters = "CILMPRSVWZl";
+  const char *letters = "CDGILMPRSUVWZl";
 #endif
   return type > 0 && std::strchr(letters, type) != nullptr;
 }
@@ -321,6 +354,8 @@ void run_action(int type, List *l, String_or_File &src) {
     real_roots(l);
   case 'S':
     square_free(l);
+  case 'U':
+    shape_form(l);
   case 'V':
     multiply_by_z(l);
   case 'W':
@@ -328,6 +363,10 @@ void run_action(int type, List *l, String_or_File &src) {
   case 'Z':
     multiplication_matrix(l, src);
 #if !PELK_VGF
+  case 'D':
+    two_step_decomposition(l);
+  case 'G':
+    useful_part(l);
   case 'P':
     useless_part(l);
   case 'l':

@@ -425,16 +425,8 @@ int override_type(int type) {
   }
   if (has_action(type))
     run_action(type, l, src);
-#if PELK_VGF
-  const char *unbuilt = "U"; // letters with an action that this server does not carry
-#else
-  const char *unbuilt = "DGU";
-#endif
-  if (type < 'C' || type > 's' || std::strchr(unbuilt, type) == nullptr) {
-    Output("Unknown type %c of file!\n", type);
-    end_of_run();
-  }
-  Fatal("Type %c of file is not built in this server\n", type);
+  Output("Unknown type %c of file!\n", type);
+  end_of_run();
 }
 
 // ---- modes -------------------------------------------------------------------------------------------

@@ -103,6 +103,20 @@ case_ decomp_step1 '$S_GFC -read points.txt && $S_GFC -pipe2 -read points.txt &&
   $S_GFC -quiet -lextri -read points_begin.txt && $S_VGF -pipe -read points.txt'
 # The triangular sets also go to the save channel, as a list of lists.
 case_ decomp_save '$S_GFC -quiet -nooutput -read points.txt -save saved && od -An -tx1 saved'
+# Two steps: the last three variables (-block 2 leaves b, c, d to the second block) split on d^2-1,
+# then a^2-b*c splits each half: four points with a^2 = 6, one file each under -pipe and -cut. The
+# minimal variant stops at the triangular sets; the multi-modular build only ends the run.
+case_ two_step_decomposition '$S_GFC -pipe -split -block 2 -cut "comp%d" -read two_steps.txt && cat comp1.* &&
+  $S_GFC -split -block 2 -mini -read two_steps.txt && $S_VGF -split -read two_steps.txt'
+# The main variables of degree above one and those elements, with and without a generic linear form;
+# the multi-modular build only ends the run.
+case_ useful_part '$S_GFC -quiet -prepare-generic "x+y" -read points_begin.txt &&
+  $S_GFC -quiet -prepare-shape -read points_begin.txt && $S_VGF -prepare-shape -read points_begin.txt'
+# The shape form back from the rational form: [x-2t+1, t^3-3t+1] gives [x-t, t^3-3t+1]. An
+# eliminating polynomial of two terms comes back monic and unconverted; the multi-modular build
+# cannot invert modulo a longer one.
+case_ shape_form '$S_GFC -unrr -read rational.txt && $S_VGF -pipe -unrr -read rational_short.txt &&
+  $S_VGF -unrr -read rational.txt'
 # The single-prime demonstration decomposes its zero-dimensional basis.
 case_ demo_cyclic3_gfc_decomp 'PELKBLOCK=1 $S_GFC -quiet 3'
 # The elements with a main-variable exponent of one; the multi-modular build prints the list.
