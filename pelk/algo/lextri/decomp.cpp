@@ -231,39 +231,41 @@ LexList first_part(LexList L, int n, LexList &E) {
 
 } // namespace
 
-int decomp_2steps(LexList L, int n) {
+namespace {
+
+// The two drivers: the minimal one stops at the triangular sets of each first-level component.
+int two_steps(LexList L, int n, bool minimal) {
   LexList E;
   LexList G = first_part(L, n, E);
   Naming naming;
   if (want_graph)
-    graph_display(G, E, 0, nullptr);
-  LexListList K = want_avoid_first_split ? one_component(G) : simple_decomp(G, 0);
-  if (want_decomp_immediate_save) {
-    display_components(K, E, nullptr);
-    return 0;
+    graph_display(G, minimal ? nullptr : E, 0, nullptr);
+  LexListList K;
+  if (minimal) {
+    K = decomp_step1_plain(G);
+  } else {
+    K = want_avoid_first_split ? one_component(G) : simple_decomp(G, 0);
+    if (want_decomp_immediate_save) {
+      display_components(K, E, nullptr);
+      return 0;
+    }
   }
   int k = 1;
   for (LexListList c = K; c; c = c->next, ++k) {
     naming.enter(c->list, k);
-    decomp_univ_prime(c->list, E);
+    if (minimal)
+      decomp_univ_prime_minimal(c->list, E);
+    else
+      decomp_univ_prime(c->list, E);
   }
   return 0;
 }
 
-int decomp_2steps_minimal(LexList L, int n) {
-  LexList E;
-  LexList G = first_part(L, n, E);
-  Naming naming;
-  if (want_graph)
-    graph_display(G, nullptr, 0, nullptr);
-  LexListList K = decomp_step1_plain(G);
-  int k = 1;
-  for (LexListList c = K; c; c = c->next, ++k) {
-    naming.enter(c->list, k);
-    decomp_univ_prime_minimal(c->list, E);
-  }
-  return 0;
-}
+} // namespace
+
+int decomp_2steps(LexList L, int n) { return two_steps(L, n, false); }
+
+int decomp_2steps_minimal(LexList L, int n) { return two_steps(L, n, true); }
 
 LexListList decomp_univ_prime(LexList T, LexList E) {
   LexListList R = decomp2_univ_prime(T, 0, -1);
@@ -339,6 +341,8 @@ LexListList decomp2_univ_prime(LexList T, int mode, int a) {
   }
   LexListList R = simple_decomp(Norq(A::cons_List_(A::copy_(ell), A::copy_List_(W)), 0), estimate);
   if (R && !R->next) {
+    A::kill_all_(ell);
+    A::kill_all_List_(R->list);
     R->list = A::concat_List_(U, W);
     return R;
   }

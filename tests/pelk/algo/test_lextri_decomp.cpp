@@ -28,15 +28,9 @@ struct DecompCase {
 };
 
 std::vector<DecompCase> read_decomp_cases() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/lextri.txt");
   std::vector<DecompCase> cases;
   DecompCase c;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::string tag, rest;
-    s >> tag;
-    std::getline(s, rest);
+  for (const auto &[tag, rest] : fixture_records("lextri.txt")) {
     if (tag == "case") {
       c = DecompCase{};
       std::istringstream(rest) >> c.name >> c.nvars;
@@ -139,14 +133,8 @@ struct TwoStepCase {
 };
 
 std::vector<TwoStepCase> read_two_step_cases() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/twosteps.txt");
   std::vector<TwoStepCase> cases;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::string tag, rest;
-    s >> tag;
-    std::getline(s, rest);
+  for (const auto &[tag, rest] : fixture_records("twosteps.txt")) {
     if (tag == "case") {
       cases.emplace_back();
       std::istringstream(rest) >> cases.back().name >> cases.back().nvars;
@@ -206,15 +194,7 @@ protected:
   std::vector<int> saved_two;
 };
 
-TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular) {
-  const TwoStepCase c = two_step_case("shape5");
-  setup(c.nvars);
-  // What decomp_2steps does before the files: the last three variables first, then the others.
-  LexList E = nullptr;
-  LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
-  LexListList comps = nullptr;
-  for (LexListList k = simple_decomp(G, 0); k; k = k->next)
-    comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
+void expect_prime_components(LexListList comps, const TwoStepCase &c) {
   ASSERT_EQ(A::size_List_List_(comps), c.primes.size());
   std::vector<int> degrees;
   for (LexListList k = comps; k; k = k->next) {
@@ -228,6 +208,28 @@ TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular)
   // they hold as many points as it has, so their union is its zero set.
   EXPECT_EQ(degrees, want);
   expect_disjoint_and_holding(comps, c.I);
+}
+
+// Cyclic-5 in generic coordinates among the cases: 70 points, exponents up to 70.
+TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular) {
+  for (const char *name : {"shape5", "cyclic5"}) {
+    const TwoStepCase c = two_step_case(name);
+    setup(c.nvars);
+    // What decomp_2steps does before the files: the last three variables first, then the others;
+    // the second step alone splits by the factors of the eliminating polynomial too.
+    for (bool first_split : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (first_split ? " with the first split" : ", second step alone"));
+      LexList E = nullptr;
+      LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
+      LexListList comps = nullptr;
+      if (!first_split)
+        comps = decomp_univ_prime(G, E);
+      else
+        for (LexListList k = simple_decomp(G, 0); k; k = k->next)
+          comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
+      expect_prime_components(comps, c);
+    }
+  }
 }
 
 TEST_F(LextriTwoSteps, LinearFormSeparatesInTheFreeFirstAndLastVariables) {

@@ -21,11 +21,8 @@ struct FactorCase {
 };
 
 std::vector<FactorCase> factor_cases() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/factor.txt");
   std::vector<FactorCase> cases;
-  for (std::string line; std::getline(in, line);) {
-    const std::string tag = line.substr(0, line.find(' ')), rest = line.substr(line.find(' ') + 1);
+  for (const auto &[tag, rest] : fixture_records("factor.txt")) {
     if (tag == "case")
       cases.push_back({singular_text(rest), {}});
     else if (tag == "factor")

@@ -31,11 +31,8 @@ std::vector<GslCase> gsl_cases() {
                    {"x0 - x1", "x1^3 - 3*x1 + 1"},
                    {"x1^3 - 3*x1 + 1", "x0 - 2*x1 + 1"},
                    {"x0 - x1", "x1^3 - 3*x1 + 1"}});
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/gsl.txt");
   GslCase c;
-  for (std::string line; std::getline(in, line);) {
-    const std::string tag = line.substr(0, line.find(' ')), rest = line.substr(line.find(' ') + 1);
+  for (const auto &[tag, rest] : fixture_records("gsl.txt")) {
     if (tag == "case") {
       c = GslCase{};
       c.name = rest.substr(0, rest.find(' '));
