@@ -40,13 +40,13 @@ using Drivers = PELK_DMP(api_SUCRE__);
 
 Poly *normal_form(Poly *p, List *by, Coef &mult) { return Drivers::Links::GC_normalForm(p, by, mult); }
 
-// The polynomial of position i (from 0) of l, with room checked first: an action that takes k
-// polynomials refuses a shorter list instead of reading past it.
+// The polynomial at position i (from 0) of l; none past its end.
 Poly *nth(List *l, unsigned i) {
   for (; i > 0 && l != nullptr; --i)
     l = l->next;
   return l != nullptr ? l->poly : nullptr;
 }
+// An action that takes the first k polynomials refuses a shorter list instead of reading past it.
 void need(List *l, unsigned k, int type) {
   if (Poly_api::size_List_(l) < k)
     Fatal("Type %c of file needs at least %u polynomial(s)\n", type, k);
