@@ -21,6 +21,7 @@
 #include "pelk/runtime/printers.h"
 #include "pelk/runtime/protocol_codes.h"
 #include "pelk/runtime/timers.h"
+#include "pelk/server/actions.h"
 #include "pelk/server/dispatcher.h"
 #include "pelk/server/display.h"
 #include "pelk/server/flags.h"
@@ -39,6 +40,7 @@
 #include "pelk/runtime/VGF.h"
 #else
 #include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/GFC.h"
 #endif
 
@@ -60,13 +62,10 @@
 #endif
 
 namespace PELK_SERVER_NS {
-namespace {
 
 using List = Poly_list;
 
-// Results go to the save channel once a computation has produced them.
 int want_to_save = 0;
-// CPU time once the input was read.
 float t_start = 0;
 
 [[noreturn]] void end_of_run() {
@@ -76,7 +75,6 @@ float t_start = 0;
   std::exit(0);
 }
 
-// A step of the system that this server does not carry.
 [[noreturn]] void not_built(const char *what) { Fatal("%s is not built in this server\n", what); }
 
 Poly_api::Coef coefficient_one() {
@@ -152,14 +150,15 @@ bool pipe_header() {
   return true;
 }
 
-// "#properties [<kind>, <monomial type name>]" and the tag.
-void pipe_header_named(const char *kind) {
+void pipe_header_named(const char *kind, const char *after_name) {
   if (!pipe_header())
     return;
   Output("#properties [%s, ", kind);
   PELK_MONO(afficherName_)();
-  Output("]\n\n#%s\n", message_Norq);
+  Output("%s]\n\n#%s\n", after_name, message_Norq);
 }
+
+namespace {
 
 // ---- reports -----------------------------------------------------------------------------------------
 
@@ -204,7 +203,7 @@ void basis_reports(List *g) {
   if (g != nullptr && want_hilbert)
     hilbert_report(g);
   if (poly_are_on_command_line != nullptr)
-    not_built("Reduction by command-line polynomials");
+    g = command_line_normal_forms(g);
   if (want_eval_var_one >= 0)
     g = PK_CAT(PELK_DMP(eval_var_one_), _d)(g, unsigned(want_eval_var_one));
   if (want_quiet) {
@@ -218,8 +217,7 @@ void basis_reports(List *g) {
   Output("#C Time %.2f sec for computing a GB for a " PELK_GB_NAME " ordering", t1 - t_start);
   Output("(Buchberger)\n");
 #if !PELK_VGF
-  if (want_decomp_step1 && PELK_DIM >= 0)
-    not_built("The triangular decomposition");
+  decomposition_tail(g);
 #endif
   end_of_run();
 }
@@ -493,28 +491,16 @@ int override_type(int type) {
     print_list(nullptr, l);
     end_of_run();
   case 'l':
-    if (pipe_header()) {
-      Output("#properties [GB, ");
-      PELK_MONO(afficherName_)();
-      Output(", TRIANG]\n");
-      Output("\n#%s\n", message_Norq);
-    }
+    pipe_header_named("GB", ", TRIANG");
     end_of_run();
 #endif
   default:
     break;
   }
-  // Letters with an action that this server does not carry.
-#if PELK_VGF
-  const char *unbuilt = "CILMRSUVWZ";
-#else
-  const char *unbuilt = "CDGILMPRSUVWZl";
-#endif
-  if (type < 'C' || type > 's' || std::strchr(unbuilt, type) == nullptr) {
-    Output("Unknown type %c of file!\n", type);
-    end_of_run();
-  }
-  Fatal("Type %c of file is not built in this server\n", type);
+  if (has_action(type))
+    run_action(type, l, src);
+  Output("Unknown type %c of file!\n", type);
+  end_of_run();
 }
 
 // ---- modes -------------------------------------------------------------------------------------------
@@ -558,9 +544,7 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
   if (!want_quiet)
     Output("                Serveur: %.2f sec\n", t1 - t0);
 #else
-  (void)g;
-  if (PELK_DIM >= 0)
-    not_built("The triangular decomposition");
+  decomposition_after_basis(g);
 #endif
   end_of_run();
 }
@@ -678,8 +662,7 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
     }
   }
 #else
-  if (PELK_DIM >= 0)
-    not_built("The triangular decomposition");
+  decomposition_after_basis(g);
 #endif
   end_of_run();
 }
@@ -704,6 +687,8 @@ void PK(Pelk_main)(int argc, char **argv) {
   PELK_INIT_SUCRE();
 #if PELK_VGF
   init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+#else
+  init_LEXTRI__DMP__DRLDRL__GFC();
 #endif
   axiom_output = log_output;
   Fortran.stream = log_output;

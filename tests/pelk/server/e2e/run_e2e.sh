@@ -70,6 +70,58 @@ case_ fglm_map 'rm -f /tmp/output && $S_GFC -read fglm_map.txt && ls -l /tmp/out
   rm -f /tmp/output'
 case_ fglm_map_link 'rm -f /tmp/output && echo kept >target && ln -s "$PWD/target" /tmp/output &&
   $S_VGF -read fglm_map.txt; s=$?; rm -f /tmp/output; cat target; exit $s'
+# The input types reached through the command-line overrides. Inputs are small enough to check by
+# hand; actions_reference.sing recomputes the ideal operations, normal forms and decompositions.
+# Cyclic-orbit maps: representatives, whole orbits, both.
+case_ orbit_maps '$S_GFC -map-compact -read orbits.txt && $S_GFC -map-orbit -read orbits.txt &&
+  $S_VGF -pipe -map-canonic -read orbits.txt'
+# Intersection and quotient of ideals in the single-prime build; the multi-modular order cannot
+# eliminate the auxiliary variable and refuses with a message.
+case_ intersect_quotient '$S_GFC -intersect -read ideals.txt && $S_GFC -quotient -read ideals.txt &&
+  $S_VGF -intersect -read ideals.txt'
+# The scaling weights of a binomial system from the linear basis of its exponent logarithms.
+case_ log_weights '$S_GFC -log -read binomials.txt && $S_VGF -quiet -log -read binomials.txt'
+# Normal forms of a list by a second one in every mode, and by command-line polynomials.
+case_ normal_forms 'for f in -map -mapnf -byproduct -exquo; do $S_GFC $f -read map.txt || exit; done &&
+  $S_VGF -NF "x^2+3" -read map.txt && $S_GFC -EXQUO "[x-y]" -read map.txt && $S_VGF -pipe -read map.txt'
+# A basis followed by the normal forms of command-line polynomials and their multipliers.
+case_ gbasis_nf '$S_GFC -quiet -no-hilbert -gbasis-NF "[x*y+3,z^4]" -read help_example.txt &&
+  $S_VGF -quiet -no-hilbert -gbasis-NF "x+y" -read help_example.txt'
+# The real-root count; a list without the polynomial it needs is refused.
+case_ real_roots '$S_GFC -uspensky -read univariate_roots.txt && $S_VGF -pipe2 -uspensky -read univariate_roots.txt &&
+  $S_GFC -uspensky -read empty_list.txt'
+case_ square_free '$S_GFC -sqfr -read univariate_roots.txt && $S_VGF -pipe -sqfr-decomp -read univariate_roots.txt'
+# a*(t^2+t+1) modulo t^2-2, reduced by a-2: 6t+18 with multiplier 1.
+case_ multz '$S_GFC -multZ -read multz.txt && $S_VGF -pipe -multZ -read multz.txt &&
+  $S_GFC -multZ -read binomials.txt'
+case_ nbody '$S_GFC -nbody -read nbody.txt'
+# Multiplication matrices: by x over the second block reduced by a^2-2, and by y.
+case_ robot_matrix '$S_GFC -pipe -robot -read matrix_block.txt && $S_VGF -robot -read matrix.txt'
+# Three points, two on the line y=2: two triangular sets. The keyword, the -lextri override, and the
+# multi-modular build that only writes the header.
+case_ decomp_step1 '$S_GFC -read points.txt && $S_GFC -pipe2 -read points.txt &&
+  $S_GFC -quiet -lextri -read points_begin.txt && $S_VGF -pipe -read points.txt'
+# The triangular sets also go to the save channel, as a list of lists.
+case_ decomp_save '$S_GFC -quiet -nooutput -read points.txt -save saved && od -An -tx1 saved'
+# Two steps: the last three variables (-block 2 leaves b, c, d to the second block) split on d^2-1,
+# then a^2-b*c splits each half: four points with a^2 = 6, one file each under -pipe and -cut. The
+# minimal variant stops at the triangular sets; the multi-modular build only ends the run.
+case_ two_step_decomposition '$S_GFC -pipe -split -block 2 -cut "comp%d" -read two_steps.txt && cat comp1.* &&
+  $S_GFC -split -block 2 -mini -read two_steps.txt && $S_VGF -split -read two_steps.txt'
+# The main variables of degree above one and those elements, with and without a generic linear form;
+# the multi-modular build only ends the run.
+case_ useful_part '$S_GFC -quiet -prepare-generic "x+y" -read points_begin.txt &&
+  $S_GFC -quiet -prepare-shape -read points_begin.txt && $S_VGF -prepare-shape -read points_begin.txt'
+# The shape form back from the rational form: [x-2t+1, t^3-3t+1] gives [x-t, t^3-3t+1]. An
+# eliminating polynomial of two terms comes back monic and unconverted; the multi-modular build
+# cannot invert modulo a longer one.
+case_ shape_form '$S_GFC -unrr -read rational.txt && $S_VGF -pipe -unrr -read rational_short.txt &&
+  $S_VGF -unrr -read rational.txt'
+# The single-prime demonstration decomposes its zero-dimensional basis.
+case_ demo_cyclic3_gfc_decomp 'PELKBLOCK=1 $S_GFC -quiet 3'
+# The elements with a main-variable exponent of one; the multi-modular build prints the list.
+case_ useless_part '$S_GFC -quiet -prepare-useless -read points_begin.txt &&
+  $S_VGF -quiet -prepare-useless -read points_begin.txt'
 # Without arguments: the self test.
 case_ self_test_gfc '$S_GFC'
 # Wrong use ends with the usage message and status 3.

@@ -1,0 +1,414 @@
+// The input types whose actions call the algorithm packages: the cyclic-orbit maps, ideal
+// intersection and quotient, the scaling analysis, normal forms, the real-root count, square-free
+// forms, the shape form, the periphery computations and, in the single-prime build, the triangular
+// decompositions.
+#include "pelk/server/actions.h"
+
+#include <cstring>
+
+#include "pelk/algo/lextri/GSL.h"
+#include "pelk/algo/periphery/PERIPH.h"
+#include "pelk/runtime/messages.h"
+#include "pelk/runtime/options.h"
+#include "pelk/runtime/printers.h"
+#include "pelk/runtime/timers.h"
+#include "pelk/server/dispatcher.h"
+#include "pelk/server/flags.h"
+#include "pelk/server/lexer.h"
+#if PELK_VGF
+#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
+#include "pelk/runtime/VGF_io.h"
+#else
+#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
+#endif
+
+#if PELK_VGF
+#define PELK_DIM Pelk_int_dim_of_basis
+#define PELK_COERCE Coerce_from_VGF_DMP__BigDexp__VGF_d
+#else
+#define PELK_DIM Pelk_dim_of_basis
+#define PELK_COERCE Coerce_from_GFC_DMP__DRLDRL__GFC_d
+#endif
+
+namespace PELK_SERVER_NS {
+namespace {
+
+using List = Poly_list;
+using Coef = Poly_api::Coef;
+using Drivers = PELK_DMP(api_SUCRE__);
+
+Poly *normal_form(Poly *p, List *by, Coef &mult) { return Drivers::Links::GC_normalForm(p, by, mult); }
+
+// The polynomial at position i (from 0) of l; none past its end.
+Poly *nth(List *l, unsigned i) {
+  for (; i > 0 && l != nullptr; --i)
+    l = l->next;
+  return l != nullptr ? l->poly : nullptr;
+}
+// An action that takes the first k polynomials refuses a shorter list instead of reading past it.
+void need(List *l, unsigned k, int type) {
+  if (Poly_api::size_List_(l) < k)
+    Fatal("Type %c of file needs at least %u polynomial(s)\n", type, k);
+}
+
+// ---- 'C' ---------------------------------------------------------------------------------------------
+
+[[noreturn]] void orbit_map(List *l) {
+  want_to_save = 1;
+  List *r = nullptr;
+  for (List *c = l; c != nullptr; c = c->next) {
+    Poly *p = want_map_canonic ? Poly_api::canonic_(c->poly)
+              : want_map_orbit ? Poly_api::orbit_(c->poly)
+                               : Poly_api::compact__d(c->poly);
+    r = Poly_api::cons_List_(p, r);
+  }
+  pipe_header_named("Compact");
+  print_list(nullptr, r);
+  end_of_run();
+}
+
+// ---- 'I' ---------------------------------------------------------------------------------------------
+
+[[noreturn]] void intersection(List *l, String_or_File &src) {
+  want_to_save = 1;
+  pipe_header_named("GB");
+  List *l2 = PELK_DMP(parse_List_)(src);
+  List *r = want_quotient ? Drivers::quotient_dd(l, l2, Assistant) : Drivers::intersect_dd(l, l2, Assistant);
+  Fortran << r << "\n";
+  end_of_run();
+}
+
+// ---- 'L' ---------------------------------------------------------------------------------------------
+
+[[noreturn]] void log_analysis(List *l) {
+  want_to_save = 1;
+  Poly_api::analyse_system(Drivers::linear_Groebner_d(Poly_api::log_List_(l)));
+  PELK_DIM = -1;
+  Output("#C Serveur: %.2f sec\n", delay() - t_start);
+  end_of_run();
+}
+
+// ---- 'M' ---------------------------------------------------------------------------------------------
+
+// The reducers made monic in place.
+void make_monic(List *d) {
+  for (List *c = d; c != nullptr; c = c->next)
+    c->poly = Poly_api::hMonic_(c->poly);
+}
+
+// With the exact-quotient mode, the quotients of the exact divisions only, the last first; otherwise
+// each remainder followed by its quotient, in input order.
+List *remainders_and_quotients(List *l, List *d) {
+  List *r = want_exquo ? nullptr : l;
+  for (List *c = l; c != nullptr; c = c->next) {
+    Coef mult;
+    Poly *q = nullptr;
+    Poly *rest = Drivers::GC_byNormalForm_d(c->poly, d, mult, q);
+    if (want_exquo) {
+      if (rest == nullptr)
+        r = Poly_api::cons_List_(q, r);
+      continue;
+    }
+    c->poly = rest;
+    c->next = Poly_api::cons_List_(q, c->next);
+    c = c->next;
+  }
+  return r;
+}
+
+// "[r1,m1 , r2,m2 , ...]" with the multiplier of each normal form; "0,0" for a zero one.
+void pseudo_normal_forms(List *l, List *d) {
+  Fortran << "[";
+  for (List *c = l; c != nullptr; c = c->next) {
+    if (c != l)
+      Fortran << " , ";
+    Coef mult;
+    Poly *r = normal_form(c->poly, d, mult);
+    if (r != nullptr)
+      Fortran << r << "," << mult;
+    else
+      Fortran << "0,0";
+  }
+  Fortran << "]" << end_of_math << "\n";
+}
+
+// The monic normal forms that are not zero, in input order.
+List *monic_normal_forms(List *l, List *d) {
+  List head;
+  List *tail = &head;
+  for (List *c = l; c != nullptr; c = c->next) {
+    Coef mult;
+    c->poly = Poly_api::hMonic_(normal_form(c->poly, d, mult));
+    if (c->poly != nullptr)
+      tail = tail->next = c;
+  }
+  tail->next = nullptr;
+  return head.next;
+}
+
+[[noreturn]] void normal_forms(List *l, String_or_File &src) {
+  want_to_save = 1;
+  if (pipe_header()) {
+    Output("#properties [NONE]\n");
+    Output("\n#%s\n", message_Norq);
+  }
+  List *d;
+  if (poly_are_on_command_line != nullptr) {
+    if (want_exquo) {
+      d = PELK_DMP(import_List_)(poly_are_on_command_line);
+    } else {
+      d = l;
+      l = PELK_DMP(import_List_)(poly_are_on_command_line);
+    }
+  } else {
+    d = PELK_DMP(parse_List_)(src);
+  }
+  make_monic(d);
+  List *r;
+  if (want_by_product) {
+    r = remainders_and_quotients(l, d);
+  } else if (want_pseudonormalf) {
+    pseudo_normal_forms(l, d);
+    end_of_run();
+  } else {
+    r = monic_normal_forms(l, d);
+  }
+  Fortran << r << end_of_math << "\n";
+  end_of_run();
+}
+
+// ---- 'R', 'S', 'U' -------------------------------------------------------------------------------------
+
+[[noreturn]] void real_roots(List *l) {
+  want_to_save = 1;
+  need(l, 1, 'R');
+  const unsigned count = Poly_api::uspensky(l->poly);
+  if (!want_pipe2)
+    Output("# %u real root(s)\n", count);
+  end_of_run();
+}
+
+[[noreturn]] void square_free(List *l) {
+  want_to_save = 1;
+  need(l, 1, 'S');
+  if (want_squarefreedecompform) {
+    Poly *s = Poly_api::sqfr_(l->poly);
+    l = s != nullptr ? Poly_api::cons_List_(s, nullptr) : nullptr;
+  } else {
+    l->poly = Poly_api::sqfr_radical_(l->poly);
+  }
+  pipe_header_named("GB");
+  print_list(nullptr, l);
+  end_of_run();
+}
+
+[[noreturn]] void shape_form(List *l) {
+  want_to_save = 1;
+  List *r = GSL_unform(l);
+  pipe_header_named("GB");
+  print_list(nullptr, r);
+  end_of_run();
+}
+
+// ---- 'V', 'W', 'Z' -------------------------------------------------------------------------------------
+
+Coef minus_one() {
+  using C = Poly_api::I::C;
+  Coef k = C::alloc();
+  C::set_ui(k, 1);
+  C::neg(k, k);
+  return k;
+}
+
+[[noreturn]] void multiply_by_z(List *l) {
+  want_to_save = 1;
+  need(l, 3, 'V');
+  Coef mult;
+  Poly *r1 = multZ(nth(l, 0), Poly_api::scal_(minus_one(), nth(l, 1)), nth(l, 2), l->next->next->next, mult);
+  List *r = Poly_api::cons_List_(r1, Poly_api::cons_List_(PELK_COERCE(mult), nullptr));
+  pipe_header_named("Inverse");
+  print_list(nullptr, r);
+  end_of_run();
+}
+
+[[noreturn]] void nbody(List *l) {
+  want_to_save = 1;
+  need(l, 2, 'W');
+  List *r = traitement_nbody(nth(l, 0), nth(l, 1), l->next->next);
+  pipe_header_named("Inverse");
+  print_list(nullptr, r);
+  end_of_run();
+}
+
+[[noreturn]] void multiplication_matrix(List *l, String_or_File &src) {
+  want_to_save = 1;
+  List *l2 = PELK_DMP(parse_List_)(src);
+  unsigned d = 0;
+  Poly_api::ListList *m = construct_Matrix(l, l2, d);
+  if (want_pipe) {
+    officiel_banner();
+    Output("#matrix [%u,%u]\n", d, d);
+    Output("%s", memo_header != nullptr ? memo_header : "");
+    coefficient_header();
+    Output("\n#list\n");
+  }
+  Fortran << m << "\n";
+  end_of_run();
+}
+
+#if !PELK_VGF
+// ---- triangular decompositions -------------------------------------------------------------------------
+
+// The print convention for a list of lists: the label and the lists on the chosen printer, the copy
+// to the save channel, end and the newline.
+void print_list_list(const char *label, LexListList t, const char *end = "") {
+  if (want_output) {
+    if (label != nullptr)
+      on_chosen_printer(label);
+    if (want_fortran)
+      Fortran << t;
+    else if (want_dravo_output)
+      Dravo << t;
+    else {
+      Pretty << t;
+      Basic_Print::flush();
+    }
+  }
+  if (want_to_save && bin_save_file != nullptr)
+    out_protocol_List_List_DMP__DRLDRL__GFC(*bin_save_file, t, 0);
+  if (want_output) {
+    on_chosen_printer(end);
+    on_chosen_printer("\n");
+  }
+}
+
+[[noreturn]] void decomposition(List *l) {
+  want_to_save = 1;
+  pipe_header_named("GB", ", TRIANG");
+  const float t0 = delay();
+  LexListList t = decomp_step1(l);
+  const float dt = delay() - t0;
+  const float t2 = delay();
+  print_list_list(nullptr, t, end_of_math);
+  if (!want_quiet)
+    Output("                Serveur: %.2f sec\n", dt);
+  if (want_pipe2)
+    Stderr("Time decomp %.2f sec + Time display %.2f sec\n", dt, delay() - t2);
+  end_of_run();
+}
+
+[[noreturn]] void two_step_decomposition(List *l) {
+  want_to_save = 1;
+  const int n = int(Nombre_variables_DRLDRL());
+  const float t0 = delay();
+  // The components go to files and graph lines: the list of lists given back is always empty.
+  if (want_minimal)
+    decomp_2steps_minimal(l, n - 3);
+  else
+    decomp_2steps(l, n - 3);
+  const float dt = delay() - t0;
+  print_list_list(want_quiet ? nullptr : "Output: ", nullptr);
+  if (want_pipe)
+    Stderr("#C Time for decomposing %.2f sec\n", dt);
+  else
+    Output("#C Time for decomposing %.2f sec\n", dt);
+  end_of_run();
+}
+
+[[noreturn]] void useful_part(List *l) {
+  want_to_save = 1;
+  extract_useful_part(l);
+  end_of_run();
+}
+
+[[noreturn]] void useless_part(List *l) {
+  want_to_save = 1;
+  print_list(nullptr, extract_useless_part(l));
+  end_of_run();
+}
+#endif
+
+} // namespace
+
+bool has_action(int type) {
+#if PELK_VGF
+  const char *letters = "CILMRSUVWZ";
+#else
+  const char *letters = "CDGILMPRSUVWZl";
+#endif
+  return type > 0 && std::strchr(letters, type) != nullptr;
+}
+
+void run_action(int type, List *l, String_or_File &src) {
+  switch (type) {
+  case 'C':
+    orbit_map(l);
+  case 'I':
+    intersection(l, src);
+  case 'L':
+    log_analysis(l);
+  case 'M':
+    normal_forms(l, src);
+  case 'R':
+    real_roots(l);
+  case 'S':
+    square_free(l);
+  case 'U':
+    shape_form(l);
+  case 'V':
+    multiply_by_z(l);
+  case 'W':
+    nbody(l);
+  case 'Z':
+    multiplication_matrix(l, src);
+#if !PELK_VGF
+  case 'D':
+    two_step_decomposition(l);
+  case 'G':
+    useful_part(l);
+  case 'P':
+    useless_part(l);
+  case 'l':
+    decomposition(l);
+#endif
+  default:
+    Fatal("Type %c of file has no action here\n", type);
+  }
+}
+
+List *command_line_normal_forms(List *g) {
+  List *r = nullptr;
+  for (List *x = PELK_DMP(import_List_)(poly_are_on_command_line); x != nullptr; x = x->next) {
+    Coef mult;
+    Poly *n = normal_form(x->poly, g, mult);
+    r = Poly_api::cons_List_(n, Poly_api::cons_List_(PELK_COERCE(mult), r));
+  }
+  return r;
+}
+
+#if !PELK_VGF
+void decomposition_after_basis(List *g) {
+  if (PELK_DIM < 0)
+    return;
+  const float t0 = delay();
+  LexListList t = decomp_step1(g);
+  const float t1 = delay();
+  want_to_save = 1;
+  print_list_list("Output: ", t);
+  if (!want_quiet)
+    Output("                Serveur: %.2f sec\n", t1 - t0);
+}
+
+void decomposition_tail(List *g) {
+  if (!want_decomp_step1 || PELK_DIM < 0)
+    return;
+  const float t0 = delay();
+  LexListList t = decomp_step1(g);
+  const float t1 = delay();
+  print_list_list(nullptr, t);
+  Output("#C Serveur: %.2f sec\n", t1 - t0);
+}
+#endif
+
+} // namespace PELK_SERVER_NS
