@@ -7,8 +7,8 @@
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
 
 // A new list: f first, then the converted coordinate polynomials (the input is not changed). A list
-// of fewer than two polynomials, or whose eliminating polynomial has fewer than three terms, comes
-// back as its sorted copy (f last).
+// whose eliminating polynomial has fewer than three terms comes back as its sorted copy (f last); a
+// list of fewer than two polynomials comes back itself.
 sList_DMP__BigDexp__VGF *GSL_form(sList_DMP__BigDexp__VGF *l);
 sList_DMP__DRLDRL__GFC *GSL_form(sList_DMP__DRLDRL__GFC *l);
 // 1 when converted: *l then holds a new list and the old one is still the caller's. 0 when not: *l
@@ -16,7 +16,9 @@ sList_DMP__DRLDRL__GFC *GSL_form(sList_DMP__DRLDRL__GFC *l);
 int GSL_form(sList_DMP__BigDexp__VGF **l);
 int GSL_form(sList_DMP__DRLDRL__GFC **l);
 // A new list in shape form, monic, sorted with the eliminating polynomial last (the input is not
-// changed).
+// changed); a list of fewer than two polynomials comes back itself. An eliminating polynomial with a
+// repeated root (its derivative not invertible modulo it) is reported and the list comes back
+// unconverted, sorted and monic.
 sList_DMP__BigDexp__VGF *GSL_unform(sList_DMP__BigDexp__VGF *l);
 sList_DMP__DRLDRL__GFC *GSL_unform(sList_DMP__DRLDRL__GFC *l);
 

@@ -229,10 +229,6 @@ LexList first_part(LexList L, int n, LexList &E) {
   return G;
 }
 
-} // namespace
-
-namespace {
-
 // The two drivers: the minimal one stops at the triangular sets of each first-level component.
 int two_steps(LexList L, int n, bool minimal) {
   LexList E;
