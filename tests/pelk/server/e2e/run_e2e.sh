@@ -173,7 +173,11 @@ case_ protocol_change_matrix '. ./protocol_words.sh; { words 139 56 17; printf c
   words 141 146 3 25; } >proto && $S_VGF -fglm-matrix -file proto'
 case_ protocol_change_placeholder '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
   words 141 146 3 25; } >proto && $S_VGF -fglm -file proto'
-# Statistics of a demonstration basis in both builds.
+# Statistics of the basis of a list read from a protocol file (written by -save behind the opening of
+# its text), after its Hilbert report, and of a demonstration basis in both builds.
+case_ protocol_file_stats '$S_VGF -quiet -no-hilbert -pretend -read change_system.txt -save list >/dev/null &&
+  . ./protocol_words.sh && { words 139 56 17; printf change_system.txt; words 3; cat list; } >proto &&
+  $S_VGF -stats -file proto'
 case_ demo_stats_vgf '$S_VGF -stats -quiet 4'
 case_ demo_stats_gfc 'PELKBLOCK=1 $S_GFC -stats -quiet 4'
 
