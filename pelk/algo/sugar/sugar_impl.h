@@ -682,13 +682,7 @@ template <class I> void Sugar<I>::set(unsigned n, unsigned m, unsigned k) {
   static unsigned built_for = 0;
   if (built_for == M::words() && sentinelle_pol)
     return;
-  // Cells of another monomial size are of no further use, but their blocks stay ours: the old free
-  // list is kept so that nothing the pool took from the system becomes unreachable.
-  static auto *retired = new std::vector<P *>; // never destroyed: it outlives every other static
-  if (P::last_Objet != 0 && P::last_Objet != M::words()) {
-    retired->push_back(P::state.root);
-    retired->push_back(P::state.z);
-  }
+  // No pair outlives a run, so the pool may cut its blocks again for the new size.
   dmp::Pool<P>::init_Objet_();
   sentinelle_pol = dmp::Pool<T>::new_();
   sentinelle_pol->next = nullptr;

@@ -121,12 +121,23 @@ template <class I> inline const std::uint64_t *mono(const Term<I> *t) {
   return reinterpret_cast<const std::uint64_t *>(t + 1);
 }
 
+// A block a pool took from the runtime's allocator, as the allocator gave it.
+struct PoolBlock {
+  char *base;
+  unsigned bytes;
+};
+
 // One pool: head of the free list (never null once built), the sort sentinel (its link points at
-// itself) and the count of blocks grown since the last build.
+// itself), the count of blocks grown since the last build, and every block the pool ever took.
+// The allocator takes nothing back, so the pool owns its blocks for the life of the process: the
+// table is never freed and a rebuild for another record size keeps them.
 template <class R> struct PoolState {
   R *root = nullptr;
   R *z = nullptr;
   unsigned stat_gb = 0;
+  PoolBlock *blocks = nullptr;
+  unsigned nb_blocks = 0;
+  unsigned room = 0;
 };
 
 template <class I> struct PolyOps;

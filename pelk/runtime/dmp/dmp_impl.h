@@ -43,6 +43,36 @@ template <class R> R *last_of(R *r) {
 constexpr unsigned cells_per_term_block = 50000;
 constexpr unsigned records_per_block = 500;
 
+// Enters a block in the pool's table; false when the table cannot grow.
+template <class R> bool own_block(PoolState<R> &s, char *base, unsigned bytes) {
+  if (s.nb_blocks == s.room) {
+    const unsigned room = s.room ? 2 * s.room : 16;
+    auto *table = static_cast<PoolBlock *>(std::realloc(s.blocks, room * sizeof(PoolBlock)));
+    if (!table)
+      return false;
+    s.blocks = table;
+    s.room = room;
+  }
+  s.blocks[s.nb_blocks++] = {base, bytes};
+  return true;
+}
+
+// Cuts every block of the table into records of `stride` bytes, chained block after block; the last
+// link is null. Null when no block holds a record.
+template <class R> R *relink_blocks(const PoolState<R> &s, unsigned stride) {
+  R *first = nullptr;
+  R *last = nullptr;
+  for (unsigned k = 0; k < s.nb_blocks; ++k) {
+    const unsigned count = s.blocks[k].bytes / stride;
+    if (!count)
+      continue;
+    R *head = link_records<R>(s.blocks[k].base, count, stride);
+    (last ? last->next : first) = head;
+    last = at<R>(s.blocks[k].base, count - 1, stride);
+  }
+  return first;
+}
+
 } // namespace detail
 
 template <class R> void Pool<R>::gb_() {
@@ -51,7 +81,7 @@ template <class R> void Pool<R>::gb_() {
   unsigned count = kind == Kind::Term ? detail::cells_per_term_block : detail::records_per_block;
   const unsigned bytes = count * st;
   char *block = static_cast<char *>(I::C::allocate(bytes));
-  if (!block)
+  if (!block || !detail::own_block(s, block, bytes))
     Fatal("\nPas assez de memoire dans gb_%s pour %u octets\n", name(), bytes);
   if constexpr (kind == Kind::Term) {
     if (auto misalign = reinterpret_cast<std::uintptr_t>(block) % 16) {
@@ -155,7 +185,18 @@ template <class R> void Pool<R>::init_Objet_() {
   }
   PoolState<R> &s = state();
   s.stat_gb = 0;
-  gb_();
+  R *reused = nullptr;
+  // A package's records live within one run of the package, so none is in use when its pool is
+  // rebuilt for another monomial size: the blocks it owns are cut again at the new stride. Term
+  // cells may outlive a change of size in a caller's hands; their old blocks stay owned, unused.
+  if constexpr (kind == Kind::Extern)
+    reused = detail::relink_blocks(s, stride());
+  if (reused) {
+    s.root = reused;
+    s.stat_gb = s.nb_blocks;
+  } else {
+    gb_();
+  }
   s.z = new_();
   s.z->next = s.z;
 }

@@ -36,9 +36,6 @@ protected:
   using Coef = typename A::Coef;
 
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     saved = {want_quiet,
              want_reduct,
              want_elim,
@@ -56,8 +53,6 @@ protected:
     D::init();
   }
   void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
     want_quiet = saved[0];
     want_reduct = saved[1];
     want_elim = saved[2];
@@ -114,7 +109,7 @@ protected:
     }
   }
 
-  Pelk_malloc_function saved_hooks[2];
+  dmp_support::AllocatorHooks hooks;
   std::vector<int> saved;
   FILE *saved_log, *saved_stderr;
   runtime_test::MemStream log_stream;

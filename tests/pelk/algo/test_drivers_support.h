@@ -17,6 +17,7 @@
 #include "pelk/algo/drivers/SUCRE.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/options.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace drivers_test {
 
@@ -66,16 +67,7 @@ struct GfcBuild {
   static uint32_t coef(int64_t v) { return reduce(v, prime(0)); }
 };
 
-// Pool blocks stay listed, so that the leak check does not report the pools' reachable blocks.
-inline std::vector<void *> &kept_blocks() {
-  static auto *blocks = new std::vector<void *>;
-  return *blocks;
-}
-inline void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  kept_blocks().push_back(p);
-  return p;
-}
+using dmp_support::keeping_malloc;
 
 template <class B> struct Poly {
   using A = typename B::A;

@@ -20,6 +20,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "tests/pelk/runtime/runtime_support.h"
+#include "tests/pelk/support/dmp_support.h"
 #include "tests/support/test_seed.h"
 
 namespace {
@@ -128,14 +129,6 @@ Case merged(const std::vector<Case> &all, const std::string &name, std::vector<u
   return m;
 }
 
-// Pool blocks stay listed so that no leak is reported for them.
-std::vector<void *> &normal_blocks = *new std::vector<void *>;
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  normal_blocks.push_back(p);
-  return p;
-}
-
 #define BUILD_OPERATIONS(Mo, Co)                                                                             \
   static T *nf(T *p, L *B, Coef &u) { return normalForm__##Mo##__##Co##_d(p, B, u); }                        \
   static T *memo(T *p, L *B, Coef &u) { return memo_normalForm__##Mo##__##Co##_d(p, B, u); }                 \
@@ -194,17 +187,12 @@ protected:
   using M = typename A::I::M;
 
   void SetUp() override {
-    saved_malloc[0] = Pelk_int_Pelk_malloc;
-    saved_malloc[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     saved_quiet = want_quiet;
     want_quiet = 1;
     init_NORMAL__DMP__BigDexp__VGF();
     init_NORMAL__DMP__DRLDRL__GFC();
   }
   void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_malloc[0];
-    Pelk_Pelk_malloc = saved_malloc[1];
     want_quiet = saved_quiet;
     set_module_GFC(DEFAULT_MODULE_GFC);
   }
@@ -271,7 +259,7 @@ protected:
     return out;
   }
 
-  Pelk_malloc_function saved_malloc[2];
+  dmp_support::AllocatorHooks hooks;
   int saved_quiet;
 };
 

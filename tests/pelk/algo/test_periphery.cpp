@@ -43,9 +43,6 @@ protected:
   using LL = typename A::ListList;
 
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     saved_quiet = want_quiet;
     saved_pipe2 = want_pipe2;
     want_quiet = 1;
@@ -61,8 +58,6 @@ protected:
     D::init();
   }
   void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
     want_quiet = saved_quiet;
     want_pipe2 = saved_pipe2;
     log_output = saved_log;
@@ -97,7 +92,7 @@ protected:
     return v;
   }
 
-  Pelk_malloc_function saved_hooks[2];
+  dmp_support::AllocatorHooks hooks;
   int saved_quiet, saved_pipe2;
   FILE *saved_log, *saved_stderr, *saved_axiom, *saved_fortran;
   runtime_test::MemStream log_stream, diag, printed;

@@ -12,6 +12,7 @@
 #include "pelk/runtime/options.h"
 #include "tests/pelk/algo/test_sugar_support.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -203,6 +204,51 @@ TYPED_TEST(Sugar, PoolReportCountsFreeCellsInBlocks) {
   EXPECT_EQ(free, 1234);
   EXPECT_NE(text.find("libre = 2 block(s) + 234"), std::string::npos) << text;
   EXPECT_NE(text.find("Nb elts par block= 500"), std::string::npos) << text;
+}
+
+namespace pair_blocks {
+std::vector<unsigned> &sizes() {
+  static auto *s = new std::vector<unsigned>;
+  return *s;
+}
+// Counts what the pools ask for; the pools own what they get, so nothing here keeps it.
+void *counting_malloc(unsigned n) {
+  sizes().push_back(n);
+  return std::malloc(n);
+}
+} // namespace pair_blocks
+
+// Pairs live within one run, so a change of monomial size must not cost the pair pool a new block
+// every time: the blocks taken for one size are cut again for the next. The bases must not notice.
+TYPED_TEST(Sugar, ChangingTheMonomialSizeReusesThePairPoolsBlocks) {
+  using A = typename TestFixture::A;
+  using S = typename TestFixture::S;
+  using P = typename TestFixture::P;
+  const std::vector<uint32_t> primes = {65521, 32003};
+  std::vector<std::string> wide;
+  for (unsigned v = 0; v < 13; ++v)
+    wide.push_back("v" + std::to_string(v));
+  const std::vector<std::string> wide_sys = {"v0^2+v12", "v0*v12+v5", "v12^2+v0*v5"};
+  const std::vector<std::string> sys = {"x^2+y", "x*y+z", "y^2+x*z"};
+  const auto expected = this->text(S::minGbasis_(S::gbasis_(this->list(sys), 0, 0, nullptr)));
+  const unsigned narrow_block = 500 * P::pool_stride();
+  unsigned wide_block = 0;
+  pair_blocks::sizes().clear();
+  {
+    dmp_support::AllocatorHooks counting(pair_blocks::counting_malloc);
+    for (int round = 0; round < 3; ++round) {
+      setup<A, S>(13, 0, primes);
+      wide_block = 500 * P::pool_stride();
+      keep(S::minGbasis_(S::gbasis_(build<A>(wide, wide_sys), 0, 0, nullptr)));
+      setup<A, S>(3, 0, primes);
+      EXPECT_EQ(this->text(S::minGbasis_(S::gbasis_(this->list(sys), 0, 0, nullptr))), expected) << round;
+    }
+  }
+  ASSERT_NE(wide_block, narrow_block) << "the two set-ups must differ in monomial size";
+  for (unsigned n : pair_blocks::sizes()) {
+    EXPECT_NE(n, narrow_block);
+    EXPECT_NE(n, wide_block);
+  }
 }
 
 // ---- Reductions ------------------------------------------------------------------------------------

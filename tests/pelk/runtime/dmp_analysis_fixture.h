@@ -18,11 +18,12 @@
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/printers.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace dmp_analysis_test {
 
 using Exps = std::vector<unsigned>;
-using Residues = std::vector<uint64_t>;
+using dmp_support::Residues;
 // A term of an expected polynomial: an integer coefficient and its exponents.
 struct ITerm {
   int64_t c;
@@ -30,19 +31,9 @@ struct ITerm {
 };
 using IPoly = std::vector<ITerm>;
 // A polynomial as monomial -> residues, one per prime.
-using Dense = std::map<Exps, Residues>;
+using dmp_support::Dense;
 
-struct VgfDomain {
-  static void setup() { set_VGF(3); }
-  static Residues primes() { return Residues(VGF::_prime, VGF::_prime + size_of_vectors); }
-  static Residues residues(VGF c) { return Residues(c.v, c.v + size_of_vectors); }
-  static VGF make(const Residues &r) {
-    VGF c = new_Implement_VGF();
-    for (unsigned i = 0; i < size_of_vectors; ++i)
-      c[i] = uint32_t(r[i]);
-    return c;
-  }
-  static const void *storage(VGF c) { return c.v; }
+struct VgfDomain : dmp_support::VgfDomain {
   // Primes 5 and 7: a count of 35 is zero modulo both.
   static void small_primes() {
     static const uint32_t small[2] = {5, 7};
@@ -57,43 +48,17 @@ struct VgfDomain {
     return t + ">";
   }
 };
-struct GfcDomain {
-  static void setup() {}
-  static Residues primes() { return {MAGIC}; }
-  static Residues residues(uint32_t c) { return {c}; }
-  static uint32_t make(const Residues &r) { return uint32_t(r[0]); }
-  static const void *storage(uint32_t) { return nullptr; }
+struct GfcDomain : dmp_support::GfcDomain {
   static void small_primes() { set_module_GFC(7); }
   static void usual_primes() { set_module_GFC(DEFAULT_MODULE_GFC); }
   static std::string text(unsigned v) { return std::to_string(v); }
 };
 
-// two_blocks: the first block of set_vars(n, b) is b variables long, else it is all of them.
-struct BigDexpVGF : VgfDomain {
-  using A = api_DMP__BigDexp__VGF;
-  static constexpr bool two_blocks = false;
-  static void set_vars(unsigned n, unsigned b) { A::set_(n, b, 0); }
-};
-struct BigLexpVGF : VgfDomain {
-  using A = api_DMP__BigLexp__VGF;
-  static constexpr bool two_blocks = false;
-  static void set_vars(unsigned n, unsigned b) { A::set_(n, b, 0); }
-};
-struct DRLDRLGFC : GfcDomain {
-  using A = api_DMP__DRLDRL__GFC;
-  static constexpr bool two_blocks = true;
-  static void set_vars(unsigned n, unsigned b) { A::set_(n, b, 0); }
-};
+using BigDexpVGF = dmp_support::On<api_DMP__BigDexp__VGF, VgfDomain>;
+using BigLexpVGF = dmp_support::On<api_DMP__BigLexp__VGF, VgfDomain>;
+using DRLDRLGFC = dmp_support::On<api_DMP__DRLDRL__GFC, GfcDomain>;
 
 using Instantiations = ::testing::Types<BigDexpVGF, BigLexpVGF, DRLDRLGFC>;
-
-// Pool blocks stay listed so that no leak is reported for them.
-inline void *keeping_malloc(unsigned n) {
-  static std::vector<void *> &blocks = *new std::vector<void *>;
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  blocks.push_back(p);
-  return p;
-}
 
 // Text written on the Fortran printer while f runs.
 template <class F> std::string fortran_text(F f) {
@@ -121,9 +86,6 @@ protected:
   using Dense = dmp_analysis_test::Dense;
 
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     saved_quiet = want_quiet;
     saved_qhomogene = want_qhomogene;
     saved_homog = want_homog;
@@ -133,26 +95,19 @@ protected:
     P::setup();
   }
   void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
     want_quiet = saved_quiet;
     want_qhomogene = saved_qhomogene;
     want_homog = saved_homog;
     A::have_sentinelle() = 1;
   }
-  Pelk_malloc_function saved_hooks[2];
+  dmp_support::AllocatorHooks hooks;
   int saved_quiet, saved_qhomogene, saved_homog;
 
   // n variables; in the two-block instantiation the first block is n/2 of them (at least 1).
   static void vars(unsigned n) { P::set_vars(n, n > 1 ? n / 2 : 1); }
   static unsigned nvars() { return M::nb_var(); }
 
-  static Residues residues_of(int64_t v) {
-    Residues r;
-    for (uint64_t p : P::primes())
-      r.push_back(uint64_t((v % int64_t(p) + int64_t(p)) % int64_t(p)));
-    return r;
-  }
+  static Residues residues_of(int64_t v) { return P::residues_of(v); }
   static Coef coef(int64_t v) { return P::make(residues_of(v)); }
   static T *term(int64_t c, const Exps &e) {
     T *t = A::one_();
@@ -173,23 +128,9 @@ protected:
       l = A::cons_List_(poly(*it), l);
     return l;
   }
-  static Exps exps(T *t) {
-    Exps e(nvars());
-    for (unsigned i = 0; i < nvars(); ++i)
-      e[i] = M::get(A::Degree_(t), i);
-    return e;
-  }
+  static Exps exps(T *t) { return dmp_support::exponents<A>(t, nvars()); }
   // Residues by monomial; the terms must come in strictly decreasing term order.
-  static Dense dense(T *p) {
-    Dense d;
-    for (T *t = p; t; t = t->next) {
-      if (t->next) {
-        EXPECT_GT(M::compare(A::Degree_(t), A::Degree_(t->next)), 0) << "terms out of order";
-      }
-      d[exps(t)] = P::residues(t->coef);
-    }
-    return d;
-  }
+  static Dense dense(T *p) { return dmp_support::read_back<P>(p, nvars(), true); }
   static std::vector<Dense> dense(L *l) {
     std::vector<Dense> r;
     for (; l; l = l->next)

@@ -17,6 +17,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ int ref_grevlex(const Exps &a, const Exps &b, size_t from, size_t to) {
 }
 
 // Coefficients with several residues where the domain has them.
-struct VgfCoefs {
-  static void setup() { set_VGF(3); }
+struct VgfCoefs : dmp_support::VgfDomain {
   static VGF make(unsigned v) {
     VGF c = new_Implement_VGF();
     for (uint32_t i = 0; i < size_of_vectors; ++i)
@@ -55,18 +55,15 @@ struct VgfCoefs {
   static unsigned last_residue(VGF c) { return c[size_of_vectors - 1]; }
   // Changes the last residue in place: every term sharing the handle sees it.
   static void bump(VGF &c) { c[size_of_vectors - 1] += 1; }
-  static Pelk_malloc_function &hook() { return Pelk_int_Pelk_malloc; }
   // Hash of the constant 1 of this domain with seed 0 (Hash_VGF of the vector (1, 2, 3) plus the
   // monomial hash 0).
   static unsigned hash_of_vector_123() { return (((1u * 256 + 2) % 16777213u) * 256 + 3) % 16777213u; }
 };
 
-struct GfcCoefs {
-  static void setup() {}
+struct GfcCoefs : dmp_support::GfcDomain {
   static uint32_t make(unsigned v) { return v; }
   static unsigned last_residue(uint32_t c) { return c; }
   static void bump(uint32_t &c) { c += 1; }
-  static Pelk_malloc_function &hook() { return Pelk_Pelk_malloc; }
   static unsigned hash_of_vector_123() { return 1; }
 };
 
@@ -77,35 +74,28 @@ struct OrderCase {
 const Exps X{1}, Y{0, 1}, Z{0, 0, 1}, ONE{}, X2{2}, Y2{0, 2}, XY{1, 1}, XZ{1, 0, 1}, Y3{0, 3}, XZ2{1, 0, 2},
     X3{3}, X2W9{2, 0, 0, 0, 9};
 
-struct BigDexpVGF : VgfCoefs {
-  using A = api_DMP__BigDexp__VGF;
+struct BigDexpVGF : dmp_support::On<api_DMP__BigDexp__VGF, VgfCoefs> {
   static std::vector<OrderCase> order_cases() {
     return {
         {{Y2, X2, XY}, {X2, XY, Y2}}, {{XZ, Y2}, {Y2, XZ}}, {{ONE, X}, {X, ONE}}, {{X, Y2, XY}, {XY, Y2, X}}};
   }
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
   static int ref_order(const Exps &a, const Exps &b) { return ref_grevlex(a, b, 0, a.size()); }
 };
 
-struct BigLexpVGF : VgfCoefs {
-  using A = api_DMP__BigLexp__VGF;
+struct BigLexpVGF : dmp_support::On<api_DMP__BigLexp__VGF, VgfCoefs> {
   static std::vector<OrderCase> order_cases() {
     return {
         {{Y2, X2, XY}, {X2, XY, Y2}}, {{Y2, XZ}, {XZ, Y2}}, {{ONE, X}, {X, ONE}}, {{X, Y2, XY}, {XY, X, Y2}}};
   }
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
   static int ref_order(const Exps &a, const Exps &b) { return ref_lex(a, b); }
 };
 
-struct DRLDRLGFC : GfcCoefs {
-  using A = api_DMP__DRLDRL__GFC;
+struct DRLDRLGFC : dmp_support::On<api_DMP__DRLDRL__GFC, GfcCoefs> {
   // Blocks {x, y} and {z, x3, w}: the first block decides before the second.
   static std::vector<OrderCase> order_cases() {
     return {
         {{X, Y2, XY}, {XY, Y2, X}}, {{XZ, Y2}, {Y2, XZ}}, {{X2W9, X3}, {X3, X2W9}}, {{XZ2, XY}, {XY, XZ2}}};
   }
-  // Block 1 holds the first half of the variables.
-  static void set_vars(unsigned n) { A::set_(n, n > 1 ? n / 2 : 1, 0); }
   static int ref_order(const Exps &a, const Exps &b) {
     const size_t b1 = a.size() > 1 ? a.size() / 2 : 1;
     int c = ref_grevlex(a, b, 0, std::min(b1, a.size()));
@@ -118,16 +108,8 @@ unsigned test_seed() {
   return s ? unsigned(std::strtoul(s, nullptr, 10)) : 20261217u;
 }
 
-// The tests' allocator hook: blocks start block_offset bytes past a 16-byte boundary, and every
-// block stays listed, so that pools abandoned by a rebuild are not reported as leaks.
-// The list is never destroyed: it must outlive the leak check at exit.
-std::vector<char *> &blocks_given = *new std::vector<char *>;
-unsigned block_offset = 0;
-void *keeping_malloc(unsigned n) {
-  char *p = static_cast<char *>(std::aligned_alloc(16, (n + 16 + 15) / 16 * 16)) + block_offset;
-  blocks_given.push_back(p);
-  return p;
-}
+std::vector<char *> &blocks_given = dmp_support::given_blocks();
+unsigned &block_offset = dmp_support::block_offset();
 void *failing_malloc(unsigned) { return nullptr; }
 
 template <class P> class DmpTest : public ::testing::Test {
@@ -141,21 +123,14 @@ protected:
   static constexpr unsigned nvars = 5;
 
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
     saved_quiet = want_quiet;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     A::init_();
     P::setup();
     P::set_vars(nvars);
     want_quiet = 1;
   }
-  void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
-    want_quiet = saved_quiet;
-  }
-  Pelk_malloc_function saved_hooks[2];
+  void TearDown() override { want_quiet = saved_quiet; }
+  dmp_support::AllocatorHooks hooks;
   int saved_quiet;
 
   // A new term cell with the given exponents and coefficient, linked before next.

@@ -169,7 +169,7 @@ TYPED_TEST(DmpAnalysis, BlockStaircase) {
     typename F::T *s = A::escalier_block1_(F::basis(c.leads));
     EXPECT_EQ(A::have_sentinelle(), 1);
     for (typename F::T *t = s; t; t = t->next)
-      EXPECT_EQ(TypeParam::residues(t->coef), std::vector<uint64_t>(TypeParam::primes().size(), 1));
+      EXPECT_EQ(TypeParam::residues(t->coef), std::vector<uint64_t>(TypeParam::primes(), 1));
     EXPECT_EQ(F::take(s), TypeParam::two_blocks ? c.two_blocks : c.one_block);
   }
   EXPECT_EQ(A::escalier_block1_(nullptr), nullptr);

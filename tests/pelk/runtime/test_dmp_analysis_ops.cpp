@@ -133,8 +133,8 @@ TYPED_TEST(DmpAnalysisOps, SparseDimensionCountsAMonomialSeenAMultipleOfThePrime
   using A = typename F::A;
   TypeParam::small_primes();
   uint64_t times = 1;
-  for (uint64_t p : TypeParam::primes())
-    times *= p;
+  for (unsigned i = 0; i < TypeParam::primes(); ++i)
+    times *= TypeParam::prime(i);
   auto *p = F::poly({{1, x}, {1, y}});
   for (uint64_t i = 0; i < times; ++i)
     A::sparse_dim_(p);
@@ -168,7 +168,7 @@ TYPED_TEST(DmpAnalysisOps, SubstituteScalesTheLeadingOrSecondTermAndMakesMonic) 
 TYPED_TEST(DmpAnalysisOps, AnalyseSystemRescalesBinomialsToUnitCoefficients) {
   using F = TestFixture;
   using A = typename F::A;
-  const uint64_t p = TypeParam::primes()[0];
+  const uint64_t p = TypeParam::prime(0);
   // 3/2 modulo p, then twice it as a 32-bit product.
   const uint64_t three_halves = (3 * ((p + 1) / 2)) % p;
   struct Case {

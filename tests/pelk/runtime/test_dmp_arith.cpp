@@ -20,6 +20,7 @@
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/printers.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -32,57 +33,15 @@ struct ITerm {
   Exps e;
 };
 
-uint64_t reduce(int64_t v, uint64_t p) {
-  const int64_t r = v % int64_t(p);
-  return uint64_t(r < 0 ? r + int64_t(p) : r);
-}
-
-struct VgfDomain {
-  static void setup() { set_VGF(3); }
-  static unsigned primes() { return size_of_vectors; }
-  static uint64_t prime(unsigned i) { return VGF::_prime[i]; }
-  static uint64_t residue(VGF c, unsigned i) { return c[i]; }
-  static VGF make(const std::vector<uint64_t> &r) {
-    VGF c = new_Implement_VGF();
-    for (unsigned i = 0; i < primes(); ++i)
-      c[i] = uint32_t(r[i]);
-    return c;
-  }
-  static const void *storage(VGF c) { return c.v; }
-};
-
-struct GfcDomain {
-  static void setup() {}
-  static unsigned primes() { return 1; }
-  static uint64_t prime(unsigned) { return MAGIC; }
-  static uint64_t residue(uint32_t c, unsigned) { return c; }
-  static uint32_t make(const std::vector<uint64_t> &r) { return uint32_t(r[0]); }
-  static const void *storage(uint32_t) { return nullptr; }
-};
-
-struct BigDexpVGF : VgfDomain {
-  using A = api_DMP__BigDexp__VGF;
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
+struct BigDexpVGF : dmp_support::On<api_DMP__BigDexp__VGF, dmp_support::VgfDomain> {
   static DMP__BigDexp__VGF coerce(VGF k) { return A::Coerce_from_VGF__d(k); }
 };
-struct BigLexpVGF : VgfDomain {
-  using A = api_DMP__BigLexp__VGF;
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
+struct BigLexpVGF : dmp_support::On<api_DMP__BigLexp__VGF, dmp_support::VgfDomain> {
   static DMP__BigLexp__VGF coerce(VGF k) { return A::Coerce_from_VGF__d(k); }
 };
-struct DRLDRLGFC : GfcDomain {
-  using A = api_DMP__DRLDRL__GFC;
-  static void set_vars(unsigned n) { A::set_(n, n > 1 ? n / 2 : 1, 0); }
+struct DRLDRLGFC : dmp_support::On<api_DMP__DRLDRL__GFC, dmp_support::GfcDomain> {
   static DMP__DRLDRL__GFC coerce(uint32_t k) { return A::Coerce_from_GFC__d(k); }
 };
-
-// Pool blocks stay listed so that no leak is reported for them.
-std::vector<void *> &arith_blocks = *new std::vector<void *>;
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  arith_blocks.push_back(p);
-  return p;
-}
 
 template <class P> class DmpArith : public ::testing::Test {
 protected:
@@ -96,36 +55,19 @@ protected:
   static constexpr unsigned nvars = 5;
 
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     saved_quiet = want_quiet;
     want_quiet = 1;
     A::init_();
     P::setup();
     P::set_vars(nvars);
   }
-  void TearDown() override {
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
-    want_quiet = saved_quiet;
-  }
-  Pelk_malloc_function saved_hooks[2];
+  void TearDown() override { want_quiet = saved_quiet; }
+  dmp_support::AllocatorHooks hooks;
   int saved_quiet;
 
-  static std::vector<uint64_t> residues_of(int64_t v) {
-    std::vector<uint64_t> r;
-    for (unsigned i = 0; i < P::primes(); ++i)
-      r.push_back(reduce(v, P::prime(i)));
-    return r;
-  }
+  static std::vector<uint64_t> residues_of(int64_t v) { return P::residues_of(v); }
   static Coef coef(int64_t v) { return P::make(residues_of(v)); }
-  static std::vector<uint64_t> residues(Coef c) {
-    std::vector<uint64_t> r;
-    for (unsigned i = 0; i < P::primes(); ++i)
-      r.push_back(P::residue(c, i));
-    return r;
-  }
+  static std::vector<uint64_t> residues(Coef c) { return P::residues(c); }
   static void set_mono(Word *m, const Exps &e) {
     M::one(m);
     for (unsigned i = 0; i < e.size(); ++i)
@@ -165,25 +107,9 @@ protected:
     return d;
   }
   static T *poly(const std::vector<ITerm> &terms) { return from_dense(dense(terms)); }
-  static Exps exps(const T *t) {
-    Exps e(nvars);
-    for (unsigned i = 0; i < nvars; ++i)
-      e[i] = M::get(A::Degree_(const_cast<T *>(t)), i);
-    return e;
-  }
+  static Exps exps(const T *t) { return dmp_support::exponents<A>(t, nvars); }
   // p read back; its terms must be strictly decreasing with no zero coefficient.
-  static Dense read(T *p) {
-    Dense d;
-    for (T *t = p; t; t = t->next) {
-      if (t->next) {
-        EXPECT_GT(M::compare(A::Degree_(t), A::Degree_(t->next)), 0) << "terms out of order";
-      }
-      std::vector<uint64_t> r = residues(t->coef);
-      EXPECT_NE(r, std::vector<uint64_t>(P::primes(), 0)) << "zero term kept";
-      d[exps(t)] = r;
-    }
-    return d;
-  }
+  static Dense read(T *p) { return dmp_support::read_back<P>(p, nvars); }
   static void expect_poly(T *p, const std::vector<ITerm> &want) { EXPECT_EQ(read(p), dense(want)); }
   static unsigned free_terms() { return A::size_(A::root_()); }
   static L *list(std::initializer_list<T *> ps) {

@@ -19,6 +19,7 @@
 #include "pelk/runtime/options.h"
 #include "tests/pelk/runtime/runtime_support.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -31,54 +32,18 @@ using Exps = std::vector<unsigned>;
 // A polynomial as exponents -> residues (one per prime), no zero coefficient stored.
 using Dense = std::map<Exps, std::vector<uint64_t>>;
 
-uint64_t reduce(int64_t v, uint64_t p) {
-  const int64_t r = v % int64_t(p);
-  return uint64_t(r < 0 ? r + int64_t(p) : r);
-}
-
-struct VgfDomain {
+struct VgfDomain : dmp_support::VgfDomain {
   static constexpr bool vector = true;
   // An exponent near the top of what the monomial type holds.
   static constexpr unsigned big = 250;
-  static void setup(unsigned primes) { set_VGF(primes); }
-  static unsigned primes() { return size_of_vectors; }
-  static uint64_t prime(unsigned i) { return VGF::_prime[i]; }
-  static uint64_t residue(VGF c, unsigned i) { return c[i]; }
-  static VGF make(const std::vector<uint64_t> &r) {
-    VGF c = new_Implement_VGF();
-    for (unsigned i = 0; i < primes(); ++i)
-      c[i] = uint32_t(r[i]);
-    return c;
-  }
 };
-struct GfcDomain {
+struct GfcDomain : dmp_support::GfcDomain {
   static constexpr bool vector = false;
   static constexpr unsigned big = 120;
-  static void setup(unsigned) {}
-  static unsigned primes() { return 1; }
-  static uint64_t prime(unsigned) { return MAGIC; }
-  static uint64_t residue(uint32_t c, unsigned) { return c; }
-  static uint32_t make(const std::vector<uint64_t> &r) { return uint32_t(r[0]); }
 };
-struct BigDexpVGF : VgfDomain {
-  using A = api_DMP__BigDexp__VGF;
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
-};
-struct BigLexpVGF : VgfDomain {
-  using A = api_DMP__BigLexp__VGF;
-  static void set_vars(unsigned n) { A::set_(n, n, 0); }
-};
-struct DRLDRLGFC : GfcDomain {
-  using A = api_DMP__DRLDRL__GFC;
-  static void set_vars(unsigned n) { A::set_(n, n > 1 ? n / 2 : 1, 0); }
-};
-
-std::vector<void *> &io_blocks = *new std::vector<void *>;
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  io_blocks.push_back(p);
-  return p;
-}
+using BigDexpVGF = dmp_support::On<api_DMP__BigDexp__VGF, VgfDomain>;
+using BigLexpVGF = dmp_support::On<api_DMP__BigLexp__VGF, VgfDomain>;
+using DRLDRLGFC = dmp_support::On<api_DMP__DRLDRL__GFC, GfcDomain>;
 
 char name_x[] = "x", name_y[] = "y";
 char *xy_names[] = {name_x, name_y, nullptr};
@@ -94,9 +59,6 @@ protected:
   static constexpr unsigned nvars = 2;
 
   void SetUp() override {
-    saved_hooks[0] = Pelk_int_Pelk_malloc;
-    saved_hooks[1] = Pelk_Pelk_malloc;
-    Pelk_int_Pelk_malloc = Pelk_Pelk_malloc = keeping_malloc;
     saved_quiet = want_quiet;
     want_quiet = 1;
     saved_names = global_List_variables;
@@ -109,20 +71,13 @@ protected:
     global_List_variables = saved_names;
     want_Maple_output = 0, want_raw_output = 0, want_rational_output = 0;
     A::print_coef_(1);
-    Pelk_int_Pelk_malloc = saved_hooks[0];
-    Pelk_Pelk_malloc = saved_hooks[1];
     want_quiet = saved_quiet;
   }
-  Pelk_malloc_function saved_hooks[2];
+  dmp_support::AllocatorHooks hooks;
   int saved_quiet;
   char **saved_names;
 
-  static std::vector<uint64_t> residues_of(int64_t v) {
-    std::vector<uint64_t> r;
-    for (unsigned i = 0; i < P::primes(); ++i)
-      r.push_back(reduce(v, P::prime(i)));
-    return r;
-  }
+  static std::vector<uint64_t> residues_of(int64_t v) { return P::residues_of(v); }
   static T *term(const Exps &e, const std::vector<uint64_t> &r, T *next = nullptr) {
     T *t = A::new_();
     M::one(A::Degree_(t));
@@ -147,37 +102,17 @@ protected:
       l = A::cons_List_(*it, l);
     return l;
   }
-  static Exps exps(T *t) {
-    Exps e(nvars);
-    for (unsigned i = 0; i < nvars; ++i)
-      e[i] = M::get(A::Degree_(t), i);
-    return e;
-  }
-  static std::vector<uint64_t> residues(Coef c) {
-    std::vector<uint64_t> r;
-    for (unsigned i = 0; i < P::primes(); ++i)
-      r.push_back(P::residue(c, i));
-    return r;
-  }
+  static Exps exps(T *t) { return dmp_support::exponents<A>(t, nvars); }
+  static std::vector<uint64_t> residues(Coef c) { return P::residues(c); }
   // A read polynomial: strictly decreasing, no zero coefficient.
-  static Dense dense(T *p) {
-    Dense d;
-    for (T *t = p; t; t = t->next) {
-      if (t->next) {
-        EXPECT_GT(M::compare(A::Degree_(t), A::Degree_(t->next)), 0) << "terms out of order";
-      }
-      EXPECT_NE(residues(t->coef), std::vector<uint64_t>(P::primes(), 0)) << "zero term kept";
-      d[exps(t)] = residues(t->coef);
-    }
-    return d;
-  }
+  static Dense dense(T *p) { return dmp_support::read_back<P>(p, nvars); }
   // The sum of the given terms, computed on plain integers per prime.
   static Dense reference(std::initializer_list<std::pair<int64_t, Exps>> terms) {
     std::map<Exps, std::vector<uint64_t>> sum;
     for (const auto &[c, e] : terms) {
       auto &r = sum.try_emplace(e, std::vector<uint64_t>(P::primes(), 0)).first->second;
       for (unsigned i = 0; i < P::primes(); ++i)
-        r[i] = (r[i] + reduce(c, P::prime(i))) % P::prime(i);
+        r[i] = (r[i] + dmp_support::reduce(c, P::prime(i))) % P::prime(i);
     }
     Dense d;
     for (auto &[e, r] : sum)
