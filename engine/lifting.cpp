@@ -161,7 +161,8 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
 // work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
 // A hint is a likely denominator (that of a neighbouring coefficient): when x hint is congruent to a
 // numerator below the bound, that is the reconstruction, found without the Euclidean steps (two fractions
-// below the bound that are congruent modulo m are equal).
+// below the bound that are congruent modulo m are equal); its denominator is then the hint, the fraction
+// not necessarily reduced.
 bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report,
                  mpz_srcptr hint = nullptr) {
   Work &w = work();
@@ -187,8 +188,11 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
     if (mpz_cmp(w.r1, w.e) > 0) // the symmetric residue
       zsub(w.r1, w.r1, m);
     if (below(w.r1)) {
-      zset(w.t1, hint);
-      goto found;
+      // Left unreduced: the hint is the reduced denominator of a coefficient, so the common denominator
+      // of the polynomial, and every coefficient over it, come out as from the reduced fraction.
+      zset(w.num, w.r1);
+      zset(w.den, hint);
+      return true;
     }
   }
   zset(w.r0, m);
@@ -231,7 +235,6 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       return false;
     }
   }
-found:
   zset(w.num, w.r1);
   if (mpz_sgn(w.t1) < 0)
     mpz_neg(w.num, w.num);
@@ -317,14 +320,15 @@ void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
 void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
   Work &w = work();
   zset_ui(w.lcm, 1);
+  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
   for (uint32_t t = 0; t < n; ++t)
-    if (mpz_cmp_ui(&dens[t], 1) != 0) {
+    if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
       w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
       mpz_lcm(w.lcm, w.lcm, &dens[t]);
     }
   const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
   for (uint32_t t = 0; t < n; ++t) {
-    if (one) {
+    if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
       coeffs[t] = nums[t];
       continue;
     }
@@ -682,6 +686,14 @@ int NQ(lift_output_sgn)(FILE *stream, const uint32_t *residues, int first, int c
 }
 
 } // extern "C"
+
+void merge_images(INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus, INT c1, INT c2) {
+  Work &w = work();
+  for (uint32_t t = 0; t < n; ++t) {
+    merge(gathered(arrays, t), coeffs[t], modulus, c1, c2);
+    coeffs[t] = zone_INT(w.merged);
+  }
+}
 
 #endif
 
