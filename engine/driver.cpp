@@ -536,7 +536,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       NQ(restore_gb_state_z3)(&z3);
       if (verifying) {
         checked = true;
-        verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, batch, true));
+        verified =
+            pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, batch, true));
       } else if (s == 0) {
         lift_first(lf, out, found, results, pairing);
         written = found;

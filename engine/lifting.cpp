@@ -570,7 +570,8 @@ int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
     coeffs[t] = zone_INT(w.image);
     if (!all)
       continue;
-    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, t + 1 < n ? &dens[t + 1] : nullptr)) {
+    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true,
+                    t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
     } else {
