@@ -184,17 +184,11 @@ void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
   lf.previous = n;
 }
 
-// Merges the residues of primes first .. first + count - 1 of the batch into the unlifted results and,
-// when reconstruct, lifts what it can. The caller has rewound zone 3 and checked the results against the
-// stored ones.
-void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, uint32_t first,
-                uint32_t count, bool reconstruct) {
-  // The lifting sees the batch as these primes alone.
-  uint32_t *const batch_primes = NQ(Primes);
-  const uint32_t batch = NQ(vectorize);
-  NQ(Primes) = batch_primes + first;
-  NQ(maxi_vectorize) = NQ(vectorize) = count;
-  NQ(re_init_Chineese_INT)();
+// Merges the batch into the unlifted results and lifts what it can; the last `held` primes of the batch
+// are left out of the reconstructions (the images take them all), so that they can check them. The caller
+// has rewound zone 3 and checked the results against the stored ones.
+void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, uint32_t held) {
+  INT lift_modulus{};
   in_zone3([&] {
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
@@ -209,6 +203,10 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     keep(&lf.c1);
     lf.c2 = NQ(mult_INT)(lf.M, NQ(inv_mod_INT)(lf.M, P));
     keep(&lf.c2);
+    if (held != 0) {
+      lift_modulus = NQ(mult_INT)(lf.M, prime_product(0, NQ(vectorize) - held));
+      keep(&lift_modulus);
+    }
     lf.M = NQ(mult_INT)(lf.M, P);
     keep(&lf.M);
     // The value bound (word bound 0), with the margin of one prime: the word bound keeps some 200 bits
@@ -220,21 +218,14 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
   for (uint32_t i = 0; i < n; ++i) {
     Dpol_INT *res = results[i];
     if (res->lifted) {
-      lf.lifted += reconstruct ? 1 : 0;
-      continue;
-    }
-    uint32_t *const *arrays = found[i]->coeffs + first;
-    ZoneMark mark;
-    NQ(save_GC_state)(&mark);
-    if (!reconstruct) {
-      merge_images(res->coeffs, arrays, res->n, lf.M, lf.c1, lf.c2);
-      NQ(restore_GC_state)(&mark);
-      keep_coefficients(res, nullptr, false);
+      ++lf.lifted;
       continue;
     }
     INT *L = pairing && (i & 1) ? &lf.L : nullptr;
-    const bool ok =
-        NQ(primpart_upgrade)(L, res->coeffs, arrays, res->n, lf.M, lf.word_bound, lf.c1, lf.c2) != 0;
+    ZoneMark mark;
+    NQ(save_GC_state)(&mark);
+    const bool ok = upgrade_below(L, res->coeffs, found[i]->coeffs, res->n, lf.M,
+                                  held != 0 ? &lift_modulus : nullptr, lf.word_bound, lf.c1, lf.c2) != 0;
     res->lifted = ok;
     NQ(restore_GC_state)(&mark);
     keep_coefficients(res, L, ok);
@@ -249,8 +240,6 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
       lf.all = false;
     }
   }
-  NQ(Primes) = batch_primes;
-  NQ(maxi_vectorize) = NQ(vectorize) = batch;
 }
 
 constexpr uint32_t no_difference = UINT32_MAX, other_term_count = UINT32_MAX - 1;
@@ -528,8 +517,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     lf.all = true;
     // The step checked the lifted results against primes the lifting did not use: either a step of its
     // own, or the primes a later step held back from its lifting (they ride in the vector lanes of the
-    // others almost for free, where a step of two primes costs as much as one of eight). Primes held back
-    // from a lifting that does not complete are merged after it.
+    // others almost for free, where a step of two primes costs as much as one of eight). The images take
+    // every prime of the batch: held-back primes only stay out of the reconstructions.
     bool checked = false, verified = false;
     const uint32_t held = !verifying && s > 0 && batch >= driver_hold_back_from ? driver_check_primes : 0;
     if (!poll()) {
@@ -545,12 +534,10 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
         if (found != lf.previous)
           inconsistent("pas le meme nombre de polynomes %u %u\n", lf.previous, found);
         check_same_results(results, out, found);
-        lift_later(lf, out, found, results, pairing, 0, batch - held, true);
+        lift_later(lf, out, found, results, pairing, held);
         if (held != 0 && lf.all) {
           checked = true;
           verified = pairing || lifted_results_agree(results, out, found, batch - held, held, false);
-        } else if (held != 0) {
-          lift_later(lf, out, found, results, pairing, batch - held, held, false);
         }
       }
       if (checked) {

@@ -586,7 +586,15 @@ int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
 
 int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
                          uint32_t word_bound, INT c1, INT c2) {
+  return upgrade_below(L, coeffs, arrays, n, modulus, nullptr, word_bound, c1, c2);
+}
+
+} // extern "C"
+
+int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
+                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2) {
   Work &w = work();
+  mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   INT *nums = fraction_room(n), *dens = nums + n;
   // From the last term: a failure stops the reconstructions, the images are still merged.
   bool skip = false;
@@ -595,7 +603,11 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
     coeffs[t] = zone_INT(w.merged);
     if (skip)
       continue;
-    if (reconstruct(w.merged, &modulus, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
+    if (lift_modulus != nullptr) {
+      zmod(w.image, w.merged, m);
+      swap(w.image, w.merged);
+    }
+    if (reconstruct(w.merged, m, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
     } else {
@@ -607,6 +619,8 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
   to_common_denominator(L, coeffs, nums, dens, n);
   return 1;
 }
+
+extern "C" {
 
 int NQ(lift_array)(uint32_t *const *vectors, INT *out, uint32_t n) {
   Work &w = work();
@@ -687,14 +701,6 @@ int NQ(lift_output_sgn)(FILE *stream, const uint32_t *residues, int first, int c
 }
 
 } // extern "C"
-
-void merge_images(INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus, INT c1, INT c2) {
-  Work &w = work();
-  for (uint32_t t = 0; t < n; ++t) {
-    merge(gathered(arrays, t), coeffs[t], modulus, c1, c2);
-    coeffs[t] = zone_INT(w.merged);
-  }
-}
 
 #endif
 
