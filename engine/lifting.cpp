@@ -156,9 +156,10 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
   return true;
 }
 
-// Rational reconstruction of x modulo m by the extended Euclidean algorithm, stopped when the remainder
-// falls below the bound (the value B, or fewer than words 32-bit words when bound is null). On success
-// work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
+// Rational reconstruction of x modulo m (x need not be below m: the image modulo a multiple of m does) by
+// the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
+// fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
+// fraction, the denominator positive and prime to the numerator.
 // A hint is a likely denominator (that of a neighbouring coefficient): when x hint is congruent to a
 // numerator below the bound, that is the reconstruction, found without the Euclidean steps (two fractions
 // below the bound that are congruent modulo m are equal); its denominator is then the hint, the fraction
@@ -603,10 +604,6 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
     coeffs[t] = zone_INT(w.merged);
     if (skip)
       continue;
-    if (lift_modulus != nullptr) {
-      zmod(w.image, w.merged, m);
-      swap(w.image, w.merged);
-    }
     if (reconstruct(w.merged, m, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
