@@ -156,8 +156,8 @@ void set_denominator(Dpol_INT **results, uint32_t i, const INT &L) {
     results[i - 1]->coeffs[0] = L;
 }
 
-void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, const ZoneMark &z3) {
-  NQ(restore_gb_state_z3)(&z3);
+// The caller has rewound zone 3.
+void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing) {
   in_zone3([&] { glisser_expos_Dpols(found, n); });
   for (uint32_t i = 0; i < n; ++i) {
     Dpol *r = found[i];
@@ -184,11 +184,11 @@ void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
   lf.previous = n;
 }
 
-void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, const ZoneMark &z3) {
-  NQ(restore_gb_state_z3)(&z3);
-  if (n != lf.previous)
-    inconsistent("pas le meme nombre de polynomes %u %u\n", lf.previous, n);
-  check_same_results(results, found, n);
+// Merges the batch into the unlifted results and lifts what it can; the last `held` primes of the batch
+// are left out of the reconstructions (the images take them all), so that they can check them. The caller
+// has rewound zone 3 and checked the results against the stored ones.
+void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, uint32_t held) {
+  INT lift_modulus{};
   in_zone3([&] {
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
@@ -203,6 +203,10 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     keep(&lf.c1);
     lf.c2 = NQ(mult_INT)(lf.M, NQ(inv_mod_INT)(lf.M, P));
     keep(&lf.c2);
+    if (held != 0) {
+      lift_modulus = NQ(mult_INT)(lf.M, prime_product(0, NQ(vectorize) - held));
+      keep(&lift_modulus);
+    }
     lf.M = NQ(mult_INT)(lf.M, P);
     keep(&lf.M);
     // The value bound (word bound 0), with the margin of one prime: the word bound keeps some 200 bits
@@ -220,8 +224,8 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     INT *L = pairing && (i & 1) ? &lf.L : nullptr;
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
-    const bool ok = NQ(primpart_upgrade)(L, res->coeffs, found[i]->coeffs, res->n, lf.M, lf.word_bound, lf.c1,
-                                         lf.c2) != 0;
+    const bool ok = upgrade_below(L, res->coeffs, found[i]->coeffs, res->n, lf.M,
+                                  held != 0 ? &lift_modulus : nullptr, lf.word_bound, lf.c1, lf.c2) != 0;
     res->lifted = ok;
     NQ(restore_GC_state)(&mark);
     keep_coefficients(res, L, ok);
@@ -288,18 +292,20 @@ void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count) {
   }
 }
 
-// Whether the lifted results agree with the images of the current batch: the same term counts and
-// monomials, and every lifted coefficient, reduced modulo a prime of the batch, proportional to that
+// Whether the lifted results agree with the images of primes first .. first + count - 1 of the current
+// batch: the same term counts and monomials (unless compared already: the lifting reuses the memory of
+// the images' monomials), and every lifted coefficient, reduced modulo such a prime, proportional to that
 // prime's residues (the residues are monic, the lifted coefficients share a denominator).
-bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t n) {
+bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t n, uint32_t first,
+                          uint32_t count, bool monomials) {
   for (uint32_t i = 0; i < n; ++i) {
     const Dpol_INT *a = results[i];
     const Dpol *b = found[i];
-    if (first_difference(a, b) != no_difference)
+    if (monomials && first_difference(a, b) != no_difference)
       return false;
     if (a->n == 0)
       continue;
-    for (uint32_t j = 0; j < NQ(vectorize); ++j) {
+    for (uint32_t j = first; j < first + count; ++j) {
       const uint64_t q = NQ(Primes)[j];
       const uint64_t c0 = mpz_fdiv_ui(&a->coeffs[0], q), r0 = b->coeffs[j][0];
       if (c0 == 0 || r0 == 0)
@@ -509,24 +515,39 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
 
     lf.lifted = 0;
     lf.all = true;
-    bool verified = false;
+    // The step checked the lifted results against primes the lifting did not use: either a step of its
+    // own, or the primes a later step held back from its lifting (they ride in the vector lanes of the
+    // others almost for free, where a step of two primes costs as much as one of eight). The images take
+    // every prime of the batch: held-back primes only stay out of the reconstructions.
+    bool checked = false, verified = false;
+    const uint32_t held = !verifying && s > 0 && batch >= driver_hold_back_from ? driver_check_primes : 0;
     if (!poll()) {
+      NQ(restore_gb_state_z3)(&z3);
       if (verifying) {
-        // Lifted results are checked against primes the lifting did not use; a disagreement starts the
-        // lifting again from a first batch of every prime so far, all new.
-        NQ(restore_gb_state_z3)(&z3);
-        verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found));
+        checked = true;
+        verified =
+            pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, batch, true));
+      } else if (s == 0) {
+        lift_first(lf, out, found, results, pairing);
+        written = found;
+      } else {
+        if (found != lf.previous)
+          inconsistent("pas le meme nombre de polynomes %u %u\n", lf.previous, found);
+        check_same_results(results, out, found);
+        lift_later(lf, out, found, results, pairing, held);
+        if (held != 0 && lf.all) {
+          checked = true;
+          verified = pairing || lifted_results_agree(results, out, found, batch - held, held, false);
+        }
+      }
+      if (checked) {
+        // A disagreement starts the lifting again from a first batch of every prime so far, all new.
         if (!verified) {
-          NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[0]);
+          NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[held != 0 ? batch - held : 0]);
           if (++restarts > driver_max_restarts)
             NQ(Fatal)("Pas fait max_step !\n");
         }
         lf.lifted = verified ? found : 0;
-      } else if (s == 0) {
-        lift_first(lf, out, found, results, pairing, z3);
-        written = found;
-      } else {
-        lift_later(lf, out, found, results, pairing, z3);
       }
     }
     if (stopped || lf.all)
@@ -541,9 +562,9 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     NQ(Stderr)("Memory usage (estimate):  %.3f\n", (static_cast<double>(after) - before) / 1024);
 
     offset_primes += batch + primes_taken_below;
-    if (poll() || (verifying && verified))
+    if (poll() || (checked && verified))
       break;
-    if (verifying) {
+    if (checked) {
       // Start again: a first batch of as many primes as all batches so far.
       verifying = false;
       batch = primes_so_far;

@@ -20,6 +20,8 @@ inline constexpr uint32_t driver_memory_limit = 512000;
 inline constexpr uint32_t driver_batch_cap = 128;
 // Primes of the batch that checks the lifted results: two, so that an unlucky one shows.
 inline constexpr uint32_t driver_check_primes = 2;
+// Later batches of at least this many primes hold the checking primes back from their lifting.
+inline constexpr uint32_t driver_hold_back_from = 8;
 // A call gives up with a fatal error after this many unlucky primes, or this many failed checks.
 inline constexpr uint32_t driver_max_unlucky = 64;
 inline constexpr uint32_t driver_max_restarts = 8;

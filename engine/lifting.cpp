@@ -156,12 +156,14 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
   return true;
 }
 
-// Rational reconstruction of x modulo m by the extended Euclidean algorithm, stopped when the remainder
-// falls below the bound (the value B, or fewer than words 32-bit words when bound is null). On success
-// work().num / work().den hold the fraction, the denominator positive and prime to the numerator.
+// Rational reconstruction of x modulo m (x need not be below m: the image modulo a multiple of m does) by
+// the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
+// fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
+// fraction, the denominator positive and prime to the numerator.
 // A hint is a likely denominator (that of a neighbouring coefficient): when x hint is congruent to a
 // numerator below the bound, that is the reconstruction, found without the Euclidean steps (two fractions
-// below the bound that are congruent modulo m are equal).
+// below the bound that are congruent modulo m are equal); its denominator is then the hint, the fraction
+// not necessarily reduced.
 bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report,
                  mpz_srcptr hint = nullptr) {
   Work &w = work();
@@ -187,8 +189,11 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
     if (mpz_cmp(w.r1, w.e) > 0) // the symmetric residue
       zsub(w.r1, w.r1, m);
     if (below(w.r1)) {
-      zset(w.t1, hint);
-      goto found;
+      // Left unreduced: the hint is the reduced denominator of a coefficient, so the common denominator
+      // of the polynomial, and every coefficient over it, come out as from the reduced fraction.
+      zset(w.num, w.r1);
+      zset(w.den, hint);
+      return true;
     }
   }
   zset(w.r0, m);
@@ -231,7 +236,6 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       return false;
     }
   }
-found:
   zset(w.num, w.r1);
   if (mpz_sgn(w.t1) < 0)
     mpz_neg(w.num, w.num);
@@ -317,14 +321,15 @@ void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
 void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
   Work &w = work();
   zset_ui(w.lcm, 1);
+  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
   for (uint32_t t = 0; t < n; ++t)
-    if (mpz_cmp_ui(&dens[t], 1) != 0) {
+    if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
       w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
       mpz_lcm(w.lcm, w.lcm, &dens[t]);
     }
   const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
   for (uint32_t t = 0; t < n; ++t) {
-    if (one) {
+    if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
       coeffs[t] = nums[t];
       continue;
     }
@@ -566,7 +571,8 @@ int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
     coeffs[t] = zone_INT(w.image);
     if (!all)
       continue;
-    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, t + 1 < n ? &dens[t + 1] : nullptr)) {
+    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true,
+                    t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
     } else {
@@ -581,7 +587,15 @@ int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
 
 int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
                          uint32_t word_bound, INT c1, INT c2) {
+  return upgrade_below(L, coeffs, arrays, n, modulus, nullptr, word_bound, c1, c2);
+}
+
+} // extern "C"
+
+int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
+                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2) {
   Work &w = work();
+  mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   INT *nums = fraction_room(n), *dens = nums + n;
   // From the last term: a failure stops the reconstructions, the images are still merged.
   bool skip = false;
@@ -590,7 +604,7 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
     coeffs[t] = zone_INT(w.merged);
     if (skip)
       continue;
-    if (reconstruct(w.merged, &modulus, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
+    if (reconstruct(w.merged, m, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
       nums[t] = zone_INT(w.num);
       dens[t] = zone_INT(w.den);
     } else {
@@ -602,6 +616,8 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
   to_common_denominator(L, coeffs, nums, dens, n);
   return 1;
 }
+
+extern "C" {
 
 int NQ(lift_array)(uint32_t *const *vectors, INT *out, uint32_t n) {
   Work &w = work();

@@ -70,6 +70,10 @@ extern uint32_t *valid_Primes;
 extern INT *chinese_cstes;
 
 void init_Lift_INT();
+// primpart_upgrade, the reconstruction taken modulo lift_modulus (a divisor of modulus) when it is not
+// null: primes left out of it can then check what it lifts.
+int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
+                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2);
 // Product of valid_Primes[a .. b-1]; a range outside the batch is fatal.
 INT prime_product(uint32_t a, uint32_t b);
 // Sum over i of r_i inv_i M/p_i, congruent to r_i modulo every p_i; not reduced (below k M max p_i).

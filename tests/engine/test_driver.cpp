@@ -409,6 +409,11 @@ TEST_F(NQ_SUITE(Driver), LargeCoefficientsTakeSeveralBatchesAndAgreeWithTheModul
   ASSERT_GT(o.count, 0);
   EXPECT_NE(o.messages.find("/S:1 -> 20/"), std::string::npos);
   EXPECT_NE(o.messages.find("per completed}"), std::string::npos);
+  // The third batch completes the lifting and checks it with the two primes it held back from it: no
+  // step of its own checks the basis.
+  EXPECT_NE(o.messages.find("/S:2 -> 40/"), std::string::npos);
+  EXPECT_EQ(o.messages.find("/S:3 "), std::string::npos);
+  EXPECT_EQ(o.messages.find("Bad prime number"), std::string::npos);
   EXPECT_EQ(o.messages.find("(Mesg 2)"), std::string::npos);
   for (uint32_t f : o.lifted)
     EXPECT_NE(f, 0u);
