@@ -179,7 +179,7 @@ int main(int argc, char **argv) {
     if (!load(name, &s))
       return 1;
     const Run basis = run(s, NORQ_COMPUTE_GBASIS);
-    const Run param = run(s, NORQ_COMPUTE_RRFORM);
+    const Run param = run(s, getenv("CODE") ? atoi(getenv("CODE")) : NORQ_COMPUTE_RRFORM);
     const ordering::Timings &t = ordering::accumulated_timings();
     const double compute = between(Mark::step, Mark::computed), lift = between(Mark::computed, Mark::lifted);
     double fglm = 0;

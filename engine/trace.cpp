@@ -48,7 +48,9 @@ void put(char c) {
 } // namespace
 
 void simul_out(const char *text, uint32_t n) {
-  if (context_vectorize != 0 || simul_write != 1)
+  // The final inter-reduction neither reads the trace nor writes it: an entry written there would never
+  // be read, and the next basis computation of the same step would replay entries shifted by it.
+  if (context_vectorize != 0 || simul_write != 1 || NQ(want_ignore_simulin))
     return;
   if (simul_string == nullptr)
     allocate_trace();

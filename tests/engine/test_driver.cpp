@@ -61,6 +61,11 @@ TEST_F(NQ_SUITE(Trace), EntriesAreReadBackInOrder) {
   context_vectorize = 2; // only the first prime writes
   simul_out("+", 99);
   context_vectorize = 0;
+  // Nor does the final inter-reduction, which never reads it back: its entries would shift what a second
+  // basis computation of the same step replays.
+  NQ(want_ignore_simulin) = 1;
+  simul_out("+", 44);
+  NQ(want_ignore_simulin) = 0;
   simul_out("+", 3);
   ASSERT_NE(simul_string, nullptr);
   EXPECT_STREQ(simul_string, "+12*+3");

@@ -305,10 +305,9 @@ TEST(Localisation, RationalFormsWithoutTheDivisorsRoots) {
   check_shape(c, run(c, NORQ_COMPUTE_RADICAL_STRATEG2), "localised", true, 2);
 }
 
-// The engine's check batch disagrees with the batch before it on the recomputed basis (its replayed
-// trace of the second basis computation does not fit), restarts with twice as many primes, and ends at
-// its step limit.
-TEST(Localisation, DISABLED_DoubleAndTriplePointsOfFourVariables) {
+// Two basis computations in one step: the later batches replay the reduction trace of the second one
+// from where the first one ended.
+TEST(Localisation, DoubleAndTriplePointsOfFourVariables) {
   const Case &c = find_case("multiple4");
   check_shape(c, run(c, NORQ_COMPUTE_RADICAL_STRATEG2), "localised", true, 2);
 }

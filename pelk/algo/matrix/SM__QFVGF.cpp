@@ -141,6 +141,24 @@ void mise_a_jour(uint32_t a, uint32_t r, SM__QFVGF &M, const V__QFVGF &v, VGF) {
   }
 }
 
+void read_QFVGF(BUS &bus, VGF &x) {
+  int32_t v = 0;
+  bus.lirei(&v, 4);
+  // |v| <= 2^31 and every prime lies above 2^31: one correction reduces it.
+  const uint32_t magnitude = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  x = new_Implement_VGF();
+  for (uint32_t j = 0; j < size_of_vectors; ++j) {
+    const uint32_t p = VGF::_prime[j];
+    const uint32_t r = magnitude < p ? magnitude : magnitude - p;
+    x.v[j] = v >= 0 || r == 0 ? r : p - r;
+  }
+}
+
+void V__QFVGF::read_V__QFVGF(BUS &bus) {
+  for (uint32_t i = 0; i < n; ++i)
+    read_QFVGF(bus, entries[i]);
+}
+
 void out_V__QFVGF(BUS &bus, const V__QFVGF &v) {
   bus << MSG_PELK_VECTEUR;
   for (uint32_t i = 0; i < v.n; ++i)

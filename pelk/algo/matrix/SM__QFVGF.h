@@ -35,7 +35,12 @@ struct V__QFVGF {
   V__QFVGF &operator*=(const SM__QFVGF &M);
   // Releases the handle array; the dimension becomes 0.
   void kill();
+  // Every entry in order from one signed word of the channel (read_QFVGF).
+  void read_V__QFVGF(BUS &bus);
 };
+
+// A new coefficient from one signed 32-bit word of the channel, reduced modulo every prime.
+void read_QFVGF(BUS &bus, VGF &x);
 
 // n x n, row-major: entry (i, j) at i*n + j.
 struct SM__QFVGF {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/algo/sparse_fglm.h"
 #include "pelk/algo/wiedemann.h"
@@ -70,20 +71,10 @@ sList_DMP__BigDexp__VGF *reducer(sList_DMP__BigDexp__VGF *G, const uint64_t *m) 
   return nullptr;
 }
 
-// The normal form of p (consumed) by the monic basis G, every term reduced.
+// The normal form of p (consumed) by G, every term reduced; its multiplier is one.
 T *normal_form(T *p, sList_DMP__BigDexp__VGF *G) {
-  T head;
-  T *tail = &head;
-  while (p) {
-    if (auto *r = reducer(G, dmp::mono(p))) {
-      p = A::reduire_(p, r->poly);
-    } else {
-      tail = tail->next = p;
-      p = p->next;
-    }
-  }
-  tail->next = nullptr;
-  return head.next;
+  VGF one{nullptr};
+  return GC_normalForm__BigDexp__VGF_d(p, G, one);
 }
 
 // x_v * m as a new one-term polynomial with coefficient one.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "pelk/runtime/VGF_io.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -301,6 +303,29 @@ TEST_F(DenseVGFMatrix, VectorChannelForm) {
   out_V__QFVGF(bus, v);
   bus.flush();
   EXPECT_EQ(capture.bytes(), words({65, 2, 3, 5, 2, 1, 2}));
+  v.kill();
+}
+
+TEST_F(DenseVGFMatrix, VectorReadFromSignedWords) {
+  // The system's primes: the largest below 2^32, one just above 2^31.
+  primes({Default_Primes32()[default_primes_count_VGF - 1], 2147483659u});
+  const std::vector<int32_t> written = {-1, 0, 5, INT32_MIN, INT32_MAX, -2147483647, 65536};
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  BUS out(fds[1]);
+  for (int32_t w : written)
+    out.ecrirei(&w, 4);
+  out.flush();
+  close(fds[1]);
+  BUS in(fds[0]);
+  V__QFVGF v(uint32_t(written.size()));
+  v.read_V__QFVGF(in);
+  close(fds[0]);
+  for (uint32_t j = 0; j < p_.size(); ++j)
+    for (uint32_t i = 0; i < v.n; ++i) {
+      const int64_t p = p_[j];
+      EXPECT_EQ(int64_t{v[i][j]}, (written[i] % p + p) % p) << "word " << written[i] << " modulo " << p;
+    }
   v.kill();
 }
 

@@ -149,6 +149,33 @@ TEST_F(OrderingMultMatrix, ThreePointsOnEitherVariable) {
   }
 }
 
+// Rows that need a full normal form: a basis whose tail holds a leading monomial (x^2 - y plus the
+// third polynomial of the three points above), and x times a standard monomial that a leading
+// monomial divides strictly (the points (0,0), (2,1), (4,2), basis x - 2y, y^3 - 3y^2 + 2y).
+TEST_F(OrderingMultMatrix, RowsThatNeedFullNormalForms) {
+  vars(2);
+  struct Case {
+    std::vector<Poly> G;
+    int var;
+    std::vector<Poly> lex;
+  };
+  const std::vector<Poly> points = {{{{2, 0}, 1}, {{0, 2}, 1}, {{1, 0}, 6}, {{0, 1}, -8}},
+                                    {{{1, 1}, 1}, {{1, 0}, 2}, {{0, 1}, -3}},
+                                    {{{0, 2}, 1}, {{1, 0}, 6}, {{0, 1}, -7}}};
+  const std::vector<Poly> line = {{{{1, 0}, 1}, {{0, 1}, -2}}, {{{0, 3}, 1}, {{0, 2}, -3}, {{0, 1}, 2}}};
+  const Case cases[] = {
+      {points, 0, {{{{3, 0}, 1}, {{2, 0}, -3}, {{1, 0}, 2}}, {{{0, 1}, 1}, {{2, 0}, -1}}}},
+      {line, 0, {{{{3, 0}, 1}, {{2, 0}, -6}, {{1, 0}, 8}}, {{{0, 1}, 1}, {{1, 0}, Coef(-1, 2)}}}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<Residues> got = run(c.G, c.var, true);
+    ASSERT_EQ(got.size(), c.lex.size());
+    for (size_t k = 0; k < got.size(); ++k)
+      EXPECT_EQ(got[k], expected(c.lex[k])) << "polynomial " << k;
+    EXPECT_TRUE(ordering::last_rejected_primes().empty());
+  }
+}
+
 // <x^2 - 1, y>: y times either standard monomial is in the ideal, so the matrix of y is zero and its
 // minimal polynomial is y; the matrix of x has one copied row and one from x^2 - 1.
 TEST_F(OrderingMultMatrix, ZeroNormalFormsGiveZeroRows) {
