@@ -27,6 +27,7 @@
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/VGF.h"
 #else
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/GFC.h"
 #endif
 
@@ -253,6 +254,11 @@ void verbose(const char *text) {
 
 #if !PELK_VGF
 void unavailable(const char *what) { Output("%s is not available in this server\n", what); }
+#endif
+
+#if !PELK_VGF
+// The decomposition takes its list apart; the current basis must stay whole for the messages after.
+LL *decompose_current_basis() { return decomp_step1(A::copy_List_(memo_last_Groebner)); }
 #endif
 
 void close_text_source() {
@@ -507,7 +513,8 @@ bool remote(BUS &bus, Messages m) {
     return true;
 #else
   case MSG_PELK_RMT_LEXTRI:
-    unavailable("The lextriangular decomposition");
+    memo_last_triang_sets = decompose_current_basis();
+    memo_last_time_Groebner = delay() - start;
     return true;
   case MSG_PELK_RMT_SAVE_TXT_LEXTRI:
     save_text_message(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
@@ -685,11 +692,19 @@ void execute(BUS &bus, Messages m) {
     return;
 #else
   case MSG_PELK_GSL:
-  case MSG_PELK_LEXTRI:
-    unavailable(m == MSG_PELK_GSL ? "The GSL form of a basis" : "The lextriangular decomposition");
+    unavailable("The GSL form of a basis");
     bus << MSG_PELK_SYSTEM_ERROR;
     bus.flush();
     return;
+  case MSG_PELK_LEXTRI: {
+    memo_last_triang_sets = decompose_current_basis();
+    // The time keeps the assistant's share, which stays for the next computation.
+    const float t = delay() - start + aux_cpu;
+    A::out_List_List_(bus, memo_last_triang_sets);
+    bus << t << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
+    bus.flush();
+    return;
+  }
 #endif
   case MSG_PELK_PRETEND_GBASIS:
     memo_last_Groebner = monic(list(bus));
@@ -818,6 +833,32 @@ long PK(parse)(BUS &channel, Messages &out, Messages m) {
   out = m;
   execute(channel, m);
   return 0;
+}
+
+void out_ring_setup(BUS &channel) {
+#if PELK_VGF
+  // The server installs its default primes for a count; the primes follow for the reader's eye.
+  channel << MSG_PELK_set_vect << static_cast<Messages>(size_of_vectors);
+  for (uint32_t i = 0; i < size_of_vectors; ++i)
+    channel << static_cast<Messages>(VGF::_prime[i]);
+#else
+  channel << MSG_PELK_set_module << static_cast<Messages>(prime_GFC());
+#endif
+  const unsigned e = extra_leading(), extras = e + extra_trailing(), total = variable_count();
+  const unsigned n = total > extras ? total - extras : 0;
+#if PELK_VGF
+  channel << MSG_PELK_set_nb_var << static_cast<Messages>(n);
+#else
+  const unsigned first = nb_first_block_DRLDRL();
+  channel << MSG_PELK_set_nb_block << static_cast<Messages>(n) << static_cast<Messages>(first > e ? first - e : 0);
+#endif
+  // Names go only when every variable has one: the message reads exactly n of them.
+  for (unsigned i = 0; i < n; ++i)
+    if (variable_names()[e + i] == nullptr)
+      return;
+  channel << MSG_PELK_RMT_LIST_VARIABLES;
+  for (unsigned i = 0; i < n; ++i)
+    channel.out_Atome(variable_names()[e + i], 0);
 }
 
 void replay_protocol(BUS &channel) {

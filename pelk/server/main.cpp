@@ -35,6 +35,7 @@
 #include "pelk/runtime/VGF.h"
 #else
 #include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/GFC.h"
 #endif
 
@@ -246,6 +247,8 @@ void basis_reports(List *g) {
 [[noreturn]] void save_action(List *l) {
   Output("\nSauve en binaire dans output\n");
   WBUS channel("output");
+  // The ring first, so that the file reads back alone (-read @output).
+  out_ring_setup(channel);
   PELK_DMP(out_protocol_List_)(channel, l, 0);
   channel << MSG_PELK_QUIT;
   channel.kill();
@@ -628,6 +631,8 @@ void PK(Pelk_main)(int argc, char **argv) {
   PELK_INIT_SUCRE();
 #if PELK_VGF
   init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+#else
+  init_LEXTRI__DMP__DRLDRL__GFC();
 #endif
   axiom_output = log_output;
   Fortran.stream = log_output;
