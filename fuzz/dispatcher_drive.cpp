@@ -12,6 +12,9 @@
 #include "fuzz/text_input_drive.h"
 #include "pelk/server/dispatcher.h"
 #include "pelk/server/hilbert.h"
+#if !PELK_VGF
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
+#endif
 
 namespace PELK_SERVER_NS {
 
@@ -49,8 +52,15 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     // The staircase pool keeps its cells while the width stays; a width no run uses makes the next
     // Hilbert series build it again in this run's memory.
     PK(init_Objet_staircase)(64);
-    // Statistics records of the drivers: a pool of this run's own as well.
+    // Statistics records of the drivers: a pool of this run's own as well; the process's own pool is
+    // put back afterwards, so that its block stays reachable.
+    const auto process_stats = dmp::State<Poly_api::I>::stats;
     Poly_api::init_Objet_Statistiques_();
+#if !PELK_VGF
+    // The decomposition's states likewise.
+    sState::last_Objet = ~0u;
+    init_Objet_State();
+#endif
     BUS channel(fd);
     channel.may_write = 0;
     std::jmp_buf escape;
@@ -67,6 +77,7 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     }
     fuzz_escape = nullptr;
     forget_dispatcher_state();
+    dmp::State<Poly_api::I>::stats = process_stats;
   }
   close(fd);
 }
