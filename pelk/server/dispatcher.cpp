@@ -295,6 +295,10 @@ void hilbert(int &dim, int &deg, BUS *reply) {
 }
 
 void install_text_source(char *text, bool read_header) {
+  // A string source is the dispatcher's own copy: once replaced nothing reads it any more. A file
+  // source is left open, as the message asks.
+  if (file_to_parse.kind == 1)
+    std::free(const_cast<char *>(file_to_parse.start));
   file_to_parse = String_or_File(text);
   if (read_header)
     init_file_parse(file_to_parse);
@@ -874,9 +878,7 @@ void forget_dispatcher_state() {
 #endif
   memo_last_reduc_Groebner = memo_list_reduc = last_lpol = nullptr;
   last_pol = nullptr;
-  if (file_to_parse.kind == 0 && file_to_parse.stream != nullptr)
-    close_ouvrir(file_to_parse.stream);
-  file_to_parse = String_or_File();
+  close_text_source();
 }
 
 } // namespace PELK_SERVER_NS
