@@ -7,6 +7,7 @@
 // with the smallest main variable first, each element reduced by the ones after it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
@@ -42,6 +43,9 @@ DMP_POOL_FAMILY(LEXTRI_STATE_DECLARE, , sState)
 inline sState *&root_State = sState::state.root;
 inline sState *&z_State = sState::state.z;
 inline unsigned &stat_gb_State = sState::state.stat_gb;
+// A new record (or chain) with the same contents; the lists held are shared with the original.
+sState *copy_one_State(sState *s);
+sState *copy_State(sState *s);
 
 // ---- Package ------------------------------------------------------------------------------------
 void init_LEXTRI__DMP__DRLDRL__GFC();
@@ -76,7 +80,12 @@ LexPoly creduire(LexPoly p, LexList L, uint32_t &c, LexPoly &q);
 // a factor, not constant, of an element of T that the triangular set must be split on, and the
 // result is none.
 LexPoly inverse_decomp_step1_DMP__DRLDRL__GFC(LexPoly g, LexList T, LexPoly &split);
+// The elements linear in their main variable, in reverse order.
 LexList extract_useless_part(LexList L);
+// Sorts L (in place) and writes, on the Fortran printer, the main variables of its elements that are
+// not linear in them, the coefficient ring and those elements as a list of lists; returns those
+// elements in reverse order (they stay L's too).
+LexList extract_useful_part(LexList L);
 LexListList Ntl_factor(LexPoly p);
 LexListList split_component(LexList T);
 LexListList split_components(LexListList LL);
@@ -84,6 +93,20 @@ LexListList split_components(LexListList LL);
 // ---- Decomposition ------------------------------------------------------------------------------
 LexListList decomp_step1(LexList G);
 LexListList simple_decomp(LexList L, int est);
+// Two-step decomposition of the ideal of L: the polynomials free of the first n variables are
+// decomposed first, each of their components then with the others. Components go to files and
+// graph lines as the options ask; returns 0.
+int decomp_2steps(LexList L, int n);
+// The same, stopping at the triangular sets of each first-level component; returns 0.
+int decomp_2steps_minimal(LexList L, int n);
+// Second step on one component T with the set-aside polynomials E (borrowed); empty with want_cut.
+LexListList decomp_univ_prime(LexList T, LexList E);
+// Second step of the minimal variant: the triangular sets of E with T (empty with want_cut, or
+// without E).
+LexListList decomp_univ_prime_minimal(LexList T, LexList E);
+// Separation of one triangular set (consumed) by its factors or a linear form; mode and a as the
+// two-step drivers pass them.
+LexListList decomp2_univ_prime(LexList T, int mode, int a);
 
 // ---- Output files -------------------------------------------------------------------------------
 extern int32_t sum_display_component;
@@ -95,6 +118,11 @@ LexListList display_components(LexListList LL, LexList E, const char *label);
 // True when pattern holds exactly one integer conversion and otherwise only "%%"; else the reason is
 // reported and the pattern refused.
 bool valid_cut_pattern(const char *pattern);
+// The position and length of the one integer conversion of a valid cut pattern; false, quietly,
+// for any other pattern.
+bool cut_conversion(const char *pattern, size_t &at, size_t &length);
+// Appends the total degree line to the graph file when there is one.
+void graph_total_line();
 
 // The degree behind compute_degree: dimension and degree of the ideal spanned by the leading terms
 // of a list (the single-prime Hilbert series).

@@ -1,5 +1,9 @@
 // The Lextriangular decomposition: the triangular set of the second block extended variable by
 // variable through the first, split wherever an initial meets a zero divisor.
+#include <cstring>
+#include <string>
+
+#include "pelk/algo/lextri/GSL.h"
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/messages.h"
@@ -134,6 +138,13 @@ LexListList decomp_step1(LexList G) {
            double(delay() - split_start));
   if (want_cut)
     return display_components(result, nullptr, nullptr);
+  if (want_rr)
+    for (LexListList c = result; c; c = c->next)
+      if (is_triang(c->list)) {
+        LexList old = c->list;
+        if (GSL_form(&c->list))
+          A::kill_all_List_(old);
+      }
   return result;
 }
 
@@ -151,5 +162,213 @@ LexListList simple_decomp(LexList L, int est) {
   const float start = delay();
   R = split_components(R);
   Stderr("Factor: %.2f sec\n", double(delay() - start));
+  return R;
+}
+
+// ---- Two steps ----------------------------------------------------------------------------------
+
+namespace {
+
+LexListList one_component(LexList l) { return A::cons_List_List_(l, nullptr); }
+
+LexListList decomp_step1_plain(LexList L) {
+  Cleared cleared;
+  return decomp_step1(L);
+}
+
+// graph_cmd and the cut pattern at entry to a two-step driver, and the buffers that name each
+// first-level component after them.
+struct Naming {
+  char *graph = graph_cmd, *cut = want_cut;
+  char *graph_buffer = nullptr, *cut_buffer = nullptr;
+  size_t graph_size = 0, cut_size = 0;
+  size_t conversion_at = 0, conversion_length = 0;
+
+  Naming() {
+    if (want_graph && graph) {
+      graph_size = std::strlen(graph) + 11;
+      graph_buffer = static_cast<char *>(Pelk_Pelk_malloc(unsigned(graph_size)));
+    }
+    if (cut) {
+      // Room for the component number (at most 11 characters) and the '.' before the conversion.
+      cut_size = std::strlen(cut) + 13;
+      cut_buffer = static_cast<char *>(Pelk_Pelk_malloc(unsigned(cut_size)));
+    }
+  }
+
+  // Points graph_cmd and want_cut at the names of component k (from 1), writing its graph line.
+  void enter(LexList T, int k) {
+    if (graph) {
+      graph_cmd = graph;
+      graph_display(T, nullptr, k, nullptr);
+      if (graph_buffer) {
+        std::snprintf(graph_buffer, graph_size, "%s/%d", graph, k);
+        graph_cmd = graph_buffer;
+      }
+    }
+    if (cut) {
+      // The component number goes before the pattern's conversion, which then numbers the files of
+      // the component: comp%d gives comp1.%d for the first one.
+      if (!cut_conversion(cut, conversion_at, conversion_length))
+        Fatal("Invalid cut file: %s", cut);
+      const std::string before(cut, conversion_at), conversion(cut + conversion_at, conversion_length);
+      std::snprintf(cut_buffer, cut_size, "%s%d.%s%s", before.c_str(), k, conversion.c_str(),
+                    cut + conversion_at + conversion_length);
+      want_cut = cut_buffer;
+      global_index_cut = 1;
+    }
+  }
+};
+
+// Steps shared by the two drivers: G = the polynomials free of the first n variables, E the others.
+LexList first_part(LexList L, int n, LexList &E) {
+  E = nullptr;
+  LexList G = A::retain_polys(L, E, n);
+  if (!want_avoid_first_gbasis)
+    G = Norq(G, 0);
+  return G;
+}
+
+} // namespace
+
+namespace {
+
+// The two drivers: the minimal one stops at the triangular sets of each first-level component.
+int two_steps(LexList L, int n, bool minimal) {
+  LexList E;
+  LexList G = first_part(L, n, E);
+  Naming naming;
+  if (want_graph)
+    graph_display(G, minimal ? nullptr : E, 0, nullptr);
+  LexListList K;
+  if (minimal) {
+    K = decomp_step1_plain(G);
+  } else {
+    K = want_avoid_first_split ? one_component(G) : simple_decomp(G, 0);
+    if (want_decomp_immediate_save) {
+      display_components(K, E, nullptr);
+      return 0;
+    }
+  }
+  int k = 1;
+  for (LexListList c = K; c; c = c->next, ++k) {
+    naming.enter(c->list, k);
+    if (minimal)
+      decomp_univ_prime_minimal(c->list, E);
+    else
+      decomp_univ_prime(c->list, E);
+  }
+  return 0;
+}
+
+} // namespace
+
+int decomp_2steps(LexList L, int n) { return two_steps(L, n, false); }
+
+int decomp_2steps_minimal(LexList L, int n) { return two_steps(L, n, true); }
+
+LexListList decomp_univ_prime(LexList T, LexList E) {
+  LexListList R = decomp2_univ_prime(T, 0, -1);
+  if (E && R) {
+    LexListList all = nullptr;
+    for (LexListList K = R; K; K = K->next) {
+      LexListList D = decomp_step1_plain(A::concat_List_(A::copy_List_(E), K->list));
+      for (LexListList d = D; d; d = d->next)
+        all = A::concat_List_List_(all, decomp2_univ_prime(A::copy_List_(d->list), 0, 2));
+    }
+    R = all;
+  }
+  if (want_cut)
+    return display_components(R, nullptr, "PRIME");
+  return R;
+}
+
+LexListList decomp_univ_prime_minimal(LexList T, LexList E) {
+  if (E) {
+    LexListList D = decomp_step1_plain(A::concat_List_(A::copy_List_(E), A::copy_List_(T)));
+    if (want_cut)
+      return display_components(D, nullptr, "TRIANG");
+    return D;
+  }
+  if (want_cut)
+    graph_total_line();
+  return nullptr;
+}
+
+LexListList decomp2_univ_prime(LexList T, int mode, int a) {
+  const int n = int(M::nb_var());
+  T = A::trier_List_(T, A::comp_rev_List_);
+  bool separate = a < 0;
+  LexList U = nullptr, W = nullptr;
+  for (LexList node = T; node;) {
+    LexList next = node->next;
+    if (main_exponent(node->poly) == 1) {
+      node->next = U;
+      U = node;
+    } else {
+      node->next = W;
+      W = node;
+      if (a >= 0 && main_variable(node->poly) < n - a)
+        separate = true;
+    }
+    node = next;
+  }
+  if (!W)
+    return one_component(U);
+  if (!separate)
+    return one_component(A::concat_List_(U, W));
+  if (!W->next) {
+    if (main_variable(W->poly) + 1 == n)
+      return one_component(A::concat_List_(U, W));
+    LexListList factors = Ntl_factor(W->poly);
+    for (LexListList f = factors; f; f = f->next)
+      f->list = A::concat_List_(A::copy_List_(U), f->list);
+    return factors;
+  }
+
+  int estimate = 1;
+  LexPoly ell = lextri::X(n - 1, 1);
+  int sign = 1;
+  for (LexList w = W; w; w = w->next) {
+    const int v = main_variable(w->poly);
+    if (v + 1 != n)
+      estimate *= int(totalDegree_DRLDRL(A::Degree_(w->poly)));
+    if (mode == 0)
+      ell = A::add__dd(ell, lextri::X(v - 1, -1));
+    else if (mode == 1)
+      ell = A::add__dd(ell, lextri::X(v - 1, sign));
+    sign = -sign;
+  }
+  LexListList R = simple_decomp(Norq(A::cons_List_(A::copy_(ell), A::copy_List_(W)), 0), estimate);
+  if (R && !R->next) {
+    A::kill_all_(ell);
+    A::kill_all_List_(R->list);
+    R->list = A::concat_List_(U, W);
+    return R;
+  }
+
+  LexList e = A::cons_List_(revert_order(ell), W);
+  for (LexListList node = R; node; node = node->next) {
+    LexList K = node->list;
+    const bool shape = is_shape(K);
+    for (LexList k = K; k; k = k->next)
+      k->poly = revert_order(k->poly);
+    K = A::concat_List_(A::copy_List_(e), K);
+    if (A::size_List_(K) < 3)
+      Fatal("trop facile!\n");
+    K = Norq(K, 1);
+    if (shape || is_shape(K)) {
+      node->list = A::concat_List_(A::copy_List_(U), K);
+      continue;
+    }
+    if (mode != 0) {
+      Fortran << mode << " and " << K << "\n";
+      Fatal("Case not done\n");
+    }
+    LexListList l = simple_decomp(K, -1);
+    add_to_do(node, l, U);
+    if (l && !l->next)
+      add_to_do(node, decomp2_univ_prime(A::copy_List_(l->list), 1, -1), U);
+  }
   return R;
 }

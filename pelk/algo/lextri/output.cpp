@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pelk/algo/lextri/GSL.h"
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/GFC.h"
@@ -86,7 +87,11 @@ template <class... Args> void graph_line(const char *format, Args... args) {
 
 } // namespace
 
-bool valid_cut_pattern(const char *pattern) {
+namespace {
+
+enum class CutPattern { valid, bad_conversion, conversion_count };
+
+CutPattern check_cut_pattern(const char *pattern, size_t &at, size_t &length) {
   unsigned conversions = 0;
   for (const char *s = pattern; *s; ++s) {
     if (*s != '%')
@@ -96,18 +101,40 @@ bool valid_cut_pattern(const char *pattern) {
       continue;
     }
     const size_t n = integer_conversion(s + 1);
-    if (n == 0) {
-      Erreur("Invalid cut file: %s (only one integer conversion and %%%% are allowed)\n", pattern);
-      return false;
-    }
+    if (n == 0)
+      return CutPattern::bad_conversion;
     ++conversions;
+    at = size_t(s - pattern);
+    length = n + 1;
     s += n;
   }
-  if (conversions != 1) {
-    Erreur("Invalid cut file: %s (it needs exactly one integer conversion)\n", pattern);
+  return conversions == 1 ? CutPattern::valid : CutPattern::conversion_count;
+}
+
+} // namespace
+
+bool cut_conversion(const char *pattern, size_t &at, size_t &length) {
+  return check_cut_pattern(pattern, at, length) == CutPattern::valid;
+}
+
+bool valid_cut_pattern(const char *pattern) {
+  size_t at, length;
+  switch (check_cut_pattern(pattern, at, length)) {
+  case CutPattern::valid:
+    return true;
+  case CutPattern::bad_conversion:
+    Erreur("Invalid cut file: %s (only one integer conversion and %%%% are allowed)\n", pattern);
     return false;
+  case CutPattern::conversion_count:
+    break;
   }
-  return true;
+  Erreur("Invalid cut file: %s (it needs exactly one integer conversion)\n", pattern);
+  return false;
+}
+
+void graph_total_line() {
+  if (want_graph)
+    graph_line("#C total degree %d\n", int(sum_display_component));
 }
 
 int compute_degree(LexList L1, LexList L2) {
@@ -165,8 +192,13 @@ void display_component(LexList T, LexList E, const char *label) {
   const int d = graph_display(T, nullptr, int(global_index_cut), label);
   sum_display_component += d;
   const bool triangular = is_triang(T);
+  // The rational form is a new list: the component given stays as it is.
+  LexList shown = whole;
+  const bool rr = want_rr && triangular && GSL_form(&shown);
   if (want_pipe) {
     if (!want_cut || !valid_cut_pattern(want_cut)) {
+      if (rr)
+        A::kill_all_List_(shown);
       if (last)
         last->next = nullptr;
       return;
@@ -190,10 +222,12 @@ void display_component(LexList T, LexList E, const char *label) {
       afficherName_DRLDRL();
       if (triangular)
         Output(", TRIANG");
+      if (rr)
+        Output(", RR");
       if (label)
         Output(", %s", label);
       Output("]\n\n#list\n\n");
-      Fortran << whole;
+      Fortran << shown;
       Output("\n");
       const bool failed = std::ferror(f) != 0;
       log_output = saved_log;
@@ -202,6 +236,8 @@ void display_component(LexList T, LexList E, const char *label) {
         Perror("Cannot write the component file %s", name.c_str());
     }
   }
+  if (rr)
+    A::kill_all_List_(shown);
   if (last)
     last->next = nullptr;
 }
@@ -213,7 +249,6 @@ LexListList display_components(LexListList LL, LexList E, const char *label) {
       display_component(c->list, E, label);
     ++global_index_cut;
   }
-  if (want_graph)
-    graph_line("#C total degree %d\n", int(sum_display_component));
+  graph_total_line();
   return nullptr;
 }

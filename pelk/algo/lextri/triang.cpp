@@ -3,11 +3,13 @@
 
 #include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
+#include "pelk/algo/lextri/factor.h"
 #include "pelk/algo/normal/NORMAL.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/GFC.h"
 #include "pelk/runtime/dmp/dmp_impl.h"
 #include "pelk/runtime/messages.h"
+#include "pelk/runtime/monomial_io.h"
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/printers.h"
 
@@ -21,6 +23,22 @@ template struct dmp::Pool<sState>;
 DMP_POOL_FAMILY(LEXTRI_STATE_DEFINE, , sState)
 
 void *sState::operator new(std::size_t) { return new_State(); }
+
+// As for the pairs: the record is copied, the lists it holds are shared.
+sState *copy_one_State(sState *s) {
+  sState *c = new_State();
+  *c = *s;
+  c->next = nullptr;
+  return c;
+}
+
+sState *copy_State(sState *s) {
+  sState head{};
+  sState *tail = &head;
+  for (; s; s = s->next)
+    tail = tail->next = copy_one_State(s);
+  return head.next;
+}
 
 // ---- Package ------------------------------------------------------------------------------------
 
@@ -278,12 +296,96 @@ LexList extract_useless_part(LexList L) {
   return U;
 }
 
+namespace {
+// A constant has no main variable and prints no name.
+void print_main_variable_name(LexPoly p) {
+  char buffer[16];
+  if (const int v = main_variable(p); v > 0)
+    Fortran << affiche_variable_DRLDRL(unsigned(v - 1), buffer);
+}
+} // namespace
+
+LexList extract_useful_part(LexList L) {
+  L = A::trier_List_(L, A::comp_rev_List_);
+  LexList U = nullptr;
+  for (LexList n = L; n; n = n->next)
+    if (main_exponent(n->poly) != 1)
+      U = A::cons_List_(n->poly, U);
+  Fortran << "[";
+  for (LexList n = U; n; n = n->next) {
+    if (n != U)
+      Fortran << ",";
+    print_main_variable_name(n->poly);
+  }
+  if (want_prepare_generic) {
+    if (U)
+      Fortran << ",";
+    Fortran << want_prepare_generic;
+  }
+  Fortran << "]\n";
+  Output("%ccoeffring %codulo %u\n", '#', 'm', unsigned(prime_GFC()));
+  Fortran << "#listlist\n[";
+  if (want_prepare_generic) {
+    Fortran << want_prepare_generic;
+    for (LexList n = L; n; n = n->next)
+      if (main_exponent(n->poly) != 1) {
+        Fortran << "-";
+        print_main_variable_name(n->poly);
+      }
+  }
+  for (LexList n = U; n; n = n->next) {
+    if (n != U || want_prepare_generic)
+      Fortran << ",";
+    Fortran << n->poly;
+  }
+  Fortran << "]\n";
+  return U;
+}
+
+namespace {
+
+// The variable p is written in when it is a univariate polynomial of positive degree, else -1.
+int single_variable(LexPoly p) {
+  const int v = main_variable(p) - 1;
+  if (v < 0)
+    return -1;
+  for (LexPoly t = p; t; t = t->next)
+    for (unsigned i = 0; i < M::nb_var(); ++i)
+      if (int(i) != v && M::get(A::Degree_(t), i) != 0)
+        return -1;
+  return v;
+}
+
+} // namespace
+
+// The factorisation hook of the polynomial package is a placeholder: a univariate p is factored
+// here. Any other polynomial is left whole, one component, which keeps the split sound.
 LexListList Ntl_factor(LexPoly p) {
   const int saved = want_ntl_factor_split;
   want_ntl_factor_split = 1;
-  ntl_factor(p, 0);
+  const int v = single_variable(p);
+  LexListList result = nullptr;
+  if (v < 0) {
+    result = p ? split_polynomial(A::copy_(p)) : nullptr;
+  } else {
+    lextri::Upoly f(main_exponent(p) + 1, 0);
+    for (LexPoly t = p; t; t = t->next)
+      f[M::get(A::Degree_(t), unsigned(v))] = t->coef;
+    const std::vector<lextri::Upoly> factors = lextri::irreducible_factors(f, prime_GFC());
+    for (auto it = factors.rbegin(); it != factors.rend(); ++it) {
+      LexPoly q = nullptr;
+      for (unsigned i = 0; i < it->size(); ++i)
+        if ((*it)[i] != 0) {
+          LexPoly t = lextri::X(v, int((*it)[i]));
+          if (i != 1)
+            M::set(A::Degree_(t), i, unsigned(v));
+          q = A::add__dd(q, t);
+        }
+      result = A::cons_List_List_(A::cons_List_(q, nullptr), result);
+    }
+  }
   want_ntl_factor_split = saved;
-  return nullptr;
+  return result;
 }
 
 LexListList split_component(LexList T) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace lextri_test;
+using drivers_test::Dense;
 
 struct DecompCase {
   std::string name;
@@ -26,15 +28,9 @@ struct DecompCase {
 };
 
 std::vector<DecompCase> read_decomp_cases() {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/lextri.txt");
   std::vector<DecompCase> cases;
   DecompCase c;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    std::string tag, rest;
-    s >> tag;
-    std::getline(s, rest);
+  for (const auto &[tag, rest] : fixture_records("lextri.txt")) {
     if (tag == "case") {
       c = DecompCase{};
       std::istringstream(rest) >> c.name >> c.nvars;
@@ -124,6 +120,187 @@ TEST_F(LextriDecomp, WithCutTheComponentsGoToFilesAndNoneIsReturned) {
   want_cut = nullptr;
   EXPECT_EQ(r, nullptr);
   EXPECT_FALSE(read_file(dir.file("comp1")).empty());
+}
+
+// ---- Two steps ----------------------------------------------------------------------------------
+
+struct TwoStepCase {
+  std::string name;
+  unsigned nvars = 0;
+  std::vector<std::string> I, G, R;
+  // Degrees of the prime components.
+  std::vector<int> primes;
+};
+
+std::vector<TwoStepCase> read_two_step_cases() {
+  std::vector<TwoStepCase> cases;
+  for (const auto &[tag, rest] : fixture_records("twosteps.txt")) {
+    if (tag == "case") {
+      cases.emplace_back();
+      std::istringstream(rest) >> cases.back().name >> cases.back().nvars;
+    } else if (tag == "I" || tag == "G" || tag == "R") {
+      TwoStepCase &c = cases.back();
+      (tag == "I" ? c.I : tag == "G" ? c.G : c.R).push_back(singular_text(rest));
+    } else if (tag == "prime") {
+      cases.back().primes.push_back(std::stoi(rest));
+    }
+  }
+  return cases;
+}
+
+TwoStepCase two_step_case(const std::string &name) {
+  for (const TwoStepCase &c : read_two_step_cases())
+    if (c.name == name)
+      return c;
+  ADD_FAILURE() << "no case " << name;
+  return {};
+}
+
+// Each component holds the input and the components are pairwise disjoint.
+void expect_disjoint_and_holding(LexListList comps, const std::vector<std::string> &I) {
+  for (LexListList k = comps; k; k = k->next) {
+    SCOPED_TRACE(component_text(k->list));
+    LexList basis = GC_groebner__DRLDRL__GFC_d(A::copy_List_(k->list));
+    for (const std::string &f : I)
+      EXPECT_TRUE(reduces_to_zero(P::parse(f), basis)) << f;
+  }
+  for (LexListList a = comps; a; a = a->next)
+    for (LexListList b = a->next; b; b = b->next)
+      EXPECT_TRUE(unit_ideal(A::concat_List_(A::copy_List_(a->list), A::copy_List_(b->list))));
+}
+
+class LextriTwoSteps : public LextriTest {
+protected:
+  void SetUp() override {
+    LextriTest::SetUp();
+    saved_two = {want_rr,
+                 want_factor_decomp_step1,
+                 want_avoid_first_split,
+                 want_avoid_first_gbasis,
+                 want_decomp_immediate_save,
+                 want_hilbert};
+    want_hilbert = 1;
+    sum_display_component = 0;
+  }
+  void TearDown() override {
+    want_rr = saved_two[0];
+    want_factor_decomp_step1 = saved_two[1];
+    want_avoid_first_split = saved_two[2];
+    want_avoid_first_gbasis = saved_two[3];
+    want_decomp_immediate_save = saved_two[4];
+    want_hilbert = saved_two[5];
+    LextriTest::TearDown();
+  }
+  std::vector<int> saved_two;
+};
+
+void expect_prime_components(LexListList comps, const TwoStepCase &c) {
+  ASSERT_EQ(A::size_List_List_(comps), c.primes.size());
+  std::vector<int> degrees;
+  for (LexListList k = comps; k; k = k->next) {
+    EXPECT_TRUE(triangular(k->list, c.nvars)) << component_text(k->list);
+    degrees.push_back(degree(k->list));
+  }
+  std::vector<int> want = c.primes;
+  std::sort(degrees.begin(), degrees.end());
+  std::sort(want.begin(), want.end());
+  // Disjoint components inside the input's zero set whose degrees are those of its primes: together
+  // they hold as many points as it has, so their union is its zero set.
+  EXPECT_EQ(degrees, want);
+  expect_disjoint_and_holding(comps, c.I);
+}
+
+// Cyclic-5 in generic coordinates among the cases: 70 points, exponents up to 70.
+TEST_F(LextriTwoSteps, PrimeComponentsOfAnInputInGeneralPositionAgainstSingular) {
+  for (const char *name : {"shape5", "cyclic5"}) {
+    const TwoStepCase c = two_step_case(name);
+    setup(c.nvars);
+    // What decomp_2steps does before the files: the last three variables first, then the others;
+    // the second step alone splits by the factors of the eliminating polynomial too.
+    for (bool first_split : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (first_split ? " with the first split" : ", second step alone"));
+      LexList E = nullptr;
+      LexList G = Norq(A::retain_polys(P::parse_list(c.G), E, int(c.nvars) - 3), 0);
+      LexListList comps = nullptr;
+      if (!first_split)
+        comps = decomp_univ_prime(G, E);
+      else
+        for (LexListList k = simple_decomp(G, 0); k; k = k->next)
+          comps = A::concat_List_List_(comps, decomp_univ_prime(k->list, E));
+      expect_prime_components(comps, c);
+    }
+  }
+}
+
+TEST_F(LextriTwoSteps, LinearFormSeparatesInTheFreeFirstAndLastVariables) {
+  const TwoStepCase c = two_step_case("free_slots");
+  setup(c.nvars);
+  LexListList comps = decomp_univ_prime(P::parse_list(c.G), nullptr);
+  EXPECT_EQ(A::size_List_List_(comps), c.primes.size());
+  expect_disjoint_and_holding(comps, c.I);
+}
+
+TEST_F(LextriTwoSteps, DriversWriteOneFileAndGraphLinePerComponent) {
+  const TwoStepCase c = two_step_case("shape5");
+  setup(c.nvars);
+  runtime_test::TempDir dir;
+  std::string pattern = dir.file("comp%d"), graph = dir.file("graph"), node = "g";
+  want_pipe = 1;
+  want_graph = graph.data();
+  struct Run {
+    int (*driver)(LexList, int);
+    const char *label;
+    std::vector<int> degrees;
+  } runs[] = {{decomp_2steps, "PRIME", c.primes}, {decomp_2steps_minimal, "TRIANG", {9}}};
+  for (const Run &run : runs) {
+    SCOPED_TRACE(run.label);
+    std::remove(graph.c_str());
+    want_cut = pattern.data();
+    graph_cmd = node.data();
+    EXPECT_EQ(run.driver(P::parse_list(c.G), int(c.nvars) - 3), 0);
+    // One graph line per written component, under the first-level component's name g/k.
+    std::istringstream lines(read_file(graph));
+    std::vector<int> degrees;
+    unsigned files = 0;
+    for (std::string line; std::getline(lines, line);) {
+      int k, j, d;
+      char kind[16];
+      if (std::sscanf(line.c_str(), "%15s g/%d/%d 0,%d green", kind, &k, &j, &d) != 4)
+        continue;
+      EXPECT_STREQ(kind, std::string(run.label) == "PRIME" ? "prime" : "component");
+      degrees.push_back(d);
+      const std::string file =
+          read_file(dir.file(("comp" + std::to_string(k) + "." + std::to_string(j)).c_str()));
+      EXPECT_NE(file.find(std::string(", ") + run.label + "]"), std::string::npos) << file;
+      ++files;
+    }
+    std::vector<int> want = run.degrees;
+    std::sort(degrees.begin(), degrees.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(degrees, want);
+    EXPECT_EQ(files, want.size());
+  }
+}
+
+TEST_F(LextriTwoSteps, CutPatternWithoutConversionIsFatal) {
+  const TwoStepCase c = two_step_case("shape5");
+  setup(c.nvars);
+  std::string pattern = "comp";
+  want_cut = pattern.data();
+  want_avoid_first_split = 1;
+  EXPECT_FATAL(decomp_2steps(P::parse_list(c.G), int(c.nvars) - 3), "Invalid cut file: comp");
+}
+
+TEST_F(LextriTwoSteps, RationalFormOfTheComponentsOnRequest) {
+  setup(2);
+  want_rr = 1;
+  LexListList r = decomp_step1(P::parse_list({"x0 - x1", "x1^3 - 3*x1 + 1"}));
+  ASSERT_EQ(A::size_List_List_(r), 1u);
+  std::vector<Dense> got;
+  for (LexList l = r->list; l; l = l->next)
+    got.push_back(P::dense(l->poly, 0));
+  EXPECT_EQ(got, (std::vector<Dense>{P::dense(P::parse("x1^3 - 3*x1 + 1"), 0),
+                                     P::dense(P::parse("x0 - 2*x1 + 1"), 0)}));
 }
 
 } // namespace

@@ -141,4 +141,19 @@ TEST_F(LextriOutput, ComponentWithTheSetAsidePolynomialsKeepsItsOwnList) {
   EXPECT_NE(read_file(dir.file("comp1")).find(", TRIANG]"), std::string::npos);
 }
 
+TEST_F(LextriOutput, RationalFormOfTriangularComponentsIsMarked) {
+  const int saved = want_rr;
+  want_rr = 1;
+  // The first converts (x0 - x1 becomes x0 - 2*x1 + 1); the second's f has two terms and does not.
+  LexListList comps = components({{"x0 - x1", "x1^3 - 3*x1 + 1"}, {"x0 - x1", "x1^2 - 2"}});
+  display_components(comps, nullptr, nullptr);
+  want_rr = saved;
+  const std::string first = read_file(dir.file("comp1")), second = read_file(dir.file("comp2"));
+  EXPECT_NE(first.find(", TRIANG, RR]"), std::string::npos) << first;
+  EXPECT_NE(second.find(", TRIANG]"), std::string::npos) << second;
+  // The component handed in keeps its shape form.
+  EXPECT_EQ(P::dense(comps->list->poly, 0), P::dense(P::parse("x0 - x1"), 0));
+  EXPECT_EQ(A::size_List_(comps->list), 2u);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pelk/algo/drivers/SUCRE.h"
@@ -41,6 +42,18 @@ inline std::string read_file(const std::string &path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The lines of a fixture file in fixtures/lextri/ as (tag, rest of the line) pairs.
+inline std::vector<std::pair<std::string, std::string>> fixture_records(const std::string &name) {
+  std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.find_last_of('/')) + "/fixtures/lextri/" + name);
+  std::vector<std::pair<std::string, std::string>> records;
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    records.emplace_back(line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1));
+  }
+  return records;
 }
 
 inline std::vector<unsigned> lead_exponents(LexPoly p) { return P::exps(p); }

@@ -3,15 +3,27 @@
 // or below it), and the state pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
+#include "pelk/runtime/monomial_io.h"
 #include "tests/pelk/algo/test_lextri_support.h"
 
 namespace {
 
 using namespace lextri_test;
+
+std::string stream_text(FILE *f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  for (int ch; (ch = std::fgetc(f)) != EOF;)
+    text += char(ch);
+  return text;
+}
 
 class LextriTriang : public LextriTest {
 protected:
@@ -157,6 +169,72 @@ TEST_F(LextriTriang, StatePoolReportAndInformation) {
   const std::string info = capture_log([] { inter_info_LEXTRI__DMP__DRLDRL__GFC(); });
   EXPECT_EQ(info.rfind("Package Decomposition WQ Ambrel", 0), 0u) << info;
   EXPECT_NE(info.find("package LEXTRI__DMP__DRLDRL__GFC non actif ou pas d'infos !\n"), std::string::npos);
+}
+
+TEST_F(LextriTriang, UsefulPartIsWrittenAsAListOfListsWithItsMainVariables) {
+  setup(3);
+  char *const saved_generic = want_prepare_generic;
+  FILE *const saved_fortran = Fortran.stream;
+  std::string generic = "g";
+  for (char *g : {static_cast<char *>(nullptr), generic.data()}) {
+    SCOPED_TRACE(g ? g : "no generic text");
+    want_prepare_generic = g;
+    FILE *out = std::tmpfile();
+    Fortran.stream = out;
+    LexList U = nullptr;
+    const std::string log = capture_log([&] {
+      U = extract_useful_part(P::parse_list({"x1^3 + x2", "x0 - x2", "x2^2 - 1"}));
+    });
+    Fortran.stream = saved_fortran;
+    // The elements not linear in their main variable, whatever the order.
+    ASSERT_EQ(A::size_List_(U), 2u);
+    std::vector<std::string> got = texts(U), want = texts({"x1^3 + x2", "x2^2 - 1"});
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    // Names and polynomials in U's order; the generic text names them in the opposite order.
+    auto name = [](LexPoly p) {
+      char buffer[16];
+      return std::string(affiche_variable_DRLDRL(unsigned(main_variable(p) - 1), buffer));
+    };
+    auto fortran = [](LexPoly p) {
+      FILE *f = std::tmpfile();
+      Fortran_Print(f) << p;
+      std::string s = stream_text(f);
+      std::fclose(f);
+      return s;
+    };
+    const std::string first = name(U->poly), second = name(U->next->poly);
+    std::string expected = "[" + first + "," + second + (g ? ",g" : "") + "]\n#listlist\n[";
+    if (g)
+      expected += "g-" + second + "-" + first + ",";
+    expected += fortran(U->poly) + "," + fortran(U->next->poly) + "]\n";
+    EXPECT_EQ(stream_text(out), expected);
+    std::fclose(out);
+    EXPECT_EQ(log, "#coeffring modulo 65521\n");
+  }
+  want_prepare_generic = saved_generic;
+}
+
+TEST_F(LextriTriang, CopiesOfStatesShareTheirLists) {
+  setup(2);
+  sState *below = new_State();
+  *below = sState{3, P::parse_list({"x0"}), P::parse_list({"x1"}), nullptr};
+  sState *top = new_State();
+  *top = sState{2, nullptr, P::parse_list({"x1 - 1"}), below};
+  sState *one = copy_one_State(top);
+  EXPECT_NE(one, top);
+  EXPECT_EQ(one->next, nullptr);
+  EXPECT_EQ(one->triang, top->triang);
+  sState *chain = copy_State(top);
+  ASSERT_EQ(size_State(chain), 2u);
+  EXPECT_NE(chain->next, below);
+  EXPECT_EQ(chain->next->level, 3);
+  EXPECT_EQ(chain->next->pending, below->pending);
+  EXPECT_EQ(chain->next->triang, below->triang);
+  kill_all_State(chain);
+  kill_State(one);
+  kill_all_State(top);
 }
 
 } // namespace
