@@ -27,6 +27,7 @@
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/VGF.h"
 #else
+#include "pelk/algo/lextri/GSL.h"
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/GFC.h"
 #endif
@@ -251,10 +252,6 @@ void verbose(const char *text) {
   if (want_verbose_remote)
     Output("%s", text);
 }
-
-#if !PELK_VGF
-void unavailable(const char *what) { Output("%s is not available in this server\n", what); }
-#endif
 
 #if !PELK_VGF
 // The decomposition takes its list apart; the current basis must stay whole for the messages after.
@@ -696,8 +693,8 @@ void execute(BUS &bus, Messages m) {
     return;
 #else
   case MSG_PELK_GSL:
-    unavailable("The GSL form of a basis");
-    bus << MSG_PELK_SYSTEM_ERROR;
+    A::out_List_(bus, GSL_form(memo_last_Groebner));
+    bus << delay() - start;
     bus.flush();
     return;
   case MSG_PELK_LEXTRI: {

@@ -350,6 +350,28 @@ TEST_F(SERVER_SUITE(Dispatcher), LextriDecomposesTheCurrentBasis) {
 }
 #endif
 
+#if !PELK_VGF
+// The rational form of the basis in shape position: f = z^4-z^2-2*z-1, d = f'/4, and x - (h*d mod f) for
+// each x - h(z) of the basis; worked out modulo 65521 by plain univariate arithmetic.
+TEST_F(SERVER_SUITE(Dispatcher), GslFormOfTheCurrentBasis) {
+  // {x, y} > {z}: the lexicographic basis is the basis of this order.
+  String_or_File header("#vars [x,y] [z]\n#list\n");
+  srv::init_file_parse(header);
+  Channel ch;
+  *ch.client << MSG_PELK_PRETEND_GBASIS;
+  ch.send_list(example_lex);
+  ch.run();
+  EXPECT_EQ(ch.integer(), 4);
+  *ch.client << MSG_PELK_GSL;
+  EXPECT_EQ(ch.run(), MSG_PELK_GSL);
+  EXPECT_EQ(ch.list(), monic_texts(parse("[z^4-z^2-2*z-1, x-32760*z^2+z, y-32760*z+1]")));
+  EXPECT_GE(ch.real(), 0.0f);
+  EXPECT_FALSE(ch.reply_waiting());
+  // The current basis is left as it was.
+  EXPECT_EQ(monic_texts(srv::memo_last_Groebner), monic_texts(parse(example_lex)));
+}
+#endif
+
 TEST_F(SERVER_SUITE(Dispatcher), HilbertReply) {
   const struct {
     const char *basis;
