@@ -2,10 +2,12 @@
 // a protocol file over a ring of three variables x, y, z, replayed message by message as the server
 // replays one. Messages that name files or hosts stop the replay: a run must not touch the file
 // system or the network. A run that ends the process comes back here through the exit wrapper.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_exit.h"
@@ -40,6 +42,37 @@ bool reaches_outside(Messages m) {
   }
 }
 
+// The computations of a run share a budget of CPU time. The protocol lets an input ask for a basis of
+// any degree (three dense polynomials of degree 40 in three variables take minutes), so once the
+// budget is spent the server's own interruption flag is raised, as SIGUSR1 does, on every tick until
+// the run ends: each computation stops at its next check and returns what it has.
+class Cpu_budget {
+public:
+  explicit Cpu_budget(int ticks) {
+    ticks_left = ticks;
+    std::signal(SIGPROF, tick);
+    const itimerval every{{0, tick_microseconds}, {0, tick_microseconds}};
+    setitimer(ITIMER_PROF, &every, nullptr);
+  }
+  ~Cpu_budget() {
+    const itimerval off{};
+    setitimer(ITIMER_PROF, &off, nullptr);
+    want_interupt = 0;
+  }
+  Cpu_budget(const Cpu_budget &) = delete;
+  Cpu_budget &operator=(const Cpu_budget &) = delete;
+
+private:
+  static constexpr long tick_microseconds = 50000;
+  static inline volatile sig_atomic_t ticks_left = 0;
+  static void tick(int) {
+    if (ticks_left > 0)
+      ticks_left = ticks_left - 1;
+    else
+      want_interupt = 1;
+  }
+};
+
 } // namespace
 
 void fuzz_dispatcher(const uint8_t *data, size_t size) {
@@ -63,6 +96,8 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
 #endif
     BUS channel(fd);
     channel.may_write = 0;
+    // Two seconds of computing per run.
+    Cpu_budget budget(40);
     std::jmp_buf escape;
     if (setjmp(escape) == 0) {
       fuzz_escape = &escape;
