@@ -96,8 +96,8 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
 #endif
     BUS channel(fd);
     channel.may_write = 0;
-    // Two seconds of computing per run.
-    Cpu_budget budget(40);
+    // One second of computing per run.
+    Cpu_budget budget(20);
     std::jmp_buf escape;
     if (setjmp(escape) == 0) {
       fuzz_escape = &escape;
