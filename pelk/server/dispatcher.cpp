@@ -851,7 +851,8 @@ void out_ring_setup(BUS &channel) {
   channel << MSG_PELK_set_nb_var << static_cast<Messages>(n);
 #else
   const unsigned first = nb_first_block_DRLDRL();
-  channel << MSG_PELK_set_nb_block << static_cast<Messages>(n) << static_cast<Messages>(first > e ? first - e : 0);
+  channel << MSG_PELK_set_nb_block << static_cast<Messages>(n)
+          << static_cast<Messages>(first > e ? first - e : 0);
 #endif
   // Names go only when every variable has one: the message reads exactly n of them.
   for (unsigned i = 0; i < n; ++i)

@@ -329,8 +329,8 @@ TEST(SocketSession, LauncherDrivesEachServer) {
     s.put({cyclic, 3});
     s.send();
     EXPECT_EQ(s.reply_list(), canonical(std::vector<Poly>{{{1, {1, 0, 0}}, {1, {0, 1, 0}}, {1, {0, 0, 1}}},
-                                                           {{1, {1, 1, 0}}, {1, {0, 1, 1}}, {1, {1, 0, 1}}},
-                                                           {{1, {1, 1, 1}}, {-1, {0, 0, 0}}}},
+                                                          {{1, {1, 1, 0}}, {1, {0, 1, 1}}, {1, {1, 0, 1}}},
+                                                          {{1, {1, 1, 1}}, {-1, {0, 0, 0}}}},
                                         program.prime));
 
     if (single_prime) {
