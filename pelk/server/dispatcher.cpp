@@ -254,8 +254,18 @@ void verbose(const char *text) {
 }
 
 #if !PELK_VGF
+// A copy of the current basis without its zero polynomials, which add nothing to the ideal and which
+// the orderings of the decomposition and of the rational form cannot compare.
+L *nonzero_copy_of_basis() {
+  L *r = nullptr;
+  for (L *c = memo_last_Groebner; c != nullptr; c = c->next)
+    if (c->poly != nullptr)
+      r = A::cons_List_(A::copy_(c->poly), r);
+  return A::reverse_List_(r);
+}
+
 // The decomposition takes its list apart; the current basis must stay whole for the messages after.
-LL *decompose_current_basis() { return decomp_step1(A::copy_List_(memo_last_Groebner)); }
+LL *decompose_current_basis() { return decomp_step1(nonzero_copy_of_basis()); }
 #endif
 
 void close_text_source() {
@@ -693,7 +703,7 @@ void execute(BUS &bus, Messages m) {
     return;
 #else
   case MSG_PELK_GSL:
-    A::out_List_(bus, GSL_form(memo_last_Groebner));
+    A::out_List_(bus, GSL_form(nonzero_copy_of_basis()));
     bus << delay() - start;
     bus.flush();
     return;

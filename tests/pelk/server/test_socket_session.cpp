@@ -227,8 +227,9 @@ public:
       return c;
     for (;;) {
       EXPECT_TRUE(tag == term || tag == last_term) << tag;
-      if (program_.vector_coefficients)
+      if (program_.vector_coefficients) {
         EXPECT_EQ(word(), 1u);
+      }
       const uint64_t r = word();
       std::vector<unsigned> e(nvars);
       for (unsigned &x : e)

@@ -322,19 +322,22 @@ TEST_F(SERVER_SUITE(Dispatcher), LextriDecomposesTheCurrentBasis) {
   const std::set<std::set<std::string>> components = {monic_texts(parse("[z-1, y-1, x^2-x]")),
                                                       monic_texts(parse("[z+1, y-1, x-5]"))};
   Channel ch;
-  *ch.client << MSG_PELK_PRETEND_GBASIS;
-  ch.send_list(basis);
-  ch.run();
-  EXPECT_EQ(ch.integer(), 3);
-  aux_cpu = 1.5f;
-  *ch.client << MSG_PELK_LEXTRI;
-  EXPECT_EQ(ch.run(), MSG_PELK_LEXTRI);
-  EXPECT_EQ(ch.list_of_lists(), components);
-  // The assistant's time is added and kept.
-  EXPECT_GE(ch.real(), 1.5f);
-  EXPECT_EQ(aux_cpu, 1.5f);
-  EXPECT_EQ(ch.integer(), 2);
-  EXPECT_FALSE(ch.reply_waiting());
+  // A zero polynomial among them changes nothing.
+  for (const char *given : {"[y-1, z^2-1, 0, x*z-x-5*z+5, x^2-x+10*z-10]", basis}) {
+    *ch.client << MSG_PELK_PRETEND_GBASIS;
+    ch.send_list(given);
+    ch.run();
+    EXPECT_EQ(ch.integer(), 3);
+    aux_cpu = 1.5f;
+    *ch.client << MSG_PELK_LEXTRI;
+    EXPECT_EQ(ch.run(), MSG_PELK_LEXTRI);
+    EXPECT_EQ(ch.list_of_lists(), components) << given;
+    // The assistant's time is added and kept.
+    EXPECT_GE(ch.real(), 1.5f);
+    EXPECT_EQ(aux_cpu, 1.5f);
+    EXPECT_EQ(ch.integer(), 2);
+    EXPECT_FALSE(ch.reply_waiting());
+  }
   // The remote form keeps the sets for a later request; the current basis is still whole.
   srv::memo_last_triang_sets = nullptr;
   *ch.client << MSG_PELK_RMT_LEXTRI << MSG_PELK_RMT_SEND_TRIANG << MSG_PELK_RMT_SEND_GBASIS;
