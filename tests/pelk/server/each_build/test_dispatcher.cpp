@@ -316,6 +316,7 @@ TEST_F(SERVER_SUITE(Dispatcher), ChangeGivesTheLexicographicBasis) {
 // Components worked out by hand from the points.
 TEST_F(SERVER_SUITE(Dispatcher), LextriDecomposesTheCurrentBasis) {
   init_LEXTRI__DMP__DRLDRL__GFC();
+  pelk_test::clear_names();
   String_or_File header("#vars [x,y] [z]\n#list\n");
   srv::init_file_parse(header);
   const char *const basis = "[y-1, z^2-1, x*z-x-5*z+5, x^2-x+10*z-10]";
@@ -358,6 +359,7 @@ TEST_F(SERVER_SUITE(Dispatcher), LextriDecomposesTheCurrentBasis) {
 // each x - h(z) of the basis; worked out modulo 65521 by plain univariate arithmetic.
 TEST_F(SERVER_SUITE(Dispatcher), GslFormOfTheCurrentBasis) {
   // {x, y} > {z}: the lexicographic basis is the basis of this order.
+  pelk_test::clear_names();
   String_or_File header("#vars [x,y] [z]\n#list\n");
   srv::init_file_parse(header);
   Channel ch;
