@@ -582,8 +582,12 @@ bool remote(BUS &bus, Messages m) {
     const unsigned n = total > extras ? total - extras : 0;
     if (current_id_vars[0] + n + current_memo_lvar > block_capacity)
       Fatal("Too many variable names: %u more in a table of %u\n", n + current_memo_lvar, block_capacity);
-    for (unsigned i = 0; i < n; ++i)
-      add_variable(bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item), 0);
+    // The table keeps its own copy of each name.
+    for (unsigned i = 0; i < n; ++i) {
+      char *name = bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item);
+      add_variable(name, 0);
+      std::free(name);
+    }
     for (unsigned i = 0; i < current_memo_lvar; ++i)
       add_variable(memo_lvar[i], 0);
     return true;
