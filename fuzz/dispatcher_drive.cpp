@@ -2,16 +2,21 @@
 // a protocol file over a ring of three variables x, y, z, replayed message by message as the server
 // replays one. Messages that name files or hosts stop the replay: a run must not touch the file
 // system or the network. A run that ends the process comes back here through the exit wrapper.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_exit.h"
 #include "fuzz/text_input_drive.h"
 #include "pelk/server/dispatcher.h"
 #include "pelk/server/hilbert.h"
+#if !PELK_VGF
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
+#endif
 
 namespace PELK_SERVER_NS {
 
@@ -37,6 +42,37 @@ bool reaches_outside(Messages m) {
   }
 }
 
+// The computations of a run share a budget of CPU time. The protocol lets an input ask for a basis of
+// any degree (three dense polynomials of degree 40 in three variables take minutes), so once the
+// budget is spent the server's own interruption flag is raised, as SIGUSR1 does, on every tick until
+// the run ends: each computation stops at its next check and returns what it has.
+class Cpu_budget {
+public:
+  explicit Cpu_budget(int ticks) {
+    ticks_left = ticks;
+    std::signal(SIGPROF, tick);
+    const itimerval every{{0, tick_microseconds}, {0, tick_microseconds}};
+    setitimer(ITIMER_PROF, &every, nullptr);
+  }
+  ~Cpu_budget() {
+    const itimerval off{};
+    setitimer(ITIMER_PROF, &off, nullptr);
+    want_interupt = 0;
+  }
+  Cpu_budget(const Cpu_budget &) = delete;
+  Cpu_budget &operator=(const Cpu_budget &) = delete;
+
+private:
+  static constexpr long tick_microseconds = 50000;
+  static inline volatile sig_atomic_t ticks_left = 0;
+  static void tick(int) {
+    if (ticks_left > 0)
+      ticks_left = ticks_left - 1;
+    else
+      want_interupt = 1;
+  }
+};
+
 } // namespace
 
 void fuzz_dispatcher(const uint8_t *data, size_t size) {
@@ -49,10 +85,19 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     // The staircase pool keeps its cells while the width stays; a width no run uses makes the next
     // Hilbert series build it again in this run's memory.
     PK(init_Objet_staircase)(64);
-    // Statistics records of the drivers: a pool of this run's own as well.
+    // Statistics records of the drivers: a pool of this run's own as well; the process's own pool is
+    // put back afterwards, so that its block stays reachable.
+    const auto process_stats = dmp::State<Poly_api::I>::stats;
     Poly_api::init_Objet_Statistiques_();
+#if !PELK_VGF
+    // The decomposition's states likewise.
+    sState::last_Objet = ~0u;
+    init_Objet_State();
+#endif
     BUS channel(fd);
     channel.may_write = 0;
+    // One second of computing per run.
+    Cpu_budget budget(20);
     std::jmp_buf escape;
     if (setjmp(escape) == 0) {
       fuzz_escape = &escape;
@@ -67,6 +112,7 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     }
     fuzz_escape = nullptr;
     forget_dispatcher_state();
+    dmp::State<Poly_api::I>::stats = process_stats;
   }
   close(fd);
 }

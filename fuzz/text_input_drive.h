@@ -35,11 +35,13 @@ public:
     saved_hook_ = PK(Pelk_malloc);
     saved_term_ = State::term;
     saved_list_ = State::list;
+    saved_list_list_ = State::list_list;
     saved_words_ = State::last_Objet;
     PK(Pelk_malloc) = run_allocate;
     // The next set-up of the ring builds a term pool of the run's own, whatever its size.
     State::last_Objet = ~0u;
     Poly_api::init_Objet_List_();
+    dmp::Pool<dmp::ListListNode<Poly_api::I>>::init_Objet_();
     for (unsigned b = 0; b < 2; ++b)
       current_id_vars[b] = 0;
     current_memo_lvar = 0;
@@ -53,6 +55,7 @@ public:
   ~Fuzz_run() {
     State::term = saved_term_;
     State::list = saved_list_;
+    State::list_list = saved_list_list_;
     State::last_Objet = saved_words_;
     PK(Pelk_malloc) = saved_hook_;
     recycle();
@@ -135,6 +138,7 @@ private:
   Pelk_malloc_function saved_hook_;
   dmp::PoolState<Poly> saved_term_;
   dmp::PoolState<Poly_list> saved_list_;
+  dmp::PoolState<dmp::ListListNode<Poly_api::I>> saved_list_list_;
   unsigned saved_words_;
 };
 

@@ -27,6 +27,8 @@
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/VGF.h"
 #else
+#include "pelk/algo/lextri/GSL.h"
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/GFC.h"
 #endif
 
@@ -252,7 +254,18 @@ void verbose(const char *text) {
 }
 
 #if !PELK_VGF
-void unavailable(const char *what) { Output("%s is not available in this server\n", what); }
+// A copy of the current basis without its zero polynomials, which add nothing to the ideal and which
+// the orderings of the decomposition and of the rational form cannot compare.
+L *nonzero_copy_of_basis() {
+  L *r = nullptr;
+  for (L *c = memo_last_Groebner; c != nullptr; c = c->next)
+    if (c->poly != nullptr)
+      r = A::cons_List_(A::copy_(c->poly), r);
+  return A::reverse_List_(r);
+}
+
+// The decomposition takes its list apart; the current basis must stay whole for the messages after.
+LL *decompose_current_basis() { return decomp_step1(nonzero_copy_of_basis()); }
 #endif
 
 void close_text_source() {
@@ -289,6 +302,10 @@ void hilbert(int &dim, int &deg, BUS *reply) {
 }
 
 void install_text_source(char *text, bool read_header) {
+  // A string source is the dispatcher's own copy: once replaced nothing reads it any more. A file
+  // source is left open, as the message asks.
+  if (file_to_parse.kind == 1)
+    std::free(const_cast<char *>(file_to_parse.start));
   file_to_parse = String_or_File(text);
   if (read_header)
     init_file_parse(file_to_parse);
@@ -507,7 +524,8 @@ bool remote(BUS &bus, Messages m) {
     return true;
 #else
   case MSG_PELK_RMT_LEXTRI:
-    unavailable("The lextriangular decomposition");
+    memo_last_triang_sets = decompose_current_basis();
+    memo_last_time_Groebner = delay() - start;
     return true;
   case MSG_PELK_RMT_SAVE_TXT_LEXTRI:
     save_text_message(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
@@ -564,8 +582,12 @@ bool remote(BUS &bus, Messages m) {
     const unsigned n = total > extras ? total - extras : 0;
     if (current_id_vars[0] + n + current_memo_lvar > block_capacity)
       Fatal("Too many variable names: %u more in a table of %u\n", n + current_memo_lvar, block_capacity);
-    for (unsigned i = 0; i < n; ++i)
-      add_variable(bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item), 0);
+    // The table keeps its own copy of each name.
+    for (unsigned i = 0; i < n; ++i) {
+      char *name = bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item);
+      add_variable(name, 0);
+      std::free(name);
+    }
     for (unsigned i = 0; i < current_memo_lvar; ++i)
       add_variable(memo_lvar[i], 0);
     return true;
@@ -685,11 +707,19 @@ void execute(BUS &bus, Messages m) {
     return;
 #else
   case MSG_PELK_GSL:
-  case MSG_PELK_LEXTRI:
-    unavailable(m == MSG_PELK_GSL ? "The GSL form of a basis" : "The lextriangular decomposition");
-    bus << MSG_PELK_SYSTEM_ERROR;
+    A::out_List_(bus, GSL_form(nonzero_copy_of_basis()));
+    bus << delay() - start;
     bus.flush();
     return;
+  case MSG_PELK_LEXTRI: {
+    memo_last_triang_sets = decompose_current_basis();
+    // The time keeps the assistant's share, which stays for the next computation.
+    const float t = delay() - start + aux_cpu;
+    A::out_List_List_(bus, memo_last_triang_sets);
+    bus << t << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
+    bus.flush();
+    return;
+  }
 #endif
   case MSG_PELK_PRETEND_GBASIS:
     memo_last_Groebner = monic(list(bus));
@@ -820,6 +850,33 @@ long PK(parse)(BUS &channel, Messages &out, Messages m) {
   return 0;
 }
 
+void out_ring_setup(BUS &channel) {
+#if PELK_VGF
+  // The server installs its default primes for a count; the primes follow for the reader's eye.
+  channel << MSG_PELK_set_vect << static_cast<Messages>(size_of_vectors);
+  for (uint32_t i = 0; i < size_of_vectors; ++i)
+    channel << static_cast<Messages>(VGF::_prime[i]);
+#else
+  channel << MSG_PELK_set_module << static_cast<Messages>(prime_GFC());
+#endif
+  const unsigned e = extra_leading(), extras = e + extra_trailing(), total = variable_count();
+  const unsigned n = total > extras ? total - extras : 0;
+#if PELK_VGF
+  channel << MSG_PELK_set_nb_var << static_cast<Messages>(n);
+#else
+  const unsigned first = nb_first_block_DRLDRL();
+  channel << MSG_PELK_set_nb_block << static_cast<Messages>(n)
+          << static_cast<Messages>(first > e ? first - e : 0);
+#endif
+  // Names go only when every variable has one: the message reads exactly n of them.
+  for (unsigned i = 0; i < n; ++i)
+    if (variable_names()[e + i] == nullptr)
+      return;
+  channel << MSG_PELK_RMT_LIST_VARIABLES;
+  for (unsigned i = 0; i < n; ++i)
+    channel.out_Atome(variable_names()[e + i], 0);
+}
+
 void replay_protocol(BUS &channel) {
   for (Messages m = MSG_PELK_UNKNOWN; m != MSG_PELK_QUIT;)
     PK(parse)(channel, m, MSG_PELK_UNKNOWN);
@@ -833,9 +890,7 @@ void forget_dispatcher_state() {
 #endif
   memo_last_reduc_Groebner = memo_list_reduc = last_lpol = nullptr;
   last_pol = nullptr;
-  if (file_to_parse.kind == 0 && file_to_parse.stream != nullptr)
-    close_ouvrir(file_to_parse.stream);
-  file_to_parse = String_or_File();
+  close_text_source();
 }
 
 } // namespace PELK_SERVER_NS

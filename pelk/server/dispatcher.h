@@ -47,6 +47,11 @@ const char *record_comment(int ch);
 // is read; the end of the channel reads as MSG_PELK_QUIT. Returns 0.
 long PK(parse)(BUS &channel, Messages &out, Messages m);
 
+// Writes the messages that set the current ring up again in a server that replays them: the
+// coefficients, the number of variables (and the first block of the single-prime order), the names.
+// A list written after them reads back in a fresh server.
+void out_ring_setup(BUS &channel);
+
 // Executes the messages read from channel until MSG_PELK_QUIT or the end of the channel.
 void replay_protocol(BUS &channel);
 

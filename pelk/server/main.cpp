@@ -248,6 +248,8 @@ void basis_reports(List *g) {
 [[noreturn]] void save_action(List *l) {
   Output("\nSauve en binaire dans output\n");
   WBUS channel("output");
+  // The ring first, so that the file reads back alone (-read @output).
+  out_ring_setup(channel);
   PELK_DMP(out_protocol_List_)(channel, l, 0);
   channel << MSG_PELK_QUIT;
   channel.kill();

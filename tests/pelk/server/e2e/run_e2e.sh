@@ -181,4 +181,19 @@ case_ protocol_file_stats '$S_VGF -quiet -no-hilbert -pretend -read change_syste
 case_ demo_stats_vgf '$S_VGF -stats -quiet 4'
 case_ demo_stats_gfc 'PELKBLOCK=1 $S_GFC -stats -quiet 4'
 
+# ---- Saved lists read back, the decomposition step of the pipeline ----
+# A list saved by a "#save" file carries its ring, so it reads back alone (-read @output) and gives
+# the basis of the text itself: in each build, and with the block of the single-prime order.
+# (The timing line is left out of the comparison.)
+case_ save_read_back_vgf 'sed s/#save/#begin/ save.txt >direct.txt && $S_VGF -read save.txt >/dev/null &&
+  $S_VGF -quiet -read @output | grep -v "^#C Time" >back && $S_VGF -quiet -read direct.txt | grep -v "^#C Time" >direct &&
+  cmp back direct && cat back'
+case_ save_read_back_gfc_block 'sed s/#save/#begin/ save_block.txt >direct.txt && $S_GFC -read save_block.txt >/dev/null &&
+  $S_GFC -quiet -read @output | grep -v "^#C Time" >back && $S_GFC -quiet -read direct.txt | grep -v "^#C Time" >direct &&
+  cmp back direct && cat back'
+# The third step of the cyclic-5 pipeline: the multi-modular server writes the header of the
+# triangular sets of the lexicographic basis and leaves the decomposition to the single-prime one.
+case_ cyclic5_lextri '$S_VGF -pipe2 -read cyclic5.txt 2>/dev/null | grep -v "^#modulo" >c5.in &&
+  $S_VGF -fglm -pipe2 -read c5.in 2>/dev/null | grep -v "^#modulo" >c5.lex && $S_VGF -lextri -pipe2 -read c5.lex'
+
 exit $failed

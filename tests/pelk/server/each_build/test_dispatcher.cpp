@@ -16,6 +16,8 @@
 
 #if PELK_VGF
 #include "pelk/algo/ordering/staircase.h"
+#else
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #endif
 #include "pelk/runtime/printers.h"
 #include "pelk/server/dispatcher.h"
@@ -184,6 +186,19 @@ struct Channel {
     return texts;
   }
   std::string polynomial() { return monic_text(read_reply(*client, word())); }
+  // A list of lists in the reply form, each list as its monic texts.
+  std::set<std::set<std::string>> list_of_lists() {
+    EXPECT_EQ(word(), MSG_PELK_Begin);
+    std::set<std::set<std::string>> lists;
+    for (Messages tag; (tag = word()) != MSG_PELK_End;) {
+      EXPECT_EQ(tag, MSG_PELK_Begin);
+      std::set<std::string> texts;
+      for (Messages t; (t = word()) != MSG_PELK_End;)
+        texts.insert(monic_text(read_reply(*client, t)));
+      lists.insert(texts);
+    }
+    return lists;
+  }
   void send_list(const char *text) { A::out_protocol_List_(*client, parse(text), 0); }
   void send_polynomial(const char *text) { A::out_protocol_(*client, parse(text)->poly, 0); }
 };
@@ -292,6 +307,73 @@ TEST_F(SERVER_SUITE(Dispatcher), ChangeGivesTheLexicographicBasis) {
   EXPECT_EQ(ch.run(), MSG_PELK_CHANGE);
   EXPECT_EQ(ch.list(), monic_texts(parse(example_lex)));
   EXPECT_GE(ch.real(), 0.0f);
+}
+#endif
+
+#if !PELK_VGF
+// The basis of the points (0,1,1), (1,1,1), (5,1,-1) for the block order {x, y} > {z}: modulo z^2-1
+// the initial z-1 of x*z-x-5*z+5 is a zero divisor, so the decomposition splits on z = 1 and z = -1.
+// Components worked out by hand from the points.
+TEST_F(SERVER_SUITE(Dispatcher), LextriDecomposesTheCurrentBasis) {
+  init_LEXTRI__DMP__DRLDRL__GFC();
+  pelk_test::clear_names();
+  String_or_File header("#vars [x,y] [z]\n#list\n");
+  srv::init_file_parse(header);
+  const char *const basis = "[y-1, z^2-1, x*z-x-5*z+5, x^2-x+10*z-10]";
+  const std::set<std::set<std::string>> components = {monic_texts(parse("[z-1, y-1, x^2-x]")),
+                                                      monic_texts(parse("[z+1, y-1, x-5]"))};
+  Channel ch;
+  // A zero polynomial among them changes nothing.
+  for (const char *given : {"[y-1, z^2-1, 0, x*z-x-5*z+5, x^2-x+10*z-10]", basis}) {
+    *ch.client << MSG_PELK_PRETEND_GBASIS;
+    ch.send_list(given);
+    ch.run();
+    EXPECT_EQ(ch.integer(), 3);
+    aux_cpu = 1.5f;
+    *ch.client << MSG_PELK_LEXTRI;
+    EXPECT_EQ(ch.run(), MSG_PELK_LEXTRI);
+    EXPECT_EQ(ch.list_of_lists(), components) << given;
+    // The assistant's time is added and kept.
+    EXPECT_GE(ch.real(), 1.5f);
+    EXPECT_EQ(aux_cpu, 1.5f);
+    EXPECT_EQ(ch.integer(), 2);
+    EXPECT_FALSE(ch.reply_waiting());
+  }
+  // The remote form keeps the sets for a later request; the current basis is still whole.
+  srv::memo_last_triang_sets = nullptr;
+  *ch.client << MSG_PELK_RMT_LEXTRI << MSG_PELK_RMT_SEND_TRIANG << MSG_PELK_RMT_SEND_GBASIS;
+  ch.run();
+  EXPECT_FALSE(ch.reply_waiting());
+  ch.run();
+  EXPECT_EQ(ch.list_of_lists(), components);
+  EXPECT_GE(ch.real(), 0.0f);
+  ch.run();
+  EXPECT_EQ(ch.list(), monic_texts(parse(basis)));
+  EXPECT_GE(ch.real(), 0.0f);
+  EXPECT_EQ(ch.integer(), 3);
+}
+#endif
+
+#if !PELK_VGF
+// The rational form of the basis in shape position: f = z^4-z^2-2*z-1, d = f'/4, and x - (h*d mod f) for
+// each x - h(z) of the basis; worked out modulo 65521 by plain univariate arithmetic.
+TEST_F(SERVER_SUITE(Dispatcher), GslFormOfTheCurrentBasis) {
+  // {x, y} > {z}: the lexicographic basis is the basis of this order.
+  pelk_test::clear_names();
+  String_or_File header("#vars [x,y] [z]\n#list\n");
+  srv::init_file_parse(header);
+  Channel ch;
+  *ch.client << MSG_PELK_PRETEND_GBASIS;
+  ch.send_list(example_lex);
+  ch.run();
+  EXPECT_EQ(ch.integer(), 4);
+  *ch.client << MSG_PELK_GSL;
+  EXPECT_EQ(ch.run(), MSG_PELK_GSL);
+  EXPECT_EQ(ch.list(), monic_texts(parse("[z^4-z^2-2*z-1, x-32760*z^2+z, y-32760*z+1]")));
+  EXPECT_GE(ch.real(), 0.0f);
+  EXPECT_FALSE(ch.reply_waiting());
+  // The current basis is left as it was.
+  EXPECT_EQ(monic_texts(srv::memo_last_Groebner), monic_texts(parse(example_lex)));
 }
 #endif
 
