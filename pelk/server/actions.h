@@ -17,8 +17,6 @@ extern float t_start;
 
 // Closes the save channel and exits with status 0.
 [[noreturn]] void end_of_run();
-// A step of the system that this server does not carry.
-[[noreturn]] void not_built(const char *what);
 unsigned nvars();
 // text on the printer of the chosen syntax (Fortran, Dravo or the plain one).
 void on_chosen_printer(const char *text);

@@ -75,8 +75,6 @@ float t_start = 0;
   std::exit(0);
 }
 
-[[noreturn]] void not_built(const char *what) { Fatal("%s is not built in this server\n", what); }
-
 Poly_api::Coef coefficient_one() {
 #if PELK_VGF
   return dmp::CoefVGF::one();
