@@ -276,7 +276,7 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
     }
   }
   if (want_to_save && bin_save_file != nullptr)
-    out_protocol_List_List_DMP__DRLDRL__GFC(*bin_save_file, t, 0);
+    out_protocol_List_List_DMP__DRLDRL__GFC(*save_channel(), t, 0);
   if (want_output) {
     on_chosen_printer(end);
     on_chosen_printer("\n");

@@ -17,6 +17,9 @@ extern float t_start;
 
 // Closes the save channel and exits with status 0.
 [[noreturn]] void end_of_run();
+// The channel of -save, or null; the first call writes the ring on it, so that the copy of the
+// results reads back alone (-file).
+BUS *save_channel();
 unsigned nvars();
 // text on the printer of the chosen syntax (Fortran, Dravo or the plain one).
 void on_chosen_printer(const char *text);

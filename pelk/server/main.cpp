@@ -75,6 +75,18 @@ float t_start = 0;
   std::exit(0);
 }
 
+BUS *save_channel() {
+  static bool ring_written = false;
+  if (bin_save_file != nullptr && !ring_written) {
+    // The shape of a protocol file: the set-up messages up to QUIT, then the lists, the first of which
+    // -file takes as its input.
+    out_ring_setup(*bin_save_file);
+    *bin_save_file << MSG_PELK_QUIT;
+    ring_written = true;
+  }
+  return bin_save_file;
+}
+
 Poly_api::Coef coefficient_one() {
 #if PELK_VGF
   return dmp::CoefVGF::one();
@@ -122,7 +134,7 @@ void print_list(const char *label, List *r) {
     }
   }
   if (want_to_save && bin_save_file != nullptr)
-    PELK_DMP(out_protocol_List_)(*bin_save_file, r, 0);
+    PELK_DMP(out_protocol_List_)(*save_channel(), r, 0);
   if (want_output)
     on_chosen_printer("\n");
 }
@@ -537,7 +549,7 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
   if (want_output)
     print_list(nullptr, g);
   else if (bin_save_file != nullptr)
-    PELK_DMP(out_protocol_List_)(*bin_save_file, g, 0);
+    PELK_DMP(out_protocol_List_)(*save_channel(), g, 0);
   const float t1 = delay();
   if (want_output)
     on_chosen_printer("\n");

@@ -57,9 +57,10 @@ case_ demo_cyclic4_gfc_block 'PELKBLOCK=1 $S_GFC 4'
 # A list saved in protocol form by a "#save" file, and results copied to a -save channel.
 case_ save_type '$S_GFC -read save.txt && od -An -tx1 output'
 case_ save_channel '$S_GFC -quiet -no-hilbert -read help_example.txt -save saved && od -An -tx1 saved'
-# A saved channel holds no variable set-up: replayed alone, its first polynomial is refused with a
-# message (it used to crash reading into a ring that was never set up).
-case_ save_replayed_alone '$S_GFC -quiet -no-hilbert -read help_example.txt -save saved >/dev/null && $S_GFC -file saved'
+# The copy of -save starts with its ring: -file reads it back alone and gives the same basis, in both
+# builds (it used to crash, then to stop, reading into a ring that was never set up).
+case_ save_replayed_alone 'for S in "$S_GFC" "$S_VGF"; do $S -quiet -no-hilbert -read help_example.txt -save saved >/dev/null &&
+  $S -quiet -no-hilbert -file saved | grep "^Output" || exit; done'
 # The cyclic-5 pipeline: the degree basis, read back as the input of the change of ordering.
 case_ cyclic5_pipeline '$S_VGF -pipe2 -read cyclic5.txt >c5.drl && grep -v "^#modulo" c5.drl >c5.in &&
   $S_VGF -fglm -pipe2 -read c5.in'
@@ -173,11 +174,10 @@ case_ protocol_change_matrix '. ./protocol_words.sh; { words 139 56 17; printf c
   words 141 146 3 25; } >proto && $S_VGF -fglm-matrix -file proto'
 case_ protocol_change_placeholder '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
   words 141 146 3 25; } >proto && $S_VGF -fglm -file proto'
-# Statistics of the basis of a list read from a protocol file (written by -save behind the opening of
-# its text), after its Hilbert report, and of a demonstration basis in both builds.
+# Statistics of the basis of a list read from a protocol file (the copy -save wrote), after its Hilbert
+# report, and of a demonstration basis in both builds.
 case_ protocol_file_stats '$S_VGF -quiet -no-hilbert -pretend -read change_system.txt -save list >/dev/null &&
-  . ./protocol_words.sh && { words 139 56 17; printf change_system.txt; words 3; cat list; } >proto &&
-  $S_VGF -stats -file proto'
+  $S_VGF -stats -file list'
 case_ demo_stats_vgf '$S_VGF -stats -quiet 4'
 case_ demo_stats_gfc 'PELKBLOCK=1 $S_GFC -stats -quiet 4'
 
