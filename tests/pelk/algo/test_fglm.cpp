@@ -24,6 +24,7 @@
 #include "pelk/runtime/printers.h"
 #include "tests/pelk/runtime/runtime_support.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -38,17 +39,11 @@ struct Term {
 };
 using Poly = std::vector<Term>;
 
-inline void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  keep_reachable(p);
-  return p;
-}
-
 class Packages : public testing::Test {
 protected:
   void SetUp() override {
     saved_hook_ = Pelk_int_Pelk_malloc;
-    Pelk_int_Pelk_malloc = keeping_malloc;
+    Pelk_int_Pelk_malloc = dmp_support::keeping_malloc;
     saved_ = {want_quiet, want_pipe, want_pipe2, want_qhomogene, want_Maple_output};
     want_quiet = 1;
     want_pipe = 1;

@@ -18,18 +18,13 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/options.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
 using A = api_DMP__BigDexp__VGF;
 using Lx = api_DMP__BigLexp__VGF;
 using Exps = std::vector<unsigned>;
-
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  keep_reachable(p);
-  return p;
-}
 
 // A rational coefficient, or one integer per prime (residues given as signed integers).
 struct Coef {
@@ -55,7 +50,7 @@ class OrderingMultMatrix : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_hook = Pelk_int_Pelk_malloc;
-    Pelk_int_Pelk_malloc = keeping_malloc;
+    Pelk_int_Pelk_malloc = dmp_support::keeping_malloc;
     saved = {want_quiet, want_set_vectorize, want_squarefreeform};
     want_quiet = 1;
     A::init_();

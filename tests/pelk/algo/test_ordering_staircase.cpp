@@ -16,6 +16,7 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/options.h"
 #include "tests/pelk/runtime/runtime_test.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -25,17 +26,11 @@ using L = A::List;
 using M = A::I::M;
 using Exps = std::vector<unsigned>;
 
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  keep_reachable(p);
-  return p;
-}
-
 class OrderingStaircase : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_hook = Pelk_int_Pelk_malloc;
-    Pelk_int_Pelk_malloc = keeping_malloc;
+    Pelk_int_Pelk_malloc = dmp_support::keeping_malloc;
     saved_quiet = want_quiet;
     want_quiet = 1;
     want_qhomogene = 0;

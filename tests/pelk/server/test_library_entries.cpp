@@ -21,6 +21,7 @@
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
+#include "tests/pelk/support/dmp_support.h"
 
 namespace {
 
@@ -104,19 +105,11 @@ Poly fetch(Pelk_List &list, unsigned k) {
   return e.terms(n, k);
 }
 
-// Pool blocks stay listed so that no leak is reported for them.
-std::vector<void *> &entry_blocks = *new std::vector<void *>;
-void *keeping_malloc(unsigned n) {
-  void *p = std::aligned_alloc(16, (n + 15) / 16 * 16);
-  entry_blocks.push_back(p);
-  return p;
-}
-
 class LibraryEntries : public testing::Test {
 protected:
   void SetUp() override {
     saved_malloc = Pelk_int_Pelk_malloc;
-    Pelk_int_Pelk_malloc = keeping_malloc;
+    Pelk_int_Pelk_malloc = dmp_support::keeping_malloc;
     saved_quiet = want_quiet;
     saved_vectorize = want_set_vectorize;
     want_quiet = 1;
