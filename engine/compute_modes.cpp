@@ -26,6 +26,8 @@ namespace NORQ_NS {
 
 #if NORQ_INT
 
+StepBasis step_basis;
+
 namespace {
 
 // Room of the work list: a basis, what is appended to it, and a second basis computed after it.
@@ -133,7 +135,7 @@ uint32_t radical_strategy(Dpol **work, uint32_t a, uint32_t minpolys, Dpol **res
 // Change of ordering of the basis work[0 .. a-1], then the radical strategy when it is on, then the
 // rational form unless only the minimal polynomial is asked for.
 uint32_t change_of_ordering_path(Dpol **work, uint32_t a, Dpol **results, Dpol **targets, uint32_t t,
-                                 int square_free, int minpoly_only) {
+                                 int square_free, int minpoly_only, bool keeps_basis) {
   NQ(want_state_percent) = 0;
   NQ(Output)("Compute RR with %d pols ...\n", static_cast<int>(a));
   double time = 0;
@@ -142,6 +144,8 @@ uint32_t change_of_ordering_path(Dpol **work, uint32_t a, Dpol **results, Dpol *
       in_zone2([&] { return fast_chg_order(work, a, results, &time, square_free, minpoly, -1); });
   if (want_radical_strateg1)
     drop_unlucky_primes({{results, r}, {work, a}, {targets, t}});
+  else if (keeps_basis)
+    drop_unlucky_primes({{results, r}, {work, a}});
   else
     drop_unlucky_primes({{results, r}});
   if (want_pipe2)
@@ -186,8 +190,15 @@ uint32_t gbasis_universal_cmd(Dpol **polys, uint32_t n, Dpol **results, Dpol **t
   NQ(maxi_vectorize) = NQ(vectorize);
   set_Expos(nb_of_affine_variables);
 
+  // Only a plain change of ordering leaves the basis as the step computed it.
+  StepBasis &kept = step_basis;
+  const bool keeps_basis = basis && !want_radical_strateg1 && t == 0 && kept.polys != nullptr;
   uint32_t a = n;
-  if (basis) {
+  if (keeps_basis && kept.given) {
+    a = kept.n;
+    for (uint32_t i = 0; i < a; ++i)
+      work[i] = kept.polys[i];
+  } else if (basis) {
     double basis_time = 0;
     a = gbasis(polys, n, work, &basis_time);
     *time += basis_time;
@@ -198,10 +209,16 @@ uint32_t gbasis_universal_cmd(Dpol **polys, uint32_t n, Dpol **results, Dpol **t
   want_automatique = 0;
   nb_of_renormed = 0;
 
+  kept.n = 0;
   const uint32_t count =
       !want_radical_strateg1 && t > 0
           ? normal_form_path(work, a, results, targets, t)
-          : change_of_ordering_path(work, a, results, targets, t, square_free, minpoly_only);
+          : change_of_ordering_path(work, a, results, targets, t, square_free, minpoly_only, keeps_basis);
+  if (keeps_basis && a <= kept.room) {
+    for (uint32_t i = 0; i < a; ++i)
+      kept.polys[i] = work[i];
+    kept.n = a;
+  }
 
   NQ(want_raw_output) = 1;
   NQ(want_lift) = 1;

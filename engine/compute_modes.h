@@ -22,6 +22,20 @@ uint32_t gbasis_universal_cmd(Dpol **polys, uint32_t n, Dpol **results, Dpol **t
 // f(v) (v the last variable): the tail h(v) of q becomes h * f'/deg(f) mod f, prime by prime.
 void apply_rr(Dpol **list, uint32_t n);
 
+// The degree-order basis of a step that changes the ordering of a basis it computed itself and keeps (codes
+// 2 to 5). With `given` set the step takes polys[0 .. n-1] (n at most basis_capacity) as that basis
+// instead of computing it. After
+// the step, n is the length of the basis it used, in polys (room for `room`) with the primes the library
+// dropped taken out, or 0 when the step kept no such basis (another code, or no room). Null polys: no
+// exchange.
+struct StepBasis {
+  Dpol **polys = nullptr;
+  uint32_t room = 0;
+  uint32_t n = 0;
+  bool given = false;
+};
+extern StepBasis step_basis;
+
 #endif
 
 } // namespace NORQ_NS

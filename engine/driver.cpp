@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/basis.h"
 #include "engine/bignum.h"
@@ -256,12 +257,13 @@ uint32_t first_difference(const Dpol_INT *a, const Dpol *b) {
   return no_difference;
 }
 
-// A prime of the batch that divides a nonzero input coefficient, or 0: modulo it the input loses a term.
-uint32_t prime_dividing_inputs(Dpol_INT *const *inputs, uint32_t count) {
+// A prime of the batch that divides a nonzero coefficient of the polys, or 0: modulo it a poly loses a
+// term.
+uint32_t prime_dividing(Dpol_INT *const *polys, uint32_t count) {
   const uint32_t *primes = NQ(Primes);
   for (uint32_t i = 0; i < count; ++i)
-    for (uint32_t t = 0; t < inputs[i]->n; ++t) {
-      const INT &c = inputs[i]->coeffs[t];
+    for (uint32_t t = 0; t < polys[i]->n; ++t) {
+      const INT &c = polys[i]->coeffs[t];
       if (c._mp_size == 0)
         continue;
       for (uint32_t j = 0; j < NQ(vectorize); ++j)
@@ -278,13 +280,17 @@ void ban_prime(uint32_t p) {
   banned_primes.push_back(p);
 }
 
-// Takes the batch at offset_primes, leaving out the primes that divide an input coefficient.
-void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count) {
+// Takes the batch at offset_primes, leaving out the primes that divide a coefficient of an input or of the
+// lifted basis the batch reduces (basis_n of them).
+void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count, Dpol_INT *const *basis,
+                uint32_t basis_n) {
   for (;;) {
     if (!batch_fits_table(offset_primes, batch + static_cast<uint32_t>(banned_primes.size())))
       NQ(Fatal)("Pas fait max_step !\n");
     internal_reset_coeffs(batch);
-    const uint32_t bad = prime_dividing_inputs(inputs, count);
+    uint32_t bad = prime_dividing(inputs, count);
+    if (bad == 0)
+      bad = prime_dividing(basis, basis_n);
     if (bad == 0)
       return;
     NQ(Stderr)("Bad prime number bp=%u\n", bad);
@@ -316,6 +322,71 @@ bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t
     }
   }
   return true;
+}
+
+// The degree-order basis of a change of ordering, lifted across the steps as the results are. Once it has
+// lifted and primes it was not lifted with agree with it, a later batch takes it reduced modulo its primes
+// instead of running F4 again: the basis over the rationals is the same at every batch, only the results
+// need more primes.
+struct BasisReuse {
+  bool on = false;    // the code keeps its basis, and the lifting of the basis has not failed
+  bool ready = false; // lifted and checked: later batches reduce it
+  Lifting lf;
+  std::vector<Dpol_INT *> lifted; // the lifted records, in zone 3: integers over each one's denominator
+};
+
+// The step's copy of a lifted basis element, in the current zone, monic at every prime of the batch; no
+// prime of the batch divides a coefficient.
+Dpol *reduced_copy(const Dpol_INT *g) {
+  Dpol *p = internal_copy(g);
+  if (p->n == 0)
+    return p;
+  for (uint32_t j = 0; j < NQ(vectorize); ++j) {
+    const uint64_t q = NQ(Primes)[j];
+    Residue *c = p->coeffs[j];
+    const uint64_t inv = inv_Dom(c[0], static_cast<uint32_t>(q));
+    for (uint32_t t = 0; t < p->n; ++t)
+      c[t] = static_cast<Residue>(c[t] * inv % q);
+  }
+  return p;
+}
+
+// Lifts the basis the step kept (found[0 .. n-1]) into br after the step's batch of k primes, `held` of them
+// held out of the reconstruction. A basis that lifted before the step is checked against every prime of
+// it; one that lifts at the step, against the held primes. A basis that differs from the stored one in
+// shape, or that a check contradicts, is given up: the later batches run F4.
+void lift_basis(BasisReuse &br, uint32_t s, Dpol **found, uint32_t n, uint32_t k, uint32_t held) {
+  if (n == 0) {
+    br.on = false;
+    return;
+  }
+  if (s == 0) {
+    br.lifted.assign(n, nullptr);
+    br.lf.all = true;
+    lift_first(br.lf, found, n, br.lifted.data(), false);
+    return;
+  }
+  bool same = n == br.lifted.size();
+  for (uint32_t i = 0; same && i < n; ++i)
+    same = first_difference(br.lifted[i], found[i]) == no_difference;
+  if (!same) {
+    br.on = false;
+    return;
+  }
+  if (br.lf.all) {
+    br.ready = lifted_results_agree(br.lifted.data(), found, n, 0, k, false);
+  } else {
+    br.lf.all = true;
+    br.lf.lifted = 0;
+    lift_later(br.lf, found, n, br.lifted.data(), false, held);
+    // Not lifted yet, or lifted with every prime: the next batch checks it.
+    if (!br.lf.all || held == 0)
+      return;
+    br.ready = lifted_results_agree(br.lifted.data(), found, n, k - held, held, false);
+  }
+  br.on = br.ready;
+  if (br.ready)
+    NQ(Stderr)("Basis of %u polys lifted: later batches reduce it\n", n);
 }
 
 } // namespace
@@ -435,6 +506,9 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
   NQ(Stderr)("Lin Bk ignored [NEW lib]");
 
   Lifting lf{};
+  const bool keeps_basis = desc._compute >= NORQ_COMPUTE_RRFORM && desc._compute <= NORQ_COMPUTE_MINPOLY_SQFR;
+  BasisReuse br;
+  br.on = keeps_basis;
   uint32_t written = 0; // results in the caller's array
   uint32_t primes_so_far = 0;
   bool stopped = false;
@@ -451,19 +525,26 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       NQ(attendre)();
     set_new_symb(symbols);
     restore_memory_obj();
-    take_batch(batch, inputs, count);
-    Dpol **in = nullptr, **out = nullptr;
+    const uint32_t reduced = br.ready ? static_cast<uint32_t>(br.lifted.size()) : 0;
+    take_batch(batch, inputs, count, br.lifted.data(), reduced);
+    Dpol **in = nullptr, **out = nullptr, **kept = nullptr;
     in_zone2([&] {
       in = static_cast<Dpol **>(NQ(alloc)((uint64_t{count} + 1) * sizeof(Dpol *)));
       out = static_cast<Dpol **>(NQ(alloc)(uint64_t{internal_results_room} * sizeof(Dpol *)));
       for (uint32_t i = 0; i < count; ++i)
         in[i] = internal_copy(inputs[i]);
+      if (br.on) {
+        kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
+        for (uint32_t i = 0; i < reduced; ++i)
+          kept[i] = reduced_copy(br.lifted[i]);
+      }
     });
+    step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
     primes_so_far += batch;
     NQ(Stderr)("/S:%d -> %u/", static_cast<int>(s), primes_so_far);
     want_mingbasis = 0;
 
-    uint32_t found = 0;
+    uint32_t found = 0, kept_count = 0;
     uint32_t before = 0, after = 0;
     if (!poll()) {
       const int raw = NQ(want_raw_output);
@@ -481,6 +562,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       NQ(save_gb_state_z3)(&z3);
       before = total_allocated;
       found = compute(desc, in, count, out, &step_cpu);
+      kept_count = step_basis.n;
+      step_basis = StepBasis{};
       if (unlucky_prime != 0) {
         // The step ended at a prime that disagreed with the others: the batch again, without it.
         ban_prime(unlucky_prime);
@@ -509,6 +592,7 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       found = restriction(out, found);
       var_second_block = saved;
     }
+    step_basis = StepBasis{};
     NQ(restore_GC_state)(&z1);
     NQ(Stderr)("restore Z1 ");
     NQ(re_init_Chineese_INT)();
@@ -520,13 +604,16 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     // others almost for free, where a step of two primes costs as much as one of eight). The images take
     // every prime of the batch: held-back primes only stay out of the reconstructions.
     bool checked = false, verified = false;
-    const uint32_t held = !verifying && s > 0 && batch >= driver_hold_back_from ? driver_check_primes : 0;
+    // The batch as the step left it: the library may have dropped primes from it.
+    const uint32_t k = NQ(vectorize);
+    const uint32_t held =
+        !verifying && s > 0 && batch >= driver_hold_back_from && k > driver_check_primes ? driver_check_primes : 0;
     if (!poll()) {
       NQ(restore_gb_state_z3)(&z3);
       if (verifying) {
         checked = true;
         verified =
-            pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, batch, true));
+            pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, k, true));
       } else if (s == 0) {
         lift_first(lf, out, found, results, pairing);
         written = found;
@@ -537,13 +624,15 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
         lift_later(lf, out, found, results, pairing, held);
         if (held != 0 && lf.all) {
           checked = true;
-          verified = pairing || lifted_results_agree(results, out, found, batch - held, held, false);
+          verified = pairing || lifted_results_agree(results, out, found, k - held, held, false);
         }
       }
+      if (br.on && !br.ready && !verifying)
+        lift_basis(br, s, kept, kept_count, k, held);
       if (checked) {
         // A disagreement starts the lifting again from a first batch of every prime so far, all new.
         if (!verified) {
-          NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[held != 0 ? batch - held : 0]);
+          NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[held != 0 ? k - held : 0]);
           if (++restarts > driver_max_restarts)
             NQ(Fatal)("Pas fait max_step !\n");
         }
@@ -569,6 +658,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       verifying = false;
       batch = primes_so_far;
       lf = Lifting{};
+      br = BasisReuse{};
+      br.on = keeps_basis;
       s = UINT32_MAX; // the next step is step 0
       continue;
     }
