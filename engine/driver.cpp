@@ -7,6 +7,7 @@
 // the end of every step, so those images survive the next step's computation.
 #include "engine/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "engine/primes.h"
 #include "engine/recorder.h"
 #include "engine/results.h"
+#include "engine/row_arith.h"
 #include "engine/symbolic.h"
 #include "engine/trace.h"
 #include "engine/zones.h"
@@ -257,12 +259,12 @@ uint32_t first_difference(const Dpol_INT *a, const Dpol *b) {
   return no_difference;
 }
 
-// A prime of the batch that divides a nonzero coefficient of the polys, or 0: modulo it a poly loses a
-// term.
-uint32_t prime_dividing(Dpol_INT *const *polys, uint32_t count) {
+// A prime of the batch that divides a nonzero coefficient of the polys among their first `terms` terms, or
+// 0: modulo it a poly loses a term.
+uint32_t prime_dividing(Dpol_INT *const *polys, uint32_t count, uint32_t terms) {
   const uint32_t *primes = NQ(Primes);
   for (uint32_t i = 0; i < count; ++i)
-    for (uint32_t t = 0; t < polys[i]->n; ++t) {
+    for (uint32_t t = 0; t < polys[i]->n && t < terms; ++t) {
       const INT &c = polys[i]->coeffs[t];
       if (c._mp_size == 0)
         continue;
@@ -280,17 +282,18 @@ void ban_prime(uint32_t p) {
   banned_primes.push_back(p);
 }
 
-// Takes the batch at offset_primes, leaving out the primes that divide a coefficient of an input or of the
-// lifted basis the batch reduces (basis_n of them).
+// Takes the batch at offset_primes, leaving out the primes that divide a coefficient of an input, or a
+// leading coefficient of the lifted basis the batch reduces (basis_n polys): the common denominator of a
+// basis element over the rationals, with which its reduction means nothing.
 void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count, Dpol_INT *const *basis,
                 uint32_t basis_n) {
   for (;;) {
     if (!batch_fits_table(offset_primes, batch + static_cast<uint32_t>(banned_primes.size())))
       NQ(Fatal)("Pas fait max_step !\n");
     internal_reset_coeffs(batch);
-    uint32_t bad = prime_dividing(inputs, count);
+    uint32_t bad = prime_dividing(inputs, count, UINT32_MAX);
     if (bad == 0)
-      bad = prime_dividing(basis, basis_n);
+      bad = prime_dividing(basis, basis_n, 1);
     if (bad == 0)
       return;
     NQ(Stderr)("Bad prime number bp=%u\n", bad);
@@ -334,22 +337,6 @@ struct BasisReuse {
   Lifting lf;
   std::vector<Dpol_INT *> lifted; // the lifted records, in zone 3: integers over each one's denominator
 };
-
-// The step's copy of a lifted basis element, in the current zone, monic at every prime of the batch; no
-// prime of the batch divides a coefficient.
-Dpol *reduced_copy(const Dpol_INT *g) {
-  Dpol *p = internal_copy(g);
-  if (p->n == 0)
-    return p;
-  for (uint32_t j = 0; j < NQ(vectorize); ++j) {
-    const uint64_t q = NQ(Primes)[j];
-    Residue *c = p->coeffs[j];
-    const uint64_t inv = inv_Dom(c[0], static_cast<uint32_t>(q));
-    for (uint32_t t = 0; t < p->n; ++t)
-      c[t] = static_cast<Residue>(c[t] * inv % q);
-  }
-  return p;
-}
 
 // Lifts the basis the step kept (found[0 .. n-1]) into br after the step's batch of k primes, `held` of them
 // held out of the reconstruction. A basis that lifted before the step is checked against every prime of
@@ -418,7 +405,100 @@ void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n
   }
 }
 
-Dpol *internal_copy(const Dpol_INT *input) {
+namespace {
+
+// sums[j] += d_i 2^(16 i) mod p_j over the 16-bit digits d_i (i < digits) of the limbs, from the powers
+// powers[i * k + j]. The sums of fewer than 2^16 products below 2^48 stay below 2^64.
+[[gnu::always_inline]] inline void add_digits(uint64_t *sums, const uint32_t *powers, const mp_limb_t *limbs,
+                                              uint32_t digits, uint32_t k) {
+  for (uint32_t i = 0; i < digits; ++i) {
+    const uint64_t d = (limbs[i / 4] >> (16 * (i % 4))) & 0xffff;
+    if (d == 0)
+      continue;
+    const uint32_t *power = powers + uint64_t{i} * k;
+    for (uint32_t j = 0; j < k; ++j)
+      sums[j] += d * power[j];
+  }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f")]] void add_digits_avx512(uint64_t *sums, const uint32_t *powers,
+                                                  const mp_limb_t *limbs, uint32_t digits, uint32_t k) {
+  add_digits(sums, powers, limbs, digits, k);
+}
+[[gnu::target("avx2")]] void add_digits_avx2(uint64_t *sums, const uint32_t *powers, const mp_limb_t *limbs,
+                                             uint32_t digits, uint32_t k) {
+  add_digits(sums, powers, limbs, digits, k);
+}
+#endif
+
+// Residues of integers at every prime of the batch at once. With 2^(16 i) mod p_j kept for every 16-bit
+// digit i, the residue of an integer at p_j is one sum of products below 2^48 over its digits, reduced
+// once: no division, and the sums for all primes run side by side. Integers too long for the table of
+// powers are divided by each prime instead.
+class BatchResidues {
+public:
+  // Takes the current batch; the powers are kept while the batch stays the same.
+  void take_batch() {
+    const uint32_t k = NQ(vectorize);
+    const uint32_t *primes = NQ(Primes);
+    if (k == primes_.size() && std::equal(primes_.begin(), primes_.end(), primes))
+      return;
+    primes_.assign(primes, primes + k);
+    mods_.clear();
+    for (uint32_t j = 0; j < k; ++j)
+      mods_.emplace_back(primes[j]);
+    powers_.assign(k, 1);
+    sums_.assign(k, 0);
+  }
+
+  const Modulus &modulus(uint32_t j) const { return mods_[j]; }
+
+  // The residues of c at the primes of the batch, to out[j][t].
+  void reduce(const INT &c, Residue *const *out, uint32_t t) {
+    const uint32_t k = static_cast<uint32_t>(primes_.size());
+    const uint32_t limbs = static_cast<uint32_t>(c._mp_size < 0 ? -c._mp_size : c._mp_size);
+    if (limbs > max_limbs) {
+      for (uint32_t j = 0; j < k; ++j)
+        out[j][t] = NQ(INT_to_Dom)(c, primes_[j]);
+      return;
+    }
+    const uint32_t digits = limbs * 4;
+    while (powers_.size() < (uint64_t{digits} + 1) * k) {
+      const size_t last = powers_.size() - k;
+      for (uint32_t j = 0; j < k; ++j)
+        powers_.push_back(static_cast<uint32_t>(mods_[j].reduce64(uint64_t{powers_[last + j]} << 16)));
+    }
+    uint64_t *sums = sums_.data();
+    std::fill(sums, sums + k, 0);
+#if defined(__x86_64__)
+    const int kernel = lane_kernel_in_use();
+    if (kernel == 2)
+      add_digits_avx512(sums, powers_.data(), c._mp_d, digits, k);
+    else if (kernel == 1)
+      add_digits_avx2(sums, powers_.data(), c._mp_d, digits, k);
+    else
+#endif
+      add_digits(sums, powers_.data(), c._mp_d, digits, k);
+    for (uint32_t j = 0; j < k; ++j) {
+      const auto r = static_cast<Residue>(mods_[j].reduce64(sums[j]));
+      out[j][t] = c._mp_size > 0 || r == 0 ? r : primes_[j] - r;
+    }
+  }
+
+private:
+  static constexpr uint32_t max_limbs = 64; // a table of 256 powers per prime
+  std::vector<uint32_t> primes_;
+  std::vector<Modulus> mods_;
+  std::vector<uint32_t> powers_; // powers_[i * k + j] = 2^(16 i) mod p_j
+  std::vector<uint64_t> sums_;
+};
+
+BatchResidues batch_residues;
+
+} // namespace
+
+Dpol *internal_copy(const Dpol_INT *input, bool monic) {
   const uint32_t k = NQ(vectorize);
   const uint32_t n = input->n;
   const uint32_t room = even(n);
@@ -435,27 +515,21 @@ Dpol *internal_copy(const Dpol_INT *input) {
   for (uint32_t j = 0; j < k; ++j)
     p->coeffs[j] = n == 0 ? nullptr : arrays + uint64_t{j} * room;
   p->monomials = reinterpret_cast<uint64_t **>(arrays + uint64_t{k} * room);
-  const uint32_t *primes = NQ(Primes);
+  BatchResidues &br = batch_residues;
+  br.take_batch();
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *m = NQ(new_Expos)();
     std::memcpy(m, input->monomials[t], sz_Expos);
     p->monomials[t] = m;
-    // Every prime of the batch in one pass over the term.
-    const INT &c = input->coeffs[t];
-    if (c._mp_size == 0) {
-      for (uint32_t j = 0; j < k; ++j)
-        p->coeffs[j][t] = 0;
-    } else if (c._mp_size == 1 || c._mp_size == -1) {
-      const uint64_t u = c._mp_d[0];
-      for (uint32_t j = 0; j < k; ++j) {
-        const uint32_t r = static_cast<uint32_t>(u % primes[j]);
-        p->coeffs[j][t] = c._mp_size > 0 || r == 0 ? r : primes[j] - r;
-      }
-    } else {
-      for (uint32_t j = 0; j < k; ++j)
-        p->coeffs[j][t] = NQ(INT_to_Dom)(c, primes[j]);
-    }
+    br.reduce(input->coeffs[t], p->coeffs, t);
   }
+  if (monic && n != 0)
+    for (uint32_t j = 0; j < k; ++j) {
+      Residue *c = p->coeffs[j];
+      const uint64_t inv = inv_Dom(c[0], NQ(Primes)[j]);
+      for (uint32_t t = 0; t < n; ++t)
+        c[t] = static_cast<Residue>(br.modulus(j).reduce64(c[t] * inv));
+    }
   return p;
 }
 
@@ -536,7 +610,7 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       if (br.on) {
         kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
         for (uint32_t i = 0; i < reduced; ++i)
-          kept[i] = reduced_copy(br.lifted[i]);
+          kept[i] = internal_copy(br.lifted[i], true);
       }
     });
     step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
@@ -606,14 +680,14 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     bool checked = false, verified = false;
     // The batch as the step left it: the library may have dropped primes from it.
     const uint32_t k = NQ(vectorize);
-    const uint32_t held =
-        !verifying && s > 0 && batch >= driver_hold_back_from && k > driver_check_primes ? driver_check_primes : 0;
+    const uint32_t held = !verifying && s > 0 && batch >= driver_hold_back_from && k > driver_check_primes
+                              ? driver_check_primes
+                              : 0;
     if (!poll()) {
       NQ(restore_gb_state_z3)(&z3);
       if (verifying) {
         checked = true;
-        verified =
-            pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, k, true));
+        verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, k, true));
       } else if (s == 0) {
         lift_first(lf, out, found, results, pairing);
         written = found;

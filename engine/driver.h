@@ -44,8 +44,9 @@ bool batch_fits_table(uint32_t offset, uint32_t batch);
 // coefficient of w 32-bit words, 2w + 1, at least 8.
 uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0);
 // Residue copy of an input for the current batch, in the current zone: same header words and term count,
-// fresh monomials from the pool, one residue array per prime.
-Dpol *internal_copy(const Dpol_INT *input);
+// fresh monomials from the pool, one residue array per prime. With monic set, each prime's residues are
+// divided by the first one, which no prime of the batch may divide.
+Dpol *internal_copy(const Dpol_INT *input, bool monic = false);
 // A later batch must find the stored results again, with the same term counts and monomials; a batch that
 // disagrees is not merged: the process ends with status 3, as when the result counts differ.
 void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n);

@@ -15,6 +15,7 @@
 
 #include "engine/coeffs.h"
 #include "engine/driver.h"
+#include "engine/elimination.h"
 #include "engine/f4_loop.h"
 #include "engine/inputs.h"
 #include "engine/messages.h"
@@ -707,26 +708,46 @@ TEST_F(NQ_SUITE(Driver), ALaterBatchWithOtherMonomialsIsNotMerged) {
               "Tailles incompatibles: 2 3");
 }
 
+// Every vector kernel the processor has, batches of two sizes, plain and monic; coefficients of one word,
+// of several, and longer than the table of powers of the batch.
 TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
   start_int_run({"x", "y"}, 0);
+  const mpz_class big = (mpz_class(1) << 4500) + 12345;
   Norq_int_Dpol_INT in = poly_builder::make_int_poly(
-      "-7*x^3+18446744073709551616*x*y-123456789012345678901234567890*y", {"x", "y"});
-  offset_primes = 5;
-  internal_reset_coeffs(4);
-  Dpol *p = internal_copy(in);
-  ASSERT_EQ(p->n, in->n);
-  EXPECT_EQ(p->serial, in->serial);
-  for (uint32_t t = 0; t < p->n; ++t) {
-    EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
-    EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
-    for (uint32_t j = 0; j < 4; ++j) {
-      const uint32_t q = NQ(Primes)[j];
-      mpz_class r = mpz_class(&in->coeffs[t]) % q;
-      if (r < 0)
-        r += q;
-      EXPECT_EQ(p->coeffs[j][t], r.get_ui());
-    }
-  }
+      "-7*x^3-" + big.get_str() + "*x^2+18446744073709551616*x*y-123456789012345678901234567890*y",
+      {"x", "y"});
+  const int limit = lane_kernel_limit;
+  for (int kernel = 0; kernel <= 2; ++kernel)
+    for (const uint32_t k : {4u, 5u})
+      for (const bool monic : {false, true}) {
+        lane_kernel_limit = kernel;
+        if (lane_kernel_in_use() != kernel)
+          continue;
+        offset_primes = 5 + k;
+        internal_reset_coeffs(k);
+        Dpol *p = internal_copy(in, monic);
+        ASSERT_EQ(p->n, in->n);
+        EXPECT_EQ(p->serial, in->serial);
+        for (uint32_t t = 0; t < p->n; ++t) {
+          EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
+          EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
+          for (uint32_t j = 0; j < k; ++j) {
+            const uint32_t q = NQ(Primes)[j];
+            mpz_class r = mpz_class(&in->coeffs[t]) % q;
+            if (monic) {
+              mpz_class lead = mpz_class(&in->coeffs[0]) % q, inv;
+              mpz_invert(inv.get_mpz_t(), lead.get_mpz_t(), mpz_class(q).get_mpz_t());
+              r *= inv;
+            }
+            r %= q;
+            if (r < 0)
+              r += q;
+            EXPECT_EQ(p->coeffs[j][t], r.get_ui())
+                << "kernel " << kernel << " batch " << k << " monic " << monic << " term " << t;
+          }
+        }
+      }
+  lane_kernel_limit = limit;
 }
 
 TEST(NQ_SUITE(DriverBatch), FirstBatchSize) {
