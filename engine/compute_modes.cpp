@@ -125,6 +125,8 @@ uint32_t radical_strategy(Dpol **work, uint32_t a, uint32_t minpolys, Dpol **res
   set_Expos(nb_of_affine_variables);
   double basis_time = 0;
   const uint32_t b = gbasis(work, a, work + a, &basis_time);
+  if (unlucky_prime != 0)
+    return 0;
   NQ(Output)("Recompute RR with %d pols ... <2>\n", static_cast<int>(b));
   double time = 0;
   const uint32_t count = in_zone2([&] { return fast_chg_order(work + a, b, results, &time, 1, 0, -1); });
@@ -151,6 +153,8 @@ uint32_t change_of_ordering_path(Dpol **work, uint32_t a, Dpol **results, Dpol *
   if (want_pipe2)
     NQ(Output)("#C Second step time %.2f sec\n", time);
   const uint32_t count = want_radical_strateg1 ? radical_strategy(work, a, r, results, targets, t) : r;
+  if (unlucky_prime != 0)
+    return 0;
   NQ(Output)("#C a faire: %d\n", static_cast<int>(count));
   if (!minpoly_only) {
     NQ(Output)("#C avant rr\n");
@@ -210,11 +214,14 @@ uint32_t gbasis_universal_cmd(Dpol **polys, uint32_t n, Dpol **results, Dpol **t
   nb_of_renormed = 0;
 
   kept.n = 0;
+  // F4 stopped at a prime that disagrees with the others: nothing is asked of the library, the driver takes
+  // the batch again without that prime.
   const uint32_t count =
-      !want_radical_strateg1 && t > 0
+      unlucky_prime != 0 ? 0
+      : !want_radical_strateg1 && t > 0
           ? normal_form_path(work, a, results, targets, t)
           : change_of_ordering_path(work, a, results, targets, t, square_free, minpoly_only, keeps_basis);
-  if (keeps_basis && a <= kept.room) {
+  if (keeps_basis && unlucky_prime == 0 && a <= kept.room) {
     for (uint32_t i = 0; i < a; ++i)
       kept.polys[i] = work[i];
     kept.n = a;

@@ -41,6 +41,7 @@ namespace NORQ_NS {
 
 #if NORQ_INT
 
+bool driver_reuses_basis = true;
 int want_mingbasis = 0;
 int want_add_equations = 0;
 int want_radical_strateg1 = 0;
@@ -580,7 +581,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
   NQ(Stderr)("Lin Bk ignored [NEW lib]");
 
   Lifting lf{};
-  const bool keeps_basis = desc._compute >= NORQ_COMPUTE_RRFORM && desc._compute <= NORQ_COMPUTE_MINPOLY_SQFR;
+  const bool keeps_basis = driver_reuses_basis && desc._compute >= NORQ_COMPUTE_RRFORM &&
+                           desc._compute <= NORQ_COMPUTE_MINPOLY_SQFR;
   BasisReuse br;
   br.on = keeps_basis;
   uint32_t written = 0; // results in the caller's array

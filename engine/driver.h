@@ -26,6 +26,11 @@ inline constexpr uint32_t driver_hold_back_from = 8;
 inline constexpr uint32_t driver_max_unlucky = 64;
 inline constexpr uint32_t driver_max_restarts = 8;
 
+// Whether the change-of-ordering codes take their basis, once it has lifted and passed its check, reduced
+// modulo the later batches instead of running F4 again (set; a comparison with F4 at every batch clears
+// it).
+extern bool driver_reuses_basis;
+
 // Switches of the compute modes, set by the driver for each step.
 extern int want_mingbasis;
 extern int want_add_equations;

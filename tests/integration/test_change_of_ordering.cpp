@@ -23,6 +23,11 @@
 #include "tests/support/poly_builder.h"
 #include "tests/support/test_host.h"
 
+// The integer build's switch for the reduction of a lifted basis at later batches (engine/driver.h).
+namespace norq_int {
+extern bool driver_reuses_basis;
+}
+
 namespace {
 
 using Exps = std::vector<uint32_t>;
@@ -310,6 +315,107 @@ TEST(Localisation, RationalFormsWithoutTheDivisorsRoots) {
 TEST(Localisation, DoubleAndTriplePointsOfFourVariables) {
   const Case &c = find_case("multiple4");
   check_shape(c, run(c, NORQ_COMPUTE_RADICAL_STRATEG2), "localised", true, 2);
+}
+
+// Messages of the driver: a later batch reduces the lifted basis; a prime is left out of a batch.
+const std::string reuse_message = "polys lifted: later batches reduce it";
+std::string bad_prime_message(uint64_t p) { return "Bad prime number bp=" + std::to_string(p); }
+
+// Once the basis has lifted, the later batches reduce it instead of computing it: the results are those of
+// F4 at every batch, for every code that keeps its basis.
+TEST(BasisReuse, SameResultsAsF4AtEveryBatch) {
+  const Case &c = find_case("katsura6");
+  for (const int code :
+       {NORQ_COMPUTE_RRFORM, NORQ_COMPUTE_RRFORM_SQFR, NORQ_COMPUTE_MINPOLY, NORQ_COMPUTE_MINPOLY_SQFR}) {
+    norq_int::driver_reuses_basis = false;
+    const std::vector<ZPoly> f4 = run(c, code);
+    EXPECT_EQ(test_host::captured().find(reuse_message), std::string::npos) << "code " << code;
+    norq_int::driver_reuses_basis = true;
+    const std::vector<ZPoly> reused = run(c, code);
+    EXPECT_NE(test_host::captured().find(reuse_message), std::string::npos) << "code " << code;
+    EXPECT_EQ(reused, f4) << "code " << code;
+  }
+}
+
+// Two variables above those of a case, fixed at b = 1/q and a = 2/q by inputs none of whose coefficients q
+// divides: q divides denominators of the basis over the rationals. A batch that
+// reduces the basis leaves q out and the results stay right. The lexicographic basis is the case's with
+// a - 2/q and b - 1/q added.
+Case with_denominator(const Case &base, uint64_t q) {
+  Case c;
+  c.name = base.name + " with 1/" + std::to_string(q);
+  c.vars = {"a", "b"};
+  c.vars.insert(c.vars.end(), base.vars.begin(), base.vars.end());
+  c.inputs = base.inputs;
+  c.inputs.push_back("a-2*b");
+  c.inputs.push_back("a+" + std::to_string(q - 2) + "*b-1");
+  for (const auto &[p, basis] : base.expected.at("lex")) {
+    std::vector<ModPoly> &lex = c.expected["lex"][p];
+    for (const ModPoly &g : basis) {
+      ModPoly h;
+      for (const auto &[e, x] : g) {
+        Exps wide = {0, 0};
+        wide.insert(wide.end(), e.begin(), e.end());
+        h[wide] = x;
+      }
+      lex.push_back(h);
+    }
+    const size_t n = c.vars.size();
+    const uint64_t inv = power(q % p, p - 2, p);
+    lex.push_back({{unit(n, 1, 1), 1}, {Exps(n, 0), (p - inv) % p}});
+    lex.push_back({{unit(n, 0, 1), 1}, {Exps(n, 0), (p - 2 * inv % p) % p}});
+  }
+  return c;
+}
+
+// The batches of a run as the driver polls, in order, each with whether the basis was reduced (the
+// lifted basis was ready when the batch started).
+struct Batch {
+  std::vector<uint64_t> primes;
+  bool reduced = false;
+};
+std::vector<Batch> batches_of(const Case &c) {
+  std::vector<Batch> batches;
+  test_host::set_interrupt_hook([&batches] {
+    const uint32_t *primes = Norq_int_listOfPrimes();
+    std::vector<uint64_t> now(primes, primes + Norq_int_numberOfPrimes());
+    if (batches.empty() || batches.back().primes != now)
+      batches.push_back({now, test_host::captured().find(reuse_message) != std::string::npos});
+  });
+  check_shape(c, run(c, NORQ_COMPUTE_RRFORM), "lex", true, free_variables(c));
+  test_host::set_interrupt_hook(nullptr);
+  return batches;
+}
+
+// A prime that divides a denominator of the basis over the rationals in a later batch: F4 finds it
+// unlucky (the batch is taken again without it), or, once the lifted basis is reduced, the batch is taken
+// without it at once. The results are right either way.
+TEST(BasisReuse, ALaterPrimeDividingADenominatorIsLeftOut) {
+  const Case &base = find_case("katsura7");
+  // A denominator outside the prime table first, for the batches of the run.
+  const std::vector<Batch> batches = batches_of(with_denominator(base, 1000003));
+  ASSERT_GE(batches.size(), 2u);
+  ASSERT_FALSE(batches[1].reduced);
+  const auto reducing = std::find_if(batches.begin(), batches.end(),
+                                     [](const Batch &b) { return b.reduced && b.primes.size() >= 4; });
+  ASSERT_NE(reducing, batches.end()) << "no batch of four primes or more reduced the basis";
+  struct {
+    const char *what;
+    uint64_t q;
+    bool reduced;
+  } cases[] = {{"in a batch of F4", batches[1].primes[batches[1].primes.size() / 2], false},
+               {"in a batch reducing the basis", reducing->primes[reducing->primes.size() / 2], true}};
+  for (const auto &k : cases) {
+    const Case c = with_denominator(base, k.q);
+    const std::vector<Batch> seen = batches_of(c);
+    EXPECT_NE(test_host::captured().find(bad_prime_message(k.q)), std::string::npos) << k.what << " " << k.q;
+    if (!k.reduced)
+      continue;
+    // Left out before any computation.
+    for (const Batch &b : seen)
+      EXPECT_EQ(std::count(b.primes.begin(), b.primes.end(), k.q), 0) << k.q;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Batch &b) { return b.reduced; }));
+  }
 }
 
 } // namespace
