@@ -5,9 +5,9 @@
 //
 // A system is katsuraN, cyclicN, denseNxD (N variables, D the degree of every dense random equation,
 // D^N solutions, fixed seed) or a system file. For each one the program prints the CPU seconds of both
-// calls and their ratio, then the split of code 2: the driver's computing steps less the change of
-// ordering (the F4 batches and the exchange with the library), the multiplication matrix, the sparse
-// FGLM per prime (count, mean and total), the assembly of the results, and the lifting.
+// calls and their ratio, then the split of code 2: the basis of every batch (F4, or the lifted basis
+// reduced modulo the batch), the exchange with the library, the multiplication matrix, the sparse FGLM
+// per prime (count, mean and total), the assembly of the results, the rational forms and the lifting.
 #include <gmp.h>
 
 #include <cstdio>
@@ -35,24 +35,35 @@ double now() {
 }
 
 // Marks of the driver in the current call, with the CPU time they were seen at: a step starts at "/S:",
-// its computation ends at "restore Z1 ", its lifting at " {done}" or "per completed}".
-enum class Mark { step, computed, lifted };
+// its basis is there at "Compute RR with", the rational forms run between "avant rr" and "apres rr", its
+// computation ends at "restore Z1 ", its lifting at " {done}" or "per completed}".
+enum class Mark { step, basis, rr_start, rr_end, computed, lifted };
 struct Seen {
   Mark mark;
   double at;
 };
 std::vector<Seen> marks;
 const std::pair<const char *, Mark> mark_texts[] = {{"/S:", Mark::step},
+                                                    {"Compute RR with", Mark::basis},
+                                                    {"#C avant rr", Mark::rr_start},
+                                                    {"#C apres rr", Mark::rr_end},
                                                     {"restore Z1 ", Mark::computed},
                                                     {" {done}", Mark::lifted},
                                                     {"per completed}", Mark::lifted}};
 
-// CPU seconds from each mark of kind `from` to the next mark, when that one is of kind `to`.
+// CPU seconds from each mark of kind `from` to the next mark of kind `to`, when no mark of kind `from`
+// comes between them.
 double between(Mark from, Mark to) {
   double total = 0;
-  for (size_t i = 0; i + 1 < marks.size(); ++i)
-    if (marks[i].mark == from && marks[i + 1].mark == to)
-      total += marks[i + 1].at - marks[i].at;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i].mark != from)
+      continue;
+    for (size_t j = i + 1; j < marks.size() && marks[j].mark != from; ++j)
+      if (marks[j].mark == to) {
+        total += marks[j].at - marks[i].at;
+        break;
+      }
+  }
   return total;
 }
 
@@ -172,8 +183,9 @@ int main(int argc, char **argv) {
                  argv[0]);
     return 2;
   }
-  std::printf("%-12s %6s %9s %9s %6s | %9s %9s %6s %9s %9s %9s %9s\n", "system", "sols", "code1_s", "code2_s",
-              "ratio", "f4+io_s", "matrix_s", "primes", "fglm/p_s", "fglm_s", "assem_s", "lift_s");
+  std::printf("%-12s %6s %9s %9s %6s | %9s %9s %9s %6s %9s %9s %9s %9s %9s\n", "system", "sols", "code1_s",
+              "code2_s", "ratio", "basis_s", "io_s", "matrix_s", "primes", "fglm/p_s", "fglm_s", "assem_s", "rr_s",
+              "lift_s");
   for (const std::string &name : names) {
     poly_builder::System s;
     if (!load(name, &s))
@@ -182,14 +194,15 @@ int main(int argc, char **argv) {
     const Run param = run(s, getenv("CODE") ? atoi(getenv("CODE")) : NORQ_COMPUTE_RRFORM);
     const ordering::Timings &t = ordering::accumulated_timings();
     const double compute = between(Mark::step, Mark::computed), lift = between(Mark::computed, Mark::lifted);
+    const double basis_part = between(Mark::step, Mark::basis), rr = between(Mark::rr_start, Mark::rr_end);
     double fglm = 0;
     for (double x : t.per_prime)
       fglm += x;
     const size_t primes = t.per_prime.size();
-    std::printf("%-12s %6u %9.2f %9.2f %6.2f | %9.2f %9.2f %6zu %9.3f %9.2f %9.2f %9.2f\n", name.c_str(),
-                param.degree, basis.cpu, param.cpu, param.cpu / basis.cpu,
-                compute - t.matrix - fglm - t.assembly, t.matrix, primes,
-                primes ? fglm / double(primes) : 0.0, fglm, t.assembly, lift);
+    std::printf("%-12s %6u %9.2f %9.2f %6.2f | %9.2f %9.2f %9.2f %6zu %9.3f %9.2f %9.2f %9.2f %9.2f\n",
+                name.c_str(), param.degree, basis.cpu, param.cpu, param.cpu / basis.cpu, basis_part,
+                compute - basis_part - t.matrix - fglm - t.assembly - rr, t.matrix, primes,
+                primes ? fglm / double(primes) : 0.0, fglm, t.assembly, rr, lift);
     std::fflush(stdout);
   }
   return 0;
