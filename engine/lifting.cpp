@@ -31,19 +31,13 @@ namespace {
 
 [[noreturn]] void not_coprime() { NQ(Fatal)("(G5) The primes are not coprime"); }
 
-// Values of the tree nodes during one Chinese image, one per depth.
-std::vector<std::unique_ptr<ScratchInt>> tree_values;
-
-ScratchInt &tree_value(size_t d) {
-  while (tree_values.size() <= d)
-    tree_values.push_back(std::make_unique<ScratchInt>());
-  return *tree_values[d];
-}
-
 // Temporaries of the reconstruction and of the merging.
 struct Work {
   ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
+  ScratchInt old_modulus, merge_modulus, reduced_old;
+  std::vector<uint32_t> digits, old_residues;
+  std::vector<uint32_t> old_inverse, old_inverse_shoup; // old modulus^-1 modulo each prime of the batch
 };
 
 Work &work() {
@@ -51,45 +45,161 @@ Work &work() {
   return w;
 }
 
-// Node [lo, hi) of the tree, its constant at constants[idx] (pre-order); the value goes to depth d.
-void eval_node(const uint32_t *residues, const INT *constants, uint32_t lo, uint32_t hi, size_t d,
-               uint32_t &idx) {
-  const INT *c = &constants[idx++];
-  ScratchInt &v = tree_value(d);
-  if (hi - lo == 1) {
-    zmul_ui(v, c, residues[lo]);
-    return;
-  }
-  const uint32_t h = (hi - lo) / 2;
-  eval_node(residues, constants, lo, lo + h, d, idx);
-  eval_node(residues, constants, lo + h, hi, d + 1, idx);
-  ScratchInt &w = tree_value(d + 1);
-  zadd(v, v, w);
-  zmul(w, v, c);
-  swap(v, w);
+// ---- word arithmetic modulo a prime p < 2^32 ----
+
+// x mod p for any 64-bit x; barrett = floor(2^64 / p) puts the estimate at most 2 below the quotient.
+inline uint64_t reduce_word(uint64_t x, uint64_t p, uint64_t barrett) {
+  const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * barrett) >> 64);
+  uint64_t r = x - q * p;
+  while (r >= p)
+    r -= p;
+  return r;
 }
 
-// Chinese image of k residues into x.
-void chinese_into(ScratchInt &x, const uint32_t *residues, const INT *constants, uint32_t k) {
-  if (k <= 1) {
-    zset_ui(x, k == 0 ? 0 : residues[0]);
-    return;
-  }
-  uint32_t idx = 0;
-  const uint32_t h = k / 2;
-  eval_node(residues, constants, 0, h, 0, idx);
-  eval_node(residues, constants, h, k, 1, idx);
-  zadd(x, tree_value(0), tree_value(1));
+// x w mod p for x < 2^32 and w < p, with shoup = floor(w 2^32 / p): the estimate is the quotient or one
+// below it.
+inline uint32_t mul_shoup(uint64_t x, uint64_t w, uint64_t shoup, uint64_t p) {
+  const uint64_t q = (x * shoup) >> 32;
+  const uint64_t r = x * w - q * p;
+  return static_cast<uint32_t>(r >= p ? r - p : r);
 }
 
-// Image of the residues reduced into [0, M).
+inline uint32_t shoup_of(uint32_t w, uint32_t p) { return static_cast<uint32_t>((uint64_t{w} << 32) / p); }
+
+// a^-1 mod p by the extended Euclidean algorithm on words; a not prime to p is fatal.
+uint32_t inverse_word(uint64_t a, uint64_t p) {
+  a %= p;
+  if (a == 0)
+    not_coprime();
+  uint64_t r0 = p, r1 = a, s0 = 0, s1 = 1;
+  while (r1 > 1) {
+    const uint64_t q = r0 / r1, e = r0 % r1;
+    const uint64_t qs = q % p * s1 % p;
+    const uint64_t s2 = s0 >= qs ? s0 - qs : s0 + p - qs;
+    r0 = r1;
+    r1 = e;
+    s0 = s1;
+    s1 = s2;
+  }
+  if (r1 != 1)
+    not_coprime();
+  return static_cast<uint32_t>(s1);
+}
+
+// Chinese remaindering over k primes in mixed radix (Garner): the digits d_j, then the value
+// d_0 + p_0 (d_1 + p_1 (d_2 + ...)), which lies in [0, p_0 ... p_{k-1}). Words only: the big integer is
+// written limb by limb.
+struct Garner {
+  uint32_t k = 0;
+  std::vector<uint32_t> primes;
+  std::vector<uint64_t> barrett;
+  // Row i: p_i^-1 modulo p_j for j > i, with its Shoup constant.
+  std::vector<uint32_t> inv, inv_shoup;
+
+  bool same(const uint32_t *ps, uint32_t n) const {
+    return n == k && std::equal(ps, ps + n, primes.begin());
+  }
+
+  void build(const uint32_t *ps, uint32_t n) {
+    k = n;
+    primes.assign(ps, ps + n);
+    barrett.resize(n);
+    inv.assign(uint64_t{n} * n, 0);
+    inv_shoup.assign(uint64_t{n} * n, 0);
+    for (uint32_t j = 0; j < n; ++j) {
+      barrett[j] = ~uint64_t{0} / ps[j];
+      for (uint32_t i = 0; i < j; ++i) {
+        const uint32_t v = inverse_word(ps[i], ps[j]);
+        inv[uint64_t{i} * n + j] = v;
+        inv_shoup[uint64_t{i} * n + j] = shoup_of(v, ps[j]);
+      }
+    }
+  }
+
+  // Residues of the limbs x[0 .. n-1] modulo every prime, into out.
+  void residues_of(const mp_limb_t *x, size_t n, uint32_t *out) const {
+    std::fill(out, out + k, 0u);
+    for (size_t l = n; l-- > 0;)
+      for (const uint64_t half : {x[l] >> 32, x[l] & 0xffffffffu})
+        for (uint32_t j = 0; j < k; ++j)
+          out[j] = static_cast<uint32_t>(reduce_word(uint64_t{out[j]} << 32 | half, primes[j], barrett[j]));
+  }
+
+  // Digits of the residues r (any words) into d, in place when d is r.
+  void digits(const uint32_t *r, uint32_t *d) const {
+    for (uint32_t j = 0; j < k; ++j)
+      d[j] = r[j] >= primes[j] ? r[j] % primes[j] : r[j];
+    // Digit i is final once the earlier ones are taken out of it; it then leaves every later residue
+    // (independent updates: the inner loop pipelines).
+    for (uint32_t i = 0; i + 1 < k; ++i) {
+      const uint32_t di = d[i];
+      const uint32_t *w = &inv[uint64_t{i} * k], *ws = &inv_shoup[uint64_t{i} * k];
+      for (uint32_t j = i + 1; j < k; ++j) {
+        const uint32_t p = primes[j];
+        const uint32_t dm = di >= p ? di % p : di;
+        const uint32_t y = d[j] >= dm ? d[j] - dm : d[j] + (p - dm);
+        d[j] = mul_shoup(y, w[j], ws[j], p);
+      }
+    }
+  }
+
+  // The value of the digits d into limbs (room for k / 2 + 1); returns the limb count (0 for zero).
+  size_t value(const uint32_t *d, mp_limb_t *out) const {
+    size_t n = 0;
+    // out = out * mult + add
+    auto step = [&](uint64_t mult, uint64_t add) {
+      uint64_t carry = add;
+      for (size_t l = 0; l < n; ++l) {
+        const unsigned __int128 t = static_cast<unsigned __int128>(out[l]) * mult + carry;
+        out[l] = static_cast<uint64_t>(t);
+        carry = static_cast<uint64_t>(t >> 64);
+      }
+      if (carry != 0)
+        out[n++] = carry;
+    };
+    if (k == 0)
+      return 0;
+    step(1, d[k - 1]);
+    uint32_t j = k - 1; // digits j .. k-1 are in
+    if ((k - 1) % 2 == 1) {
+      --j;
+      step(primes[j], d[j]);
+    }
+    // Two digits per pass: x p_{j-1} p_{j-2} + d_{j-1} p_{j-2} + d_{j-2}, both terms below 2^64.
+    for (; j >= 2; j -= 2)
+      step(uint64_t{primes[j - 1]} * primes[j - 2], uint64_t{d[j - 1]} * primes[j - 2] + d[j - 2]);
+    return n;
+  }
+
+  // x = the Chinese image of the residues, in [0, product).
+  void image(ScratchInt &x, const uint32_t *residues, std::vector<uint32_t> &scratch) const {
+    scratch.resize(k);
+    digits(residues, scratch.data());
+    x.reserve(k / 2 + 2);
+    x->_mp_size = static_cast<int>(value(scratch.data(), x->_mp_d));
+  }
+};
+
+// The current batch's, and one other set of primes for callers that name their own.
+Garner &batch_garner() {
+  static Garner g;
+  return g;
+}
+
+const Garner &garner_for(const uint32_t *primes, uint32_t k) {
+  if (batch_garner().same(primes, k))
+    return batch_garner();
+  static Garner other;
+  if (!other.same(primes, k))
+    other.build(primes, k);
+  return other;
+}
+
+// Image of the residues of the current batch, in [0, M).
 void batch_image(ScratchInt &x, const uint32_t *residues) {
-  chinese_into(x, residues, chinese_cstes, valid_number_of_primes);
-  if (mpz_sgn(&NQ(product_of_primes)) > 0 && mpz_cmp(x, &NQ(product_of_primes)) >= 0) {
-    ScratchInt &r = work().tmp;
-    zmod(r, x, &NQ(product_of_primes));
-    swap(x, r);
-  }
+  const Garner &g = batch_garner();
+  assert(g.same(valid_Primes, valid_number_of_primes));
+  g.image(x, residues, work().digits);
 }
 
 uint32_t abs_limbs(mpz_srcptr v) { return static_cast<uint32_t>(limbs_of(v)); }
@@ -344,14 +454,66 @@ void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens
 // Zone room for n numerators and n denominators.
 INT *fraction_room(uint32_t n) { return static_cast<INT *>(NQ(alloc)(2 * uint64_t{n} * sizeof(INT) + 16)); }
 
-// Merged image of the residues with old_image into work().merged.
-void merge(const uint32_t *residues, INT old_image, INT modulus, INT c1, INT c2) {
+// Old modulus of a merge into modulus (= old modulus times the batch's product), with its inverses modulo
+// the batch's primes; kept while the modulus stays.
+void merge_context(mpz_srcptr modulus) {
   Work &w = work();
-  batch_image(w.image, residues);
-  zmul(w.merged, w.image, &c2);
-  zaddmul(w.merged, &old_image, &c1);
-  zmod(w.tmp, w.merged, &modulus);
-  swap(w.merged, w.tmp);
+  if (mpz_cmp(w.merge_modulus, modulus) == 0 && mpz_sgn(w.merge_modulus) != 0)
+    return;
+  zset(w.merge_modulus, modulus);
+  zdivexact(w.old_modulus, modulus, &NQ(product_of_primes));
+  const Garner &g = batch_garner();
+  w.old_inverse.resize(g.k);
+  w.old_inverse_shoup.resize(g.k);
+  for (uint32_t j = 0; j < g.k; ++j) {
+    const uint32_t p = g.primes[j];
+    w.old_inverse[j] = inverse_word(mpz_fdiv_ui(w.old_modulus, p), p);
+    w.old_inverse_shoup[j] = shoup_of(w.old_inverse[j], p);
+  }
+}
+
+// Merged image of the residues with old_image into work().merged: with M the old modulus and P the batch's
+// product, old + M y with y in [0, P) such that old + M y matches every residue, so that the merged image
+// is in [0, M P) when old is in [0, M) and no product with a big constant nor division is needed.
+void merge(const uint32_t *residues, INT old_image, INT modulus) {
+  Work &w = work();
+  merge_context(&modulus);
+  const Garner &g = batch_garner();
+  mpz_srcptr old = &old_image;
+  if (mpz_sgn(old) < 0 || mpz_cmp(old, w.old_modulus) >= 0) {
+    zmod(w.reduced_old, old, w.old_modulus);
+    old = w.reduced_old;
+  }
+  w.old_residues.resize(g.k);
+  uint32_t *y = w.old_residues.data();
+  g.residues_of(old->_mp_d, limbs_of(old), y);
+  for (uint32_t j = 0; j < g.k; ++j) {
+    const uint32_t p = g.primes[j];
+    const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
+    const uint32_t d = r >= y[j] ? r - y[j] : r + (p - y[j]);
+    y[j] = mul_shoup(d, w.old_inverse[j], w.old_inverse_shoup[j], p);
+  }
+  g.image(w.image, y, w.digits);
+  const size_t nm = limbs_of(w.old_modulus), ny = limbs_of(w.image), no = limbs_of(old);
+  if (ny == 0) {
+    zset(w.merged, old);
+    return;
+  }
+  w.merged.reserve(nm + ny + 1);
+  mp_limb_t *out = w.merged->_mp_d;
+  if (nm >= ny)
+    mpn_mul(out, w.old_modulus->_mp_d, nm, w.image->_mp_d, ny);
+  else
+    mpn_mul(out, w.image->_mp_d, ny, w.old_modulus->_mp_d, nm);
+  size_t n = nm + ny;
+  if (no != 0) {
+    const mp_limb_t carry = mpn_add(out, out, n, old->_mp_d, no);
+    assert(carry == 0);
+    (void)carry;
+  }
+  while (n > 0 && out[n - 1] == 0)
+    --n;
+  w.merged->_mp_size = static_cast<int>(n);
 }
 
 uint32_t gather_room() {
@@ -378,6 +540,9 @@ void init_Lift_INT() {
   NQ(product_of_primes) = k == 0 ? NQ(cINT_Dom)(1) : prime_product(0, k);
   NQ(maxi_INT) = NQ(compute_bound)(NQ(product_of_primes));
   init_Chinese_cstes(valid_Primes, k);
+  if (!batch_garner().same(valid_Primes, k))
+    batch_garner().build(valid_Primes, k);
+  zset_ui(work().merge_modulus, 0);
 }
 
 INT prime_product(uint32_t a, uint32_t b) {
@@ -388,9 +553,9 @@ INT prime_product(uint32_t a, uint32_t b) {
   return zone_INT(r);
 }
 
-INT Chinese_INT(const uint32_t *residues, const uint32_t *, const INT *constants, uint32_t k) {
+INT Chinese_INT(const uint32_t *residues, const uint32_t *primes, const INT *, uint32_t k) {
   ScratchInt &x = work().image;
-  chinese_into(x, residues, constants, k);
+  garner_for(primes, k).image(x, residues, work().digits);
   return zone_INT(x);
 }
 
@@ -527,9 +692,9 @@ int NQ(try_lift_one_INT)(const uint32_t *residues, INT *record) {
 }
 
 int NQ(try_upgrade_lift_one_INT)(const uint32_t *residues, INT *record, INT old_image, INT modulus,
-                                 uint32_t word_bound, INT c1, INT c2, int skip) {
+                                 uint32_t word_bound, INT, INT, int skip) {
   Work &w = work();
-  merge(residues, old_image, modulus, c1, c2);
+  merge(residues, old_image, modulus);
   record[0] = zone_INT(w.merged);
   if (!skip && reconstruct(w.merged, &modulus, nullptr, word_bound, false)) {
     record[1] = zone_INT(w.num);
@@ -593,14 +758,14 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
 } // extern "C"
 
 int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2) {
+                  const INT *lift_modulus, uint32_t word_bound, INT, INT) {
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   INT *nums = fraction_room(n), *dens = nums + n;
   // From the last term: a failure stops the reconstructions, the images are still merged.
   bool skip = false;
   for (uint32_t t = n; t-- > 0;) {
-    merge(gathered(arrays, t), coeffs[t], modulus, c1, c2);
+    merge(gathered(arrays, t), coeffs[t], modulus);
     coeffs[t] = zone_INT(w.merged);
     if (skip)
       continue;
