@@ -36,8 +36,8 @@ struct Work {
   ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
   ScratchInt old_modulus, merge_modulus, reduced_old;
-  std::vector<uint32_t> digits, old_residues;
-  std::vector<uint32_t> old_inverse, old_inverse_shoup; // old modulus^-1 modulo each prime of the batch
+  ScratchInt old_inverse;         // old modulus^-1 mod P, padded to P's limbs
+  std::vector<mp_limb_t> limbs;   // the merge's temporaries
 };
 
 Work &work() {
@@ -46,15 +46,6 @@ Work &work() {
 }
 
 // ---- word arithmetic modulo a prime p < 2^32 ----
-
-// x mod p for any 64-bit x; barrett = floor(2^64 / p) puts the estimate at most 2 below the quotient.
-inline uint64_t reduce_word(uint64_t x, uint64_t p, uint64_t barrett) {
-  const uint64_t q = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * barrett) >> 64);
-  uint64_t r = x - q * p;
-  while (r >= p)
-    r -= p;
-  return r;
-}
 
 // x w mod p for x < 2^32 and w < p, with shoup = floor(w 2^32 / p): the estimate is the quotient or one
 // below it.
@@ -86,15 +77,22 @@ uint32_t inverse_word(uint64_t a, uint64_t p) {
   return static_cast<uint32_t>(s1);
 }
 
-// Chinese remaindering over k primes in mixed radix (Garner): the digits d_j, then the value
-// d_0 + p_0 (d_1 + p_1 (d_2 + ...)), which lies in [0, p_0 ... p_{k-1}). Words only: the big integer is
-// written limb by limb.
-struct Garner {
+// Top of a positive number of n limbs (n >= 1) as a double, in units of limb n - 2 (limb n - 1 when n is 1).
+double top_value(const mp_limb_t *x, size_t n) {
+  return n == 1 ? static_cast<double>(x[0]) : static_cast<double>(x[n - 1]) * 0x1p64 + static_cast<double>(x[n - 2]);
+}
+
+// Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
+// e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: k products of a word by a number of P's size, then at most a
+// few subtractions of P since the sum is below k P.
+struct BatchCrt {
   uint32_t k = 0;
+  size_t np = 1;                   // limbs of P
   std::vector<uint32_t> primes;
-  std::vector<uint64_t> barrett;
-  // Row i: p_i^-1 modulo p_j for j > i, with its Shoup constant.
+  std::vector<mp_limb_t> P;        // np limbs
+  std::vector<mp_limb_t> cofactors; // Q_j at j np, padded to np limbs
   std::vector<uint32_t> inv, inv_shoup;
+  double top_p = 1;                // top_value of P
 
   bool same(const uint32_t *ps, uint32_t n) const {
     return n == k && std::equal(ps, ps + n, primes.begin());
@@ -103,93 +101,72 @@ struct Garner {
   void build(const uint32_t *ps, uint32_t n) {
     k = n;
     primes.assign(ps, ps + n);
-    barrett.resize(n);
-    inv.assign(uint64_t{n} * n, 0);
-    inv_shoup.assign(uint64_t{n} * n, 0);
+    ScratchInt &m = work().tmp;
+    zset_ui(m, 1);
+    for (uint32_t j = 0; j < n; ++j)
+      zmul_ui(m, m, ps[j]);
+    np = limbs_of(m);
+    P.assign(m->_mp_d, m->_mp_d + np);
+    top_p = top_value(P.data(), np);
+    cofactors.assign(uint64_t{n} * np, 0);
+    inv.resize(n);
+    inv_shoup.resize(n);
+    ScratchInt &q = work().q;
     for (uint32_t j = 0; j < n; ++j) {
-      barrett[j] = ~uint64_t{0} / ps[j];
-      for (uint32_t i = 0; i < j; ++i) {
-        const uint32_t v = inverse_word(ps[i], ps[j]);
-        inv[uint64_t{i} * n + j] = v;
-        inv_shoup[uint64_t{i} * n + j] = shoup_of(v, ps[j]);
-      }
+      q.reserve(np + 1);
+      mpz_divexact_ui(q, m, ps[j]);
+      std::copy(q->_mp_d, q->_mp_d + limbs_of(q), &cofactors[uint64_t{j} * np]);
+      inv[j] = inverse_word(mpz_fdiv_ui(q, ps[j]), ps[j]);
+      inv_shoup[j] = shoup_of(inv[j], ps[j]);
     }
   }
 
-  // Residues of the limbs x[0 .. n-1] modulo every prime, into out.
-  void residues_of(const mp_limb_t *x, size_t n, uint32_t *out) const {
-    std::fill(out, out + k, 0u);
-    for (size_t l = n; l-- > 0;)
-      for (const uint64_t half : {x[l] >> 32, x[l] & 0xffffffffu})
-        for (uint32_t j = 0; j < k; ++j)
-          out[j] = static_cast<uint32_t>(reduce_word(uint64_t{out[j]} << 32 | half, primes[j], barrett[j]));
-  }
-
-  // Digits of the residues r (any words) into d, in place when d is r.
-  void digits(const uint32_t *r, uint32_t *d) const {
-    for (uint32_t j = 0; j < k; ++j)
-      d[j] = r[j] >= primes[j] ? r[j] % primes[j] : r[j];
-    // Digit i is final once the earlier ones are taken out of it; it then leaves every later residue
-    // (independent updates: the inner loop pipelines).
-    for (uint32_t i = 0; i + 1 < k; ++i) {
-      const uint32_t di = d[i];
-      const uint32_t *w = &inv[uint64_t{i} * k], *ws = &inv_shoup[uint64_t{i} * k];
-      for (uint32_t j = i + 1; j < k; ++j) {
-        const uint32_t p = primes[j];
-        const uint32_t dm = di >= p ? di % p : di;
-        const uint32_t y = d[j] >= dm ? d[j] - dm : d[j] + (p - dm);
-        d[j] = mul_shoup(y, w[j], ws[j], p);
-      }
+  // x mod P for x of np + 1 limbs below 2^(64 np) k... written back into x[0 .. np-1].
+  void reduce_small_multiple(mp_limb_t *x) const {
+    for (;;) {
+      if (x[np] == 0 && mpn_cmp(x, P.data(), np) < 0)
+        return;
+      // The quotient is below k; its estimate from the leading limbs is at most one off.
+      const double est = (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) /
+                         (np == 1 ? top_p : top_p / 0x1p64);
+      const mp_limb_t q = est >= 3 ? static_cast<mp_limb_t>(est) - 1 : 1;
+      x[np] -= mpn_submul_1(x, P.data(), np, q);
     }
   }
 
-  // The value of the digits d into limbs (room for k / 2 + 1); returns the limb count (0 for zero).
-  size_t value(const uint32_t *d, mp_limb_t *out) const {
-    size_t n = 0;
-    // out = out * mult + add
-    auto step = [&](uint64_t mult, uint64_t add) {
-      uint64_t carry = add;
-      for (size_t l = 0; l < n; ++l) {
-        const unsigned __int128 t = static_cast<unsigned __int128>(out[l]) * mult + carry;
-        out[l] = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
-      }
-      if (carry != 0)
-        out[n++] = carry;
-    };
-    if (k == 0)
-      return 0;
-    step(1, d[k - 1]);
-    uint32_t j = k - 1; // digits j .. k-1 are in
-    if ((k - 1) % 2 == 1) {
-      --j;
-      step(primes[j], d[j]);
+  // Image of the residues (any words) into out[0 .. np-1], in [0, P).
+  void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
+    std::fill(out, out + np + 1, mp_limb_t{0});
+    for (uint32_t j = 0; j < k; ++j) {
+      const uint32_t p = primes[j];
+      const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
+      const uint32_t e = mul_shoup(r, inv[j], inv_shoup[j], p);
+      if (e != 0)
+        out[np] += mpn_addmul_1(out, &cofactors[uint64_t{j} * np], static_cast<mp_size_t>(np), e);
     }
-    // Two digits per pass: x p_{j-1} p_{j-2} + d_{j-1} p_{j-2} + d_{j-2}, both terms below 2^64.
-    for (; j >= 2; j -= 2)
-      step(uint64_t{primes[j - 1]} * primes[j - 2], uint64_t{d[j - 1]} * primes[j - 2] + d[j - 2]);
-    return n;
+    reduce_small_multiple(out);
   }
 
-  // x = the Chinese image of the residues, in [0, product).
-  void image(ScratchInt &x, const uint32_t *residues, std::vector<uint32_t> &scratch) const {
-    scratch.resize(k);
-    digits(residues, scratch.data());
-    x.reserve(k / 2 + 2);
-    x->_mp_size = static_cast<int>(value(scratch.data(), x->_mp_d));
+  void image(ScratchInt &x, const uint32_t *residues) const {
+    x.reserve(np + 2);
+    image_limbs(residues, x->_mp_d);
+    size_t n = np;
+    while (n > 0 && x->_mp_d[n - 1] == 0)
+      --n;
+    x->_mp_size = static_cast<int>(n);
   }
 };
 
 // The current batch's, and one other set of primes for callers that name their own.
-Garner &batch_garner() {
-  static Garner g;
+BatchCrt &batch_crt() {
+  static BatchCrt g;
   return g;
 }
 
-const Garner &garner_for(const uint32_t *primes, uint32_t k) {
-  if (batch_garner().same(primes, k))
-    return batch_garner();
-  static Garner other;
+const BatchCrt &crt_for(const uint32_t *primes, uint32_t k) {
+  if (batch_crt().same(primes, k))
+    return batch_crt();
+  static BatchCrt other;
   if (!other.same(primes, k))
     other.build(primes, k);
   return other;
@@ -197,9 +174,9 @@ const Garner &garner_for(const uint32_t *primes, uint32_t k) {
 
 // Image of the residues of the current batch, in [0, M).
 void batch_image(ScratchInt &x, const uint32_t *residues) {
-  const Garner &g = batch_garner();
+  const BatchCrt &g = batch_crt();
   assert(g.same(valid_Primes, valid_number_of_primes));
-  g.image(x, residues, work().digits);
+  g.image(x, residues);
 }
 
 uint32_t abs_limbs(mpz_srcptr v) { return static_cast<uint32_t>(limbs_of(v)); }
@@ -454,47 +431,56 @@ void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens
 // Zone room for n numerators and n denominators.
 INT *fraction_room(uint32_t n) { return static_cast<INT *>(NQ(alloc)(2 * uint64_t{n} * sizeof(INT) + 16)); }
 
-// Old modulus of a merge into modulus (= old modulus times the batch's product), with its inverses modulo
-// the batch's primes; kept while the modulus stays.
+// Old modulus M of a merge into modulus (= M P, P the batch's product), with M^-1 mod P; kept while the
+// modulus stays.
 void merge_context(mpz_srcptr modulus) {
   Work &w = work();
   if (mpz_cmp(w.merge_modulus, modulus) == 0 && mpz_sgn(w.merge_modulus) != 0)
     return;
   zset(w.merge_modulus, modulus);
   zdivexact(w.old_modulus, modulus, &NQ(product_of_primes));
-  const Garner &g = batch_garner();
-  w.old_inverse.resize(g.k);
-  w.old_inverse_shoup.resize(g.k);
-  for (uint32_t j = 0; j < g.k; ++j) {
-    const uint32_t p = g.primes[j];
-    w.old_inverse[j] = inverse_word(mpz_fdiv_ui(w.old_modulus, p), p);
-    w.old_inverse_shoup[j] = shoup_of(w.old_inverse[j], p);
-  }
+  const BatchCrt &g = batch_crt();
+  w.old_inverse.reserve(g.np + 1);
+  if (mpz_invert(w.old_inverse, w.old_modulus, &NQ(product_of_primes)) == 0)
+    not_coprime();
+  const size_t n = limbs_of(w.old_inverse);
+  std::fill(w.old_inverse->_mp_d + n, w.old_inverse->_mp_d + g.np, mp_limb_t{0});
 }
 
 // Merged image of the residues with old_image into work().merged: with M the old modulus and P the batch's
-// product, old + M y with y in [0, P) such that old + M y matches every residue, so that the merged image
-// is in [0, M P) when old is in [0, M) and no product with a big constant nor division is needed.
+// product, old + M y with y = (image - old) M^-1 mod P, in [0, M P) when old is in [0, M): products and
+// divisions of numbers of P's size only.
 void merge(const uint32_t *residues, INT old_image, INT modulus) {
   Work &w = work();
   merge_context(&modulus);
-  const Garner &g = batch_garner();
+  const BatchCrt &g = batch_crt();
+  const size_t np = g.np;
   mpz_srcptr old = &old_image;
   if (mpz_sgn(old) < 0 || mpz_cmp(old, w.old_modulus) >= 0) {
     zmod(w.reduced_old, old, w.old_modulus);
     old = w.reduced_old;
   }
-  w.old_residues.resize(g.k);
-  uint32_t *y = w.old_residues.data();
-  g.residues_of(old->_mp_d, limbs_of(old), y);
-  for (uint32_t j = 0; j < g.k; ++j) {
-    const uint32_t p = g.primes[j];
-    const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
-    const uint32_t d = r >= y[j] ? r - y[j] : r + (p - y[j]);
-    y[j] = mul_shoup(d, w.old_inverse[j], w.old_inverse_shoup[j], p);
+  const size_t no = limbs_of(old), nm = limbs_of(w.old_modulus);
+  std::vector<mp_limb_t> &buf = w.limbs;
+  buf.resize(6 * np + no + 4);
+  mp_limb_t *image = buf.data(), *t = image + np + 1, *product = t + np, *quotient = product + 2 * np;
+  g.image_limbs(residues, image);
+  // t = old mod P
+  if (no >= np && (no > np || mpn_cmp(old->_mp_d, g.P.data(), np) >= 0)) {
+    mpn_tdiv_qr(quotient, t, 0, old->_mp_d, static_cast<mp_size_t>(no), g.P.data(), static_cast<mp_size_t>(np));
+  } else {
+    std::copy(old->_mp_d, old->_mp_d + no, t);
+    std::fill(t + no, t + np, mp_limb_t{0});
   }
-  g.image(w.image, y, w.digits);
-  const size_t nm = limbs_of(w.old_modulus), ny = limbs_of(w.image), no = limbs_of(old);
+  // image - t mod P, then times M^-1 mod P
+  if (mpn_sub_n(image, image, t, static_cast<mp_size_t>(np)) != 0)
+    mpn_add_n(image, image, g.P.data(), static_cast<mp_size_t>(np));
+  mpn_mul_n(product, image, w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
+  mp_limb_t *y = t;
+  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(2 * np), g.P.data(), static_cast<mp_size_t>(np));
+  size_t ny = np;
+  while (ny > 0 && y[ny - 1] == 0)
+    --ny;
   if (ny == 0) {
     zset(w.merged, old);
     return;
@@ -502,12 +488,12 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   w.merged.reserve(nm + ny + 1);
   mp_limb_t *out = w.merged->_mp_d;
   if (nm >= ny)
-    mpn_mul(out, w.old_modulus->_mp_d, nm, w.image->_mp_d, ny);
+    mpn_mul(out, w.old_modulus->_mp_d, static_cast<mp_size_t>(nm), y, static_cast<mp_size_t>(ny));
   else
-    mpn_mul(out, w.image->_mp_d, ny, w.old_modulus->_mp_d, nm);
+    mpn_mul(out, y, static_cast<mp_size_t>(ny), w.old_modulus->_mp_d, static_cast<mp_size_t>(nm));
   size_t n = nm + ny;
   if (no != 0) {
-    const mp_limb_t carry = mpn_add(out, out, n, old->_mp_d, no);
+    const mp_limb_t carry = mpn_add(out, out, static_cast<mp_size_t>(n), old->_mp_d, static_cast<mp_size_t>(no));
     assert(carry == 0);
     (void)carry;
   }
@@ -540,8 +526,8 @@ void init_Lift_INT() {
   NQ(product_of_primes) = k == 0 ? NQ(cINT_Dom)(1) : prime_product(0, k);
   NQ(maxi_INT) = NQ(compute_bound)(NQ(product_of_primes));
   init_Chinese_cstes(valid_Primes, k);
-  if (!batch_garner().same(valid_Primes, k))
-    batch_garner().build(valid_Primes, k);
+  if (!batch_crt().same(valid_Primes, k))
+    batch_crt().build(valid_Primes, k);
   zset_ui(work().merge_modulus, 0);
 }
 
@@ -555,7 +541,7 @@ INT prime_product(uint32_t a, uint32_t b) {
 
 INT Chinese_INT(const uint32_t *residues, const uint32_t *primes, const INT *, uint32_t k) {
   ScratchInt &x = work().image;
-  garner_for(primes, k).image(x, residues, work().digits);
+  crt_for(primes, k).image(x, residues);
   return zone_INT(x);
 }
 
