@@ -38,6 +38,8 @@ struct Work {
   ScratchInt old_modulus, merge_modulus, reduced_old;
   ScratchInt old_inverse;         // old modulus^-1 mod P, padded to P's limbs
   std::vector<mp_limb_t> limbs;   // the merge's temporaries
+  ScratchInt common;              // lcm of the reduced denominators lifted so far in a polynomial
+  bool reduced = false;           // the last reconstruction came from the Euclidean steps
 };
 
 Work &work() {
@@ -247,13 +249,15 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
 // the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
 // fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
 // fraction, the denominator positive and prime to the numerator.
-// A hint is a likely denominator (that of a neighbouring coefficient): when x hint is congruent to a
-// numerator below the bound, that is the reconstruction, found without the Euclidean steps (two fractions
-// below the bound that are congruent modulo m are equal); its denominator is then the hint, the fraction
-// not necessarily reduced.
+// Hints are likely denominators: common, the lcm of the reduced denominators of the coefficients lifted
+// before in the polynomial, and hint, that of the neighbouring coefficient. When x times one is congruent
+// to a numerator below the bound, that is the reconstruction, found without the Euclidean steps (two
+// fractions below the bound that are congruent modulo m are equal); its denominator is then the hint, the
+// fraction not necessarily reduced, and work().reduced is false.
 bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report,
-                 mpz_srcptr hint = nullptr) {
+                 mpz_srcptr hint = nullptr, mpz_srcptr common = nullptr) {
   Work &w = work();
+  w.reduced = false;
   if (bound == nullptr && words == 0) {
     // No word bound: the value bound of m, with its margin (computed once per modulus).
     if (mpz_cmp(w.bound_modulus, m) != 0) {
@@ -269,20 +273,26 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
   auto below = [&](mpz_srcptr v) {
     return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words);
   };
-  if (hint != nullptr && mpz_sgn(hint) > 0 && below(hint)) {
-    zmul(w.e, x, hint);
+  // Left unreduced: a hint divides the common denominator of the polynomial, so that denominator, and
+  // every coefficient over it, come out as from the reduced fraction.
+  auto try_denominator = [&](mpz_srcptr d) {
+    if (d == nullptr || mpz_sgn(d) <= 0 || !below(d))
+      return false;
+    zmul(w.e, x, d);
     zmod(w.r1, w.e, m);
     zsub(w.e, m, w.r1);
     if (mpz_cmp(w.r1, w.e) > 0) // the symmetric residue
       zsub(w.r1, w.r1, m);
-    if (below(w.r1)) {
-      // Left unreduced: the hint is the reduced denominator of a coefficient, so the common denominator
-      // of the polynomial, and every coefficient over it, come out as from the reduced fraction.
-      zset(w.num, w.r1);
-      zset(w.den, hint);
-      return true;
-    }
-  }
+    if (!below(w.r1))
+      return false;
+    zset(w.num, w.r1);
+    zset(w.den, d);
+    return true;
+  };
+  if (try_denominator(common) ||
+      (hint != nullptr && (common == nullptr || mpz_cmp(hint, common) != 0) && try_denominator(hint)))
+    return true;
+  w.reduced = true;
   zset(w.r0, m);
   zmod(w.r1, x, m);
   zset_ui(w.t0, 0);
@@ -334,6 +344,24 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
     swap(w.num, w.q);
     zdivexact(w.q, w.den, w.tmp);
     swap(w.den, w.q);
+  }
+  return true;
+}
+
+// Term t of a polynomial of n terms from its image x, the terms after t lifted already: the fraction into
+// nums[t] / dens[t]; false when it does not lift. The terms are taken from the last one down.
+bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, INT *nums, INT *dens,
+               uint32_t t, uint32_t n) {
+  Work &w = work();
+  if (t + 1 == n)
+    zset_ui(w.common, 1);
+  if (!reconstruct(x, m, bound, words, report, t + 1 < n ? &dens[t + 1] : nullptr, w.common))
+    return false;
+  nums[t] = zone_INT(w.num);
+  dens[t] = zone_INT(w.den);
+  if (w.reduced && mpz_cmp_ui(w.den, 1) != 0) {
+    w.common.reserve(limbs_of(w.common) + limbs_of(w.den) + 1);
+    mpz_lcm(w.common, w.common, w.den);
   }
   return true;
 }
@@ -722,13 +750,7 @@ int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
     coeffs[t] = zone_INT(w.image);
     if (!all)
       continue;
-    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true,
-                    t + 1 < n ? &dens[t + 1] : nullptr)) {
-      nums[t] = zone_INT(w.num);
-      dens[t] = zone_INT(w.den);
-    } else {
-      all = false;
-    }
+    all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, nums, dens, t, n);
   }
   if (!all)
     return 0;
@@ -755,12 +777,7 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
     coeffs[t] = zone_INT(w.merged);
     if (skip)
       continue;
-    if (reconstruct(w.merged, m, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
-      nums[t] = zone_INT(w.num);
-      dens[t] = zone_INT(w.den);
-    } else {
-      skip = true;
-    }
+    skip = !lift_term(w.merged, m, nullptr, word_bound, false, nums, dens, t, n);
   }
   if (skip)
     return 0;
