@@ -348,17 +348,86 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
   return true;
 }
 
+// L = lcm of the denominators, coefficient t = num_t (L / den_t).
+void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
+  Work &w = work();
+  zset_ui(w.lcm, 1);
+  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
+  for (uint32_t t = 0; t < n; ++t)
+    if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
+      w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
+      mpz_lcm(w.lcm, w.lcm, &dens[t]);
+    }
+  const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
+  for (uint32_t t = 0; t < n; ++t) {
+    if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
+      coeffs[t] = zone_INT(&nums[t]);
+      continue;
+    }
+    zdivexact(w.scale, w.lcm, &dens[t]);
+    zmul(w.tmp, &nums[t], w.scale);
+    coeffs[t] = zone_INT(w.tmp);
+  }
+  if (L != nullptr)
+    *L = zone_INT(w.lcm);
+}
+
+// Images and fractions of the polynomial being lifted, outside the zones and reused from call to call: the
+// zone receives only what a call hands back (the lifted coefficients, or the images when a term does not
+// lift), each value once.
+struct PolyStore {
+  std::vector<mp_limb_t> limbs;
+  std::vector<INT> images, nums, dens; // their limbs lie in limbs
+  size_t room = 0;                     // limbs of a value
+
+  PolyStore &start(uint32_t n, size_t value_limbs) {
+    room = value_limbs;
+    // The only place that may move the limbs: no record points into them yet.
+    limbs.resize(3 * uint64_t{n} * room);
+    images.resize(n);
+    nums.resize(n);
+    dens.resize(n);
+    return *this;
+  }
+  // Record i of kind 0 (image), 1 (numerator) or 2 (denominator) set to v, which has at most room limbs.
+  void put(uint32_t i, int kind, mpz_srcptr v) {
+    INT &r = (kind == 0 ? images : kind == 1 ? nums : dens)[i];
+    mp_limb_t *d = &limbs[(3 * uint64_t{i} + static_cast<uint64_t>(kind)) * room];
+    const size_t n = limbs_of(v);
+    assert(n <= room);
+    std::copy(v->_mp_d, v->_mp_d + n, d);
+    r._mp_d = d;
+    r._mp_size = v->_mp_size;
+    r._mp_alloc = static_cast<int>(room);
+  }
+  // The call's result into the zone: coefficients over their common denominator L, or the images.
+  int finish(INT *L, INT *coeffs, uint32_t n, bool lifted) {
+    if (!lifted) {
+      for (uint32_t t = 0; t < n; ++t)
+        coeffs[t] = zone_INT(&images[t]);
+      return 0;
+    }
+    to_common_denominator(L, coeffs, nums.data(), dens.data(), n);
+    return 1;
+  }
+};
+
+PolyStore &poly_store() {
+  static PolyStore s;
+  return s;
+}
+
 // Term t of a polynomial of n terms from its image x, the terms after t lifted already: the fraction into
-// nums[t] / dens[t]; false when it does not lift. The terms are taken from the last one down.
-bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, INT *nums, INT *dens,
+// the store; false when it does not lift. The terms are taken from the last one down.
+bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, PolyStore &store,
                uint32_t t, uint32_t n) {
   Work &w = work();
   if (t + 1 == n)
     zset_ui(w.common, 1);
-  if (!reconstruct(x, m, bound, words, report, t + 1 < n ? &dens[t + 1] : nullptr, w.common))
+  if (!reconstruct(x, m, bound, words, report, t + 1 < n ? &store.dens[t + 1] : nullptr, w.common))
     return false;
-  nums[t] = zone_INT(w.num);
-  dens[t] = zone_INT(w.den);
+  store.put(t, 1, w.num);
+  store.put(t, 2, w.den);
   if (w.reduced && mpz_cmp_ui(w.den, 1) != 0) {
     w.common.reserve(limbs_of(w.common) + limbs_of(w.den) + 1);
     mpz_lcm(w.common, w.common, w.den);
@@ -432,32 +501,6 @@ void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
   assert(idx == 2 * k - 2);
 }
 
-// L = lcm of the denominators, coefficient t = num_t (L / den_t).
-void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
-  Work &w = work();
-  zset_ui(w.lcm, 1);
-  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
-  for (uint32_t t = 0; t < n; ++t)
-    if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
-      w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
-      mpz_lcm(w.lcm, w.lcm, &dens[t]);
-    }
-  const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
-  for (uint32_t t = 0; t < n; ++t) {
-    if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
-      coeffs[t] = nums[t];
-      continue;
-    }
-    zdivexact(w.scale, w.lcm, &dens[t]);
-    zmul(w.tmp, &nums[t], w.scale);
-    coeffs[t] = zone_INT(w.tmp);
-  }
-  if (L != nullptr)
-    *L = zone_INT(w.lcm);
-}
-
-// Zone room for n numerators and n denominators.
-INT *fraction_room(uint32_t n) { return static_cast<INT *>(NQ(alloc)(2 * uint64_t{n} * sizeof(INT) + 16)); }
 
 // Old modulus M of a merge into modulus (= M P, P the batch's product), with M^-1 mod P; kept while the
 // modulus stays.
@@ -741,21 +784,17 @@ int NQ(recursive_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden,
 
 int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
   Work &w = work();
-  INT *nums = fraction_room(n), *dens = nums + n;
+  PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
   // taken.
   bool all = true;
   for (uint32_t t = n; t-- > 0;) {
     batch_image(w.image, gathered(arrays, t));
-    coeffs[t] = zone_INT(w.image);
-    if (!all)
-      continue;
-    all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, nums, dens, t, n);
+    store.put(t, 0, w.image);
+    if (all)
+      all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n);
   }
-  if (!all)
-    return 0;
-  to_common_denominator(L, coeffs, nums, dens, n);
-  return 1;
+  return store.finish(L, coeffs, n, all);
 }
 
 int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
@@ -769,20 +808,16 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
                   const INT *lift_modulus, uint32_t word_bound, INT, INT) {
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
-  INT *nums = fraction_room(n), *dens = nums + n;
+  PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
   // From the last term: a failure stops the reconstructions, the images are still merged.
-  bool skip = false;
+  bool all = true;
   for (uint32_t t = n; t-- > 0;) {
     merge(gathered(arrays, t), coeffs[t], modulus);
-    coeffs[t] = zone_INT(w.merged);
-    if (skip)
-      continue;
-    skip = !lift_term(w.merged, m, nullptr, word_bound, false, nums, dens, t, n);
+    store.put(t, 0, w.merged);
+    if (all)
+      all = lift_term(w.merged, m, nullptr, word_bound, false, store, t, n);
   }
-  if (skip)
-    return 0;
-  to_common_denominator(L, coeffs, nums, dens, n);
-  return 1;
+  return store.finish(L, coeffs, n, all);
 }
 
 extern "C" {
