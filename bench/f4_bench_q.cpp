@@ -17,7 +17,8 @@
 // Every repeat also runs the modular build's groebner call on the same system modulo the prime of -p,
 // alternating with the call over the rationals; `ratio` is the median CPU time over the rationals divided
 // by the median modular one. With -t the steps of the driver's last run are listed: primes of the batch,
-// seconds of the computation (per prime) and of the Chinese remaindering and reconstruction.
+// seconds of the computation (per prime) and of the Chinese remaindering and reconstruction, after a digest
+// of the basis (its integer coefficients and exponents) that tells two builds' bases apart.
 #include <gmp.h>
 #include <sys/resource.h>
 
@@ -105,6 +106,18 @@ void start_int_run(const std::vector<std::string> &vars, uint32_t first_block) {
   Norq_int_reset_expos(first_block, n - first_block, run_name_ptrs.data());
 }
 
+// FNV-1a digest of the integer coefficients and exponents of the bases read, to compare two builds.
+uint64_t basis_digest = 14695981039346656037ull;
+void digest_limbs(const mp_limb_t *limbs, size_t n, int64_t tag) {
+  auto mix = [](uint64_t v) {
+    for (int b = 0; b < 8; ++b, v >>= 8)
+      basis_digest = (basis_digest ^ (v & 0xff)) * 1099511628211ull;
+  };
+  mix(static_cast<uint64_t>(tag));
+  for (size_t i = 0; i < n; ++i)
+    mix(limbs[i]);
+}
+
 // Text of a result made monic modulo p, terms by decreasing exponent vector; "?" when p divides its
 // leading coefficient.
 std::string monic_mod_text(Norq_int_Dpol_INT r, const std::vector<std::string> &vars, uint32_t p,
@@ -119,8 +132,12 @@ std::string monic_mod_text(Norq_int_Dpol_INT r, const std::vector<std::string> &
     std::fprintf(stderr, "f4_bench_q: export of a result failed\n");
     std::exit(1);
   }
-  for (uint32_t t = 0; t < n; ++t)
+  for (uint32_t t = 0; t < n; ++t) {
     *max_bits = std::max(*max_bits, mpz_sizeinbase(c[t], 2));
+    digest_limbs(c[t]->_mp_d, static_cast<size_t>(std::abs(c[t]->_mp_size)), c[t]->_mp_size);
+  }
+  for (uint32_t e : exps)
+    digest_limbs(nullptr, 0, e);
   const uint32_t lc = static_cast<uint32_t>(mpz_fdiv_ui(c[0], p));
   if (lc == 0)
     return "?";
@@ -286,6 +303,8 @@ int main(int argc, char **argv) {
     std::printf("%-16s %10.3f %10.3f %10.3f %7.2f %8d %8d %8u %9zu %10.1f%s\n", name.c_str(), median(cpus),
                 median(walls), modp, modp > 0 ? median(cpus) / modp : 0.0, count, last_step + 1, primes_used,
                 max_bits, static_cast<double>(peak_kib()) / 1024.0, verdict.c_str());
+    if (o.steps)
+      std::printf("  digest of the basis %016llx\n", static_cast<unsigned long long>(basis_digest));
     if (o.steps)
       for (size_t i = 0; i < steps.size(); ++i) {
         const StepTime &t = steps[i];

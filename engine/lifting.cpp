@@ -31,19 +31,15 @@ namespace {
 
 [[noreturn]] void not_coprime() { NQ(Fatal)("(G5) The primes are not coprime"); }
 
-// Values of the tree nodes during one Chinese image, one per depth.
-std::vector<std::unique_ptr<ScratchInt>> tree_values;
-
-ScratchInt &tree_value(size_t d) {
-  while (tree_values.size() <= d)
-    tree_values.push_back(std::make_unique<ScratchInt>());
-  return *tree_values[d];
-}
-
 // Temporaries of the reconstruction and of the merging.
 struct Work {
   ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
+  ScratchInt old_modulus, merge_modulus, reduced_old;
+  ScratchInt old_inverse;         // old modulus^-1 mod P, padded to P's limbs
+  std::vector<mp_limb_t> limbs;   // the merge's temporaries
+  ScratchInt common;              // lcm of the reduced denominators lifted so far in a polynomial
+  bool reduced = false;           // the last reconstruction came from the Euclidean steps
 };
 
 Work &work() {
@@ -51,45 +47,138 @@ Work &work() {
   return w;
 }
 
-// Node [lo, hi) of the tree, its constant at constants[idx] (pre-order); the value goes to depth d.
-void eval_node(const uint32_t *residues, const INT *constants, uint32_t lo, uint32_t hi, size_t d,
-               uint32_t &idx) {
-  const INT *c = &constants[idx++];
-  ScratchInt &v = tree_value(d);
-  if (hi - lo == 1) {
-    zmul_ui(v, c, residues[lo]);
-    return;
-  }
-  const uint32_t h = (hi - lo) / 2;
-  eval_node(residues, constants, lo, lo + h, d, idx);
-  eval_node(residues, constants, lo + h, hi, d + 1, idx);
-  ScratchInt &w = tree_value(d + 1);
-  zadd(v, v, w);
-  zmul(w, v, c);
-  swap(v, w);
+// ---- word arithmetic modulo a prime p < 2^32 ----
+
+// x w mod p for x < 2^32 and w < p, with shoup = floor(w 2^32 / p): the estimate is the quotient or one
+// below it.
+inline uint32_t mul_shoup(uint64_t x, uint64_t w, uint64_t shoup, uint64_t p) {
+  const uint64_t q = (x * shoup) >> 32;
+  const uint64_t r = x * w - q * p;
+  return static_cast<uint32_t>(r >= p ? r - p : r);
 }
 
-// Chinese image of k residues into x.
-void chinese_into(ScratchInt &x, const uint32_t *residues, const INT *constants, uint32_t k) {
-  if (k <= 1) {
-    zset_ui(x, k == 0 ? 0 : residues[0]);
-    return;
+inline uint32_t shoup_of(uint32_t w, uint32_t p) { return static_cast<uint32_t>((uint64_t{w} << 32) / p); }
+
+// a^-1 mod p by the extended Euclidean algorithm on words; a not prime to p is fatal.
+uint32_t inverse_word(uint64_t a, uint64_t p) {
+  a %= p;
+  if (a == 0)
+    not_coprime();
+  uint64_t r0 = p, r1 = a, s0 = 0, s1 = 1;
+  while (r1 > 1) {
+    const uint64_t q = r0 / r1, e = r0 % r1;
+    const uint64_t qs = q % p * s1 % p;
+    const uint64_t s2 = s0 >= qs ? s0 - qs : s0 + p - qs;
+    r0 = r1;
+    r1 = e;
+    s0 = s1;
+    s1 = s2;
   }
-  uint32_t idx = 0;
-  const uint32_t h = k / 2;
-  eval_node(residues, constants, 0, h, 0, idx);
-  eval_node(residues, constants, h, k, 1, idx);
-  zadd(x, tree_value(0), tree_value(1));
+  if (r1 != 1)
+    not_coprime();
+  return static_cast<uint32_t>(s1);
 }
 
-// Image of the residues reduced into [0, M).
+// Top of a positive number of n limbs (n >= 1) as a double, in units of limb n - 2 (limb n - 1 when n is 1).
+double top_value(const mp_limb_t *x, size_t n) {
+  return n == 1 ? static_cast<double>(x[0]) : static_cast<double>(x[n - 1]) * 0x1p64 + static_cast<double>(x[n - 2]);
+}
+
+// Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
+// e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: k products of a word by a number of P's size, then at most a
+// few subtractions of P since the sum is below k P.
+struct BatchCrt {
+  uint32_t k = 0;
+  size_t np = 1;                   // limbs of P
+  std::vector<uint32_t> primes;
+  std::vector<mp_limb_t> P;        // np limbs
+  std::vector<mp_limb_t> cofactors; // Q_j at j np, padded to np limbs
+  std::vector<uint32_t> inv, inv_shoup;
+  double top_p = 1;                // top_value of P
+
+  bool same(const uint32_t *ps, uint32_t n) const {
+    return n == k && std::equal(ps, ps + n, primes.begin());
+  }
+
+  void build(const uint32_t *ps, uint32_t n) {
+    k = n;
+    primes.assign(ps, ps + n);
+    ScratchInt &m = work().tmp;
+    zset_ui(m, 1);
+    for (uint32_t j = 0; j < n; ++j)
+      zmul_ui(m, m, ps[j]);
+    np = limbs_of(m);
+    P.assign(m->_mp_d, m->_mp_d + np);
+    top_p = top_value(P.data(), np);
+    cofactors.assign(uint64_t{n} * np, 0);
+    inv.resize(n);
+    inv_shoup.resize(n);
+    ScratchInt &q = work().q;
+    for (uint32_t j = 0; j < n; ++j) {
+      q.reserve(np + 1);
+      mpz_divexact_ui(q, m, ps[j]);
+      std::copy(q->_mp_d, q->_mp_d + limbs_of(q), &cofactors[uint64_t{j} * np]);
+      inv[j] = inverse_word(mpz_fdiv_ui(q, ps[j]), ps[j]);
+      inv_shoup[j] = shoup_of(inv[j], ps[j]);
+    }
+  }
+
+  // x mod P for x of np + 1 limbs below 2^(64 np) k... written back into x[0 .. np-1].
+  void reduce_small_multiple(mp_limb_t *x) const {
+    for (;;) {
+      if (x[np] == 0 && mpn_cmp(x, P.data(), np) < 0)
+        return;
+      // The quotient is below k; its estimate from the leading limbs is at most one off.
+      const double est = (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) /
+                         (np == 1 ? top_p : top_p / 0x1p64);
+      const mp_limb_t q = est >= 3 ? static_cast<mp_limb_t>(est) - 1 : 1;
+      x[np] -= mpn_submul_1(x, P.data(), np, q);
+    }
+  }
+
+  // Image of the residues (any words) into out[0 .. np-1], in [0, P).
+  void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
+    std::fill(out, out + np + 1, mp_limb_t{0});
+    for (uint32_t j = 0; j < k; ++j) {
+      const uint32_t p = primes[j];
+      const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
+      const uint32_t e = mul_shoup(r, inv[j], inv_shoup[j], p);
+      if (e != 0)
+        out[np] += mpn_addmul_1(out, &cofactors[uint64_t{j} * np], static_cast<mp_size_t>(np), e);
+    }
+    reduce_small_multiple(out);
+  }
+
+  void image(ScratchInt &x, const uint32_t *residues) const {
+    x.reserve(np + 2);
+    image_limbs(residues, x->_mp_d);
+    size_t n = np;
+    while (n > 0 && x->_mp_d[n - 1] == 0)
+      --n;
+    x->_mp_size = static_cast<int>(n);
+  }
+};
+
+// The current batch's, and one other set of primes for callers that name their own.
+BatchCrt &batch_crt() {
+  static BatchCrt g;
+  return g;
+}
+
+const BatchCrt &crt_for(const uint32_t *primes, uint32_t k) {
+  if (batch_crt().same(primes, k))
+    return batch_crt();
+  static BatchCrt other;
+  if (!other.same(primes, k))
+    other.build(primes, k);
+  return other;
+}
+
+// Image of the residues of the current batch, in [0, M).
 void batch_image(ScratchInt &x, const uint32_t *residues) {
-  chinese_into(x, residues, chinese_cstes, valid_number_of_primes);
-  if (mpz_sgn(&NQ(product_of_primes)) > 0 && mpz_cmp(x, &NQ(product_of_primes)) >= 0) {
-    ScratchInt &r = work().tmp;
-    zmod(r, x, &NQ(product_of_primes));
-    swap(x, r);
-  }
+  const BatchCrt &g = batch_crt();
+  assert(g.same(valid_Primes, valid_number_of_primes));
+  g.image(x, residues);
 }
 
 uint32_t abs_limbs(mpz_srcptr v) { return static_cast<uint32_t>(limbs_of(v)); }
@@ -160,13 +249,15 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
 // the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
 // fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
 // fraction, the denominator positive and prime to the numerator.
-// A hint is a likely denominator (that of a neighbouring coefficient): when x hint is congruent to a
-// numerator below the bound, that is the reconstruction, found without the Euclidean steps (two fractions
-// below the bound that are congruent modulo m are equal); its denominator is then the hint, the fraction
-// not necessarily reduced.
+// Hints are likely denominators: common, the lcm of the reduced denominators of the coefficients lifted
+// before in the polynomial, and hint, that of the neighbouring coefficient. When x times one is congruent
+// to a numerator below the bound, that is the reconstruction, found without the Euclidean steps (two
+// fractions below the bound that are congruent modulo m are equal); its denominator is then the hint, the
+// fraction not necessarily reduced, and work().reduced is false.
 bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report,
-                 mpz_srcptr hint = nullptr) {
+                 mpz_srcptr hint = nullptr, mpz_srcptr common = nullptr) {
   Work &w = work();
+  w.reduced = false;
   if (bound == nullptr && words == 0) {
     // No word bound: the value bound of m, with its margin (computed once per modulus).
     if (mpz_cmp(w.bound_modulus, m) != 0) {
@@ -182,20 +273,26 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
   auto below = [&](mpz_srcptr v) {
     return bound != nullptr ? mpz_cmpabs(v, bound) < 0 : words_below(v, words);
   };
-  if (hint != nullptr && mpz_sgn(hint) > 0 && below(hint)) {
-    zmul(w.e, x, hint);
+  // Left unreduced: a hint divides the common denominator of the polynomial, so that denominator, and
+  // every coefficient over it, come out as from the reduced fraction.
+  auto try_denominator = [&](mpz_srcptr d) {
+    if (d == nullptr || mpz_sgn(d) <= 0 || !below(d))
+      return false;
+    zmul(w.e, x, d);
     zmod(w.r1, w.e, m);
     zsub(w.e, m, w.r1);
     if (mpz_cmp(w.r1, w.e) > 0) // the symmetric residue
       zsub(w.r1, w.r1, m);
-    if (below(w.r1)) {
-      // Left unreduced: the hint is the reduced denominator of a coefficient, so the common denominator
-      // of the polynomial, and every coefficient over it, come out as from the reduced fraction.
-      zset(w.num, w.r1);
-      zset(w.den, hint);
-      return true;
-    }
-  }
+    if (!below(w.r1))
+      return false;
+    zset(w.num, w.r1);
+    zset(w.den, d);
+    return true;
+  };
+  if (try_denominator(common) ||
+      (hint != nullptr && (common == nullptr || mpz_cmp(hint, common) != 0) && try_denominator(hint)))
+    return true;
+  w.reduced = true;
   zset(w.r0, m);
   zmod(w.r1, x, m);
   zset_ui(w.t0, 0);
@@ -247,6 +344,93 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
     swap(w.num, w.q);
     zdivexact(w.q, w.den, w.tmp);
     swap(w.den, w.q);
+  }
+  return true;
+}
+
+// L = lcm of the denominators, coefficient t = num_t (L / den_t).
+void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
+  Work &w = work();
+  zset_ui(w.lcm, 1);
+  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
+  for (uint32_t t = 0; t < n; ++t)
+    if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
+      w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
+      mpz_lcm(w.lcm, w.lcm, &dens[t]);
+    }
+  const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
+  for (uint32_t t = 0; t < n; ++t) {
+    if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
+      coeffs[t] = zone_INT(&nums[t]);
+      continue;
+    }
+    zdivexact(w.scale, w.lcm, &dens[t]);
+    zmul(w.tmp, &nums[t], w.scale);
+    coeffs[t] = zone_INT(w.tmp);
+  }
+  if (L != nullptr)
+    *L = zone_INT(w.lcm);
+}
+
+// Images and fractions of the polynomial being lifted, outside the zones and reused from call to call: the
+// zone receives only what a call hands back (the lifted coefficients, or the images when a term does not
+// lift), each value once.
+struct PolyStore {
+  std::vector<mp_limb_t> limbs;
+  std::vector<INT> images, nums, dens; // their limbs lie in limbs
+  size_t room = 0;                     // limbs of a value
+
+  PolyStore &start(uint32_t n, size_t value_limbs) {
+    room = value_limbs;
+    // The only place that may move the limbs: no record points into them yet.
+    limbs.resize(3 * uint64_t{n} * room);
+    images.resize(n);
+    nums.resize(n);
+    dens.resize(n);
+    return *this;
+  }
+  // Record i of kind 0 (image), 1 (numerator) or 2 (denominator) set to v, which has at most room limbs.
+  void put(uint32_t i, int kind, mpz_srcptr v) {
+    INT &r = (kind == 0 ? images : kind == 1 ? nums : dens)[i];
+    mp_limb_t *d = &limbs[(3 * uint64_t{i} + static_cast<uint64_t>(kind)) * room];
+    const size_t n = limbs_of(v);
+    assert(n <= room);
+    std::copy(v->_mp_d, v->_mp_d + n, d);
+    r._mp_d = d;
+    r._mp_size = v->_mp_size;
+    r._mp_alloc = static_cast<int>(room);
+  }
+  // The call's result into the zone: coefficients over their common denominator L, or the images.
+  int finish(INT *L, INT *coeffs, uint32_t n, bool lifted) {
+    if (!lifted) {
+      for (uint32_t t = 0; t < n; ++t)
+        coeffs[t] = zone_INT(&images[t]);
+      return 0;
+    }
+    to_common_denominator(L, coeffs, nums.data(), dens.data(), n);
+    return 1;
+  }
+};
+
+PolyStore &poly_store() {
+  static PolyStore s;
+  return s;
+}
+
+// Term t of a polynomial of n terms from its image x, the terms after t lifted already: the fraction into
+// the store; false when it does not lift. The terms are taken from the last one down.
+bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, PolyStore &store,
+               uint32_t t, uint32_t n) {
+  Work &w = work();
+  if (t + 1 == n)
+    zset_ui(w.common, 1);
+  if (!reconstruct(x, m, bound, words, report, t + 1 < n ? &store.dens[t + 1] : nullptr, w.common))
+    return false;
+  store.put(t, 1, w.num);
+  store.put(t, 2, w.den);
+  if (w.reduced && mpz_cmp_ui(w.den, 1) != 0) {
+    w.common.reserve(limbs_of(w.common) + limbs_of(w.den) + 1);
+    mpz_lcm(w.common, w.common, w.den);
   }
   return true;
 }
@@ -317,41 +501,76 @@ void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
   assert(idx == 2 * k - 2);
 }
 
-// L = lcm of the denominators, coefficient t = num_t (L / den_t).
-void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
+
+// Old modulus M of a merge into modulus (= M P, P the batch's product), with M^-1 mod P; kept while the
+// modulus stays.
+void merge_context(mpz_srcptr modulus) {
   Work &w = work();
-  zset_ui(w.lcm, 1);
-  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
-  for (uint32_t t = 0; t < n; ++t)
-    if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
-      w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
-      mpz_lcm(w.lcm, w.lcm, &dens[t]);
-    }
-  const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
-  for (uint32_t t = 0; t < n; ++t) {
-    if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
-      coeffs[t] = nums[t];
-      continue;
-    }
-    zdivexact(w.scale, w.lcm, &dens[t]);
-    zmul(w.tmp, &nums[t], w.scale);
-    coeffs[t] = zone_INT(w.tmp);
-  }
-  if (L != nullptr)
-    *L = zone_INT(w.lcm);
+  if (mpz_cmp(w.merge_modulus, modulus) == 0 && mpz_sgn(w.merge_modulus) != 0)
+    return;
+  zset(w.merge_modulus, modulus);
+  zdivexact(w.old_modulus, modulus, &NQ(product_of_primes));
+  const BatchCrt &g = batch_crt();
+  w.old_inverse.reserve(g.np + 1);
+  if (mpz_invert(w.old_inverse, w.old_modulus, &NQ(product_of_primes)) == 0)
+    not_coprime();
+  const size_t n = limbs_of(w.old_inverse);
+  std::fill(w.old_inverse->_mp_d + n, w.old_inverse->_mp_d + g.np, mp_limb_t{0});
 }
 
-// Zone room for n numerators and n denominators.
-INT *fraction_room(uint32_t n) { return static_cast<INT *>(NQ(alloc)(2 * uint64_t{n} * sizeof(INT) + 16)); }
-
-// Merged image of the residues with old_image into work().merged.
-void merge(const uint32_t *residues, INT old_image, INT modulus, INT c1, INT c2) {
+// Merged image of the residues with old_image into work().merged: with M the old modulus and P the batch's
+// product, old + M y with y = (image - old) M^-1 mod P, in [0, M P) when old is in [0, M): products and
+// divisions of numbers of P's size only.
+void merge(const uint32_t *residues, INT old_image, INT modulus) {
   Work &w = work();
-  batch_image(w.image, residues);
-  zmul(w.merged, w.image, &c2);
-  zaddmul(w.merged, &old_image, &c1);
-  zmod(w.tmp, w.merged, &modulus);
-  swap(w.merged, w.tmp);
+  merge_context(&modulus);
+  const BatchCrt &g = batch_crt();
+  const size_t np = g.np;
+  mpz_srcptr old = &old_image;
+  if (mpz_sgn(old) < 0 || mpz_cmp(old, w.old_modulus) >= 0) {
+    zmod(w.reduced_old, old, w.old_modulus);
+    old = w.reduced_old;
+  }
+  const size_t no = limbs_of(old), nm = limbs_of(w.old_modulus);
+  std::vector<mp_limb_t> &buf = w.limbs;
+  buf.resize(6 * np + no + 4);
+  mp_limb_t *image = buf.data(), *t = image + np + 1, *product = t + np, *quotient = product + 2 * np;
+  g.image_limbs(residues, image);
+  // t = old mod P
+  if (no >= np && (no > np || mpn_cmp(old->_mp_d, g.P.data(), np) >= 0)) {
+    mpn_tdiv_qr(quotient, t, 0, old->_mp_d, static_cast<mp_size_t>(no), g.P.data(), static_cast<mp_size_t>(np));
+  } else {
+    std::copy(old->_mp_d, old->_mp_d + no, t);
+    std::fill(t + no, t + np, mp_limb_t{0});
+  }
+  // image - t mod P, then times M^-1 mod P
+  if (mpn_sub_n(image, image, t, static_cast<mp_size_t>(np)) != 0)
+    mpn_add_n(image, image, g.P.data(), static_cast<mp_size_t>(np));
+  mpn_mul_n(product, image, w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
+  mp_limb_t *y = t;
+  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(2 * np), g.P.data(), static_cast<mp_size_t>(np));
+  size_t ny = np;
+  while (ny > 0 && y[ny - 1] == 0)
+    --ny;
+  if (ny == 0) {
+    zset(w.merged, old);
+    return;
+  }
+  w.merged.reserve(nm + ny + 1);
+  mp_limb_t *out = w.merged->_mp_d;
+  if (nm >= ny)
+    mpn_mul(out, w.old_modulus->_mp_d, static_cast<mp_size_t>(nm), y, static_cast<mp_size_t>(ny));
+  else
+    mpn_mul(out, y, static_cast<mp_size_t>(ny), w.old_modulus->_mp_d, static_cast<mp_size_t>(nm));
+  size_t n = nm + ny;
+  if (no != 0) {
+    const mp_limb_t carry = mpn_add(out, out, static_cast<mp_size_t>(n), old->_mp_d, static_cast<mp_size_t>(no));
+    assert(carry == 0);
+    (void)carry;
+  }
+  while (n > 0 && out[n - 1] == 0)
+    --n;
+  w.merged->_mp_size = static_cast<int>(n);
 }
 
 uint32_t gather_room() {
@@ -378,6 +597,9 @@ void init_Lift_INT() {
   NQ(product_of_primes) = k == 0 ? NQ(cINT_Dom)(1) : prime_product(0, k);
   NQ(maxi_INT) = NQ(compute_bound)(NQ(product_of_primes));
   init_Chinese_cstes(valid_Primes, k);
+  if (!batch_crt().same(valid_Primes, k))
+    batch_crt().build(valid_Primes, k);
+  zset_ui(work().merge_modulus, 0);
 }
 
 INT prime_product(uint32_t a, uint32_t b) {
@@ -388,9 +610,9 @@ INT prime_product(uint32_t a, uint32_t b) {
   return zone_INT(r);
 }
 
-INT Chinese_INT(const uint32_t *residues, const uint32_t *, const INT *constants, uint32_t k) {
+INT Chinese_INT(const uint32_t *residues, const uint32_t *primes, const INT *, uint32_t k) {
   ScratchInt &x = work().image;
-  chinese_into(x, residues, constants, k);
+  crt_for(primes, k).image(x, residues);
   return zone_INT(x);
 }
 
@@ -527,9 +749,9 @@ int NQ(try_lift_one_INT)(const uint32_t *residues, INT *record) {
 }
 
 int NQ(try_upgrade_lift_one_INT)(const uint32_t *residues, INT *record, INT old_image, INT modulus,
-                                 uint32_t word_bound, INT c1, INT c2, int skip) {
+                                 uint32_t word_bound, INT, INT, int skip) {
   Work &w = work();
-  merge(residues, old_image, modulus, c1, c2);
+  merge(residues, old_image, modulus);
   record[0] = zone_INT(w.merged);
   if (!skip && reconstruct(w.merged, &modulus, nullptr, word_bound, false)) {
     record[1] = zone_INT(w.num);
@@ -562,27 +784,17 @@ int NQ(recursive_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden,
 
 int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
   Work &w = work();
-  INT *nums = fraction_room(n), *dens = nums + n;
+  PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
   // taken.
   bool all = true;
   for (uint32_t t = n; t-- > 0;) {
     batch_image(w.image, gathered(arrays, t));
-    coeffs[t] = zone_INT(w.image);
-    if (!all)
-      continue;
-    if (reconstruct(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true,
-                    t + 1 < n ? &dens[t + 1] : nullptr)) {
-      nums[t] = zone_INT(w.num);
-      dens[t] = zone_INT(w.den);
-    } else {
-      all = false;
-    }
+    store.put(t, 0, w.image);
+    if (all)
+      all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n);
   }
-  if (!all)
-    return 0;
-  to_common_denominator(L, coeffs, nums, dens, n);
-  return 1;
+  return store.finish(L, coeffs, n, all);
 }
 
 int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
@@ -593,28 +805,19 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
 } // extern "C"
 
 int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2) {
+                  const INT *lift_modulus, uint32_t word_bound, INT, INT) {
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
-  INT *nums = fraction_room(n), *dens = nums + n;
+  PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
   // From the last term: a failure stops the reconstructions, the images are still merged.
-  bool skip = false;
+  bool all = true;
   for (uint32_t t = n; t-- > 0;) {
-    merge(gathered(arrays, t), coeffs[t], modulus, c1, c2);
-    coeffs[t] = zone_INT(w.merged);
-    if (skip)
-      continue;
-    if (reconstruct(w.merged, m, nullptr, word_bound, false, t + 1 < n ? &dens[t + 1] : nullptr)) {
-      nums[t] = zone_INT(w.num);
-      dens[t] = zone_INT(w.den);
-    } else {
-      skip = true;
-    }
+    merge(gathered(arrays, t), coeffs[t], modulus);
+    store.put(t, 0, w.merged);
+    if (all)
+      all = lift_term(w.merged, m, nullptr, word_bound, false, store, t, n);
   }
-  if (skip)
-    return 0;
-  to_common_denominator(L, coeffs, nums, dens, n);
-  return 1;
+  return store.finish(L, coeffs, n, all);
 }
 
 extern "C" {

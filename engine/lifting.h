@@ -1,6 +1,6 @@
-// Chinese remaindering over a batch of primes by a product tree of precomputed constants, rational
-// reconstruction with a bound, the merging of a new batch into the images of earlier ones, and the lifting
-// of whole polynomials to integer coefficients over a common denominator.
+// Chinese remaindering over a batch of primes in mixed radix, rational reconstruction with a bound, the
+// merging of a new batch into the images of earlier ones, and the lifting of whole polynomials to integer
+// coefficients over a common denominator.
 #pragma once
 
 #include <cstdio>
@@ -39,8 +39,9 @@ int NQ(lift_one_INT)(const uint32_t *residues, INT *numden);
 // record = {image, numerator, denominator}.
 int NQ(try_lift_one_INT)(const uint32_t *residues, INT *record);
 // Merges the residues into old_image (modulo the old modulus) giving the image modulo modulus = old
-// modulus * P, with c1 = P (P^-1 mod M) and c2 = M (M^-1 mod P); then, unless skip, reconstructs it with
-// numerator and denominator below word_bound 32-bit words.
+// modulus * P, P the product of the current batch; then, unless skip, reconstructs it with numerator and
+// denominator below word_bound 32-bit words. c1 = P (P^-1 mod M) and c2 = M (M^-1 mod P) are taken for
+// the callers that have them; the merge needs neither.
 int NQ(try_upgrade_lift_one_INT)(const uint32_t *residues, INT *record, INT old_image, INT modulus,
                                  uint32_t word_bound, INT c1, INT c2, int skip);
 // The same on term t of one residue array per prime.
@@ -76,8 +77,9 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
                   const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2);
 // Product of valid_Primes[a .. b-1]; a range outside the batch is fatal.
 INT prime_product(uint32_t a, uint32_t b);
-// Sum over i of r_i inv_i M/p_i, congruent to r_i modulo every p_i; not reduced (below k M max p_i).
-// The lifting entries reduce it into [0, M) and call that the image.
+// The image of the residues modulo the product M of the k primes, in [0, M): congruent to r_i modulo
+// every p_i. The tree constants are taken for the callers that have them; the mixed radix form works on
+// words and needs none.
 INT Chinese_INT(const uint32_t *residues, const uint32_t *primes, const INT *constants, uint32_t k);
 // Gathers the residues of term t, one from each prime's array.
 void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t);

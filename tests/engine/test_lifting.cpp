@@ -291,8 +291,17 @@ TEST_F(NQ_SUITE(Lifting), PolynomialsLiftOverTheirCommonDenominator) {
     mpz_class L;
   };
   const mpz_class huge = pow2(200) + 1;
+  // Coprime denominators whose product is above the bound of 8 primes (about 2^111), each below it.
+  const mpz_class d1 = pow2(60) + 1, d2 = pow2(60) + 3;
   const Case cases[] = {
       {{{1, 2}, {1, 3}}, 1, {3, 2}, 6},
+      // Terms whose denominators are the lcm of those after them, or divide it.
+      {{{1, 6}, {1, 2}, {1, 3}}, 1, {1, 3, 2}, 6},
+      {{{5, 12}, {1, 4}, {1, 6}, {1, 1}}, 1, {5, 3, 2, 12}, 12},
+      // The lcm of the later denominators is too large a denominator: the neighbour's or the Euclidean
+      // steps find the fraction.
+      {{{1, d1}, {1, d1}, {1, d2}}, 1, {d2, d2, d1}, d1 * d2},
+      {{{7, d2}, {1, d1}, {1, d2}}, 1, {7 * d1, d2, d1}, d1 * d2},
       {{{0, 1}, {5, 1}, {-4, 1}}, 1, {0, 5, -4}, 1},
       {{{-3, 4}, {5, 6}, {7, 1}}, 1, {-9, 10, 84}, 12},
       {{{1, 2}, {huge, 1}, {1, 3}}, 0, {}, 0},
@@ -390,6 +399,45 @@ TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
     EXPECT_EQ(mpz_class((z * terms[t].second - terms[t].first) % m), 0) << t;
     EXPECT_GE(z, 0);
     EXPECT_LT(z, m);
+  }
+}
+
+TEST_F(NQ_SUITE(Lifting), MergedImagesMatchTheOldImageAndEveryNewResidue) {
+  NORQ_TEST_SEED_TRACE(seed, 4242);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  std::mt19937 rng(seed);
+  struct Case {
+    uint32_t old_primes, batch;
+  };
+  // Old moduli below, at and above the batch's size; batches of one prime, odd sizes, several limbs.
+  for (const Case c : {Case{1, 1}, Case{2, 3}, Case{8, 8}, Case{8, 16}, Case{16, 16}, Case{30, 7}, Case{5, 40}}) {
+    batch(c.old_primes, 0);
+    const mpz_class M = modulus();
+    batch(c.batch, c.old_primes);
+    const mpz_class P = modulus();
+    const INT Mi = make(M), MP = make(M * P);
+    for (int trial = 0; trial < 12; ++trial) {
+      // Old images: reduced, zero, M - 1, and unreduced ones (a multiple of M added) that reduce first.
+      mpz_class old = rand.get_z_range(M);
+      if (trial == 1)
+        old = 0;
+      else if (trial == 2)
+        old = M - 1;
+      else if (trial >= 9)
+        old += M * mpz_class(rand.get_z_range(P * 3));
+      std::vector<uint32_t> r(c.batch);
+      for (uint32_t j = 0; j < c.batch; ++j)
+        r[j] = trial == 3 ? 0 : rng() % NQ(Primes)[j];
+      INT record[3];
+      NQ(try_upgrade_lift_one_INT)(r.data(), record, make(old), MP, 0, Mi, Mi, 1);
+      const mpz_class z = big(record[0]);
+      ASSERT_GE(z, 0) << "seed " << seed << " case " << c.old_primes << "+" << c.batch << " trial " << trial;
+      ASSERT_LT(z, M * P) << "seed " << seed << " trial " << trial;
+      ASSERT_EQ(mpz_class((z - old) % M), 0) << "seed " << seed << " trial " << trial;
+      for (uint32_t j = 0; j < c.batch; ++j)
+        ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), r[j]) << "seed " << seed << " trial " << trial << " prime " << j;
+    }
   }
 }
 
