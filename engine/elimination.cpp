@@ -407,6 +407,7 @@ struct Solver {
   uint32_t plane;
   uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
   uint32_t *chunk_pos; // positions of the terms gathered for the current chunk
+  Dpol **made;         // by row index: the polynomial holding its final coefficients, or null
 #endif
 
   // Back substitution: eliminate(l's leading column lc, l, &last) for every later row l the row reaches
@@ -517,6 +518,14 @@ struct Solver {
   }
 
 #if NORQ_INT
+  // True when the lanes a[0 .. n-1] all hold zero (the lanes past them are zero as well).
+  static bool lanes_clear(const uint64_t *a, uint32_t n) {
+    uint64_t raw = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      raw |= a[i];
+    return raw == 0;
+  }
+
   // Tail of row j in the reversed-column frame, dense rows included.
   const Decoded &tail_columns(uint32_t j) {
     const LzwRow *row = rows[j];
@@ -534,6 +543,9 @@ struct Solver {
   // every lane is zero.
   bool take_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    // Most columns a pivot row reaches hold nothing: no reduction then, and the lanes are already clear.
+    if (lanes_clear(a, w.count))
+      return false;
     const Modulus *mod = mods + w.first;
     uint64_t any = 0;
     for (uint32_t i = 0; i < w.count; ++i) {
@@ -548,6 +560,8 @@ struct Solver {
   // Reduces every lane of column c in place; true when one is not zero.
   bool settle_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    if (lanes_clear(a, w.count))
+      return false;
     const Modulus *mod = mods + w.first;
     uint64_t any = 0;
     for (uint32_t i = 0; i < w.count; ++i) {
@@ -666,6 +680,8 @@ struct Solver {
       if (j < 0)
         continue;
       uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
+      if (lanes_clear(a, 2 * nb))
+        continue;
       uint64_t any = 0;
       for (uint32_t l = 0; l < probe_lanes; ++l) {
         const uint64_t v = l < 2 * nb ? mods[l & 1].reduce64(a[l]) : 0;
@@ -777,6 +793,8 @@ struct Solver {
     uint32_t n = 0;
     for (uint32_t c = q; c <= last; ++c) {
       uint64_t *a = wide.acc + uint64_t{c} * S;
+      if (lanes_clear(a, primes))
+        continue;
       uint64_t any = 0;
       for (uint32_t i = 0; i < primes; ++i) {
         const uint64_t v = mods[first + i].reduce64(a[i]);
@@ -807,13 +825,16 @@ struct Solver {
   }
 
   // Row j takes the count gathered terms at leading column q: one coefficient array per prime (monic when
-  // asked) and new codes.
-  void store_gathered(uint32_t j, uint32_t q, uint32_t count, bool monic) {
+  // asked) and new codes. The arrays are to[0 .. P-1] (room for count residues each), or new ones from the
+  // current zone when to is null.
+  void store_gathered(uint32_t j, uint32_t q, uint32_t count, bool monic, Residue *const *to = nullptr) {
     LzwRow *row = rows[j];
-    auto *arrays = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * P * sizeof(Residue)));
+    Residue *arrays = nullptr;
+    if (to == nullptr)
+      arrays = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * P * sizeof(Residue)));
     for (uint32_t i = 0; i < P; ++i) {
       const Residue *from = gathered + uint64_t{i} * plane;
-      Residue *c = arrays + uint64_t{count} * i;
+      Residue *c = to == nullptr ? arrays + uint64_t{count} * i : to[i];
       const uint64_t lead = from[0];
       if (monic && lead != 1 && !(count == 1 && NQ(want_no_renorm_cste) != 0)) {
         const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mods[i].p);
@@ -848,7 +869,12 @@ struct Solver {
       });
       count = gather(q, last, count);
     }
-    store_gathered(j, q, count, false);
+    // The row is final: its polynomial is made here, in the other zone, and the row reads its arrays.
+    NQ(swap_zone)();
+    Dpol *p = row_poly(row, count);
+    NQ(swap_zone)();
+    store_gathered(j, q, count, false, p->coeffs);
+    made[j] = p;
   }
 #endif
 
@@ -1200,6 +1226,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   s.gathered = gathered_lanes.data();
   s.kept_pos = zone_array<uint32_t>(uint64_t{N} + 1);
   s.chunk_pos = zone_array<uint32_t>(uint64_t{N} + 1);
+  s.made = zone_array<Dpol *>(R);
+  std::fill(s.made, s.made + R, nullptr);
 #endif
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
@@ -1339,7 +1367,15 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   uint32_t count = 0;
   for (uint32_t t = 0; t < n_new; ++t) {
     const LzwRow *row = rows[new_rows[t]];
+#if NORQ_INT
+    Dpol *p = s.made[new_rows[t]];
+    if (p != nullptr)
+      set_row_monomials(p, row, table, N - row->rev_lead);
+    else
+      p = NQ(clone_lzw_ALGO_Dpol)(row, table, N - row->rev_lead);
+#else
     Dpol *p = NQ(clone_lzw_ALGO_Dpol)(row, table, N - row->rev_lead);
+#endif
     if (p != nullptr)
       results[count++] = p;
   }
