@@ -172,7 +172,7 @@ void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, cons
 // Probe batches: probe_rows rows by the first two primes, lane 2r + i of reversed column c (row r, prime i)
 // at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
 // correction.
-constexpr uint32_t probe_rows = 4, probe_lanes = 2 * probe_rows;
+constexpr uint32_t probe_rows = 8, probe_lanes = 2 * probe_rows;
 // The wide lanes hold at most this many primes at once: more would spread a row's accumulators over more
 // cache than the elimination gains by sharing a pass.
 constexpr uint32_t prime_chunk = 8;
@@ -199,33 +199,44 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                          const Residue *c1, uint32_t n, const uint64_t *m,
                                                          const uint64_t *wrap) {
-  static_assert(probe_lanes == 8);
-  const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
+  static_assert(probe_lanes % 8 == 0);
+  constexpr uint32_t G = probe_lanes / 8;
+  __m512i mm[G];
+  for (uint32_t g = 0; g < G; ++g)
+    mm[g] = _mm512_loadu_si512(m + 8 * g);
+  // The wrap corrections alternate like the two primes, so one group of them serves every group.
+  const __m512i ww = _mm512_loadu_si512(wrap);
   // Even lanes take c0 (the low half of the pair), odd lanes c1.
   const __m512i shifts = _mm512_setr_epi64(0, 32, 0, 32, 0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
     const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
-    const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srlv_epi64(0xFF, pair, shifts), mm);
-    const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
-    _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+    const __m512i x = _mm512_maskz_srlv_epi64(0xFF, pair, shifts);
+    for (uint32_t g = 0; g < G; ++g) {
+      const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm[g]);
+      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + 8 * g), prod);
+      _mm512_storeu_si512(a + 8 * g, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+    }
   }
 }
 
 __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                     const Residue *c1, uint32_t n, const uint64_t *m,
                                                     const uint64_t *wrap) {
+  static_assert(probe_lanes % 4 == 0);
+  constexpr uint32_t G = probe_lanes / 4;
   const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
-  const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m));
-  const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4));
+  __m256i mm[G];
+  for (uint32_t g = 0; g < G; ++g)
+    mm[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4 * g));
   const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap));
   const __m256i shifts = _mm256_setr_epi64x(0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
     auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * probe_lanes);
     const __m256i x = _mm256_srlv_epi64(
         _mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
-    for (uint32_t g = 0; g < 2; ++g) {
-      const __m256i prod = _mm256_mul_epu32(x, g == 0 ? m0 : m1);
+    for (uint32_t g = 0; g < G; ++g) {
+      const __m256i prod = _mm256_mul_epu32(x, mm[g]);
       const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a + g), prod);
       const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
       _mm256_storeu_si256(a + g, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
