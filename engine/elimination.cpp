@@ -255,22 +255,29 @@ __attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x,
 
 // Eight terms of eight arrays at a time are read in order and transposed, so that a vector holds one
 // term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
-__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
-                                                          const Residue *const *from, uint32_t n,
-                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+// Fixed is the lane stride when known at compile time (0: S).
+template <uint32_t Fixed>
+__attribute__((target("avx512f"))) void add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols,
+                                                             const Residue *const *from, uint32_t n,
+                                                             const uint64_t *m, const uint64_t *wrap,
+                                                             uint32_t stride) {
+  const uint32_t S = Fixed != 0 ? Fixed : stride;
   for (uint32_t g = 0; g < S; g += 8) {
     const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
     const Residue *const *f = from + g;
     uint32_t t = 0;
     for (; t + 8 <= n; t += 8) {
       __m256i r[8];
+      #pragma GCC unroll 8
       for (uint32_t i = 0; i < 8; ++i)
         r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(f[i] + t));
       __m256i u[8], v[8];
+      #pragma GCC unroll 8
       for (uint32_t i = 0; i < 8; i += 2) {
         u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
         u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
       }
+      #pragma GCC unroll 8
       for (uint32_t i = 0; i < 8; i += 4) {
         v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
         v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
@@ -278,6 +285,7 @@ __attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const u
         v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
       }
       // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
+      #pragma GCC unroll 8
       for (uint32_t k = 0; k < 4; ++k) {
         add_term8(acc + uint64_t{cols[t + k]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20), mm, ww);
         add_term8(acc + uint64_t{cols[t + k + 4]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31), mm,
@@ -291,6 +299,15 @@ __attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const u
                 _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1), mm, ww);
     }
   }
+}
+
+__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
+                                                          const Residue *const *from, uint32_t n,
+                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  if (S == 8)
+    add_arrays_avx512_at<8>(acc, cols, from, n, m, wrap, S);
+  else
+    add_arrays_avx512_at<0>(acc, cols, from, n, m, wrap, S);
 }
 
 __attribute__((target("avx2"))) void add_arrays_avx2(uint64_t *acc, const uint32_t *cols,
