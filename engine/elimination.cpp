@@ -556,8 +556,11 @@ struct Solver {
 
   // Tail of row j in the reversed-column frame, dense rows included.
   const Decoded &tail_columns(uint32_t j) {
+    // A pivot row met again is known by its decoded tail alone: its record is not read.
+    if (dec[j].cols != nullptr)
+      return dec[j];
     const LzwRow *row = rows[j];
-    if (row->dense == 0 || dec[j].cols != nullptr)
+    if (row->dense == 0)
       return decoded(j);
     const uint32_t n = row->length - 1;
     auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
