@@ -172,7 +172,7 @@ void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, cons
 // Probe batches: probe_rows rows by the first two primes, lane 2r + i of reversed column c (row r, prime i)
 // at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
 // correction.
-constexpr uint32_t probe_rows = 4, probe_lanes = 2 * probe_rows;
+constexpr uint32_t probe_rows = 8, probe_lanes = 2 * probe_rows;
 // The wide lanes hold at most this many primes at once: more would spread a row's accumulators over more
 // cache than the elimination gains by sharing a pass.
 constexpr uint32_t prime_chunk = 8;
@@ -199,33 +199,44 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                          const Residue *c1, uint32_t n, const uint64_t *m,
                                                          const uint64_t *wrap) {
-  static_assert(probe_lanes == 8);
-  const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
+  static_assert(probe_lanes % 8 == 0);
+  constexpr uint32_t G = probe_lanes / 8;
+  __m512i mm[G];
+  for (uint32_t g = 0; g < G; ++g)
+    mm[g] = _mm512_loadu_si512(m + 8 * g);
+  // The wrap corrections alternate like the two primes, so one group of them serves every group.
+  const __m512i ww = _mm512_loadu_si512(wrap);
   // Even lanes take c0 (the low half of the pair), odd lanes c1.
   const __m512i shifts = _mm512_setr_epi64(0, 32, 0, 32, 0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
     const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
-    const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srlv_epi64(0xFF, pair, shifts), mm);
-    const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a), prod);
-    _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+    const __m512i x = _mm512_maskz_srlv_epi64(0xFF, pair, shifts);
+    for (uint32_t g = 0; g < G; ++g) {
+      const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm[g]);
+      const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + 8 * g), prod);
+      _mm512_storeu_si512(a + 8 * g, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+    }
   }
 }
 
 __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                     const Residue *c1, uint32_t n, const uint64_t *m,
                                                     const uint64_t *wrap) {
+  static_assert(probe_lanes % 4 == 0);
+  constexpr uint32_t G = probe_lanes / 4;
   const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
-  const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m));
-  const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4));
+  __m256i mm[G];
+  for (uint32_t g = 0; g < G; ++g)
+    mm[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + 4 * g));
   const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap));
   const __m256i shifts = _mm256_setr_epi64x(0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
     auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * probe_lanes);
     const __m256i x = _mm256_srlv_epi64(
         _mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
-    for (uint32_t g = 0; g < 2; ++g) {
-      const __m256i prod = _mm256_mul_epu32(x, g == 0 ? m0 : m1);
+    for (uint32_t g = 0; g < G; ++g) {
+      const __m256i prod = _mm256_mul_epu32(x, mm[g]);
       const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a + g), prod);
       const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
       _mm256_storeu_si256(a + g, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
@@ -244,22 +255,29 @@ __attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x,
 
 // Eight terms of eight arrays at a time are read in order and transposed, so that a vector holds one
 // term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
-__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
-                                                          const Residue *const *from, uint32_t n,
-                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+// Fixed is the lane stride when known at compile time (0: S).
+template <uint32_t Fixed>
+__attribute__((target("avx512f"))) void add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols,
+                                                             const Residue *const *from, uint32_t n,
+                                                             const uint64_t *m, const uint64_t *wrap,
+                                                             uint32_t stride) {
+  const uint32_t S = Fixed != 0 ? Fixed : stride;
   for (uint32_t g = 0; g < S; g += 8) {
     const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
     const Residue *const *f = from + g;
     uint32_t t = 0;
     for (; t + 8 <= n; t += 8) {
       __m256i r[8];
+      #pragma GCC unroll 8
       for (uint32_t i = 0; i < 8; ++i)
         r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(f[i] + t));
       __m256i u[8], v[8];
+      #pragma GCC unroll 8
       for (uint32_t i = 0; i < 8; i += 2) {
         u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
         u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
       }
+      #pragma GCC unroll 8
       for (uint32_t i = 0; i < 8; i += 4) {
         v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
         v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
@@ -267,6 +285,7 @@ __attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const u
         v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
       }
       // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
+      #pragma GCC unroll 8
       for (uint32_t k = 0; k < 4; ++k) {
         add_term8(acc + uint64_t{cols[t + k]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20), mm, ww);
         add_term8(acc + uint64_t{cols[t + k + 4]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31), mm,
@@ -280,6 +299,15 @@ __attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const u
                 _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1), mm, ww);
     }
   }
+}
+
+__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
+                                                          const Residue *const *from, uint32_t n,
+                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
+  if (S == 8)
+    add_arrays_avx512_at<8>(acc, cols, from, n, m, wrap, S);
+  else
+    add_arrays_avx512_at<0>(acc, cols, from, n, m, wrap, S);
 }
 
 __attribute__((target("avx2"))) void add_arrays_avx2(uint64_t *acc, const uint32_t *cols,
@@ -407,6 +435,7 @@ struct Solver {
   uint32_t plane;
   uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
   uint32_t *chunk_pos; // positions of the terms gathered for the current chunk
+  Dpol **made;         // by row index: the polynomial holding its final coefficients, or null
 #endif
 
   // Back substitution: eliminate(l's leading column lc, l, &last) for every later row l the row reaches
@@ -517,10 +546,21 @@ struct Solver {
   }
 
 #if NORQ_INT
+  // True when the lanes a[0 .. n-1] all hold zero (the lanes past them are zero as well).
+  static bool lanes_clear(const uint64_t *a, uint32_t n) {
+    uint64_t raw = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      raw |= a[i];
+    return raw == 0;
+  }
+
   // Tail of row j in the reversed-column frame, dense rows included.
   const Decoded &tail_columns(uint32_t j) {
+    // A pivot row met again is known by its decoded tail alone: its record is not read.
+    if (dec[j].cols != nullptr)
+      return dec[j];
     const LzwRow *row = rows[j];
-    if (row->dense == 0 || dec[j].cols != nullptr)
+    if (row->dense == 0)
       return decoded(j);
     const uint32_t n = row->length - 1;
     auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
@@ -534,6 +574,9 @@ struct Solver {
   // every lane is zero.
   bool take_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    // Most columns a pivot row reaches hold nothing: no reduction then, and the lanes are already clear.
+    if (lanes_clear(a, w.count))
+      return false;
     const Modulus *mod = mods + w.first;
     uint64_t any = 0;
     for (uint32_t i = 0; i < w.count; ++i) {
@@ -548,6 +591,8 @@ struct Solver {
   // Reduces every lane of column c in place; true when one is not zero.
   bool settle_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
+    if (lanes_clear(a, w.count))
+      return false;
     const Modulus *mod = mods + w.first;
     uint64_t any = 0;
     for (uint32_t i = 0; i < w.count; ++i) {
@@ -666,6 +711,8 @@ struct Solver {
       if (j < 0)
         continue;
       uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
+      if (lanes_clear(a, 2 * nb))
+        continue;
       uint64_t any = 0;
       for (uint32_t l = 0; l < probe_lanes; ++l) {
         const uint64_t v = l < 2 * nb ? mods[l & 1].reduce64(a[l]) : 0;
@@ -777,6 +824,8 @@ struct Solver {
     uint32_t n = 0;
     for (uint32_t c = q; c <= last; ++c) {
       uint64_t *a = wide.acc + uint64_t{c} * S;
+      if (lanes_clear(a, primes))
+        continue;
       uint64_t any = 0;
       for (uint32_t i = 0; i < primes; ++i) {
         const uint64_t v = mods[first + i].reduce64(a[i]);
@@ -807,13 +856,16 @@ struct Solver {
   }
 
   // Row j takes the count gathered terms at leading column q: one coefficient array per prime (monic when
-  // asked) and new codes.
-  void store_gathered(uint32_t j, uint32_t q, uint32_t count, bool monic) {
+  // asked) and new codes. The arrays are to[0 .. P-1] (room for count residues each), or new ones from the
+  // current zone when to is null.
+  void store_gathered(uint32_t j, uint32_t q, uint32_t count, bool monic, Residue *const *to = nullptr) {
     LzwRow *row = rows[j];
-    auto *arrays = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * P * sizeof(Residue)));
+    Residue *arrays = nullptr;
+    if (to == nullptr)
+      arrays = static_cast<Residue *>(NQ(alloc64)(uint64_t{count} * P * sizeof(Residue)));
     for (uint32_t i = 0; i < P; ++i) {
       const Residue *from = gathered + uint64_t{i} * plane;
-      Residue *c = arrays + uint64_t{count} * i;
+      Residue *c = to == nullptr ? arrays + uint64_t{count} * i : to[i];
       const uint64_t lead = from[0];
       if (monic && lead != 1 && !(count == 1 && NQ(want_no_renorm_cste) != 0)) {
         const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mods[i].p);
@@ -848,7 +900,12 @@ struct Solver {
       });
       count = gather(q, last, count);
     }
-    store_gathered(j, q, count, false);
+    // The row is final: its polynomial is made here, in the other zone, and the row reads its arrays.
+    NQ(swap_zone)();
+    Dpol *p = row_poly(row, count);
+    NQ(swap_zone)();
+    store_gathered(j, q, count, false, p->coeffs);
+    made[j] = p;
   }
 #endif
 
@@ -1200,6 +1257,8 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   s.gathered = gathered_lanes.data();
   s.kept_pos = zone_array<uint32_t>(uint64_t{N} + 1);
   s.chunk_pos = zone_array<uint32_t>(uint64_t{N} + 1);
+  s.made = zone_array<Dpol *>(R);
+  std::fill(s.made, s.made + R, nullptr);
 #endif
   bool aggressive_stopped = false;
   int32_t aggressive_counter = 0;
@@ -1339,7 +1398,15 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   uint32_t count = 0;
   for (uint32_t t = 0; t < n_new; ++t) {
     const LzwRow *row = rows[new_rows[t]];
+#if NORQ_INT
+    Dpol *p = s.made[new_rows[t]];
+    if (p != nullptr)
+      set_row_monomials(p, row, table, N - row->rev_lead);
+    else
+      p = NQ(clone_lzw_ALGO_Dpol)(row, table, N - row->rev_lead);
+#else
     Dpol *p = NQ(clone_lzw_ALGO_Dpol)(row, table, N - row->rev_lead);
+#endif
     if (p != nullptr)
       results[count++] = p;
   }

@@ -8,9 +8,7 @@
 
 namespace NORQ_NS {
 
-namespace {
-
-Dpol *poly_for_row(const LzwRow *row, uint32_t n) {
+Dpol *row_poly(const LzwRow *row, uint32_t n) {
   Dpol *p = new_Dpol(n);
   p->serial = row->serial;
   p->new_element = row->header_flag;
@@ -19,17 +17,19 @@ Dpol *poly_for_row(const LzwRow *row, uint32_t n) {
   return p;
 }
 
-} // namespace
+void set_row_monomials(Dpol *p, const LzwRow *row, const MonomialTable *table, uint32_t L) {
+  uint64_t **mono = p->monomials;
+  uint32_t k = 0;
+  mono[k++] = column_monomial(table, L);
+  walk_codes(row->codes, row->code_count, [&](uint32_t q) { mono[k++] = column_monomial(table, L - q); });
+}
 
 extern "C" {
 
 Dpol *NQ(clone_lzw_ALGO_Dpol)(const LzwRow *row, const MonomialTable *table, uint32_t L) {
   const uint32_t n = lzw_term_count(row->codes, row->code_count);
-  Dpol *p = poly_for_row(row, n);
-  uint64_t **mono = p->monomials;
-  uint32_t k = 0;
-  mono[k++] = column_monomial(table, L);
-  walk_codes(row->codes, row->code_count, [&](uint32_t q) { mono[k++] = column_monomial(table, L - q); });
+  Dpol *p = row_poly(row, n);
+  set_row_monomials(p, row, table, L);
   for (uint32_t i = 0; i < NQ(vectorize); ++i)
     std::memcpy(p->coeffs[i], row->coeffs[i], uint64_t{n} * sizeof(Residue));
   return p;
@@ -56,7 +56,7 @@ Dpol *NQ(clone_ALGO_Dpol)(const LzwRow *row, const MonomialTable *table, uint32_
       if (c0[i] == 0 && c1[i] == 0 && row->coeffs[2][i] != 0)
         NQ(Fatal)("impossible de corriger !\n");
   }
-  Dpol *p = poly_for_row(row, n);
+  Dpol *p = row_poly(row, n);
   uint32_t k = 0;
   for (uint32_t i = 0; i < m; ++i) {
     if (c0[i] == 0 && (c1 == nullptr || c1[i] == 0))

@@ -14,6 +14,11 @@ inline uint64_t *column_monomial(const MonomialTable *table, uint32_t c) {
   return table->entries[table->entries[c].slot_of_code].monomial - 1;
 }
 
+// A polynomial of n terms for the row (serial and flags from it; terms unset), in the current zone.
+Dpol *row_poly(const LzwRow *row, uint32_t n);
+// The monomials of p from the positions of a byte-coded row whose leading column is L.
+void set_row_monomials(Dpol *p, const LzwRow *row, const MonomialTable *table, uint32_t L);
+
 extern "C" {
 // Polynomial of a byte-coded row whose leading column is L, allocated in the current zone.
 Dpol *NQ(clone_lzw_ALGO_Dpol)(const LzwRow *row, const MonomialTable *table, uint32_t L);
