@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "pelk/algo/hankel.h"
 #include "pelk/algo/word_prime.h"
 
@@ -107,7 +111,113 @@ void init_wiedemann() {
   setstate(state1);
 }
 
-namespace {} // namespace
+namespace {
+
+namespace plain {
+struct Ops {
+  static constexpr int W = 1;
+  using V = uint64_t;
+  static V zero() { return 0; }
+  static V load(const uint32_t *p) { return uint64_t{p[0]} | uint64_t{p[1]} << 32; }
+  static V broadcast(uint32_t x) { return x; }
+  static V mul(V a, V b) { return (a & 0xffffffffu) * (b & 0xffffffffu); }
+  static V high(V a) { return a >> 32; }
+  static V add(V a, V b) { return a + b; }
+  static void store(uint64_t *p, V a) { *p = a; }
+};
+#include "pelk/algo/krylov_kernel.inc"
+} // namespace plain
+
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+struct Ops {
+  static constexpr int W = 4;
+  using V = __m256i;
+  static V zero() { return _mm256_setzero_si256(); }
+  static V load(const uint32_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
+  static V broadcast(uint32_t x) { return _mm256_set1_epi64x(x); }
+  static V mul(V a, V b) { return _mm256_mul_epu32(a, b); }
+  static V high(V a) { return _mm256_srli_epi64(a, 32); }
+  static V add(V a, V b) { return _mm256_add_epi64(a, b); }
+  static void store(uint64_t *p, V a) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a); }
+};
+#include "pelk/algo/krylov_kernel.inc"
+} // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+namespace avx512 {
+// The masked forms compute the same lanes without reading an undefined pass-through operand.
+struct Ops {
+  static constexpr int W = 8;
+  using V = __m512i;
+  static V zero() { return _mm512_setzero_si512(); }
+  static V load(const uint32_t *p) { return _mm512_loadu_si512(p); }
+  static V broadcast(uint32_t x) { return _mm512_set1_epi64(x); }
+  static V mul(V a, V b) { return _mm512_maskz_mul_epu32(0xFF, a, b); }
+  static V high(V a) { return _mm512_maskz_srli_epi64(0xFF, a, 32); }
+  static V add(V a, V b) { return _mm512_add_epi64(a, b); }
+  static void store(uint64_t *p, V a) { _mm512_storeu_si512(p, a); }
+};
+#include "pelk/algo/krylov_kernel.inc"
+} // namespace avx512
+#pragma GCC pop_options
+#endif
+
+KrylovMatrix::Kernel krylov_kernel() {
+#if defined(__x86_64__)
+  if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
+    return avx512::block_sums;
+  if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
+    return avx2::block_sums;
+#endif
+  return plain::block_sums;
+}
+
+} // namespace
+
+void KrylovMatrix::prepare(int D) {
+  D_ = D;
+  p_ = prime();
+  kernel_ = krylov_kernel();
+  targets_.clear();
+  for (const int *r = w_nosp; r[0] >= 0; r += 2) {
+    assert(r[0] < D);
+    targets_.push_back(r[0]);
+  }
+  count_ = (targets_.size() + 15) / 16;
+  const size_t width = static_cast<size_t>(D) * 16;
+  blocks_.assign(count_ * width + 16, 0);
+  offset_ = (64 - reinterpret_cast<uintptr_t>(blocks_.data()) % 64) % 64 / sizeof(uint32_t);
+  uint32_t *blocks = blocks_.data() + offset_;
+  const size_t stride = row_stride(D);
+  for (size_t r = 0; r < targets_.size(); ++r) {
+    const uint32_t *row = w_cfs + r * stride;
+    uint32_t *col = blocks + r / 16 * width + r % 16;
+    for (int j = 0; j < D; ++j)
+      col[16 * static_cast<size_t>(j)] = row[j];
+  }
+  S_.assign(count_ * 16, 0);
+  H_.assign(count_ * 16, 0);
+}
+
+void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
+  for (const int *c = w_sparse; c[0] >= 0; c += 2) {
+    assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
+    dst[c[0]] = src[c[1]];
+  }
+  kernel_(blocks_.data() + offset_, count_, src, static_cast<size_t>(D_), S_.data(), H_.data());
+  const Modulus mod(p_);
+  for (size_t r = 0; r < targets_.size(); ++r) {
+    const size_t at = r / 16 * 16 + r % 2 * 8 + r % 16 / 2;
+    const uint64_t high = H_[at];
+    const uint64_t low = S_[at] - (high << 32);
+    dst[targets_[r]] = add_mod(mod.of64(low), mod.of64(uint64_t{mod.of64(high)} << 32), p_);
+  }
+}
 
 void progress_mark(int i) {
   if (i % 256 == 0) {
@@ -123,11 +233,13 @@ int minpoly_sparse2(int D, int print, uint32_t *out, int want_sqrt) {
   std::vector<uint32_t> s(2 * static_cast<size_t>(D) + 1, 0);
   choose_random(u.data, D);
   choose_random(z.data, D);
+  static KrylovMatrix matrix;
+  matrix.prepare(D);
   // Only the last Krylov vector of each step is kept: the earlier ones are never read again.
   for (int i = 0; i < 2 * D; ++i) {
     progress_mark(i);
     if (i > 0) {
-      apply2(w.data, z.data, D);
+      matrix.apply(w.data, z.data);
       std::swap(w.data, z.data);
     }
     if (i >= D) {
