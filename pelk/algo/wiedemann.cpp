@@ -6,10 +6,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "pelk/algo/hankel.h"
 #include "pelk/algo/word_prime.h"
 
@@ -113,59 +109,9 @@ void init_wiedemann() {
 
 namespace {
 
-namespace plain {
-struct Ops {
-  static constexpr int W = 1;
-  using V = uint64_t;
-  static V zero() { return 0; }
-  static V load(const uint32_t *p) { return uint64_t{p[0]} | uint64_t{p[1]} << 32; }
-  static V broadcast(uint32_t x) { return x; }
-  static V mul(V a, V b) { return (a & 0xffffffffu) * (b & 0xffffffffu); }
-  static V high(V a) { return a >> 32; }
-  static V add(V a, V b) { return a + b; }
-  static void store(uint64_t *p, V a) { *p = a; }
-};
-#include "pelk/algo/krylov_kernel.inc"
-} // namespace plain
-
-#if defined(__x86_64__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-struct Ops {
-  static constexpr int W = 4;
-  using V = __m256i;
-  static V zero() { return _mm256_setzero_si256(); }
-  static V load(const uint32_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
-  static V broadcast(uint32_t x) { return _mm256_set1_epi64x(x); }
-  static V mul(V a, V b) { return _mm256_mul_epu32(a, b); }
-  static V high(V a) { return _mm256_srli_epi64(a, 32); }
-  static V add(V a, V b) { return _mm256_add_epi64(a, b); }
-  static void store(uint64_t *p, V a) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), a); }
-};
-#include "pelk/algo/krylov_kernel.inc"
-} // namespace avx2
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f")
-namespace avx512 {
-// The masked forms compute the same lanes without reading an undefined pass-through operand.
-struct Ops {
-  static constexpr int W = 8;
-  using V = __m512i;
-  static V zero() { return _mm512_setzero_si512(); }
-  static V load(const uint32_t *p) { return _mm512_loadu_si512(p); }
-  static V broadcast(uint32_t x) { return _mm512_set1_epi64(x); }
-  static V mul(V a, V b) { return _mm512_maskz_mul_epu32(0xFF, a, b); }
-  static V high(V a) { return _mm512_maskz_srli_epi64(0xFF, a, 32); }
-  static V add(V a, V b) { return _mm512_add_epi64(a, b); }
-  static void store(uint64_t *p, V a) { _mm512_storeu_si512(p, a); }
-};
-#include "pelk/algo/krylov_kernel.inc"
-} // namespace avx512
-#pragma GCC pop_options
-#endif
+#define PELK_LANE_KERNELS "pelk/algo/krylov_kernel.inc"
+#include "pelk/algo/lane_ops.inc"
+#undef PELK_LANE_KERNELS
 
 KrylovMatrix::Kernel krylov_kernel() {
 #if defined(__x86_64__)

@@ -134,20 +134,28 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
 }
 #endif
 
+#define PELK_LANE_KERNELS "pelk/algo/euclid_kernel.inc"
+#include "pelk/algo/lane_ops.inc"
+#undef PELK_LANE_KERNELS
+
+using RowKernel = size_t (*)(uint32_t *, const uint32_t *, const uint32_t *, size_t, FixedFactor, FixedFactor,
+                             uint32_t);
+
 struct Kernels {
   Kernel direct = nullptr;
   Kernel split = nullptr;
+  RowKernel two_term = nullptr;
 };
 Kernels chosen;
 
 const Kernels &kernels() {
   if (chosen.direct == nullptr) {
-    chosen = {dot_plain<false>, dot_plain<true>};
+    chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows};
 #if defined(__x86_64__)
     if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-      chosen = {dot_avx512<false>, dot_avx512<true>};
+      chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows};
     else if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-      chosen = {dot_avx2<false>, dot_avx2<true>};
+      chosen = {dot_avx2<false>, dot_avx2<true>, avx2::two_term_rows};
 #endif
   }
   return chosen;
@@ -230,6 +238,7 @@ namespace {
 // Scratch space reused from call to call (the code is single-threaded and not re-entrant).
 std::vector<uint32_t> reversed_factor;
 std::vector<Acc96> rest_acc, cofactor_acc;
+std::vector<uint32_t> step_row;
 std::vector<uint32_t> euclid_a, euclid_b, euclid_u0, euclid_u1;
 } // namespace
 
@@ -252,6 +261,54 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
   *dOut = pol_degree(out, b - 1);
 }
 
+namespace {
+
+// out[i] = a[i] + f0 b[i] + f1 b[i - 1] for i < n, with a[i] = 0 from na on and b[i] = 0 outside
+// [0, nb); the stretch where every index is in range goes to the lane kernel.
+void two_term_row(uint32_t *out, const uint32_t *a, int na, const uint32_t *b, int nb, FixedFactor f0,
+                  FixedFactor f1, uint32_t p, int n) {
+  const auto at = [](const uint32_t *x, int nx, int i) { return i >= 0 && i < nx ? x[i] : 0u; };
+  const auto one = [&](int i) {
+    out[i] = add_mod(add_mod(at(a, na, i), f0.times_reduced(at(b, nb, i), p), p),
+                     f1.times_reduced(at(b, nb, i - 1), p), p);
+  };
+  if (n <= 0)
+    return;
+  one(0);
+  const int middle = std::max(1, std::min({na, nb, n}));
+  int i = 1 + static_cast<int>(
+                  kernels().two_term(out + 1, a + 1, b + 1, static_cast<size_t>(middle - 1), f0, f1, p));
+  for (; i < n; ++i)
+    one(i);
+}
+
+// A quotient of degree one (the usual step), without the wide accumulators: the new remainder and
+// cofactor are built in step_row, then the pairs move down.
+void quo2_linear(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1,
+                 uint32_t inv) {
+  const uint32_t p = prime();
+  const int da = *dA, db = *dB, du0 = *dU0, du1 = *dU1;
+  // Long division's two steps: q1 = A[da] / B[db], then q0 from A[da - 1] - q1 B[db - 1].
+  const uint32_t q1 = mul_mod(A[da], inv, p);
+  const uint32_t next = db >= 1 ? sub_mod(A[da - 1], mul_mod(q1, B[db - 1], p), p) : A[da - 1];
+  const uint32_t q0 = mul_mod(next, inv, p);
+  const FixedFactor f0(NEG(q0, p), p), f1(NEG(q1, p), p);
+  step_row.resize(static_cast<size_t>(std::max({db, du0 + 1, du1 + 2, 1})) + 1);
+  two_term_row(step_row.data(), A, da + 1, B, db + 1, f0, f1, p, db);
+  std::copy(B, B + db + 1, A);
+  std::copy(step_row.begin(), step_row.begin() + db, B);
+  *dA = db;
+  *dB = pol_degree(B, db - 1);
+  const int du = du1 < 0 ? du0 : std::max(du0, 1 + du1);
+  two_term_row(step_row.data(), U0, du0 + 1, U1, du1 + 1, f0, f1, p, du + 1);
+  std::copy(U1, U1 + std::max(du1, -1) + 1, U0);
+  std::copy(step_row.begin(), step_row.begin() + du + 1, U1);
+  *dU0 = du1;
+  *dU1 = pol_degree(U1, du);
+}
+
+} // namespace
+
 void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1) {
   const uint32_t p = prime();
   const Modulus mod(p);
@@ -259,8 +316,13 @@ void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, ui
   if (db < 0)
     std::fprintf(stderr, "B=0 !!\n");
   const uint32_t inv = db >= 0 ? checked_inverse(B[db], p) : 0;
+  if (db >= 0 && da == db + 1) {
+    quo2_linear(A, dA, B, dB, U0, dU0, U1, dU1, inv);
+    return;
+  }
   const int du = std::max(*dU0, db >= 0 ? da - db + *dU1 : *dU0);
-  rest_acc.assign(static_cast<size_t>(std::max(da, 0)) + 1, Acc96{});
+  // Room up to db - 1 as well: when A's degree is below B's the remainder is A itself, read up there.
+  rest_acc.assign(static_cast<size_t>(std::max({da, db, 0})) + 1, Acc96{});
   cofactor_acc.assign(static_cast<size_t>(std::max(du, 0)) + 1, Acc96{});
   for (int i = 0; i <= da; ++i)
     rest_acc[i].low = A[i];

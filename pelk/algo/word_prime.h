@@ -81,6 +81,24 @@ inline uint32_t add_mod(uint32_t a, uint32_t b, uint32_t p) {
 }
 inline uint32_t sub_mod(uint32_t a, uint32_t b, uint32_t p) { return a >= b ? a - b : a + (p - b); }
 
+// Multiplication by a fixed residue w < p through its scaled reciprocal floor(w 2^32 / p): for any
+// b < 2^32 the product b w modulo p, up to one p too many, by two multiplications and no division.
+struct FixedFactor {
+  uint32_t w = 0, scaled = 0;
+
+  FixedFactor() = default;
+  FixedFactor(uint32_t factor, uint32_t p)
+      : w(factor), scaled(static_cast<uint32_t>((uint64_t{factor} << 32) / p)) {}
+  // In [0, 2p); the wrapping subtraction is exact because the true difference lies there.
+  uint64_t times(uint32_t b, uint32_t p) const {
+    return uint64_t{b} * w - ((uint64_t{b} * scaled) >> 32) * p;
+  }
+  uint32_t times_reduced(uint32_t b, uint32_t p) const {
+    const uint64_t t = times(b, p);
+    return static_cast<uint32_t>(t >= p ? t - p : t);
+  }
+};
+
 // Inverse of a modulo p; for a = 0 reports the factor, clears modulo_ok and returns 0.
 uint32_t INV_2args(uint32_t a, uint32_t p);
 // The inverse of a, or 0 without a call while modulo_ok is 0.
