@@ -107,28 +107,9 @@ void init_wiedemann() {
   setstate(state1);
 }
 
-namespace {
-
-#define PELK_LANE_KERNELS "pelk/algo/krylov_kernel.inc"
-#include "pelk/algo/lane_ops.inc"
-#undef PELK_LANE_KERNELS
-
-KrylovMatrix::Kernel krylov_kernel() {
-#if defined(__x86_64__)
-  if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-    return avx512::block_sums;
-  if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-    return avx2::block_sums;
-#endif
-  return plain::block_sums;
-}
-
-} // namespace
-
 void KrylovMatrix::prepare(int D) {
   D_ = D;
   p_ = prime();
-  kernel_ = krylov_kernel();
   targets_.clear();
   for (const int *r = w_nosp; r[0] >= 0; r += 2) {
     assert(r[0] < D);
@@ -155,13 +136,13 @@ void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
     assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
     dst[c[0]] = src[c[1]];
   }
-  kernel_(blocks_.data() + offset_, count_, src, static_cast<size_t>(D_), S_.data(), H_.data());
+  const size_t D = static_cast<size_t>(D_);
+  block_sums(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src, D, S_.data(),
+             H_.data());
   const Modulus mod(p_);
   for (size_t r = 0; r < targets_.size(); ++r) {
-    const size_t at = r / 16 * 16 + r % 2 * 8 + r % 16 / 2;
-    const uint64_t high = H_[at];
-    const uint64_t low = S_[at] - (high << 32);
-    dst[targets_[r]] = add_mod(mod.of64(low), mod.of64(uint64_t{mod.of64(high)} << 32), p_);
+    const size_t at = r / 16 * 16 + block_slot(r % 16);
+    dst[targets_[r]] = block_sum_residue(S_[at], H_[at], mod);
   }
 }
 

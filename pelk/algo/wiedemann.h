@@ -71,14 +71,10 @@ public:
   // dst = M src, as apply2; dst and src do not overlap.
   void apply(uint32_t *dst, const uint32_t *src);
 
-  using Kernel = void (*)(const uint32_t *blocks, size_t count, const uint32_t *src, size_t D, uint64_t *S,
-                          uint64_t *H);
-
 private:
   int D_ = 0;
   uint32_t p_ = 0;
   size_t count_ = 0;
-  Kernel kernel_ = nullptr;
   std::vector<int> targets_;     // the row each dense row of the list goes to
   std::vector<uint32_t> blocks_; // count_ blocks of D x 16 residues, 64-byte aligned from offset_
   size_t offset_ = 0;

@@ -134,10 +134,10 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
 }
 #endif
 
-#define PELK_LANE_KERNELS "pelk/algo/euclid_kernel.inc"
 #include "pelk/algo/lane_ops.inc"
-#undef PELK_LANE_KERNELS
 
+using BlockKernel = void (*)(const uint32_t *, size_t, ptrdiff_t, ptrdiff_t, const uint32_t *, size_t,
+                             uint64_t *, uint64_t *);
 using RowKernel = size_t (*)(uint32_t *, const uint32_t *, const uint32_t *, size_t, FixedFactor, FixedFactor,
                              uint32_t);
 
@@ -145,17 +145,18 @@ struct Kernels {
   Kernel direct = nullptr;
   Kernel split = nullptr;
   RowKernel two_term = nullptr;
+  BlockKernel blocks = nullptr;
 };
 Kernels chosen;
 
 const Kernels &kernels() {
   if (chosen.direct == nullptr) {
-    chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows};
+    chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows, plain::block_sums};
 #if defined(__x86_64__)
     if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-      chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows};
+      chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows, avx512::block_sums};
     else if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-      chosen = {dot_avx2<false>, dot_avx2<true>, avx2::two_term_rows};
+      chosen = {dot_avx2<false>, dot_avx2<true>, avx2::two_term_rows, avx2::block_sums};
 #endif
   }
   return chosen;
@@ -164,6 +165,11 @@ const Kernels &kernels() {
 } // namespace
 
 void reset_dot_kernel() { chosen = {}; }
+
+void block_sums(const uint32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                const uint32_t *src, size_t D, uint64_t *S, uint64_t *H) {
+  kernels().blocks(blocks, count, block_step, column_step, src, D, S, H);
+}
 
 uint32_t dot_mod(const uint32_t *a, const uint32_t *b, size_t n, uint32_t p) {
   assert(n < (size_t{1} << 32));
@@ -236,7 +242,7 @@ void fill_poly(uint32_t *dst, const uint32_t *src, int d) {
 
 namespace {
 // Scratch space reused from call to call (the code is single-threaded and not re-entrant).
-std::vector<uint32_t> reversed_factor;
+std::vector<uint32_t> padded_factor;
 std::vector<Acc96> rest_acc, cofactor_acc;
 std::vector<uint32_t> step_row;
 std::vector<uint32_t> euclid_a, euclid_b, euclid_u0, euclid_u1;
@@ -249,14 +255,23 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
     *dOut = -1;
     return;
   }
-  // With R the reversal of P, the coefficient of x^i is a contiguous dot product of Q with R.
-  reversed_factor.assign(P, P + dP + 1);
-  std::reverse(reversed_factor.begin(), reversed_factor.end());
-  const uint32_t *R = reversed_factor.data();
-  for (int i = b - 1; i >= 0; --i) {
-    const int lo = std::max(0, i - dP);
-    const int hi = std::min(dQ, i);
-    out[i] = hi < lo ? 0 : dot_mod(Q + lo, R + (dP - i + lo), static_cast<size_t>(hi - lo + 1), p);
+  // Outputs i0 .. i0 + 15 form a block whose column k is Q[i0 - k .. i0 - k + 15], contiguous in Q
+  // padded with 16 zeros on either side; only the columns that can meet Q are summed.
+  padded_factor.assign(static_cast<size_t>(dQ) + 33, 0);
+  std::copy(Q, Q + dQ + 1, padded_factor.begin() + 16);
+  const uint32_t *Qz = padded_factor.data() + 16;
+  const Modulus mod(p);
+  uint64_t S[16], H[16];
+  for (int i0 = 0; i0 < b; i0 += 16) {
+    const int lo = std::max(0, i0 - dQ), hi = std::min(dP, i0 + 15);
+    const int rows = std::min(16, b - i0);
+    if (hi < lo) {
+      std::fill(out + i0, out + i0 + rows, 0u);
+      continue;
+    }
+    block_sums(Qz + i0 - lo, 1, 0, -1, P + lo, static_cast<size_t>(hi - lo + 1), S, H);
+    for (int t = 0; t < rows; ++t)
+      out[i0 + t] = block_sum_residue(S[block_slot(t)], H[block_slot(t)], mod);
   }
   *dOut = pol_degree(out, b - 1);
 }

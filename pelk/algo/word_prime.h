@@ -114,6 +114,20 @@ extern int dot_kernel_limit;
 // Forget the kernel chosen so far (after changing dot_kernel_limit).
 void reset_dot_kernel();
 
+// Sums of products over blocks of 16 rows, on the widest kernel dot_mod may choose. Column j of
+// block b starts at blocks + b block_step + j column_step and holds the entries of the block's 16
+// rows in order; row t of block b is multiplied by src[0 .. D - 1] and its sum is left in
+// S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^32.
+void block_sums(const uint32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                const uint32_t *src, size_t D, uint64_t *S, uint64_t *H);
+inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
+// The residue of a sum kept by block_sums: S the wrapping sum of the products, H the sum of their high
+// halves, so that the sum is (S - 2^32 H mod 2^64) + 2^32 H.
+inline uint32_t block_sum_residue(uint64_t S, uint64_t H, const Modulus &mod) {
+  const uint64_t low = S - (H << 32);
+  return add_mod(mod.of64(low), mod.of64(uint64_t{mod.of64(H)} << 32), mod.p);
+}
+
 // ---- Polynomials ------------------------------------------------------------------------------------
 
 // w[i] = s * w[i] for i <= d.

@@ -139,34 +139,41 @@ TEST(WordPrimePolynomials, SmallCases) {
   EXPECT_EQ(f[1], 1u);
 }
 
+// On every kernel, with sizes around the block height of 16 and half the factors at p - 1.
 TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
-  for (uint32_t p : kPrimes) {
-    uint32_t prime = p;
-    use_prime(&prime);
-    for (int round = 0; round < 20; ++round) {
-      const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
-      const int b = static_cast<int>(rng() % 90);
-      std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
-      for (auto &c : P)
-        c = static_cast<uint32_t>(rng() % p);
-      for (auto &c : Q)
-        c = static_cast<uint32_t>(rng() % p);
-      std::vector<uint32_t> want(b, 0);
-      for (int i = 0; i <= dP; ++i)
-        for (int j = 0; j <= dQ; ++j)
-          if (i + j < b)
-            want[i + j] =
-                static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
-      std::vector<uint32_t> out(b + 1, 99);
-      int d = 7;
-      wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);
-      out.resize(b);
-      EXPECT_EQ(out, want);
-      EXPECT_EQ(d, static_cast<int>(trimmed(want).size()) - 1);
+  const int saved = wp::dot_kernel_limit;
+  for (int limit : {0, 1, 2})
+    for (uint32_t p : kPrimes) {
+      wp::dot_kernel_limit = limit;
+      wp::reset_dot_kernel();
+      uint32_t prime = p;
+      use_prime(&prime);
+      for (int round = 0; round < 20; ++round) {
+        const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
+        const int b = static_cast<int>(rng() % 90);
+        std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
+        for (auto &c : P)
+          c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
+        for (auto &c : Q)
+          c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
+        std::vector<uint32_t> want(b, 0);
+        for (int i = 0; i <= dP; ++i)
+          for (int j = 0; j <= dQ; ++j)
+            if (i + j < b)
+              want[i + j] =
+                  static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
+        std::vector<uint32_t> out(b + 1, 99);
+        int d = 7;
+        wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);
+        out.resize(b);
+        EXPECT_EQ(out, want) << "limit " << limit << " p " << p;
+        EXPECT_EQ(d, static_cast<int>(trimmed(want).size()) - 1);
+      }
     }
-  }
+  wp::dot_kernel_limit = saved;
+  wp::reset_dot_kernel();
 }
 
 // Scales c so that its top coefficient is 1.
