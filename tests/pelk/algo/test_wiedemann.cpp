@@ -117,27 +117,21 @@ TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
 TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
-  const int saved = wp::dot_kernel_limit;
   wp::KrylovMatrix K;
-  for (int limit : {0, 1, 2}) {
-    wp::dot_kernel_limit = limit;
-    for (uint32_t p : {65521u, 4294967291u}) {
-      uint32_t prime = p;
-      use_prime(&prime);
-      for (int D : {1, 15, 16, 17, 48, 70}) {
-        RandomMatrix M(D, p, rng);
-        M.install(D);
-        std::vector<uint32_t> v(D);
-        for (auto &c : v)
-          c = rng() % 3 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
-        K.prepare(D);
-        std::vector<uint32_t> dst(D, 0);
-        K.apply(dst.data(), v.data());
-        EXPECT_EQ(dst, times(M.full, v, p)) << "limit " << limit << " D " << D << " p " << p;
-      }
+  const uint32_t primes[] = {65521u, 4294967291u};
+  on_every_kernel(primes, [&](int limit, uint32_t p) {
+    for (int D : {1, 15, 16, 17, 48, 70}) {
+      RandomMatrix M(D, p, rng);
+      M.install(D);
+      std::vector<uint32_t> v(D);
+      for (auto &c : v)
+        c = rng() % 3 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
+      K.prepare(D);
+      std::vector<uint32_t> dst(D, 0);
+      K.apply(dst.data(), v.data());
+      EXPECT_EQ(dst, times(M.full, v, p)) << "limit " << limit << " D " << D << " p " << p;
     }
-  }
-  wp::dot_kernel_limit = saved;
+  });
 }
 
 TEST(WordPrimeMatrix, PackedRowsStartAtTheirColumn) {

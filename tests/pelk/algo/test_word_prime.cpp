@@ -143,37 +143,29 @@ TEST(WordPrimePolynomials, SmallCases) {
 TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
-  const int saved = wp::dot_kernel_limit;
-  for (int limit : {0, 1, 2})
-    for (uint32_t p : kPrimes) {
-      wp::dot_kernel_limit = limit;
-      wp::reset_dot_kernel();
-      uint32_t prime = p;
-      use_prime(&prime);
-      for (int round = 0; round < 20; ++round) {
-        const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
-        const int b = static_cast<int>(rng() % 90);
-        std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
-        for (auto &c : P)
-          c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
-        for (auto &c : Q)
-          c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
-        std::vector<uint32_t> want(b, 0);
-        for (int i = 0; i <= dP; ++i)
-          for (int j = 0; j <= dQ; ++j)
-            if (i + j < b)
-              want[i + j] =
-                  static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
-        std::vector<uint32_t> out(b + 1, 99);
-        int d = 7;
-        wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);
-        out.resize(b);
-        EXPECT_EQ(out, want) << "limit " << limit << " p " << p;
-        EXPECT_EQ(d, static_cast<int>(trimmed(want).size()) - 1);
-      }
+  on_every_kernel(kPrimes, [&](int limit, uint32_t p) {
+    for (int round = 0; round < 20; ++round) {
+      const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
+      const int b = static_cast<int>(rng() % 90);
+      std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
+      for (auto &c : P)
+        c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
+      for (auto &c : Q)
+        c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
+      std::vector<uint32_t> want(b, 0);
+      for (int i = 0; i <= dP; ++i)
+        for (int j = 0; j <= dQ; ++j)
+          if (i + j < b)
+            want[i + j] =
+                static_cast<uint32_t>((want[i + j] + static_cast<unsigned __int128>(P[i]) * Q[j]) % p);
+      std::vector<uint32_t> out(b + 1, 99);
+      int d = 7;
+      wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);
+      out.resize(b);
+      EXPECT_EQ(out, want) << "limit " << limit << " p " << p;
+      EXPECT_EQ(d, static_cast<int>(trimmed(want).size()) - 1);
     }
-  wp::dot_kernel_limit = saved;
-  wp::reset_dot_kernel();
+  });
 }
 
 // Scales c so that its top coefficient is 1.
@@ -290,41 +282,32 @@ plain_egcd(std::vector<uint64_t> A, std::vector<uint64_t> B, int stop, uint64_t 
 TEST(WordPrimePolynomials, EgcdMatchesPlainLongDivisionOnEveryKernel) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
-  const int saved = wp::dot_kernel_limit;
-  for (int limit : {0, 1, 2}) {
-    wp::dot_kernel_limit = limit;
-    wp::reset_dot_kernel();
-    for (uint32_t p : kPrimes) {
-      uint32_t prime = p;
-      use_prime(&prime);
-      for (int n : {9, 40, 131}) {
-        for (int shape = 0; shape < 4; ++shape) {
-          std::vector<uint32_t> a(n + 2, 0), b(n + 2, 0);
-          const int nb = shape == 2 ? n / 3 : n - 1;
-          const int na = shape == 3 ? n / 2 : n;
-          if (shape == 0)
-            a[n] = 1;
-          else
-            for (int i = 0; i <= na; ++i)
-              a[i] = 1 + static_cast<uint32_t>(rng() % (p - 1));
-          for (int i = 0; i <= nb; ++i)
-            b[i] = rng() % 4 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
-          b[nb] = 1 + static_cast<uint32_t>(rng() % (p - 1));
-          const int stop = shape == 2 ? nb / 2 : shape == 3 ? n / 4 : n / 2;
-          const auto want = plain_egcd(std::vector<uint64_t>(a.begin(), a.begin() + n + 1),
-                                       std::vector<uint64_t>(b.begin(), b.begin() + nb + 1), stop, p);
-          int dA = n, dB = nb;
-          wp::egcd(a.data(), &dA, b.data(), &dB, stop);
-          EXPECT_EQ(std::vector<uint64_t>(a.begin(), a.begin() + dA + 1), want.first)
-              << "limit " << limit << " p " << p << " n " << n << " shape " << shape;
-          EXPECT_EQ(std::vector<uint64_t>(b.begin(), b.begin() + dB + 1), want.second)
-              << "limit " << limit << " p " << p << " n " << n << " shape " << shape;
-        }
+  on_every_kernel(kPrimes, [&](int limit, uint32_t p) {
+    for (int n : {9, 40, 131}) {
+      for (int shape = 0; shape < 4; ++shape) {
+        std::vector<uint32_t> a(n + 2, 0), b(n + 2, 0);
+        const int nb = shape == 2 ? n / 3 : n - 1;
+        const int na = shape == 3 ? n / 2 : n;
+        if (shape == 0)
+          a[n] = 1;
+        else
+          for (int i = 0; i <= na; ++i)
+            a[i] = 1 + static_cast<uint32_t>(rng() % (p - 1));
+        for (int i = 0; i <= nb; ++i)
+          b[i] = rng() % 4 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
+        b[nb] = 1 + static_cast<uint32_t>(rng() % (p - 1));
+        const int stop = shape == 2 ? nb / 2 : shape == 3 ? n / 4 : n / 2;
+        const auto want = plain_egcd(std::vector<uint64_t>(a.begin(), a.begin() + n + 1),
+                                     std::vector<uint64_t>(b.begin(), b.begin() + nb + 1), stop, p);
+        int dA = n, dB = nb;
+        wp::egcd(a.data(), &dA, b.data(), &dB, stop);
+        EXPECT_EQ(std::vector<uint64_t>(a.begin(), a.begin() + dA + 1), want.first)
+            << "limit " << limit << " p " << p << " n " << n << " shape " << shape;
+        EXPECT_EQ(std::vector<uint64_t>(b.begin(), b.begin() + dB + 1), want.second)
+            << "limit " << limit << " p " << p << " n " << n << " shape " << shape;
       }
     }
-  }
-  wp::dot_kernel_limit = saved;
-  wp::reset_dot_kernel();
+  });
 }
 
 TEST(WordPrimePolynomials, DisplayForms) {
