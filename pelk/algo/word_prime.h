@@ -52,8 +52,8 @@ struct Modulus {
     // The quotient estimate is short of the true quotient by at most 2, so r < 3p < 2^34.
     const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * magic) >> 64);
     uint64_t r = a - q * p;
-    while (r >= p)
-      r -= p;
+    r = r >= p ? r - p : r;
+    r = r >= p ? r - p : r;
     return static_cast<uint32_t>(r);
   }
   // (carry * 2^64 + low) mod p.
@@ -117,7 +117,7 @@ void reset_dot_kernel();
 // Sums of products over blocks of 16 rows, on the widest kernel dot_mod may choose. Column j of
 // block b starts at blocks + b block_step + j column_step and holds the entries of the block's 16
 // rows in order; row t of block b is multiplied by src[0 .. D - 1] and its sum is left in
-// S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^32.
+// S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^31.
 void block_sums(const uint32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
                 const uint32_t *src, size_t D, uint64_t *S, uint64_t *H);
 inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
@@ -125,7 +125,8 @@ inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
 // halves, so that the sum is (S - 2^32 H mod 2^64) + 2^32 H.
 inline uint32_t block_sum_residue(uint64_t S, uint64_t H, const Modulus &mod) {
   const uint64_t low = S - (H << 32);
-  return add_mod(mod.of64(low), mod.of64(uint64_t{mod.of64(H)} << 32), mod.p);
+  const uint64_t sum = low + (H << 32);
+  return mod.of96(sum, static_cast<uint32_t>((H >> 32) + (sum < low)));
 }
 
 // ---- Polynomials ------------------------------------------------------------------------------------
