@@ -80,13 +80,15 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
     coordinate[j].assign(static_cast<size_t>(D) + 1, 0);
     seqs[j] = coordinate[j].data();
   }
+  static KrylovMatrix matrix;
+  matrix.prepare(D);
   std::vector<uint32_t> s(2 * static_cast<size_t>(b), 0);
   s[0] = v.data[m];
   sparse_dots(seqs.data(), 0, v.data, recorded.data(), nv);
   for (int i = 1; i < 2 * b; ++i) {
     if (verbose)
       progress_mark(i);
-    apply2(w.data, v.data, D);
+    matrix.apply(w.data, v.data);
     std::swap(v.data, w.data);
     s[i] = v.data[m];
     if (i <= D)

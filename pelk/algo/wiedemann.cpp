@@ -107,7 +107,44 @@ void init_wiedemann() {
   setstate(state1);
 }
 
-namespace {} // namespace
+void KrylovMatrix::prepare(int D) {
+  D_ = D;
+  p_ = prime();
+  targets_.clear();
+  for (const int *r = w_nosp; r[0] >= 0; r += 2) {
+    assert(r[0] < D);
+    targets_.push_back(r[0]);
+  }
+  count_ = (targets_.size() + 15) / 16;
+  const size_t width = static_cast<size_t>(D) * 16;
+  blocks_.assign(count_ * width + 16, 0);
+  offset_ = (64 - reinterpret_cast<uintptr_t>(blocks_.data()) % 64) % 64 / sizeof(uint32_t);
+  uint32_t *blocks = blocks_.data() + offset_;
+  const size_t stride = row_stride(D);
+  for (size_t r = 0; r < targets_.size(); ++r) {
+    const uint32_t *row = w_cfs + r * stride;
+    uint32_t *col = blocks + r / 16 * width + r % 16;
+    for (int j = 0; j < D; ++j)
+      col[16 * static_cast<size_t>(j)] = row[j];
+  }
+  S_.assign(count_ * 16, 0);
+  H_.assign(count_ * 16, 0);
+}
+
+void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
+  for (const int *c = w_sparse; c[0] >= 0; c += 2) {
+    assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
+    dst[c[0]] = src[c[1]];
+  }
+  const size_t D = static_cast<size_t>(D_);
+  block_sums(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src, D, S_.data(),
+             H_.data());
+  const Modulus mod(p_);
+  for (size_t r = 0; r < targets_.size(); ++r) {
+    const size_t at = r / 16 * 16 + block_slot(r % 16);
+    dst[targets_[r]] = block_sum_residue(S_[at], H_[at], mod);
+  }
+}
 
 void progress_mark(int i) {
   if (i % 256 == 0) {
@@ -123,11 +160,13 @@ int minpoly_sparse2(int D, int print, uint32_t *out, int want_sqrt) {
   std::vector<uint32_t> s(2 * static_cast<size_t>(D) + 1, 0);
   choose_random(u.data, D);
   choose_random(z.data, D);
+  static KrylovMatrix matrix;
+  matrix.prepare(D);
   // Only the last Krylov vector of each step is kept: the earlier ones are never read again.
   for (int i = 0; i < 2 * D; ++i) {
     progress_mark(i);
     if (i > 0) {
-      apply2(w.data, z.data, D);
+      matrix.apply(w.data, z.data);
       std::swap(w.data, z.data);
     }
     if (i >= D) {

@@ -60,6 +60,27 @@ void choose_random(uint32_t *v, int D);
 // Fresh word-prime state: modulo_ok = 1, modulo = Table_Primes, the generator seeded with 1.
 void init_wiedemann();
 
+// The process-wide matrix made ready for many products: its dense rows regrouped in blocks of 16, one
+// column of a block after the other, so that each entry of the vector is read once per block and each
+// row's sum is reduced once. The buffers are kept for the next prepare; the copy pairs are read
+// from w_sparse at every product.
+class KrylovMatrix {
+public:
+  // Takes the current matrix of size D (w_sparse, w_nosp, w_cfs) and the current prime.
+  void prepare(int D);
+  // dst = M src, as apply2; dst and src do not overlap.
+  void apply(uint32_t *dst, const uint32_t *src);
+
+private:
+  int D_ = 0;
+  uint32_t p_ = 0;
+  size_t count_ = 0;
+  std::vector<int> targets_;     // the row each dense row of the list goes to
+  std::vector<uint32_t> blocks_; // count_ blocks of D x 16 residues, 64-byte aligned from offset_
+  size_t offset_ = 0;
+  std::vector<uint64_t> S_, H_;
+};
+
 // Minimal polynomial of the matrix by two random vectors and Berlekamp-Massey. out (D + 1 entries, may
 // be null) receives it lowest coefficient first; returns its degree, or -1 after an inverse of zero.
 int minpoly_sparse2(int D, int print, uint32_t *out, int want_sqrt);

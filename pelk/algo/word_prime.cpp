@@ -134,20 +134,29 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
 }
 #endif
 
+#include "pelk/algo/lane_ops.inc"
+
+using BlockKernel = void (*)(const uint32_t *, size_t, ptrdiff_t, ptrdiff_t, const uint32_t *, size_t,
+                             uint64_t *, uint64_t *);
+using RowKernel = size_t (*)(uint32_t *, const uint32_t *, const uint32_t *, size_t, FixedFactor, FixedFactor,
+                             uint32_t);
+
 struct Kernels {
   Kernel direct = nullptr;
   Kernel split = nullptr;
+  RowKernel two_term = nullptr;
+  BlockKernel blocks = nullptr;
 };
 Kernels chosen;
 
 const Kernels &kernels() {
   if (chosen.direct == nullptr) {
-    chosen = {dot_plain<false>, dot_plain<true>};
+    chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows, plain::block_sums};
 #if defined(__x86_64__)
     if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-      chosen = {dot_avx512<false>, dot_avx512<true>};
+      chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows, avx512::block_sums};
     else if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-      chosen = {dot_avx2<false>, dot_avx2<true>};
+      chosen = {dot_avx2<false>, dot_avx2<true>, avx2::two_term_rows, avx2::block_sums};
 #endif
   }
   return chosen;
@@ -156,6 +165,11 @@ const Kernels &kernels() {
 } // namespace
 
 void reset_dot_kernel() { chosen = {}; }
+
+void block_sums(const uint32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                const uint32_t *src, size_t D, uint64_t *S, uint64_t *H) {
+  kernels().blocks(blocks, count, block_step, column_step, src, D, S, H);
+}
 
 uint32_t dot_mod(const uint32_t *a, const uint32_t *b, size_t n, uint32_t p) {
   assert(n < (size_t{1} << 32));
@@ -228,8 +242,9 @@ void fill_poly(uint32_t *dst, const uint32_t *src, int d) {
 
 namespace {
 // Scratch space reused from call to call (the code is single-threaded and not re-entrant).
-std::vector<uint32_t> reversed_factor;
+std::vector<uint32_t> padded_factor;
 std::vector<Acc96> rest_acc, cofactor_acc;
+std::vector<uint32_t> step_row;
 std::vector<uint32_t> euclid_a, euclid_b, euclid_u0, euclid_u1;
 } // namespace
 
@@ -240,17 +255,74 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
     *dOut = -1;
     return;
   }
-  // With R the reversal of P, the coefficient of x^i is a contiguous dot product of Q with R.
-  reversed_factor.assign(P, P + dP + 1);
-  std::reverse(reversed_factor.begin(), reversed_factor.end());
-  const uint32_t *R = reversed_factor.data();
-  for (int i = b - 1; i >= 0; --i) {
-    const int lo = std::max(0, i - dP);
-    const int hi = std::min(dQ, i);
-    out[i] = hi < lo ? 0 : dot_mod(Q + lo, R + (dP - i + lo), static_cast<size_t>(hi - lo + 1), p);
+  // Outputs i0 .. i0 + 15 form a block whose column k is Q[i0 - k .. i0 - k + 15], contiguous in Q
+  // padded with 16 zeros on either side; only the columns that can meet Q are summed.
+  padded_factor.assign(static_cast<size_t>(dQ) + 33, 0);
+  std::copy(Q, Q + dQ + 1, padded_factor.begin() + 16);
+  const uint32_t *Qz = padded_factor.data() + 16;
+  const Modulus mod(p);
+  uint64_t S[16], H[16];
+  for (int i0 = 0; i0 < b; i0 += 16) {
+    const int lo = std::max(0, i0 - dQ), hi = std::min(dP, i0 + 15);
+    const int rows = std::min(16, b - i0);
+    if (hi < lo) {
+      std::fill(out + i0, out + i0 + rows, 0u);
+      continue;
+    }
+    block_sums(Qz + i0 - lo, 1, 0, -1, P + lo, static_cast<size_t>(hi - lo + 1), S, H);
+    for (int t = 0; t < rows; ++t)
+      out[i0 + t] = block_sum_residue(S[block_slot(t)], H[block_slot(t)], mod);
   }
   *dOut = pol_degree(out, b - 1);
 }
+
+namespace {
+
+// out[i] = a[i] + f0 b[i] + f1 b[i - 1] for i < n, with a[i] = 0 from na on and b[i] = 0 outside
+// [0, nb); the stretch where every index is in range goes to the lane kernel.
+void two_term_row(uint32_t *out, const uint32_t *a, int na, const uint32_t *b, int nb, FixedFactor f0,
+                  FixedFactor f1, uint32_t p, int n) {
+  const auto at = [](const uint32_t *x, int nx, int i) { return i >= 0 && i < nx ? x[i] : 0u; };
+  const auto one = [&](int i) {
+    out[i] = add_mod(add_mod(at(a, na, i), f0.times_reduced(at(b, nb, i), p), p),
+                     f1.times_reduced(at(b, nb, i - 1), p), p);
+  };
+  if (n <= 0)
+    return;
+  one(0);
+  const int middle = std::max(1, std::min({na, nb, n}));
+  int i = 1 + static_cast<int>(
+                  kernels().two_term(out + 1, a + 1, b + 1, static_cast<size_t>(middle - 1), f0, f1, p));
+  for (; i < n; ++i)
+    one(i);
+}
+
+// A quotient of degree one (the usual step), without the wide accumulators: the new remainder and
+// cofactor are built in step_row, then the pairs move down.
+void quo2_linear(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1,
+                 uint32_t inv) {
+  const uint32_t p = prime();
+  const int da = *dA, db = *dB, du0 = *dU0, du1 = *dU1;
+  // Long division's two steps: q1 = A[da] / B[db], then q0 from A[da - 1] - q1 B[db - 1].
+  const uint32_t q1 = mul_mod(A[da], inv, p);
+  const uint32_t next = db >= 1 ? sub_mod(A[da - 1], mul_mod(q1, B[db - 1], p), p) : A[da - 1];
+  const uint32_t q0 = mul_mod(next, inv, p);
+  const FixedFactor f0(NEG(q0, p), p), f1(NEG(q1, p), p);
+  step_row.resize(static_cast<size_t>(std::max({db, du0 + 1, du1 + 2, 1})) + 1);
+  two_term_row(step_row.data(), A, da + 1, B, db + 1, f0, f1, p, db);
+  std::copy(B, B + db + 1, A);
+  std::copy(step_row.begin(), step_row.begin() + db, B);
+  *dA = db;
+  *dB = pol_degree(B, db - 1);
+  const int du = du1 < 0 ? du0 : std::max(du0, 1 + du1);
+  two_term_row(step_row.data(), U0, du0 + 1, U1, du1 + 1, f0, f1, p, du + 1);
+  std::copy(U1, U1 + std::max(du1, -1) + 1, U0);
+  std::copy(step_row.begin(), step_row.begin() + du + 1, U1);
+  *dU0 = du1;
+  *dU1 = pol_degree(U1, du);
+}
+
+} // namespace
 
 void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1) {
   const uint32_t p = prime();
@@ -259,8 +331,13 @@ void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, ui
   if (db < 0)
     std::fprintf(stderr, "B=0 !!\n");
   const uint32_t inv = db >= 0 ? checked_inverse(B[db], p) : 0;
+  if (db >= 0 && da == db + 1) {
+    quo2_linear(A, dA, B, dB, U0, dU0, U1, dU1, inv);
+    return;
+  }
   const int du = std::max(*dU0, db >= 0 ? da - db + *dU1 : *dU0);
-  rest_acc.assign(static_cast<size_t>(std::max(da, 0)) + 1, Acc96{});
+  // Room up to db - 1 as well: when A's degree is below B's the remainder is A itself, read up there.
+  rest_acc.assign(static_cast<size_t>(std::max({da, db, 0})) + 1, Acc96{});
   cofactor_acc.assign(static_cast<size_t>(std::max(du, 0)) + 1, Acc96{});
   for (int i = 0; i <= da; ++i)
     rest_acc[i].low = A[i];

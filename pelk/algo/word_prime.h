@@ -52,8 +52,8 @@ struct Modulus {
     // The quotient estimate is short of the true quotient by at most 2, so r < 3p < 2^34.
     const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * magic) >> 64);
     uint64_t r = a - q * p;
-    while (r >= p)
-      r -= p;
+    r = r >= p ? r - p : r;
+    r = r >= p ? r - p : r;
     return static_cast<uint32_t>(r);
   }
   // (carry * 2^64 + low) mod p.
@@ -81,6 +81,24 @@ inline uint32_t add_mod(uint32_t a, uint32_t b, uint32_t p) {
 }
 inline uint32_t sub_mod(uint32_t a, uint32_t b, uint32_t p) { return a >= b ? a - b : a + (p - b); }
 
+// Multiplication by a fixed residue w < p through its scaled reciprocal floor(w 2^32 / p): for any
+// b < 2^32 the product b w modulo p, up to one p too many, by two multiplications and no division.
+struct FixedFactor {
+  uint32_t w = 0, scaled = 0;
+
+  FixedFactor() = default;
+  FixedFactor(uint32_t factor, uint32_t p)
+      : w(factor), scaled(static_cast<uint32_t>((uint64_t{factor} << 32) / p)) {}
+  // In [0, 2p); the wrapping subtraction is exact because the true difference lies there.
+  uint64_t times(uint32_t b, uint32_t p) const {
+    return uint64_t{b} * w - ((uint64_t{b} * scaled) >> 32) * p;
+  }
+  uint32_t times_reduced(uint32_t b, uint32_t p) const {
+    const uint64_t t = times(b, p);
+    return static_cast<uint32_t>(t >= p ? t - p : t);
+  }
+};
+
 // Inverse of a modulo p; for a = 0 reports the factor, clears modulo_ok and returns 0.
 uint32_t INV_2args(uint32_t a, uint32_t p);
 // The inverse of a, or 0 without a call while modulo_ok is 0.
@@ -95,6 +113,21 @@ uint32_t dot_mod(const uint32_t *a, const uint32_t *b, size_t n, uint32_t p);
 extern int dot_kernel_limit;
 // Forget the kernel chosen so far (after changing dot_kernel_limit).
 void reset_dot_kernel();
+
+// Sums of products over blocks of 16 rows, on the widest kernel dot_mod may choose. Column j of
+// block b starts at blocks + b block_step + j column_step and holds the entries of the block's 16
+// rows in order; row t of block b is multiplied by src[0 .. D - 1] and its sum is left in
+// S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^31.
+void block_sums(const uint32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                const uint32_t *src, size_t D, uint64_t *S, uint64_t *H);
+inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
+// The residue of a sum kept by block_sums: S the wrapping sum of the products, H the sum of their high
+// halves, so that the sum is (S - 2^32 H mod 2^64) + 2^32 H.
+inline uint32_t block_sum_residue(uint64_t S, uint64_t H, const Modulus &mod) {
+  const uint64_t low = S - (H << 32);
+  const uint64_t sum = low + (H << 32);
+  return mod.of96(sum, static_cast<uint32_t>((H >> 32) + (sum < low)));
+}
 
 // ---- Polynomials ------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "pelk/algo/ordering/staircase.h"
 #include "pelk/algo/sparse_fglm.h"
 #include "pelk/algo/wiedemann.h"
+#include "pelk/algo/word_prime.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/BigLexp.h"
 #include "pelk/runtime/messages.h"
@@ -111,39 +112,61 @@ struct DenseRows {
 };
 
 // The rows of the matrix whose products are not standard: normal forms in VGF, kept as (column,
-// coefficient) entries so that each prime's residues are scattered into the dense rows.
+// coefficient) entries so that each prime's residues are scattered into the dense rows. A row whose
+// product is a leading monomial of the basis is minus that polynomial's tail: the tail is read in
+// place and negated prime by prime, so that no copy over the whole prime vector is made.
 struct SparseRows {
   std::vector<size_t> start{0};
+  std::vector<char> negated;
   std::vector<int> column;
   std::vector<VGF> coef;
   std::vector<T *> owned;
 
+  // -tail, read in place while G lives; a tail with a non-standard term (a basis that is not
+  // reduced) goes through the full normal form instead.
+  void add_negated_tail(T *tail, const StairIndex &index, sList_DMP__BigDexp__VGF *G) {
+    for (T *t = tail; t; t = t->next)
+      if (index.find(dmp::mono(t)) < 0) {
+        VGF minus_one = A::I::C::one();
+        neg_VGF(minus_one, minus_one);
+        add(A::copy_scal_(minus_one, tail), index, G);
+        return;
+      }
+    push(tail, index, true);
+  }
+  // nf, consumed.
   void add(T *nf, const StairIndex &index, sList_DMP__BigDexp__VGF *G) {
-    // A tail with a non-standard term (a basis that is not reduced) needs the full normal form.
     for (T *t = nf; t; t = t->next)
       if (index.find(dmp::mono(t)) < 0) {
         nf = normal_form(nf, G);
         break;
       }
-    for (T *t = nf; t; t = t->next) {
-      column.push_back(index.find(dmp::mono(t)));
-      coef.push_back(t->coef);
-    }
-    start.push_back(column.size());
+    push(nf, index, false);
     owned.push_back(nf);
   }
   size_t count() const { return start.size() - 1; }
   void scatter(uint32_t *rows, size_t stride, unsigned prime) const {
+    const uint32_t p = VGF::_prime[prime];
     for (size_t r = 0; r < count(); ++r) {
       uint32_t *row = rows + r * stride;
       std::fill(row, row + stride, 0u);
       for (size_t e = start[r]; e < start[r + 1]; ++e)
-        row[column[e]] = coef[e][prime];
+        row[column[e]] = negated[r] ? pelk::word_prime::NEG(coef[e][prime], p) : coef[e][prime];
     }
   }
   ~SparseRows() {
     for (T *p : owned)
       A::kill_all_(p);
+  }
+
+private:
+  void push(T *terms, const StairIndex &index, bool negate) {
+    for (T *t = terms; t; t = t->next) {
+      column.push_back(index.find(dmp::mono(t)));
+      coef.push_back(t->coef);
+    }
+    start.push_back(column.size());
+    negated.push_back(negate);
   }
 };
 
@@ -261,18 +284,14 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
       continue;
     }
     T *g = reducers[k]->poly;
-    T *nf;
+    // A zero normal form (x_xi * m_k in the ideal) is a zero row.
     if (M::eq(dmp::mono(g), dmp::mono(t))) {
-      VGF minus_one = A::I::C::one();
-      neg_VGF(minus_one, minus_one);
-      nf = A::copy_scal_(minus_one, g->next);
+      rows.add_negated_tail(g->next, index, G);
       A::kill_(t);
     } else {
       Stderr("!");
-      nf = normal_form(t, G);
+      rows.add(normal_form(t, G), index, G);
     }
-    // A zero normal form (x_xi * m_k in the ideal) is a zero row.
-    rows.add(nf, index, G);
     dense_list.push_back(int(k));
     dense_list.push_back(0);
   }

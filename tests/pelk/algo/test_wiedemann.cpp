@@ -111,6 +111,29 @@ TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
   }
 }
 
+// The blocked product of the Krylov steps, on every kernel the processor offers: sizes around the
+// block height of 16 rows, worst-case entries, and a second prepare on the same object (kept
+// buffers) with another size and prime.
+TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  wp::KrylovMatrix K;
+  const uint32_t primes[] = {65521u, 4294967291u};
+  on_every_kernel(primes, [&](int limit, uint32_t p) {
+    for (int D : {1, 15, 16, 17, 48, 70}) {
+      RandomMatrix M(D, p, rng);
+      M.install(D);
+      std::vector<uint32_t> v(D);
+      for (auto &c : v)
+        c = rng() % 3 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
+      K.prepare(D);
+      std::vector<uint32_t> dst(D, 0);
+      K.apply(dst.data(), v.data());
+      EXPECT_EQ(dst, times(M.full, v, p)) << "limit " << limit << " D " << D << " p " << p;
+    }
+  });
+}
+
 TEST(WordPrimeMatrix, PackedRowsStartAtTheirColumn) {
   uint32_t p = 65521;
   use_prime(&p);

@@ -139,20 +139,19 @@ TEST(WordPrimePolynomials, SmallCases) {
   EXPECT_EQ(f[1], 1u);
 }
 
+// On every kernel, with sizes around the block height of 16 and half the factors at p - 1.
 TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
-  for (uint32_t p : kPrimes) {
-    uint32_t prime = p;
-    use_prime(&prime);
+  on_every_kernel(kPrimes, [&](int limit, uint32_t p) {
     for (int round = 0; round < 20; ++round) {
       const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
       const int b = static_cast<int>(rng() % 90);
       std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
       for (auto &c : P)
-        c = static_cast<uint32_t>(rng() % p);
+        c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
       for (auto &c : Q)
-        c = static_cast<uint32_t>(rng() % p);
+        c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
       std::vector<uint32_t> want(b, 0);
       for (int i = 0; i <= dP; ++i)
         for (int j = 0; j <= dQ; ++j)
@@ -163,10 +162,10 @@ TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
       int d = 7;
       wp::mul_tronquer(out.data(), &d, P.data(), dP, Q.data(), dQ, b);
       out.resize(b);
-      EXPECT_EQ(out, want);
+      EXPECT_EQ(out, want) << "limit " << limit << " p " << p;
       EXPECT_EQ(d, static_cast<int>(trimmed(want).size()) - 1);
     }
-  }
+  });
 }
 
 // Scales c so that its top coefficient is 1.
@@ -233,6 +232,82 @@ TEST(WordPrimePolynomials, AgreeWithSingular) {
       ADD_FAILURE() << "unknown operation " << c.op;
     }
   }
+}
+
+// Extended Euclid by plain long division with % arithmetic: the first remainder of degree at most
+// stop and the cofactor U of B with U B = remainder modulo A (no normalisation, as egcd).
+std::pair<std::vector<uint64_t>, std::vector<uint64_t>>
+plain_egcd(std::vector<uint64_t> A, std::vector<uint64_t> B, int stop, uint64_t p) {
+  const auto trim = [](std::vector<uint64_t> &f) {
+    while (!f.empty() && f.back() == 0)
+      f.pop_back();
+  };
+  const auto power = [p](uint64_t b, uint64_t e) {
+    uint64_t r = 1;
+    for (; e; e >>= 1, b = b * b % p)
+      if (e & 1)
+        r = r * b % p;
+    return r;
+  };
+  std::vector<uint64_t> U0, U1{1};
+  trim(A);
+  trim(B);
+  while (static_cast<int>(B.size()) - 1 > stop) {
+    std::vector<uint64_t> R = A, q(A.size() >= B.size() ? A.size() - B.size() + 1 : 0, 0);
+    const uint64_t inv = power(B.back(), p - 2);
+    for (size_t k = q.size(); k-- > 0;) {
+      q[k] = R[k + B.size() - 1] * inv % p;
+      for (size_t j = 0; j < B.size(); ++j)
+        R[k + j] = (R[k + j] + (p - q[k]) * B[j]) % p;
+    }
+    trim(R);
+    std::vector<uint64_t> U2(std::max(U0.size(), q.size() + U1.size()), 0);
+    std::copy(U0.begin(), U0.end(), U2.begin());
+    for (size_t k = 0; k < q.size(); ++k)
+      for (size_t j = 0; j < U1.size(); ++j)
+        U2[k + j] = (U2[k + j] + (p - q[k]) * U1[j]) % p;
+    trim(U2);
+    A = std::move(B);
+    B = std::move(R);
+    U0 = std::move(U1);
+    U1 = std::move(U2);
+  }
+  return {B, U1};
+}
+
+// Euclid runs long enough for every lane kernel, on the shape of the Pade problems (x^n against n
+// random terms), on a general pair, on a divisor of low degree (quotients of high degree) and on a
+// dividend of lower degree than the divisor (its first remainder is the dividend), modulo primes up
+// to 2^32.
+TEST(WordPrimePolynomials, EgcdMatchesPlainLongDivisionOnEveryKernel) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  on_every_kernel(kPrimes, [&](int limit, uint32_t p) {
+    for (int n : {9, 40, 131}) {
+      for (int shape = 0; shape < 4; ++shape) {
+        std::vector<uint32_t> a(n + 2, 0), b(n + 2, 0);
+        const int nb = shape == 2 ? n / 3 : n - 1;
+        const int na = shape == 3 ? n / 2 : n;
+        if (shape == 0)
+          a[n] = 1;
+        else
+          for (int i = 0; i <= na; ++i)
+            a[i] = 1 + static_cast<uint32_t>(rng() % (p - 1));
+        for (int i = 0; i <= nb; ++i)
+          b[i] = rng() % 4 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
+        b[nb] = 1 + static_cast<uint32_t>(rng() % (p - 1));
+        const int stop = shape == 2 ? nb / 2 : shape == 3 ? n / 4 : n / 2;
+        const auto want = plain_egcd(std::vector<uint64_t>(a.begin(), a.begin() + n + 1),
+                                     std::vector<uint64_t>(b.begin(), b.begin() + nb + 1), stop, p);
+        int dA = n, dB = nb;
+        wp::egcd(a.data(), &dA, b.data(), &dB, stop);
+        EXPECT_EQ(std::vector<uint64_t>(a.begin(), a.begin() + dA + 1), want.first)
+            << "limit " << limit << " p " << p << " n " << n << " shape " << shape;
+        EXPECT_EQ(std::vector<uint64_t>(b.begin(), b.begin() + dB + 1), want.second)
+            << "limit " << limit << " p " << p << " n " << n << " shape " << shape;
+      }
+    }
+  });
 }
 
 TEST(WordPrimePolynomials, DisplayForms) {

@@ -32,6 +32,24 @@ inline void use_prime(uint32_t *p) {
   wp::init_wiedemann();
 }
 
+// body(limit, p) for every kernel level the word-prime code may choose (plain, up to AVX2, up to
+// AVX-512, as far as the processor offers them) and every prime p of primes, with the word-prime
+// state on p; the level in force before comes back after.
+template <class Primes, class Body> void on_every_kernel(const Primes &primes, Body body) {
+  const int saved = wp::dot_kernel_limit;
+  for (int limit : {0, 1, 2}) {
+    wp::dot_kernel_limit = limit;
+    wp::reset_dot_kernel();
+    for (uint32_t p : primes) {
+      uint32_t prime = p;
+      use_prime(&prime);
+      body(limit, p);
+    }
+  }
+  wp::dot_kernel_limit = saved;
+  wp::reset_dot_kernel();
+}
+
 inline std::string fixture_path(const std::string &name) {
   std::string here = __FILE__;
   return here.substr(0, here.find_last_of('/')) + "/fixtures/" + name;
