@@ -29,6 +29,7 @@
 
 #include "engine/basis.h"
 #include "engine/coeffs.h"
+#include "engine/f4_loop.h"
 #include "engine/messages.h"
 #include "engine/rows_to_polys.h"
 #include "engine/trace.h"
@@ -425,6 +426,7 @@ struct Solver {
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
   LaneSet probe;       // the first two primes, while no trace tells which rows vanish
+  bool probing;        // the rows are first reduced by the probe
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
@@ -763,7 +765,7 @@ struct Solver {
         row->coeffs[i] = nullptr;
       return UINT32_MAX;
     }
-    if (P > probe.L && !trace_replayed() && probe_vanishes(k, r, lane_last)) {
+    if (probing && probe_vanishes(k, r, lane_last)) {
       vanish(row);
       trace_row_vanished();
       return UINT32_MAX;
@@ -1236,8 +1238,11 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
   s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
   s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, 0, 2};
-  // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
-  const bool probing = s.P > s.probe.L && !trace_replayed();
+  // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches. The
+  // final inter-reduction (the trace ignored) reduces a basis, whose rows keep their leading terms: there
+  // the two primes would only repeat part of the full pass.
+  s.probing = s.P > s.probe.L && !trace_replayed() && NQ(want_ignore_simulin) == 0;
+  const bool probing = s.probing;
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
   uint32_t probe_size = 0, probe_next = 0;
   if (probing) {
