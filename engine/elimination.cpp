@@ -402,6 +402,7 @@ struct KnownPivot {
 struct Solver {
   LzwRow **rows;
   uint32_t R, N;
+  const MonomialTable *table; // the columns
   int32_t *pivot; // by reversed column
   Acc *acc;       // by reversed column, all zero between rows
   Decoded *dec;   // by row index
@@ -461,6 +462,8 @@ struct Solver {
     if (d.cols != nullptr)
       return d;
     const LzwRow *row = rows[j];
+    if (row->kind == CODE_UNEXPANDED)
+      return expanded(j);
     const uint32_t n = lzw_term_count(row->codes, row->code_count) - 1;
     auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
     const uint32_t base = row->rev_lead;
@@ -473,6 +476,18 @@ struct Solver {
     d.n = n;
     d.last = n == 0 ? base : cols[n - 1];
     return d;
+  }
+
+  // The tail of unexpanded row j, its terms' columns found in the table: reversed column N - code.
+  const Decoded &expanded(uint32_t j) {
+    const LzwRow *row = rows[j];
+    const uint32_t n = row->code_count == 0 ? 0 : row->code_count - 1;
+    auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
+    const uint32_t hm = static_cast<uint32_t>(row->multiplier_hash);
+    for (uint32_t t = 0; t < n; ++t)
+      cols[t] = N - find_code(hm, row->multiplier, row->source_terms[t + 1], table);
+    dec[j] = Decoded{cols, n, n == 0 ? row->rev_lead : cols[n - 1]};
+    return dec[j];
   }
 
   // acc += m * (row j without its leading term); returns the last column touched.
@@ -1171,6 +1186,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   s.rows = rows;
   s.R = R;
   s.N = N;
+  s.table = table;
   s.pivot = zone_array<int32_t>(uint64_t{N} + 2);
   std::fill(s.pivot, s.pivot + N + 1, -1);
   s.acc = zone_array<Acc>(uint64_t{N} + 1);
