@@ -258,10 +258,9 @@ __attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x,
 // term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
 // Fixed is the lane stride when known at compile time (0: S).
 template <uint32_t Fixed>
-__attribute__((target("avx512f"))) void add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols,
-                                                             const Residue *const *from, uint32_t n,
-                                                             const uint64_t *m, const uint64_t *wrap,
-                                                             uint32_t stride) {
+__attribute__((target("avx512f"))) void
+add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
+                     const uint64_t *m, const uint64_t *wrap, uint32_t stride) {
   const uint32_t S = Fixed != 0 ? Fixed : stride;
   for (uint32_t g = 0; g < S; g += 8) {
     const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
