@@ -29,6 +29,7 @@
 
 #include "engine/basis.h"
 #include "engine/coeffs.h"
+#include "engine/f4_loop.h"
 #include "engine/messages.h"
 #include "engine/rows_to_polys.h"
 #include "engine/trace.h"
@@ -257,10 +258,9 @@ __attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x,
 // term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
 // Fixed is the lane stride when known at compile time (0: S).
 template <uint32_t Fixed>
-__attribute__((target("avx512f"))) void add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols,
-                                                             const Residue *const *from, uint32_t n,
-                                                             const uint64_t *m, const uint64_t *wrap,
-                                                             uint32_t stride) {
+__attribute__((target("avx512f"))) void
+add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
+                     const uint64_t *m, const uint64_t *wrap, uint32_t stride) {
   const uint32_t S = Fixed != 0 ? Fixed : stride;
   for (uint32_t g = 0; g < S; g += 8) {
     const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
@@ -401,6 +401,7 @@ struct KnownPivot {
 struct Solver {
   LzwRow **rows;
   uint32_t R, N;
+  const MonomialTable *table; // the columns
   int32_t *pivot; // by reversed column
   Acc *acc;       // by reversed column, all zero between rows
   Decoded *dec;   // by row index
@@ -425,6 +426,7 @@ struct Solver {
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
   LaneSet probe;       // the first two primes, while no trace tells which rows vanish
+  bool probing;        // the rows are first reduced by the probe
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
@@ -459,6 +461,8 @@ struct Solver {
     if (d.cols != nullptr)
       return d;
     const LzwRow *row = rows[j];
+    if (row->kind == CODE_UNEXPANDED)
+      return expanded(j);
     const uint32_t n = lzw_term_count(row->codes, row->code_count) - 1;
     auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
     const uint32_t base = row->rev_lead;
@@ -471,6 +475,18 @@ struct Solver {
     d.n = n;
     d.last = n == 0 ? base : cols[n - 1];
     return d;
+  }
+
+  // The tail of unexpanded row j, its terms' columns found in the table: reversed column N - code.
+  const Decoded &expanded(uint32_t j) {
+    const LzwRow *row = rows[j];
+    const uint32_t n = row->code_count == 0 ? 0 : row->code_count - 1;
+    auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
+    const uint32_t hm = static_cast<uint32_t>(row->multiplier_hash);
+    for (uint32_t t = 0; t < n; ++t)
+      cols[t] = N - find_code(hm, row->multiplier, row->source_terms[t + 1], table);
+    dec[j] = Decoded{cols, n, n == 0 ? row->rev_lead : cols[n - 1]};
+    return dec[j];
   }
 
   // acc += m * (row j without its leading term); returns the last column touched.
@@ -763,7 +779,7 @@ struct Solver {
         row->coeffs[i] = nullptr;
       return UINT32_MAX;
     }
-    if (P > probe.L && !trace_replayed() && probe_vanishes(k, r, lane_last)) {
+    if (probing && probe_vanishes(k, r, lane_last)) {
       vanish(row);
       trace_row_vanished();
       return UINT32_MAX;
@@ -1169,6 +1185,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   s.rows = rows;
   s.R = R;
   s.N = N;
+  s.table = table;
   s.pivot = zone_array<int32_t>(uint64_t{N} + 2);
   std::fill(s.pivot, s.pivot + N + 1, -1);
   s.acc = zone_array<Acc>(uint64_t{N} + 1);
@@ -1236,8 +1253,11 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
   }
   s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
   s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, 0, 2};
-  // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches.
-  const bool probing = s.P > s.probe.L && !trace_replayed();
+  // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches. The
+  // final inter-reduction (the trace ignored) reduces a basis, whose rows keep their leading terms: there
+  // the two primes would only repeat part of the full pass.
+  s.probing = s.P > s.probe.L && !trace_replayed() && NQ(want_ignore_simulin) == 0;
+  const bool probing = s.probing;
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
   uint32_t probe_size = 0, probe_next = 0;
   if (probing) {

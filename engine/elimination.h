@@ -23,9 +23,9 @@ extern int NQ(want_no_renorm_cste);
 // Optional open pipe to a matrix display program.
 extern FILE *NQ(xwindow_bus);
 
-// Reduces rows[0 .. R-1] (kind 3; N columns; to_reduce of them to be reduced). Writes the new
-// polynomials, in decreasing order of leading monomial, to results (room for to_reduce) and returns
-// their number; 0 when stopped. The rows are re-ordered in place.
+// Reduces rows[0 .. R-1] (kind 3, or kind 6 for pivot rows in the integer build; N columns; to_reduce
+// of them to be reduced). Writes the new polynomials, in decreasing order of leading monomial, to results
+// (room for to_reduce) and returns their number; 0 when stopped. The rows are re-ordered in place.
 uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_reduce, Dpol **results,
                           MonomialTable *table);
 }

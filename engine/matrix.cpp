@@ -50,7 +50,10 @@ void relative_construire_Matrix(LzwRow **rows, uint32_t nrows, uint32_t ncols, u
     rows[i] = row;
 
     const uint32_t n = src->n;
-    if (unexpanded) {
+    // Integer build: a pivot row stays unexpanded until the elimination first adds it, then reads its
+    // columns from the table at once; with the trace many are never added.
+    if (unexpanded || (Traits::is_int && row->to_reduce == 0)) {
+      row->kind = CODE_UNEXPANDED;
       row->code_count = n;
       row->source_terms = src->monomials;
       row->multiplier = m;

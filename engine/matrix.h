@@ -11,12 +11,14 @@ namespace NORQ_NS {
 struct LzwRow;
 
 extern "C" {
-// Rows of kind 6 (unexpanded) instead of byte-coded rows; no elimination accepts them.
+// Every row of kind 6 (unexpanded) instead of byte-coded; no elimination accepts rows to reduce of that kind.
 extern int NQ(no_expand);
 }
 
 // Fills rows[0 .. nrows-1] from the "MatrixRow" descriptors 0 .. nrows-1, in order; the columns of the
-// table give every product its column (ncols columns). Returns early when stopped.
+// table give every product its column (ncols columns). The integer build leaves the pivot rows (not to be
+// reduced) unexpanded: its elimination finds their columns in the table when it first adds one. Returns
+// early when stopped.
 void relative_construire_Matrix(LzwRow **rows, uint32_t nrows, uint32_t ncols, uint32_t nred,
                                 const MonomialTable *table);
 // Writes the hash code of every monomial of p into its header.
