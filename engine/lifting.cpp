@@ -517,25 +517,20 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   }
   const size_t no = limbs_of(old), nm = limbs_of(w.old_modulus);
   std::vector<mp_limb_t> &buf = w.limbs;
-  const size_t nd = std::max(np, no); // limbs of |image - old|
-  buf.resize(np + 1 + nd + (nd + np) + (nd + 1) + np);
-  mp_limb_t *image = buf.data(), *d = image + np + 1, *product = d + nd, *quotient = product + nd + np,
-            *y = quotient + nd + 1;
+  const size_t nd = std::max(np, no); // limbs of image, old and |image - old|, zero-padded
+  buf.resize((nd + 1) + nd + nd + (nd + np) + (nd + 1) + np);
+  mp_limb_t *image = buf.data(), *padded_old = image + nd + 1, *d = padded_old + nd, *product = d + nd,
+            *quotient = product + nd + np, *y = quotient + nd + 1;
   g.image_limbs(residues, image);
+  std::fill(image + np, image + nd, mp_limb_t{0});
+  std::copy(old->_mp_d, old->_mp_d + no, padded_old);
+  std::fill(padded_old + no, padded_old + nd, mp_limb_t{0});
   // d = |image - old|; y = d M^-1 mod P, negated when old is the larger: one division by P in all.
-  size_t ni = np;
-  while (ni > 0 && image[ni - 1] == 0)
-    --ni;
-  const int cmp = ni != no ? (ni > no ? 1 : -1) : mpn_cmp(image, old->_mp_d, static_cast<mp_size_t>(ni));
-  if (cmp >= 0) {
-    std::copy(old->_mp_d, old->_mp_d + no, d);
-    std::fill(d + no, d + nd, mp_limb_t{0});
-    mpn_sub_n(d, image, d, static_cast<mp_size_t>(nd));
-  } else {
-    std::copy(image, image + np, d);
-    std::fill(d + np, d + nd, mp_limb_t{0});
-    mpn_sub_n(d, old->_mp_d, d, static_cast<mp_size_t>(nd));
-  }
+  const int cmp = mpn_cmp(image, padded_old, static_cast<mp_size_t>(nd));
+  if (cmp >= 0)
+    mpn_sub_n(d, image, padded_old, static_cast<mp_size_t>(nd));
+  else
+    mpn_sub_n(d, padded_old, image, static_cast<mp_size_t>(nd));
   mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
   mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(), static_cast<mp_size_t>(np));
   if (cmp < 0 && !std::all_of(y, y + np, [](mp_limb_t l) { return l == 0; }))
