@@ -440,30 +440,14 @@ void set_zero_one(INT *num, INT *den) {
   *den = NQ(cINT_Dom)(1);
 }
 
-// Inverse of p_i's cofactor modulo p_i by the extended Euclidean algorithm on words.
+// Inverse of p_i's cofactor modulo p_i.
 uint32_t cofactor_inverse(const uint32_t *primes, uint32_t k, uint32_t i) {
   const uint64_t p = primes[i];
   uint64_t r = 1 % p;
   for (uint32_t j = 0; j < k; ++j)
     if (j != i)
       r = r * (primes[j] % p) % p;
-  if (r == 0)
-    not_coprime();
-  uint64_t a = p, b = r, s0 = 0, s1 = 1;
-  for (;;) {
-    const uint64_t q = a / b, e = a % b;
-    if (e == 0)
-      break;
-    const uint64_t qs = q % p * s1 % p;
-    const uint64_t s2 = s0 >= qs ? s0 - qs : s0 + p - qs;
-    a = b;
-    b = e;
-    s0 = s1;
-    s1 = s2;
-  }
-  if (b != 1)
-    not_coprime();
-  return static_cast<uint32_t>(s1);
+  return inverse_word(r, p);
 }
 
 void product_into(ScratchInt &r, const uint32_t *primes, uint32_t a, uint32_t b) {
@@ -533,22 +517,24 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   }
   const size_t no = limbs_of(old), nm = limbs_of(w.old_modulus);
   std::vector<mp_limb_t> &buf = w.limbs;
-  buf.resize(6 * np + no + 4);
-  mp_limb_t *image = buf.data(), *t = image + np + 1, *product = t + np, *quotient = product + 2 * np;
+  const size_t nd = std::max(np, no); // limbs of image, old and |image - old|, zero-padded
+  buf.resize((nd + 1) + nd + nd + (nd + np) + (nd + 1) + np);
+  mp_limb_t *image = buf.data(), *padded_old = image + nd + 1, *d = padded_old + nd, *product = d + nd,
+            *quotient = product + nd + np, *y = quotient + nd + 1;
   g.image_limbs(residues, image);
-  // t = old mod P
-  if (no >= np && (no > np || mpn_cmp(old->_mp_d, g.P.data(), np) >= 0)) {
-    mpn_tdiv_qr(quotient, t, 0, old->_mp_d, static_cast<mp_size_t>(no), g.P.data(), static_cast<mp_size_t>(np));
-  } else {
-    std::copy(old->_mp_d, old->_mp_d + no, t);
-    std::fill(t + no, t + np, mp_limb_t{0});
-  }
-  // image - t mod P, then times M^-1 mod P
-  if (mpn_sub_n(image, image, t, static_cast<mp_size_t>(np)) != 0)
-    mpn_add_n(image, image, g.P.data(), static_cast<mp_size_t>(np));
-  mpn_mul_n(product, image, w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
-  mp_limb_t *y = t;
-  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(2 * np), g.P.data(), static_cast<mp_size_t>(np));
+  std::fill(image + np, image + nd, mp_limb_t{0});
+  std::copy(old->_mp_d, old->_mp_d + no, padded_old);
+  std::fill(padded_old + no, padded_old + nd, mp_limb_t{0});
+  // d = |image - old|; y = d M^-1 mod P, negated when old is the larger: one division by P in all.
+  const int cmp = mpn_cmp(image, padded_old, static_cast<mp_size_t>(nd));
+  if (cmp >= 0)
+    mpn_sub_n(d, image, padded_old, static_cast<mp_size_t>(nd));
+  else
+    mpn_sub_n(d, padded_old, image, static_cast<mp_size_t>(nd));
+  mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
+  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(), static_cast<mp_size_t>(np));
+  if (cmp < 0 && !std::all_of(y, y + np, [](mp_limb_t l) { return l == 0; }))
+    mpn_sub_n(y, g.P.data(), y, static_cast<mp_size_t>(np));
   size_t ny = np;
   while (ny > 0 && y[ny - 1] == 0)
     --ny;

@@ -436,7 +436,7 @@ TEST_F(NQ_SUITE(Lifting), MergedImagesMatchTheOldImageAndEveryNewResidue) {
       ASSERT_LT(z, M * P) << "seed " << seed << " trial " << trial;
       ASSERT_EQ(mpz_class((z - old) % M), 0) << "seed " << seed << " trial " << trial;
       for (uint32_t j = 0; j < c.batch; ++j)
-        ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), r[j]) << "seed " << seed << " trial " << trial << " prime " << j;
+        ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), r[j]) << "seed " << seed << " case " << c.old_primes << "+" << c.batch << " trial " << trial << " prime " << j;
     }
   }
 }
