@@ -335,7 +335,7 @@ bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t
 struct BasisReuse {
   bool on = false;    // the code keeps its basis, and the lifting of the basis has not failed
   bool ready = false; // lifted and checked: later batches reduce it
-  Lifting lf;
+  Lifting lf{};
   std::vector<Dpol_INT *> lifted; // the lifted records, in zone 3: integers over each one's denominator
 };
 
