@@ -4,7 +4,9 @@
 // the step's internal inputs and result array are made in zone 2 as well, so that they are still intact
 // when zone 1 is rewound before the lifting. Results, their monomials and lifted coefficients go to
 // zone 3; the images of unlifted results are slid to zone 1's mark, and zones 1 and 2 exchange roles at
-// the end of every step, so those images survive the next step's computation.
+// the end of every step, so those images survive the next step's computation. The degree-order basis a
+// change of ordering keeps is lifted the same way, and its copies reduced for a later batch are made in
+// zone 2 with the inputs.
 #include "engine/driver.h"
 
 #include <algorithm>
