@@ -93,6 +93,7 @@ struct BatchCrt {
   std::vector<uint32_t> primes;
   std::vector<mp_limb_t> P;        // np limbs
   std::vector<mp_limb_t> cofactors; // Q_j at j np, padded to np limbs
+  // (Q_j mod p_j)^-1 mod p_j with their Shoup constants
   std::vector<uint32_t> inv, inv_shoup;
   double top_p = 1;                // top_value of P
 
@@ -123,12 +124,13 @@ struct BatchCrt {
     }
   }
 
-  // x mod P for x of np + 1 limbs below 2^(64 np) k... written back into x[0 .. np-1].
+  // x mod P in place, for x of np + 1 limbs below k P; the top limb ends zero.
   void reduce_small_multiple(mp_limb_t *x) const {
     for (;;) {
       if (x[np] == 0 && mpn_cmp(x, P.data(), np) < 0)
         return;
-      // The quotient is below k; its estimate from the leading limbs is at most one off.
+      // The quotient is below k; its estimate from the leading limbs is at most one off, so one less never
+      // overshoots.
       const double est = (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) /
                          (np == 1 ? top_p : top_p / 0x1p64);
       const mp_limb_t q = est >= 3 ? static_cast<mp_limb_t>(est) - 1 : 1;

@@ -1,4 +1,4 @@
-// Chinese remaindering over a batch of primes in mixed radix, rational reconstruction with a bound, the
+// Chinese remaindering over a batch of primes on limbs, rational reconstruction with a bound, the
 // merging of a new batch into the images of earlier ones, and the lifting of whole polynomials to integer
 // coefficients over a common denominator.
 #pragma once
@@ -18,7 +18,8 @@ extern "C" {
 extern INT NQ(product_of_primes);
 extern INT NQ(maxi_INT);
 
-// Batch set-up: each computes M, B and the tree constants of the current batch (when lifting is on).
+// Batch set-up: each computes M, B, the tree constants and the cofactors of the current batch (when lifting
+// is on).
 void NQ(init_Chineese_INT)(void);
 void NQ(re_init_Chineese_INT)(void);
 void NQ(recursive_init_Chinese)(void);
@@ -78,8 +79,8 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
 // Product of valid_Primes[a .. b-1]; a range outside the batch is fatal.
 INT prime_product(uint32_t a, uint32_t b);
 // The image of the residues modulo the product M of the k primes, in [0, M): congruent to r_i modulo
-// every p_i. The tree constants are taken for the callers that have them; the mixed radix form works on
-// words and needs none.
+// every p_i. The tree constants are taken for the callers that have them; the sum of word multiples of
+// the cofactors M / p_i needs none.
 INT Chinese_INT(const uint32_t *residues, const uint32_t *primes, const INT *constants, uint32_t k);
 // Gathers the residues of term t, one from each prime's array.
 void VIDENT(uint32_t *out, uint32_t *const *arrays, uint32_t t);
