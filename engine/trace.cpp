@@ -130,10 +130,9 @@ void trace_row_vanished() {
 
 namespace {
 
-// Accumulators of 64 bits over 32-bit residues: a sum that wraps past 2^64 gets 2^64 mod p back, which
-// cannot wrap again (the wrapped sum is below the product, a product is below 2^64 - 2^32). So a[i]
-// stays congruent modulo p however many products it takes.
-// a[i] += x[i] * c for i < n, with c a residue.
+// a[i] += x[i] * c for i < n (x[i] and c residues) on accumulators of 64 bits: a sum that wraps past 2^64
+// gets 2^64 mod p (wrap) back, which cannot wrap again as the wrapped sum is below the product and a
+// product is below 2^64 - 2^32. So a[i] stays congruent modulo p however many products it takes.
 using AddMultiple = void (*)(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c, uint64_t wrap);
 
 void add_multiple(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c, uint64_t wrap) {
@@ -152,7 +151,7 @@ __attribute__((target("avx512f"))) void add_multiple_avx512(uint64_t *a, const u
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i xi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + i));
-    const __m512i prod = _mm512_mul_epu32(_mm512_cvtepu32_epi64(xi), cc);
+    const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, xi), cc);
     const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + i), prod);
     _mm512_storeu_si512(a + i, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
   }
