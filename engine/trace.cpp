@@ -6,6 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/elimination.h"
 #include "engine/f4_loop.h"
 #include "engine/messages.h"
 #include "engine/norq.h"
@@ -123,6 +128,70 @@ void trace_row_vanished() {
   simul_out("*", 0);
 }
 
+namespace {
+
+// a[i] += x[i] * c for i < n (x[i] and c residues) on accumulators of 64 bits: a sum that wraps past 2^64
+// gets 2^64 mod p (wrap) back, which cannot wrap again as the wrapped sum is below the product and a
+// product is below 2^64 - 2^32. So a[i] stays congruent modulo p however many products it takes.
+using AddMultiple = void (*)(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c, uint64_t wrap);
+
+void add_multiple(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c, uint64_t wrap) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t prod = x[i] * c;
+    const uint64_t sum = a[i] + prod;
+    a[i] = sum + (sum < prod ? wrap : 0);
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void add_multiple_avx512(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c,
+                                                            uint64_t wrap) {
+  const __m512i cc = _mm512_set1_epi64(static_cast<long long>(c));
+  const __m512i ww = _mm512_set1_epi64(static_cast<long long>(wrap));
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i xi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + i));
+    const __m512i prod = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_cvtepu32_epi64(0xFF, xi), cc);
+    const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + i), prod);
+    _mm512_storeu_si512(a + i, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
+  }
+  add_multiple(a + i, x + i, n - i, c, wrap);
+}
+
+__attribute__((target("avx2"))) void add_multiple_avx2(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c,
+                                                       uint64_t wrap) {
+  const __m256i cc = _mm256_set1_epi64x(static_cast<long long>(c));
+  const __m256i ww = _mm256_set1_epi64x(static_cast<long long>(wrap));
+  const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i xi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + i));
+    auto *ai = reinterpret_cast<__m256i *>(a + i);
+    const __m256i prod = _mm256_mul_epu32(_mm256_cvtepu32_epi64(xi), cc);
+    const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(ai), prod);
+    const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
+    _mm256_storeu_si256(ai, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
+  }
+  add_multiple(a + i, x + i, n - i, c, wrap);
+}
+#endif
+
+AddMultiple add_multiple_kernel() {
+#if defined(__x86_64__)
+  switch (lane_kernel_in_use()) {
+  case 2:
+    return add_multiple_avx512;
+  case 1:
+    return add_multiple_avx2;
+  default:
+    break;
+  }
+#endif
+  return add_multiple;
+}
+
+} // namespace
+
 #endif
 
 extern "C" {
@@ -139,23 +208,25 @@ void NQ(Pprime)(uint32_t k, const uint32_t *F, const uint32_t *A, const uint32_t
   context(k);
   if (d == 0)
     return;
-  const uint32_t p = NQ(Prime);
-  // Each accumulator gathers at most 2d products below 2^64.
-  static std::vector<Acc> acc;
-  acc.resize(d);
-  Acc *r = acc.data();
-  for (uint32_t i = 0; i < d; ++i)
-    r[i] = static_cast<Acc>(uint64_t{A[i]} * B[d - 1]);
-  for (uint32_t j = d - 1; j-- > 0;) {
-    const uint32_t v = acc_mod(r[d - 1], p);
-    const uint64_t w = v == 0 ? 0 : p - v;
-    const uint64_t b = B[j];
-    for (uint32_t i = d - 1; i >= 1; --i)
-      r[i] = r[i - 1] + static_cast<Acc>(b * A[i]) + static_cast<Acc>(w * F[i]);
-    r[0] = static_cast<Acc>(b * A[0]) + static_cast<Acc>(w * F[0]);
+  // Grows only: the rational forms call this once per polynomial and prime with the same d.
+  static std::vector<uint64_t> acc;
+  acc.resize(2 * uint64_t{d} - 1);
+  const Modulus m(NQ(Prime));
+  const AddMultiple add = add_multiple_kernel();
+  uint64_t *r = acc.data();
+  // The whole product, then its terms of degree d and more folded down from the top
+  // (x^e = -(F - x^d) x^(e-d)); one reduction per coefficient.
+  std::memset(r, 0, acc.size() * sizeof *r);
+  for (uint32_t j = 0; j < d; ++j)
+    if (B[j] != 0)
+      add(r + j, A, d, B[j], m.wrap);
+  for (uint32_t e = 2 * d - 1; e-- > d;) {
+    const uint64_t c = m.reduce64(r[e]);
+    if (c != 0)
+      add(r + (e - d), F, d, m.p - c, m.wrap);
   }
   for (uint32_t i = 0; i < d; ++i)
-    out[i] = acc_mod(r[i], p);
+    out[i] = static_cast<uint32_t>(m.reduce64(r[i]));
 }
 #else
 void NQ(reset_simulation)(void) {}

@@ -170,36 +170,44 @@ TEST_F(NQ_SUITE(Pprime), SmallCases) {
 TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
   NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
-  for (uint32_t k = 0; k < 3; ++k) {
-    const uint32_t p = NQ(Primes)[k];
-    for (uint32_t d : {1u, 2u, 3u, 7u, 16u, 40u}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " prime " << k << " d " << d);
-      std::vector<uint32_t> F(d), A(d), B(d), out(d);
-      for (uint32_t i = 0; i < d; ++i) {
-        F[i] = rng() % p;
-        A[i] = i % 3 == 0 ? p - 1 : rng() % p; // extreme residues too
-        B[i] = i % 4 == 1 ? p - 1 : rng() % p;
-      }
-      NQ(Pprime)(k, F.data(), A.data(), B.data(), out.data(), d);
-      // Product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d) from the top down.
-      std::vector<mpz_class> prod(2 * d, 0);
-      for (uint32_t i = 0; i < d; ++i)
-        for (uint32_t j = 0; j < d; ++j)
-          prod[i + j] += mpz_class(A[i]) * B[j];
-      for (uint32_t e = 2 * d - 1; e >= d; --e) {
-        const mpz_class c = prod[e] % p;
-        prod[e] = 0;
-        for (uint32_t i = 0; i < d; ++i)
-          prod[e - d + i] -= c * F[i];
-      }
-      for (uint32_t i = 0; i < d; ++i) {
-        mpz_class r = prod[i] % p;
-        if (r < 0)
-          r += p;
-        EXPECT_EQ(out[i], r.get_ui()) << "coefficient " << i;
-      }
+  const int limit = lane_kernel_limit;
+  // Lengths around the vector widths, and all-(p - 1) inputs where nearly every sum wraps past 2^64.
+  for (int kernel : {0, 1, 2}) {
+    lane_kernel_limit = kernel;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t p = NQ(Primes)[k];
+      for (uint32_t d : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 40u, 67u})
+        for (bool extreme : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "seed " << seed << " kernel " << kernel << " prime " << k << " d "
+                                          << d << (extreme ? " all p-1" : ""));
+          std::vector<uint32_t> F(d), A(d), B(d), out(d);
+          for (uint32_t i = 0; i < d; ++i) {
+            F[i] = extreme ? p - 1 : rng() % p;
+            A[i] = extreme || i % 3 == 0 ? p - 1 : rng() % p;
+            B[i] = extreme || i % 4 == 1 ? p - 1 : i % 5 == 2 ? 0 : rng() % p;
+          }
+          NQ(Pprime)(k, F.data(), A.data(), B.data(), out.data(), d);
+          // Product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d) from the top down.
+          std::vector<mpz_class> prod(2 * d, 0);
+          for (uint32_t i = 0; i < d; ++i)
+            for (uint32_t j = 0; j < d; ++j)
+              prod[i + j] += mpz_class(A[i]) * B[j];
+          for (uint32_t e = 2 * d - 1; e >= d; --e) {
+            const mpz_class c = prod[e] % p;
+            prod[e] = 0;
+            for (uint32_t i = 0; i < d; ++i)
+              prod[e - d + i] -= c * F[i];
+          }
+          for (uint32_t i = 0; i < d; ++i) {
+            mpz_class r = prod[i] % p;
+            if (r < 0)
+              r += p;
+            EXPECT_EQ(out[i], r.get_ui()) << "coefficient " << i;
+          }
+        }
     }
   }
+  lane_kernel_limit = limit;
 }
 
 // ---- the driver ----
