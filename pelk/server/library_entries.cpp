@@ -206,11 +206,21 @@ Pelk_List Pelk_receive_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials
   if (k > size_of_vectors)
     Fatal("Pelk_receive_Poly_multi_VGF: %u residues for vectors of %u\n", k, size_of_vectors);
   std::vector<uint32_t> residues(k);
-  Poly *p = nullptr;
+  Poly *p = nullptr, *last = nullptr;
   for (int32_t t = 0; t < n; ++t) {
     for (uint32_t j = 0; j < k; ++j)
       residues[j] = coeffs[j][t];
-    p = A::add__dd(p, A::monom_raw_(exponents(monomials[t]), residues.data(), k));
+    Poly *term = A::monom_raw_(exponents(monomials[t]), residues.data(), k);
+    // The engine sends its terms in decreasing order: a term below the last one goes at the end, as the
+    // sum would put it, without walking the whole chain. Any other term goes through the sum.
+    if (last && A::I::M::compare(dmp::mono(last), dmp::mono(term)) > 0) {
+      last = last->next = term;
+      continue;
+    }
+    p = A::add__dd(p, term);
+    last = p;
+    while (last && last->next)
+      last = last->next;
   }
   List *c = A::cons_List_(p, as_list(list));
   Side<A>::remember(c);

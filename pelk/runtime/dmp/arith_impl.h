@@ -464,7 +464,8 @@ template <class I> Term<I> *Arith<I>::gcd_dd(T *a, T *b) {
 }
 
 template <class I> Term<I> *Arith<I>::hMonic(T *p) {
-  if (!p)
+  // Residues are reduced, so a polynomial already monic is left as it is.
+  if (!p || C::is_one(p->coef))
     return p;
   Coef i = C::alloc();
   C::inv(i, p->coef);

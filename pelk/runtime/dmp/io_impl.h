@@ -518,8 +518,11 @@ template <class I> Term<I> *Io<I>::monom_raw(const uint16_t *exps, const uint32_
     k = 1;
   }
   Coef c = CI::make();
-  for (unsigned i = 0; i < CI::count(); ++i)
-    CI::put(c, i, i < k ? residues[i] % CI::prime(i) : 0);
+  // Residues come reduced from the engine: the division is paid only for one that is not.
+  for (unsigned i = 0; i < CI::count(); ++i) {
+    const uint32_t r = i < k ? residues[i] : 0, p = CI::prime(i);
+    CI::put(c, i, r < p ? r : r % p);
+  }
   return io_detail::raw_term<I>(exps, c);
 }
 

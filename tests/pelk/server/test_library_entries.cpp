@@ -162,6 +162,17 @@ TEST_F(LibraryEntries, ReceiveThenSendGivesTermsInOrderAndCombined) {
        {{{0, 0, 2, 0}, {11, 12}}},
        2,
        {{{0, 0, 2, 0}, {11, 12, 0}}}},
+      // Out of place after a decreasing run, then cancelling the run's last term: what follows must
+      // still land at the end of the terms left.
+      {"a term out of order among decreasing ones",
+       {{{2, 0, 0, 0}, {1, 1, 1}},
+        {{0, 0, 1, 0}, {1, 2, 3}},
+        {{1, 1, 0, 0}, {2, 2, 2}},
+        {{0, 0, 1, 0}, {32002, 65519, 2147483626}},
+        {{0, 0, 0, 1}, {4, 4, 4}},
+        {{0, 0, 0, 0}, {5, 5, 5}}},
+       3,
+       {{{2, 0, 0, 0}, {1, 1, 1}}, {{1, 1, 0, 0}, {2, 2, 2}}, {{0, 0, 0, 1}, {4, 4, 4}}, {{0, 0, 0, 0}, {5, 5, 5}}}},
       {"terms cancelling at every prime vanish",
        {{{3, 0, 0, 0}, {1, 1, 1}}, {{3, 0, 0, 0}, {32002, 65520, 2147483628}}, {{0, 0, 0, 1}, {5, 5, 5}}},
        3,
