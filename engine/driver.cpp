@@ -162,9 +162,10 @@ void set_denominator(Dpol_INT **results, uint32_t i, const INT &L) {
     results[i - 1]->coeffs[0] = L;
 }
 
-// The caller has rewound zone 3.
-void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing) {
-  in_zone3([&] { glisser_expos_Dpols(found, n); });
+// The caller has rewound zone 3, and has already moved the monomials into it when `slid`.
+void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, bool slid = false) {
+  if (!slid)
+    in_zone3([&] { glisser_expos_Dpols(found, n); });
   for (uint32_t i = 0; i < n; ++i) {
     Dpol *r = found[i];
     INT *L = pairing && (i & 1) ? &lf.L : nullptr;
@@ -344,7 +345,8 @@ struct BasisReuse {
 // Lifts the basis the step kept (found[0 .. n-1]) into br after the step's batch of k primes, `held` of them
 // held out of the reconstruction. A basis that lifted before the step is checked against every prime of
 // it; one that lifts at the step, against the held primes. A basis that differs from the stored one in
-// shape, or that a check contradicts, is given up: the later batches run F4.
+// shape, or that a check contradicts, is given up: the later batches run F4. At step 0 the caller has
+// moved its monomials into zone 3 together with the results'.
 void lift_basis(BasisReuse &br, uint32_t s, Dpol **found, uint32_t n, uint32_t k, uint32_t held) {
   if (n == 0) {
     br.on = false;
@@ -353,7 +355,7 @@ void lift_basis(BasisReuse &br, uint32_t s, Dpol **found, uint32_t n, uint32_t k
   if (s == 0) {
     br.lifted.assign(n, nullptr);
     br.lf.all = true;
-    lift_first(br.lf, found, n, br.lifted.data(), false);
+    lift_first(br.lf, found, n, br.lifted.data(), false, true);
     return;
   }
   bool same = n == br.lifted.size();
@@ -693,7 +695,15 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
         checked = true;
         verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, k, true));
       } else if (s == 0) {
-        lift_first(lf, out, found, results, pairing);
+        // The monomials of the results and of the kept basis lie in the released part of zone 3, and
+        // moving one list slides its monomials down over the other's: both move in one pass.
+        const bool both = br.on && !br.ready && kept_count != 0;
+        if (both) {
+          std::vector<Dpol *> all(out, out + found);
+          all.insert(all.end(), kept, kept + kept_count);
+          in_zone3([&] { glisser_expos_Dpols(all.data(), static_cast<uint32_t>(all.size())); });
+        }
+        lift_first(lf, out, found, results, pairing, both);
         written = found;
       } else {
         if (found != lf.previous)
