@@ -3,8 +3,10 @@
 // later batches (merges) and the batch that lifts everything (merges and reconstructions), as the driver
 // runs them.
 //
-//   lift_bench [-p polynomials] [-t terms] [-b bits] [-r repeat] [batch...]
+//   lift_bench [-p polynomials] [-t terms] [-b bits] [-r repeat] [-s] [batch...]
 //
+// The polynomials are lifted with the chained acceptance, as the driver lifts them; -s keeps to the
+// symmetric bound.
 // Batches default to 8 8 16; batches after the first of 8 primes or more hold their last 2 primes out of
 // the reconstructions. Prints the least CPU seconds over the repeats of each batch and their sum, and the
 // number of polynomials lifted after each batch.
@@ -74,6 +76,7 @@ std::vector<std::vector<uint32_t>> residues(const Poly &p) {
 
 int main(int argc, char **argv) {
   uint32_t polys = 300, terms = 200, bits = 400, repeat = 3;
+  bool chained = true;
   std::vector<uint32_t> batches;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -86,6 +89,8 @@ int main(int argc, char **argv) {
       bits = next();
     else if (a == "-r" && i + 1 < argc)
       repeat = next();
+    else if (a == "-s")
+      chained = false;
     else
       batches.push_back(static_cast<uint32_t>(std::atoi(argv[i])));
   }
@@ -157,9 +162,9 @@ int main(int argc, char **argv) {
           continue;
         }
         INT L;
-        const int ok = s == 0 ? NQ(primpart)(&L, coeffs[i].data(), ptrs[i].data(), terms)
+        const int ok = s == 0 ? lift_first_batch(&L, coeffs[i].data(), ptrs[i].data(), terms, chained)
                               : upgrade_below(&L, coeffs[i].data(), ptrs[i].data(), terms, M,
-                                              held != 0 ? &lift_modulus : nullptr, 0, c1, c2);
+                                              held != 0 ? &lift_modulus : nullptr, 0, c1, c2, chained);
         if (ok) {
           done[i] = true;
           ++n;

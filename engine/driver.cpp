@@ -162,6 +162,11 @@ void set_denominator(Dpol_INT **results, uint32_t i, const INT &L) {
     results[i - 1]->coeffs[0] = L;
 }
 
+// Every lifted result other than the paired ones, and the kept basis, is checked against primes left out of
+// its reconstruction (the held primes of a later step, or a step of its own) before the call ends or the
+// basis is reused, and a disagreement starts the lifting again: they take the chained acceptance. Paired
+// results are taken unchecked and keep to the symmetric bound.
+//
 // The caller has rewound zone 3, and has already moved the monomials into it when `slid`.
 void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool pairing, bool slid = false) {
   if (!slid)
@@ -173,7 +178,7 @@ void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     in_zone3([&] { res = new_result(r); });
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
-    const bool ok = NQ(primpart)(L, res->coeffs, r->coeffs, r->n) != 0;
+    const bool ok = lift_first_batch(L, res->coeffs, r->coeffs, r->n, !pairing) != 0;
     res->lifted = ok;
     NQ(restore_GC_state)(&mark);
     keep_coefficients(res, L, ok);
@@ -232,7 +237,8 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
     const bool ok = upgrade_below(L, res->coeffs, found[i]->coeffs, res->n, lf.M,
-                                  held != 0 ? &lift_modulus : nullptr, lf.word_bound, lf.c1, lf.c2) != 0;
+                                  held != 0 ? &lift_modulus : nullptr, lf.word_bound, lf.c1, lf.c2,
+                                  !pairing) != 0;
     res->lifted = ok;
     NQ(restore_GC_state)(&mark);
     keep_coefficients(res, L, ok);

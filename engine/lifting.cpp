@@ -39,6 +39,8 @@ struct Work {
   ScratchInt old_inverse;         // old modulus^-1 mod P, padded to P's limbs
   std::vector<mp_limb_t> limbs;   // the merge's temporaries
   ScratchInt common;              // lcm of the reduced denominators lifted so far in a polynomial
+  ScratchInt running;             // the same for the chained acceptance, terms taken first to last
+  ScratchInt best_r, best_t, product, chain_limit, chain_modulus;
   bool reduced = false;           // the last reconstruction came from the Euclidean steps
 };
 
@@ -210,9 +212,10 @@ int64_t bits_from(mpz_srcptr v, size_t shift) {
 
 // Several Euclidean steps at once on (r0, r1), r0 > r1 > 0, with the cofactors (t0, t1): the quotients
 // are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
-// one 2 x 2 matrix. False, with nothing changed, when not even one step is found that way.
+// one 2 x 2 matrix. A block ends before a quotient of cap or more. False, with nothing changed, when not
+// even one step is found that way.
 bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1, ScratchInt &x,
-                  ScratchInt &y) {
+                  ScratchInt &y, int64_t cap = INT64_MAX) {
   const size_t bits = mpz_sizeinbase(r0, 2);
   if (bits <= 64)
     return false;
@@ -222,7 +225,7 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
   // The true quotient lies between (a + A) / (b + C) and (a + B) / (b + D); the entries stay below 2^60.
   while (b + C > 0 && b + D > 0 && a + A >= 0 && a + B >= 0) {
     const int64_t q = (a + A) / (b + C);
-    if (q != (a + B) / (b + D))
+    if (q != (a + B) / (b + D) || q >= cap)
       break;
     int64_t t = A - q * C;
     A = C;
@@ -434,6 +437,104 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
     w.common.reserve(limbs_of(w.common) + limbs_of(w.den) + 1);
     mpz_lcm(w.common, w.common, w.den);
   }
+  return true;
+}
+
+// The chained acceptance. The denominators of a basis element over the rationals mostly form a chain of
+// divisors along its terms, the leading term's the smallest; with d the lcm of the denominators of the
+// terms before, d times a coefficient needs only the bits of its numerator and of the factor its
+// denominator adds, where the symmetric bound asks for twice the larger of numerator and denominator.
+// A term is accepted when a fraction r / t congruent to d x modulo m has |r| |t| below m / 2^(margin + 1):
+// a value that reconstructs to nothing meets that with a probability of about 2^-margin ln m, and then
+// mostly only to fail the terms after it, since its false factor enters d. Only callers that check the
+// polynomials against primes left out of their reconstruction take it.
+constexpr unsigned chain_margin = 24;
+
+// The fraction r / t with the least |r| |t| among the remainders r and cofactors t of the extended
+// Euclidean algorithm on (m, y), 0 <= y < m, into work().num / work().den (den = |t| > 0, coprime to num),
+// when that product is below the limit. The least product comes just before the largest quotient, and a
+// pair below the limit comes before a quotient of at least 2^(margin + 1) - 2: blocks of smaller
+// quotients are taken whole, and the steps stop once |t| reaches the limit, which no later pair can be
+// below.
+bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
+  Work &w = work();
+  constexpr int64_t cap = int64_t{1} << chain_margin;
+  zset(w.r0, m);
+  zset(w.r1, y);
+  zset_ui(w.t0, 0);
+  zset_ui(w.t1, 1);
+  bool found = false;
+  while (mpz_sgn(w.r1) != 0 && mpz_cmpabs(w.t1, limit) < 0) {
+    if (lehmer_steps(w.r0, w.r1, w.t0, w.t1, w.e, w.q, cap))
+      continue;
+    ztdiv_qr(w.q, w.e, w.r0, w.r1);
+    if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
+      zmul(w.product, w.r1, w.t1);
+      mpz_abs(w.product, w.product);
+      if (mpz_cmp(w.product, limit) < 0 && (!found || mpz_cmp(w.product, w.tmp) < 0)) {
+        found = true;
+        swap(w.tmp, w.product);
+        zset(w.best_r, w.r1);
+        zset(w.best_t, w.t1);
+      }
+    }
+    swap(w.r0, w.r1);
+    swap(w.r1, w.e);
+    zsubmul(w.t0, w.q, w.t1);
+    swap(w.t0, w.t1);
+  }
+  if (!found)
+    return false;
+  zgcd(w.tmp, w.best_r, w.best_t);
+  if (mpz_cmp_ui(w.tmp, 1) != 0)
+    return false;
+  zset(w.num, w.best_r);
+  if (mpz_sgn(w.best_t) < 0)
+    mpz_neg(w.num, w.num);
+  zset(w.den, w.best_t);
+  mpz_abs(w.den, w.den);
+  return true;
+}
+
+// Term t of the chained acceptance from its image x modulo m, the terms before it accepted with the lcm
+// of their denominators in work().running: the fraction into the store, over that lcm (updated); false
+// when the term is not accepted.
+bool chain_term(mpz_srcptr x, mpz_srcptr m, PolyStore &store, uint32_t t) {
+  Work &w = work();
+  if (mpz_cmp(w.chain_modulus, m) != 0) {
+    zfdiv_q_2exp(w.chain_limit, m, chain_margin + 1);
+    zset(w.chain_modulus, m);
+  }
+  // y = d x, its symmetric residue first: a term whose denominator divides d needs no Euclidean step.
+  zmul(w.e, x, w.running);
+  zmod(w.image, w.e, m);
+  zsub(w.e, m, w.image);
+  if (mpz_cmpabs(w.image, w.chain_limit) < 0 || mpz_cmpabs(w.e, w.chain_limit) < 0) {
+    if (mpz_cmpabs(w.image, w.chain_limit) >= 0)
+      mpz_neg(w.image, w.e);
+    store.put(t, 1, w.image);
+    store.put(t, 2, w.running);
+    return true;
+  }
+  if (!least_product_pair(w.image, m, w.chain_limit))
+    return false;
+  // d times the coefficient is num / den in lowest terms, so d den is the lcm with the coefficient's
+  // denominator; a common denominator beyond the store's room is given up.
+  zmul(w.tmp, w.running, w.den);
+  if (limbs_of(w.tmp) > store.room)
+    return false;
+  swap(w.running, w.tmp);
+  store.put(t, 1, w.num);
+  store.put(t, 2, w.running);
+  return true;
+}
+
+// The chained acceptance of the n images in the store, modulo m, from the first term.
+bool chain_poly(mpz_srcptr m, PolyStore &store, uint32_t n) {
+  zset_ui(work().running, 1);
+  for (uint32_t t = 0; t < n; ++t)
+    if (!chain_term(&store.images[t], m, store, t))
+      return false;
   return true;
 }
 
@@ -771,6 +872,17 @@ int NQ(recursive_lift_row_INT)(uint32_t *const *arrays, uint32_t t, INT *numden,
 }
 
 int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
+  return lift_first_batch(L, coeffs, arrays, n, false);
+}
+
+int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
+                         uint32_t word_bound, INT c1, INT c2) {
+  return upgrade_below(L, coeffs, arrays, n, modulus, nullptr, word_bound, c1, c2, false);
+}
+
+} // extern "C"
+
+int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained) {
   Work &w = work();
   PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
@@ -782,18 +894,13 @@ int NQ(primpart)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n) {
     if (all)
       all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n);
   }
+  if (!all && chained)
+    all = chain_poly(&NQ(product_of_primes), store, n);
   return store.finish(L, coeffs, n, all);
 }
 
-int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                         uint32_t word_bound, INT c1, INT c2) {
-  return upgrade_below(L, coeffs, arrays, n, modulus, nullptr, word_bound, c1, c2);
-}
-
-} // extern "C"
-
 int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                  const INT *lift_modulus, uint32_t word_bound, INT, INT) {
+                  const INT *lift_modulus, uint32_t word_bound, INT, INT, bool chained) {
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
@@ -805,6 +912,8 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
     if (all)
       all = lift_term(w.merged, m, nullptr, word_bound, false, store, t, n);
   }
+  if (!all && chained)
+    all = chain_poly(m, store, n);
   return store.finish(L, coeffs, n, all);
 }
 
