@@ -448,7 +448,6 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // a value that reconstructs to nothing meets that with a probability of about 2^-margin ln m, and then
 // mostly only to fail the terms after it, since its false factor enters d. Only callers that check the
 // polynomials against primes left out of their reconstruction take it.
-constexpr unsigned chain_margin = 24;
 
 // The fraction r / t with the least |r| |t| among the remainders r and cofactors t of the extended
 // Euclidean algorithm on (m, y), 0 <= y < m, into work().num / work().den (den = |t| > 0, coprime to num),

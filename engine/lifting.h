@@ -72,11 +72,14 @@ extern uint32_t *valid_Primes;
 extern INT *chinese_cstes;
 
 void init_Lift_INT();
+// Margin in bits of the chained acceptance: a term is accepted when |numerator| times the denominator it
+// adds is below the modulus over 2^(chain_margin + 1).
+inline constexpr unsigned chain_margin = 24;
 // primpart; when chained, a polynomial whose terms do not all reconstruct within the bound is also
-// accepted by the terms in order from the first, each over the lcm of the denominators before it, with
-// |numerator| times the denominator it adds below the modulus over 2^25. That needs about half the primes
-// on bases over the rationals, and accepts a value that is not the polynomial's with a small probability:
-// only for callers that check what is lifted against primes left out of its reconstruction.
+// accepted by the terms in order from the first, each over the lcm of the denominators before it (the
+// chained acceptance). That needs about half the primes on bases over the rationals, and accepts a value
+// that is not the polynomial's with a small probability: only for callers that check what is lifted
+// against primes left out of its reconstruction.
 int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained);
 // primpart_upgrade, the reconstruction taken modulo lift_modulus (a divisor of modulus) when it is not
 // null: primes left out of it can then check what it lifts. Chained as lift_first_batch.

@@ -667,6 +667,45 @@ TEST_F(NQ_SUITE(Driver), RandomSystemsMatchReference) {
   }
 }
 
+// x - c with c = r/t + Q, Q the product of the primes the second batch lifts with (those of the first
+// batch and all but the 2 it holds back): modulo Q the coefficient is r/t, whose |r| t lies well below Q
+// while r is beyond the symmetric bound, so the terms taken in order over their running denominator accept
+// it there. Only the held primes tell it wrong: the lifting starts again with new primes, and the call
+// returns c.
+TEST_F(NQ_SUITE(Driver), AWrongLiftIsCaughtByThePrimesHeldOutOfIt) {
+  NORQ_TEST_SEED_TRACE(seed, 4711);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  // The batches of 8 primes at offsets 0 and 8, as the driver takes them.
+  start_int_run({"x"}, 0);
+  std::vector<uint32_t> batches[2];
+  for (uint32_t b = 0; b < 2; ++b) {
+    offset_primes = 8 * b;
+    internal_reset_coeffs(8);
+    batches[b].assign(NQ(Primes), NQ(Primes) + 8);
+  }
+  Norq_int_reset_memory();
+  mpz_class Q = 1;
+  for (uint32_t j = 0; j < 8; ++j)
+    Q *= batches[0][j] * mpz_class(j < 6 ? batches[1][j] : 1);
+  const mpz_class t = rand.get_z_bits(100) | (mpz_class(1) << 99);
+  mpz_class r = rand.get_z_bits(300) | (mpz_class(1) << 299);
+  while (gcd(r, t) != 1)
+    ++r;
+  const mpq_class c = mpq_class(r, t) + Q;
+  const System s = sys({"x"}, {c.get_den().get_str() + "*x-" + c.get_num().get_str()});
+  RunOptions o;
+  o.pas0 = 8;
+  o.desc._off = 0;
+  const IntOutcome got = run_int(s, o);
+  ASSERT_EQ(got.count, 1);
+  ASSERT_EQ(got.polys[0].size(), 2u);
+  EXPECT_NE(got.lifted[0], 0u);
+  EXPECT_EQ(-mpq_class(mpz_class(got.polys[0][1].coeff), mpz_class(got.polys[0][0].coeff)), c);
+  EXPECT_NE(got.messages.find("Bad prime number bp=" + std::to_string(batches[1][6])), std::string::npos)
+      << got.messages;
+}
+
 TEST_F(NQ_SUITE(Driver), ABatchBeyondThePrimeTableEndsTheRun) {
   struct Case {
     uint32_t offset, batch;

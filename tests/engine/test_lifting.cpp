@@ -402,6 +402,165 @@ TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
   }
 }
 
+// The acceptance of a term over the running denominator against the plain extended Euclidean algorithm,
+// one quotient at a time, on the polynomial 1 + x: the symmetric reconstruction when it succeeds, else the
+// remainder and cofactor (r, t) of least |r t| over all steps, taken when |r t| 2^(margin + 1) < M and r, t
+// are coprime. Half of the values are fractions whose |num| den lies within a few bits of that limit, on
+// either side, so that the steps and step blocks are cut at every depth.
+TEST_F(NQ_SUITE(Lifting), ChainedAcceptanceAgreesWithStepByStepEuclid) {
+  NORQ_TEST_SEED_TRACE(seed, 31337);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  for (const uint32_t primes : {3u, 8u, 16u, 40u}) {
+    batch(primes, 64);
+    const mpz_class M = modulus(), limit = M >> (chain_margin + 1);
+    const mpz_class B = big(NQ(maxi_INT));
+    const unsigned limit_bits = static_cast<unsigned>(mpz_sizeinbase(limit.get_mpz_t(), 2));
+    for (int i = 0; i < 150; ++i) {
+      mpz_class x = rand.get_z_range(M);
+      if (i % 2 == 0) {
+        // |num| den of about limit_bits - 3 .. limit_bits + 2 bits, split anywhere.
+        const unsigned total = limit_bits - 3 + static_cast<unsigned>(i % 6);
+        const unsigned den_bits = 1 + static_cast<unsigned>(mpz_class(rand.get_z_range(total - 1)).get_ui());
+        const mpz_class num = rand.get_z_bits(total - den_bits), den = rand.get_z_bits(den_bits) + 1;
+        mpz_class inv;
+        if (mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), M.get_mpz_t()) == 0)
+          continue;
+        x = ((i % 4 == 0 ? -num : num) * inv) % M;
+        if (x < 0)
+          x += M;
+      }
+      // The reference: the symmetric reconstruction first.
+      mpz_class r0 = M, r1 = x, t0 = 0, t1 = 1;
+      while (abs(r1) >= B && r1 != 0) {
+        const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
+        r0 = r1;
+        r1 = r;
+        t0 = t1;
+        t1 = t;
+      }
+      mpq_class want;
+      bool lifts = x == 0 || (r1 != 0 && abs(r1) < B && abs(t1) < B);
+      if (x == 0) {
+        want = 0;
+      } else if (lifts) {
+        want = mpq_class(t1 < 0 ? mpz_class(-r1) : r1, abs(t1));
+      } else {
+        // Every pair of the whole algorithm; the least product.
+        r0 = M, r1 = x, t0 = 0, t1 = 1;
+        mpz_class best_r, best_t, best = -1;
+        while (r1 != 0) {
+          if (best < 0 || abs(r1 * t1) < best) {
+            best = abs(r1 * t1);
+            best_r = r1;
+            best_t = t1;
+          }
+          const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
+          r0 = r1;
+          r1 = r;
+          t0 = t1;
+          t1 = t;
+        }
+        lifts = best < limit && gcd(best_r, best_t) == 1;
+        if (lifts)
+          want = mpq_class(best_t < 0 ? mpz_class(-best_r) : best_r, abs(best_t));
+      }
+      want.canonicalize();
+      std::vector<std::vector<uint32_t>> storage(k());
+      std::vector<uint32_t *> pointers;
+      for (uint32_t j = 0; j < k(); ++j) {
+        storage[j] = {1, static_cast<uint32_t>(mpz_class(x % NQ(Primes)[j]).get_ui())};
+        pointers.push_back(storage[j].data());
+      }
+      INT coeffs[2], L;
+      const int got = lift_first_batch(&L, coeffs, pointers.data(), 2, true);
+      ASSERT_EQ(got, lifts ? 1 : 0) << "primes " << primes << " case " << i << " x " << x;
+      if (!lifts)
+        continue;
+      EXPECT_EQ(mpq_class(big(coeffs[1]), big(coeffs[0])), want) << "primes " << primes << " case " << i;
+      EXPECT_EQ(big(L), want.get_den()) << "primes " << primes << " case " << i;
+    }
+  }
+}
+
+// Polynomials whose denominators grow along the terms, every term after the first adding a factor, as the
+// denominators of a basis over the rationals mostly do. Below the symmetric bound's need (twice the bits of
+// the largest numerator or denominator) the terms taken in order over the lcm of the denominators before
+// them lift, at the first batch and at a later one that holds its last primes out of the reconstruction;
+// within that bound both acceptances give the same integers. The expected coefficients come from plain
+// rational arithmetic.
+TEST_F(NQ_SUITE(Lifting), ChainedDenominatorsLiftBelowTheSymmetricNeed) {
+  NORQ_TEST_SEED_TRACE(seed, 2718);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  struct Case {
+    uint32_t terms, num_bits, factor_bits;
+    int symmetric_first; // the symmetric bound lifts at the first batch
+    int chained_first;   // the chained acceptance does
+  } cases[] = {
+      {5, 12, 8, 1, 1},     // small: both agree
+      {7, 40, 40, 0, 1},    // denominators of 240 bits, each term within 105 bits
+      {12, 30, 16, 0, 1},   // many small factors
+      {4, 150, 120, 0, 0},  // each term beyond 8 primes, within the 14 of the later batch
+  };
+  for (const Case &c : cases) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(testing::Message() << "terms " << c.terms << " bits " << c.num_bits << "/" << c.factor_bits
+                                      << " round " << round);
+      std::vector<mpq_class> values(c.terms);
+      values[0] = 1;
+      mpz_class D = 1;
+      for (uint32_t t = 1; t < c.terms; ++t) {
+        D *= rand.get_z_bits(c.factor_bits) | (mpz_class(1) << (c.factor_bits - 1));
+        mpz_class a = t + 1 == c.terms && round == 1 ? mpz_class(0) : mpz_class(rand.get_z_bits(c.num_bits));
+        values[t] = mpq_class(t % 2 ? mpz_class(-a) : a, D);
+        values[t].canonicalize();
+      }
+      mpz_class L = 1;
+      for (const mpq_class &v : values)
+        mpz_lcm(L.get_mpz_t(), L.get_mpz_t(), v.get_den_mpz_t());
+      std::vector<mpz_class> want;
+      for (const mpq_class &v : values)
+        want.push_back(mpz_class(v.get_num() * (L / v.get_den())));
+      std::vector<std::pair<mpz_class, mpz_class>> terms;
+      for (const mpq_class &v : values)
+        terms.emplace_back(v.get_num(), v.get_den());
+      auto expect_lifted = [&](const INT &got_L, const std::vector<INT> &got) {
+        EXPECT_EQ(big(got_L), L);
+        for (uint32_t t = 0; t < c.terms; ++t)
+          EXPECT_EQ(big(got[t]), want[t]) << "term " << t;
+      };
+
+      batch(8, 300);
+      const mpz_class M = modulus();
+      Arrays a = arrays(terms);
+      std::vector<INT> symmetric(c.terms), coeffs(c.terms);
+      INT L1, L2;
+      ASSERT_EQ(lift_first_batch(&L1, symmetric.data(), a.pointers.data(), c.terms, false), c.symmetric_first);
+      ASSERT_EQ(lift_first_batch(&L2, coeffs.data(), a.pointers.data(), c.terms, true), c.chained_first);
+      if (c.symmetric_first)
+        expect_lifted(L1, symmetric);
+      if (c.chained_first) {
+        expect_lifted(L2, coeffs);
+        continue;
+      }
+      // The images of the first batch; 8 more primes, the last 2 held out.
+      const INT Mi = make(M);
+      batch(8, 308);
+      const INT P = NQ(product_of_primes);
+      const INT c1 = NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi));
+      const INT c2 = NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P));
+      const INT Mp = NQ(mult_INT)(Mi, P);
+      const INT below = NQ(mult_INT)(Mi, prime_product(0, 6));
+      Arrays a2 = arrays(terms);
+      std::vector<INT> images = coeffs;
+      ASSERT_EQ(upgrade_below(&L1, images.data(), a2.pointers.data(), c.terms, Mp, &below, 0, c1, c2, false), 0);
+      ASSERT_EQ(upgrade_below(&L2, coeffs.data(), a2.pointers.data(), c.terms, Mp, &below, 0, c1, c2, true), 1);
+      expect_lifted(L2, coeffs);
+    }
+  }
+}
+
 TEST_F(NQ_SUITE(Lifting), MergedImagesMatchTheOldImageAndEveryNewResidue) {
   NORQ_TEST_SEED_TRACE(seed, 4242);
   gmp_randclass rand(gmp_randinit_default);

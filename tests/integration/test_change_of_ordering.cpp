@@ -324,7 +324,7 @@ std::string bad_prime_message(uint64_t p) { return "Bad prime number bp=" + std:
 // Once the basis has lifted, the later batches reduce it instead of computing it: the results are those of
 // F4 at every batch, for every code that keeps its basis.
 TEST(BasisReuse, SameResultsAsF4AtEveryBatch) {
-  const Case &c = find_case("katsura6");
+  const Case &c = find_case("katsura7");
   for (const int code :
        {NORQ_COMPUTE_RRFORM, NORQ_COMPUTE_RRFORM_SQFR, NORQ_COMPUTE_MINPOLY, NORQ_COMPUTE_MINPOLY_SQFR}) {
     norq_int::driver_reuses_basis = false;
