@@ -250,6 +250,26 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
   return true;
 }
 
+// The step of the extended Euclidean algorithm whose quotient and remainder are in work().q and
+// work().e: (r1, e) become the remainders, t0 - q t1 becomes t1, t1 becomes t0.
+void next_pair() {
+  Work &w = work();
+  swap(w.r0, w.r1);
+  swap(w.r1, w.e);
+  zsubmul(w.t0, w.q, w.t1);
+  swap(w.t0, w.t1);
+}
+
+// work().num / work().den = r / t with a positive denominator.
+void set_fraction(mpz_srcptr r, mpz_srcptr t) {
+  Work &w = work();
+  zset(w.num, r);
+  if (mpz_sgn(t) < 0)
+    mpz_neg(w.num, w.num);
+  zset(w.den, t);
+  mpz_abs(w.den, w.den);
+}
+
 // Rational reconstruction of x modulo m (x need not be below m: the image modulo a multiple of m does) by
 // the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
 // fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
@@ -324,11 +344,7 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       if (mpz_sgn(w.r1) == 0)
         not_coprime();
       ztdiv_qr(w.q, w.e, w.r0, w.r1);
-      swap(w.r0, w.r1);
-      swap(w.r1, w.e);
-      // t0 - q t1 becomes t1, t1 becomes t0.
-      zsubmul(w.t0, w.q, w.t1);
-      swap(w.t0, w.t1);
+      next_pair();
     } while (!below(w.r1));
     if (!below(w.t1)) {
       if (report && bound != nullptr && !NQ(want_small) && !NQ(want_quiet))
@@ -338,11 +354,7 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       return false;
     }
   }
-  zset(w.num, w.r1);
-  if (mpz_sgn(w.t1) < 0)
-    mpz_neg(w.num, w.num);
-  zset(w.den, w.t1);
-  mpz_abs(w.den, w.den);
+  set_fraction(w.r1, w.t1);
   zgcd(w.tmp, w.num, w.den);
   if (mpz_cmp_ui(w.tmp, 1) != 0) {
     zdivexact(w.q, w.num, w.tmp);
@@ -477,21 +489,14 @@ bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
         zset(w.best_t, w.t1);
       }
     }
-    swap(w.r0, w.r1);
-    swap(w.r1, w.e);
-    zsubmul(w.t0, w.q, w.t1);
-    swap(w.t0, w.t1);
+    next_pair();
   }
   if (!found)
     return false;
   zgcd(w.tmp, w.best_r, w.best_t);
   if (mpz_cmp_ui(w.tmp, 1) != 0)
     return false;
-  zset(w.num, w.best_r);
-  if (mpz_sgn(w.best_t) < 0)
-    mpz_neg(w.num, w.num);
-  zset(w.den, w.best_t);
-  mpz_abs(w.den, w.den);
+  set_fraction(w.best_r, w.best_t);
   return true;
 }
 

@@ -112,6 +112,15 @@ protected:
   int saved_quiet = 0, saved_small = 0;
 };
 
+// One step of the plain extended Euclidean algorithm: remainders (r0, r1), cofactors (t0, t1).
+void euclid_step(mpz_class &r0, mpz_class &r1, mpz_class &t0, mpz_class &t1) {
+  const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
+  r0 = r1;
+  r1 = r;
+  t0 = t1;
+  t1 = t;
+}
+
 mpz_class inverse_mod(const mpz_class &a, const mpz_class &m) {
   mpz_class r;
   mpz_invert(r.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
@@ -236,11 +245,7 @@ TEST_F(NQ_SUITE(Lifting), ReconstructionAgreesWithStepByStepEuclid) {
     }
     mpz_class r0 = m, r1 = x, t0 = 0, t1 = 1;
     while (abs(r1) >= B && r1 != 0) {
-      const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
-      r0 = r1;
-      r1 = r;
-      t0 = t1;
-      t1 = t;
+      euclid_step(r0, r1, t0, t1);
     }
     const bool want = r1 != 0 && abs(r1) < B && abs(t1) < B;
     if (r1 == 0 && abs(t1) < B)
@@ -433,11 +438,7 @@ TEST_F(NQ_SUITE(Lifting), ChainedAcceptanceAgreesWithStepByStepEuclid) {
       // The reference: the symmetric reconstruction first.
       mpz_class r0 = M, r1 = x, t0 = 0, t1 = 1;
       while (abs(r1) >= B && r1 != 0) {
-        const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
-        r0 = r1;
-        r1 = r;
-        t0 = t1;
-        t1 = t;
+        euclid_step(r0, r1, t0, t1);
       }
       mpq_class want;
       bool lifts = x == 0 || (r1 != 0 && abs(r1) < B && abs(t1) < B);
@@ -455,11 +456,7 @@ TEST_F(NQ_SUITE(Lifting), ChainedAcceptanceAgreesWithStepByStepEuclid) {
             best_r = r1;
             best_t = t1;
           }
-          const mpz_class q = r0 / r1, r = r0 - q * r1, t = t0 - q * t1;
-          r0 = r1;
-          r1 = r;
-          t0 = t1;
-          t1 = t;
+          euclid_step(r0, r1, t0, t1);
         }
         lifts = best < limit && gcd(best_r, best_t) == 1;
         if (lifts)
