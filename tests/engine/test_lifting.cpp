@@ -103,6 +103,18 @@ protected:
     return a;
   }
 
+  // The batch of k primes at offset o after the modulus M of earlier ones: the merging constants and the
+  // new modulus.
+  struct Merge {
+    INT c1, c2, Mp;
+  };
+  static Merge next_batch(const mpz_class &M, uint32_t k, uint32_t o) {
+    const INT Mi = make(M);
+    batch(k, o);
+    const INT P = NQ(product_of_primes);
+    return {NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi)), NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P)), NQ(mult_INT)(Mi, P)};
+  }
+
   // The Chinese image reduced modulo M.
   static mpz_class image(const std::vector<uint32_t> &r) {
     mpz_class x = big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, k()));
@@ -388,15 +400,11 @@ TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
   std::vector<INT> coeffs(3);
   Arrays a = arrays(terms);
   EXPECT_EQ(NQ(primpart)(nullptr, coeffs.data(), a.pointers.data(), 3), 0);
-  const INT Mi = make(M);
-  batch(5, 5);
-  const INT P = NQ(product_of_primes);
-  const INT c1 = NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi));
-  const INT c2 = NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P));
-  const INT Mp = NQ(mult_INT)(Mi, P);
+  const Merge g = next_batch(M, 5, 5);
+  const INT Mp = g.Mp;
   Arrays a2 = arrays(terms);
   EXPECT_EQ(NQ(primpart_upgrade)(nullptr, coeffs.data(), a2.pointers.data(), 3, Mp,
-                                 NQ(compute_bound_size)(Mp), c1, c2),
+                                 NQ(compute_bound_size)(Mp), g.c1, g.c2),
             0);
   // Every image is merged all the same.
   for (uint32_t t = 0; t < 3; ++t) {
@@ -542,17 +550,14 @@ TEST_F(NQ_SUITE(Lifting), ChainedDenominatorsLiftBelowTheSymmetricNeed) {
         continue;
       }
       // The images of the first batch; 8 more primes, the last 2 held out.
-      const INT Mi = make(M);
-      batch(8, 308);
-      const INT P = NQ(product_of_primes);
-      const INT c1 = NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi));
-      const INT c2 = NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P));
-      const INT Mp = NQ(mult_INT)(Mi, P);
-      const INT below = NQ(mult_INT)(Mi, prime_product(0, 6));
+      const Merge g = next_batch(M, 8, 308);
+      const INT below = NQ(mult_INT)(make(M), prime_product(0, 6));
       Arrays a2 = arrays(terms);
       std::vector<INT> images = coeffs;
-      ASSERT_EQ(upgrade_below(&L1, images.data(), a2.pointers.data(), c.terms, Mp, &below, 0, c1, c2, false), 0);
-      ASSERT_EQ(upgrade_below(&L2, coeffs.data(), a2.pointers.data(), c.terms, Mp, &below, 0, c1, c2, true), 1);
+      ASSERT_EQ(upgrade_below(&L1, images.data(), a2.pointers.data(), c.terms, g.Mp, &below, 0, g.c1, g.c2, false),
+                0);
+      ASSERT_EQ(upgrade_below(&L2, coeffs.data(), a2.pointers.data(), c.terms, g.Mp, &below, 0, g.c1, g.c2, true),
+                1);
       expect_lifted(L2, coeffs);
     }
   }
