@@ -3,10 +3,11 @@
 // later batches (merges) and the batch that lifts everything (merges and reconstructions), as the driver
 // runs them.
 //
-//   lift_bench [-p polynomials] [-t terms] [-b bits] [-r repeat] [-s] [batch...]
+//   lift_bench [-p polynomials] [-t terms] [-b bits] [-r repeat] [-s] [-c] [batch...]
 //
 // The polynomials are lifted with the chained acceptance, as the driver lifts them; -s keeps to the
-// symmetric bound.
+// symmetric bound. With -c the denominators grow along the terms as those of a basis over the rationals
+// mostly do: 8 factors of bits / 8 bits, one every terms / 8 terms, over numerators of bits / 2 bits.
 // Batches default to 8 8 16; batches after the first of 8 primes or more hold their last 2 primes out of
 // the reconstructions. Prints the least CPU seconds over the repeats of each batch and their sum, and the
 // number of polynomials lifted after each batch.
@@ -76,7 +77,7 @@ std::vector<std::vector<uint32_t>> residues(const Poly &p) {
 
 int main(int argc, char **argv) {
   uint32_t polys = 300, terms = 200, bits = 400, repeat = 3;
-  bool chained = true;
+  bool chained = true, growing = false;
   std::vector<uint32_t> batches;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -91,6 +92,8 @@ int main(int argc, char **argv) {
       repeat = next();
     else if (a == "-s")
       chained = false;
+    else if (a == "-c")
+      growing = true;
     else
       batches.push_back(static_cast<uint32_t>(std::atoi(argv[i])));
   }
@@ -101,8 +104,20 @@ int main(int argc, char **argv) {
   rand.seed(12345);
   std::vector<Poly> ps(polys);
   for (Poly &p : ps) {
-    p.den = rand.get_z_bits(bits) | 1;
     p.num.resize(terms);
+    if (growing) {
+      // Term t is a / D_t, D_t the product of the factors so far; over their lcm D, a (D / D_t).
+      const uint32_t every = std::max(terms / 8, 1u);
+      std::vector<mpz_class> partial(terms, 1);
+      for (uint32_t t = 1; t < terms; ++t)
+        partial[t] = t % every == 0 ? partial[t - 1] * (rand.get_z_bits(bits / 8) | 1) : partial[t - 1];
+      p.den = partial[terms - 1];
+      p.num[0] = p.den;
+      for (uint32_t t = 1; t < terms; ++t)
+        p.num[t] = rand.get_z_bits(bits / 2) * (p.den / partial[t]) * (t % 2 == 1 ? -1 : 1);
+      continue;
+    }
+    p.den = rand.get_z_bits(bits) | 1;
     // Monic: the leading coefficient is the denominator.
     p.num[0] = p.den;
     for (uint32_t t = 1; t < terms; ++t) {
