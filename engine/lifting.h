@@ -74,7 +74,7 @@ extern INT *chinese_cstes;
 void init_Lift_INT();
 // Margin in bits of the chained acceptance: a term is accepted when |numerator| times the denominator it
 // adds is below the modulus over 2^(chain_margin + 1).
-inline constexpr unsigned chain_margin = 24;
+inline constexpr unsigned chain_margin = 32;
 // primpart; when chained, a polynomial whose terms do not all reconstruct within the bound is also
 // accepted by the terms in order from the first, each over the lcm of the denominators before it (the
 // chained acceptance). That needs about half the primes on bases over the rationals, and accepts a value
