@@ -128,13 +128,13 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
-void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
-                    const uint64_t *m, const uint64_t *wrap);
+void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0, const Residue *c1,
+                    uint32_t n, const uint64_t *m, const uint64_t *wrap);
 
 void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
                       const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   if (S == 2) {
-    add_two_primes(acc, cols, from[0], from[1], n, m, wrap);
+    add_two_primes(acc, 2, cols, from[0], from[1], n, m, wrap);
     return;
   }
   if (S == 1) {
@@ -157,12 +157,13 @@ void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const 
   }
 }
 
-// The plain kernel on two primes whose coefficients are in separate arrays c0 and c1.
-void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
-                    const uint64_t *m, const uint64_t *wrap) {
+// The plain kernel on two primes whose coefficients are in separate arrays c0 and c1, the lanes of a
+// column at acc + stride * column.
+void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0, const Residue *c1,
+                    uint32_t n, const uint64_t *m, const uint64_t *wrap) {
   const uint64_t m0 = m[0], m1 = m[1], w0 = wrap[0], w1 = wrap[1];
   for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + 2 * uint64_t{cols[t]};
+    uint64_t *a = acc + uint64_t{stride} * cols[t];
     const uint64_t p0 = c0[t] * m0, p1 = c1[t] * m1;
     const uint64_t s0 = a[0] + p0, s1 = a[1] + p1;
     a[0] = s0 < p0 ? s0 + w0 : s0;
@@ -194,9 +195,6 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 }
 
 #if defined(__x86_64__)
-#endif
-
-#if defined(__x86_64__)
 __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                          const Residue *c1, uint32_t n, const uint64_t *m,
                                                          const uint64_t *wrap) {
@@ -207,12 +205,11 @@ __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const ui
     mm[g] = _mm512_loadu_si512(m + 8 * g);
   // The wrap corrections alternate like the two primes, so one group of them serves every group.
   const __m512i ww = _mm512_loadu_si512(wrap);
-  // Even lanes take c0 (the low half of the pair), odd lanes c1.
-  const __m512i shifts = _mm512_setr_epi64(0, 32, 0, 32, 0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
-    const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
-    const __m512i x = _mm512_maskz_srlv_epi64(0xFF, pair, shifts);
+    // Even lanes take c0, odd lanes c1 (the multiply reads the low half of every lane).
+    const __m512i x = _mm512_maskz_unpacklo_epi64(0xFF, _mm512_set1_epi32(static_cast<int>(c0[t])),
+                                                  _mm512_set1_epi32(static_cast<int>(c1[t])));
     for (uint32_t g = 0; g < G; ++g) {
       const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm[g]);
       const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + 8 * g), prod);
@@ -395,6 +392,7 @@ struct KnownPivot {
   const Residue *coeffs;
   uint32_t n;
   uint32_t last;
+  const Residue *coeffs1; // the second prime's (integer build)
 };
 
 // Working state of one call.
@@ -425,8 +423,7 @@ struct Solver {
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
-  LaneSet probe;       // the first two primes, while no trace tells which rows vanish
-  bool probing;        // the rows are first reduced by the probe
+  bool probing;        // the rows are first reduced by the first two primes, in batches (the probe)
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
@@ -618,15 +615,16 @@ struct Solver {
     return any != 0;
   }
 
-  // acc += mult * (row j without its leading term); returns the last column touched. The two lanes of the
-  // probe read the row's own coefficient arrays: most rows it meets are used by few rows.
+  // acc += mult * (row j without its leading term); returns the last column touched. A row of the probe
+  // batch (lane stride probe_lanes) takes the first two primes alone.
   uint32_t add_pivot_lanes(const LaneSet &w, uint32_t j) {
-    if (&w == &probe) {
-      const Decoded &d = tail_columns(j);
-      add_two_primes(w.acc, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult, wrap);
+    static_assert(prime_chunk < probe_lanes);
+    const Decoded &d = tail_columns(j);
+    if (w.L == probe_lanes) {
+      add_two_primes(w.acc, probe_lanes, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult,
+                     wrap);
       return d.last;
     }
-    const Decoded &d = tail_columns(j);
     for (uint32_t i = 0; i < S; ++i)
       from[i] = rows[j]->coeffs[w.first + (i < w.count ? i : 0)] + 1;
     spread_add(w.acc, d.cols, from, d.n, mult, wrap + w.first, S);
@@ -675,26 +673,18 @@ struct Solver {
   }
 
   // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
-  // need not be reduced for the other primes.
-  // Row k may come from lane r of the probe batch, reduced there up to column lane_last by the known
-  // pivots (r < 0: not batched).
-  bool probe_vanishes(uint32_t k, int32_t r, uint32_t lane_last) {
-    uint32_t last;
-    if (r < 0) {
-      last = spread_lanes(probe, k);
-    } else {
-      for (uint32_t c = rows[k]->rev_lead; c <= lane_last; ++c)
-        for (uint32_t i = 0; i < 2; ++i) {
-          uint64_t &x = batch_lanes[uint64_t{c} * probe_lanes + 2 * static_cast<uint32_t>(r) + i];
-          probe.acc[uint64_t{c} * 2 + i] = x;
-          x = 0;
-        }
-      last = lane_last;
-    }
-    const uint32_t q = leading_lanes(probe, k, &last);
+  // need not be reduced for the other primes. The row is finished in its lanes of the probe batch (row r,
+  // reduced there up to column lane_last by the known pivots), which it leaves clear.
+  bool probe_vanishes(uint32_t k, uint32_t r, uint32_t lane_last) {
+    const LaneSet w{batch_lanes + 2 * r, probe_lanes, 0, 2};
+    uint32_t last = lane_last;
+    const uint32_t q = leading_lanes(w, k, &last);
     if (q == UINT32_MAX)
       return true;
-    clear_lanes(probe, q, last);
+    for (uint32_t c = q; c <= last; ++c) {
+      w.acc[uint64_t{c} * probe_lanes] = 0;
+      w.acc[uint64_t{c} * probe_lanes + 1] = 0;
+    }
     return false;
   }
 
@@ -738,9 +728,13 @@ struct Solver {
       }
       if (any == 0)
         continue;
-      const Decoded &d = tail_columns(static_cast<uint32_t>(j));
-      const LzwRow *pr = rows[j];
-      probe_add(batch_lanes, d.cols, pr->coeffs[0] + 1, pr->coeffs[1] + 1, d.n, m, probe_wrap);
+      // A pivot row is read through kp alone: its record is not met again.
+      KnownPivot &d = kp[c];
+      if (d.cols == nullptr) {
+        const Decoded &e = tail_columns(static_cast<uint32_t>(j));
+        d = KnownPivot{e.cols, rows[j]->coeffs[0] + 1, e.n, e.last, rows[j]->coeffs[1] + 1};
+      }
+      probe_add(batch_lanes, static_cast<const uint32_t *>(d.cols), d.coeffs, d.coeffs1, d.n, m, probe_wrap);
       hi = std::max(hi, d.last);
       for (uint32_t r = 0; r < nb; ++r)
         if ((m[2 * r] | m[2 * r + 1]) != 0)
@@ -768,7 +762,7 @@ struct Solver {
   // primes. Returns the number of terms gathered (see gather()), or UINT32_MAX when the row vanished;
   // *agreed is false when the primes disagree about its leading column (the prime that loses it is noted
   // as unlucky; the first prime when it is the one without the term).
-  uint32_t reduce_lanes(uint32_t k, bool *agreed, int32_t r, uint32_t lane_last) {
+  uint32_t reduce_lanes(uint32_t k, bool *agreed, uint32_t r, uint32_t lane_last) {
     LzwRow *row = rows[k];
     *agreed = true;
     // A row that vanished in the first batch vanishes again: no arithmetic.
@@ -997,7 +991,9 @@ struct Solver {
   template <class Col> void register_new(uint32_t k) {
     const Decoded &e = dec[k];
     const uint32_t q = rows[k]->rev_lead;
-    KnownPivot d{e.cols, rows[k]->coeffs[0] + 1, e.n, e.last};
+    KnownPivot d{e.cols, rows[k]->coeffs[0] + 1, e.n, e.last, nullptr};
+    if constexpr (Traits::is_int)
+      d.coeffs1 = rows[k]->coeffs[1] + 1;
     if constexpr (!std::is_same_v<Col, uint32_t>) {
       auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{e.n} * sizeof(Col) + 4));
       for (uint32_t t = 0; t < e.n; ++t)
@@ -1013,7 +1009,7 @@ struct Solver {
   template <class Col> KnownPivot known_pivot(uint32_t j) {
     const LzwRow *row = rows[j];
     const uint32_t base = row->rev_lead;
-    KnownPivot d{nullptr, row->coeffs[0] + 1, 0, base};
+    KnownPivot d{nullptr, row->coeffs[0] + 1, 0, base, nullptr};
     if (row->dense != 0) {
       d.n = row->length - 1;
       auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{d.n} * sizeof(Col) + 4));
@@ -1140,7 +1136,7 @@ template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc6
 #if NORQ_INT
 // Accumulators of the integer build's reductions, all zero between rows and between calls, kept from one
 // call to the next: clearing a fresh array per matrix cost as much as a good part of the reduction.
-std::vector<uint64_t> wide_lanes, two_prime_lanes;
+std::vector<uint64_t> wide_lanes;
 // Residues collected from the accumulators.
 std::vector<Residue> gathered_lanes;
 
@@ -1252,17 +1248,18 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       s.mult[i] = 0;
   }
   s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
-  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, 0, 2};
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches. The
   // final inter-reduction (the trace ignored) reduces a basis, whose rows keep their leading terms: there
   // the two primes would only repeat part of the full pass.
-  s.probing = s.P > s.probe.L && !trace_replayed() && NQ(want_ignore_simulin) == 0;
+  s.probing = s.P > 2 && !trace_replayed() && NQ(want_ignore_simulin) == 0;
   const bool probing = s.probing;
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
   uint32_t probe_size = 0, probe_next = 0;
   if (probing) {
     s.known = zone_array<int32_t>(uint64_t{N} + 1);
     s.find_known();
+    s.kp = zone_array<KnownPivot>(uint64_t{N} + 1);
+    std::memset(static_cast<void *>(s.kp), 0, (uint64_t{N} + 1) * sizeof(KnownPivot));
     s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * probe_lanes);
     std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * probe_lanes * sizeof(uint64_t));
     s.probe_add = probe_kernel();
@@ -1326,7 +1323,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     // A prime that disagrees with the others about the row ends the call (see unlucky_prime).
     bool agreed = true;
 #if NORQ_INT
-    int32_t lane = -1;
+    uint32_t lane = 0;
     if (probing) {
       if (probe_next == probe_size) {
         probe_size = next_rows(rows, R, k, probe_batch, probe_rows);
@@ -1334,16 +1331,14 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
         s.reduce_known_probe(probe_batch, probe_size, probe_last);
       }
       assert(probe_batch[probe_next] == k);
-      lane = static_cast<int32_t>(probe_next++);
+      lane = probe_next++;
     }
-    last = s.reduce_lanes(k, &agreed, lane, lane < 0 ? 0 : probe_last[lane]);
+    last = s.reduce_lanes(k, &agreed, lane, probing ? probe_last[lane] : 0);
     if (last != UINT32_MAX) {
       const uint32_t q = row->rev_lead;
       s.store_gathered(k, q, last, true);
-      if (probing) {
-        assert(s.known[q] < 0);
-        s.known[q] = static_cast<int32_t>(k);
-      }
+      if (probing)
+        s.register_new<uint32_t>(k);
     }
 #else
     if (!batched)
