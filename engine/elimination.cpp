@@ -428,6 +428,8 @@ struct Solver {
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
   uint64_t *probe_wrap; // by batch lane
+  uint32_t *open_cols;  // columns of the probe batch without a known pivot, increasing
+  uint32_t open_count, open_reach; // their number, and the last column the batch reached
   SpreadKernel spread_add; // adds a pivot row for every prime
   const Residue **from;    // by lane: the coefficient arrays of that row
   Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
@@ -649,23 +651,25 @@ struct Solver {
     return base + scratch_pos[n - 1];
   }
 
-  // Reduces row k (spread up to *last) by the pivots of rows before it until a column without such a pivot
-  // holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when the row vanished.
-  uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t *last) {
-    uint32_t q = rows[k]->rev_lead;
-    if (q > *last)
-      return UINT32_MAX;
-    for (;;) {
-      const int32_t j = pivot[q];
-      if (j < 0 || static_cast<uint32_t>(j) >= k) {
-        if (settle_column(w, q))
-          return q;
-      } else if (take_column(w, q)) {
-        *last = std::max(*last, add_pivot_lanes(w, static_cast<uint32_t>(j)));
-      }
-      if (++q > *last)
-        return UINT32_MAX;
-    }
+  // Column q of row k (spread up to *last) on the way to its leading column: eliminated by the pivot of a
+  // row before k, or else reduced; true when it is the leading column (a nonzero lane, no such pivot).
+  bool leads_at(const LaneSet &w, uint32_t k, uint32_t q, uint32_t *last) {
+    const int32_t j = pivot[q];
+    if (j < 0 || static_cast<uint32_t>(j) >= k)
+      return settle_column(w, q);
+    if (take_column(w, q))
+      *last = std::max(*last, add_pivot_lanes(w, static_cast<uint32_t>(j)));
+    return false;
+  }
+
+  // Reduces row k (spread up to *last) by the pivots of rows before it, from column q on, until a column
+  // without such a pivot holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when
+  // the row vanished.
+  uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t q, uint32_t *last) {
+    for (; q <= *last; ++q)
+      if (leads_at(w, k, q, last))
+        return q;
+    return UINT32_MAX;
   }
 
   void clear_lanes(const LaneSet &w, uint32_t from, uint32_t last) {
@@ -675,10 +679,21 @@ struct Solver {
   // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
   // need not be reduced for the other primes. The row is finished in its lanes of the probe batch (row r,
   // reduced there up to column lane_last by the known pivots), which it leaves clear.
+  // The known pivots left the row nonzero in the open columns of the batch alone, and the new rows of the
+  // batch, reduced by every known pivot, bring nothing to the other columns: only the open columns are
+  // visited, up to the batch's reach, and then every column the new rows brought beyond it.
   bool probe_vanishes(uint32_t k, uint32_t r, uint32_t lane_last) {
     const LaneSet w{batch_lanes + 2 * r, probe_lanes, 0, 2};
     uint32_t last = lane_last;
-    const uint32_t q = leading_lanes(w, k, &last);
+    uint32_t q = UINT32_MAX;
+    const uint32_t *c = std::lower_bound(open_cols, open_cols + open_count, rows[k]->rev_lead);
+    for (const uint32_t *end = open_cols + open_count; c != end && *c <= last; ++c)
+      if (leads_at(w, k, *c, &last)) {
+        q = *c;
+        break;
+      }
+    if (q == UINT32_MAX && last > open_reach)
+      q = leading_lanes(w, k, open_reach + 1, &last);
     if (q == UINT32_MAX)
       return true;
     for (uint32_t c = q; c <= last; ++c) {
@@ -689,7 +704,8 @@ struct Solver {
   }
 
   // Reduces the rows batch[0 .. nb-1] (nb <= probe_rows) for the first two primes by the known pivot rows,
-  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold.
+  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold. The columns it
+  // reaches without a known pivot are listed in open_cols, in order.
   void reduce_known_probe(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
     uint32_t lo = UINT32_MAX, hi = 0;
     for (uint32_t r = 0; r < nb; ++r) {
@@ -712,10 +728,13 @@ struct Solver {
       hi = std::max(hi, lane_last[r]);
     }
     uint64_t m[probe_lanes];
+    open_count = 0;
     for (uint32_t c = lo; c <= hi; ++c) {
       const int32_t j = known[c];
-      if (j < 0)
+      if (j < 0) {
+        open_cols[open_count++] = c;
         continue;
+      }
       uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
       if (lanes_clear(a, 2 * nb))
         continue;
@@ -740,6 +759,7 @@ struct Solver {
         if ((m[2 * r] | m[2 * r + 1]) != 0)
           lane_last[r] = std::max(lane_last[r], d.last);
     }
+    open_reach = hi;
   }
 
   void vanish(LzwRow *row) {
@@ -784,7 +804,7 @@ struct Solver {
       set_chunk(first);
       row->rev_lead = base;
       uint32_t last = spread_lanes(wide, k);
-      const uint32_t q = leading_lanes(wide, k, &last);
+      const uint32_t q = leading_lanes(wide, k, base, &last);
       if (first == 0 && q == UINT32_MAX) {
         vanish(row);
         trace_row_vanished();
@@ -1263,6 +1283,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * probe_lanes);
     std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * probe_lanes * sizeof(uint64_t));
     s.probe_add = probe_kernel();
+    s.open_cols = zone_array<uint32_t>(uint64_t{N} + 1);
     s.probe_wrap = zone_array<uint64_t>(probe_lanes);
     for (uint32_t l = 0; l < probe_lanes; ++l)
       s.probe_wrap[l] = s.wrap[l & 1];
