@@ -15,7 +15,8 @@
 // Integer build, a batch of primes: a row is reduced for several primes in one pass, their accumulators
 // side by side in 64-bit lanes (see the kernels), so that the columns, the pivots and the scans are shared;
 // a prime that disagrees with the first one about a leading column ends the call (unlucky_prime). Before a
-// trace exists most rows vanish: the first two primes decide that, four rows at a time.
+// trace exists most rows vanish: the first two primes decide that, in batches of rows reduced together by
+// the known pivots as in the modular build.
 #include "engine/elimination.h"
 
 #include <algorithm>
@@ -678,10 +679,10 @@ struct Solver {
 
   // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
   // need not be reduced for the other primes. The row is finished in its lanes of the probe batch (row r,
-  // reduced there up to column lane_last by the known pivots), which it leaves clear.
-  // The known pivots left the row nonzero in the open columns of the batch alone, and the new rows of the
-  // batch, reduced by every known pivot, bring nothing to the other columns: only the open columns are
-  // visited, up to the batch's reach, and then every column the new rows brought beyond it.
+  // reduced there up to column lane_last by the known pivots), which it leaves clear. The known pivots
+  // left it nonzero in the open columns alone, and the new rows of the batch, reduced by every known
+  // pivot, bring nothing to the other columns: only the open columns are visited up to the batch's reach,
+  // then every column beyond it.
   bool probe_vanishes(uint32_t k, uint32_t r, uint32_t lane_last) {
     const LaneSet w{batch_lanes + 2 * r, probe_lanes, 0, 2};
     uint32_t last = lane_last;
