@@ -129,8 +129,8 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
-void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0, const Residue *c1,
-                    uint32_t n, const uint64_t *m, const uint64_t *wrap);
+void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0,
+                    const Residue *c1, uint32_t n, const uint64_t *m, const uint64_t *wrap);
 
 void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
                       const uint64_t *m, const uint64_t *wrap, uint32_t S) {
@@ -160,8 +160,8 @@ void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const 
 
 // The plain kernel on two primes whose coefficients are in separate arrays c0 and c1, the lanes of a
 // column at acc + stride * column.
-void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0, const Residue *c1,
-                    uint32_t n, const uint64_t *m, const uint64_t *wrap) {
+void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0,
+                    const Residue *c1, uint32_t n, const uint64_t *m, const uint64_t *wrap) {
   const uint64_t m0 = m[0], m1 = m[1], w0 = wrap[0], w1 = wrap[1];
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{stride} * cols[t];
