@@ -15,7 +15,8 @@
 // Integer build, a batch of primes: a row is reduced for several primes in one pass, their accumulators
 // side by side in 64-bit lanes (see the kernels), so that the columns, the pivots and the scans are shared;
 // a prime that disagrees with the first one about a leading column ends the call (unlucky_prime). Before a
-// trace exists most rows vanish: the first two primes decide that, four rows at a time.
+// trace exists most rows vanish: the first two primes decide that, in batches of rows reduced together by
+// the known pivots as in the modular build.
 #include "engine/elimination.h"
 
 #include <algorithm>
@@ -128,13 +129,13 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
-void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
-                    const uint64_t *m, const uint64_t *wrap);
+void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0,
+                    const Residue *c1, uint32_t n, const uint64_t *m, const uint64_t *wrap);
 
 void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
                       const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   if (S == 2) {
-    add_two_primes(acc, cols, from[0], from[1], n, m, wrap);
+    add_two_primes(acc, 2, cols, from[0], from[1], n, m, wrap);
     return;
   }
   if (S == 1) {
@@ -157,12 +158,13 @@ void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const 
   }
 }
 
-// The plain kernel on two primes whose coefficients are in separate arrays c0 and c1.
-void add_two_primes(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
-                    const uint64_t *m, const uint64_t *wrap) {
+// The plain kernel on two primes whose coefficients are in separate arrays c0 and c1, the lanes of a
+// column at acc + stride * column.
+void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0,
+                    const Residue *c1, uint32_t n, const uint64_t *m, const uint64_t *wrap) {
   const uint64_t m0 = m[0], m1 = m[1], w0 = wrap[0], w1 = wrap[1];
   for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + 2 * uint64_t{cols[t]};
+    uint64_t *a = acc + uint64_t{stride} * cols[t];
     const uint64_t p0 = c0[t] * m0, p1 = c1[t] * m1;
     const uint64_t s0 = a[0] + p0, s1 = a[1] + p1;
     a[0] = s0 < p0 ? s0 + w0 : s0;
@@ -194,9 +196,6 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 }
 
 #if defined(__x86_64__)
-#endif
-
-#if defined(__x86_64__)
 __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                          const Residue *c1, uint32_t n, const uint64_t *m,
                                                          const uint64_t *wrap) {
@@ -207,12 +206,11 @@ __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const ui
     mm[g] = _mm512_loadu_si512(m + 8 * g);
   // The wrap corrections alternate like the two primes, so one group of them serves every group.
   const __m512i ww = _mm512_loadu_si512(wrap);
-  // Even lanes take c0 (the low half of the pair), odd lanes c1.
-  const __m512i shifts = _mm512_setr_epi64(0, 32, 0, 32, 0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
-    const __m512i pair = _mm512_set1_epi64(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t]));
-    const __m512i x = _mm512_maskz_srlv_epi64(0xFF, pair, shifts);
+    // Even lanes take c0, odd lanes c1 (the multiply reads the low half of every lane).
+    const __m512i x = _mm512_maskz_unpacklo_epi64(0xFF, _mm512_set1_epi32(static_cast<int>(c0[t])),
+                                                  _mm512_set1_epi32(static_cast<int>(c1[t])));
     for (uint32_t g = 0; g < G; ++g) {
       const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm[g]);
       const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + 8 * g), prod);
@@ -395,6 +393,7 @@ struct KnownPivot {
   const Residue *coeffs;
   uint32_t n;
   uint32_t last;
+  const Residue *coeffs1; // the second prime's (integer build)
 };
 
 // Working state of one call.
@@ -425,12 +424,13 @@ struct Solver {
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
-  LaneSet probe;       // the first two primes, while no trace tells which rows vanish
-  bool probing;        // the rows are first reduced by the probe
+  bool probing;        // the rows are first reduced by the first two primes, in batches (the probe)
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
   uint64_t *probe_wrap; // by batch lane
+  uint32_t *open_cols;  // columns of the probe batch without a known pivot, increasing
+  uint32_t open_count, open_reach; // their number, and the last column the batch reached
   SpreadKernel spread_add; // adds a pivot row for every prime
   const Residue **from;    // by lane: the coefficient arrays of that row
   Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
@@ -618,15 +618,16 @@ struct Solver {
     return any != 0;
   }
 
-  // acc += mult * (row j without its leading term); returns the last column touched. The two lanes of the
-  // probe read the row's own coefficient arrays: most rows it meets are used by few rows.
+  // acc += mult * (row j without its leading term); returns the last column touched. A row of the probe
+  // batch (lane stride probe_lanes) takes the first two primes alone.
   uint32_t add_pivot_lanes(const LaneSet &w, uint32_t j) {
-    if (&w == &probe) {
-      const Decoded &d = tail_columns(j);
-      add_two_primes(w.acc, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult, wrap);
+    static_assert(prime_chunk < probe_lanes);
+    const Decoded &d = tail_columns(j);
+    if (w.L == probe_lanes) {
+      add_two_primes(w.acc, probe_lanes, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult,
+                     wrap);
       return d.last;
     }
-    const Decoded &d = tail_columns(j);
     for (uint32_t i = 0; i < S; ++i)
       from[i] = rows[j]->coeffs[w.first + (i < w.count ? i : 0)] + 1;
     spread_add(w.acc, d.cols, from, d.n, mult, wrap + w.first, S);
@@ -651,23 +652,25 @@ struct Solver {
     return base + scratch_pos[n - 1];
   }
 
-  // Reduces row k (spread up to *last) by the pivots of rows before it until a column without such a pivot
-  // holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when the row vanished.
-  uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t *last) {
-    uint32_t q = rows[k]->rev_lead;
-    if (q > *last)
-      return UINT32_MAX;
-    for (;;) {
-      const int32_t j = pivot[q];
-      if (j < 0 || static_cast<uint32_t>(j) >= k) {
-        if (settle_column(w, q))
-          return q;
-      } else if (take_column(w, q)) {
-        *last = std::max(*last, add_pivot_lanes(w, static_cast<uint32_t>(j)));
-      }
-      if (++q > *last)
-        return UINT32_MAX;
-    }
+  // Column q of row k (spread up to *last) on the way to its leading column: eliminated by the pivot of a
+  // row before k, or else reduced; true when it is the leading column (a nonzero lane, no such pivot).
+  bool leads_at(const LaneSet &w, uint32_t k, uint32_t q, uint32_t *last) {
+    const int32_t j = pivot[q];
+    if (j < 0 || static_cast<uint32_t>(j) >= k)
+      return settle_column(w, q);
+    if (take_column(w, q))
+      *last = std::max(*last, add_pivot_lanes(w, static_cast<uint32_t>(j)));
+    return false;
+  }
+
+  // Reduces row k (spread up to *last) by the pivots of rows before it, from column q on, until a column
+  // without such a pivot holds a nonzero lane; returns that column (its lanes reduced), or UINT32_MAX when
+  // the row vanished.
+  uint32_t leading_lanes(const LaneSet &w, uint32_t k, uint32_t q, uint32_t *last) {
+    for (; q <= *last; ++q)
+      if (leads_at(w, k, q, last))
+        return q;
+    return UINT32_MAX;
   }
 
   void clear_lanes(const LaneSet &w, uint32_t from, uint32_t last) {
@@ -675,31 +678,35 @@ struct Solver {
   }
 
   // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
-  // need not be reduced for the other primes.
-  // Row k may come from lane r of the probe batch, reduced there up to column lane_last by the known
-  // pivots (r < 0: not batched).
-  bool probe_vanishes(uint32_t k, int32_t r, uint32_t lane_last) {
-    uint32_t last;
-    if (r < 0) {
-      last = spread_lanes(probe, k);
-    } else {
-      for (uint32_t c = rows[k]->rev_lead; c <= lane_last; ++c)
-        for (uint32_t i = 0; i < 2; ++i) {
-          uint64_t &x = batch_lanes[uint64_t{c} * probe_lanes + 2 * static_cast<uint32_t>(r) + i];
-          probe.acc[uint64_t{c} * 2 + i] = x;
-          x = 0;
-        }
-      last = lane_last;
-    }
-    const uint32_t q = leading_lanes(probe, k, &last);
+  // need not be reduced for the other primes. The row is finished in its lanes of the probe batch (row r,
+  // reduced there up to column lane_last by the known pivots), which it leaves clear. The known pivots
+  // left it nonzero in the open columns alone, and the new rows of the batch, reduced by every known
+  // pivot, bring nothing to the other columns: only the open columns are visited up to the batch's reach,
+  // then every column beyond it.
+  bool probe_vanishes(uint32_t k, uint32_t r, uint32_t lane_last) {
+    const LaneSet w{batch_lanes + 2 * r, probe_lanes, 0, 2};
+    uint32_t last = lane_last;
+    uint32_t q = UINT32_MAX;
+    const uint32_t *c = std::lower_bound(open_cols, open_cols + open_count, rows[k]->rev_lead);
+    for (const uint32_t *end = open_cols + open_count; c != end && *c <= last; ++c)
+      if (leads_at(w, k, *c, &last)) {
+        q = *c;
+        break;
+      }
+    if (q == UINT32_MAX && last > open_reach)
+      q = leading_lanes(w, k, open_reach + 1, &last);
     if (q == UINT32_MAX)
       return true;
-    clear_lanes(probe, q, last);
+    for (uint32_t c = q; c <= last; ++c) {
+      w.acc[uint64_t{c} * probe_lanes] = 0;
+      w.acc[uint64_t{c} * probe_lanes + 1] = 0;
+    }
     return false;
   }
 
   // Reduces the rows batch[0 .. nb-1] (nb <= probe_rows) for the first two primes by the known pivot rows,
-  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold.
+  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold. The columns it
+  // reaches without a known pivot are listed in open_cols, in order.
   void reduce_known_probe(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
     uint32_t lo = UINT32_MAX, hi = 0;
     for (uint32_t r = 0; r < nb; ++r) {
@@ -722,10 +729,13 @@ struct Solver {
       hi = std::max(hi, lane_last[r]);
     }
     uint64_t m[probe_lanes];
+    open_count = 0;
     for (uint32_t c = lo; c <= hi; ++c) {
       const int32_t j = known[c];
-      if (j < 0)
+      if (j < 0) {
+        open_cols[open_count++] = c;
         continue;
+      }
       uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
       if (lanes_clear(a, 2 * nb))
         continue;
@@ -738,14 +748,19 @@ struct Solver {
       }
       if (any == 0)
         continue;
-      const Decoded &d = tail_columns(static_cast<uint32_t>(j));
-      const LzwRow *pr = rows[j];
-      probe_add(batch_lanes, d.cols, pr->coeffs[0] + 1, pr->coeffs[1] + 1, d.n, m, probe_wrap);
+      // A pivot row is read through kp alone: its record is not met again.
+      KnownPivot &d = kp[c];
+      if (d.cols == nullptr) {
+        const Decoded &e = tail_columns(static_cast<uint32_t>(j));
+        d = KnownPivot{e.cols, rows[j]->coeffs[0] + 1, e.n, e.last, rows[j]->coeffs[1] + 1};
+      }
+      probe_add(batch_lanes, static_cast<const uint32_t *>(d.cols), d.coeffs, d.coeffs1, d.n, m, probe_wrap);
       hi = std::max(hi, d.last);
       for (uint32_t r = 0; r < nb; ++r)
         if ((m[2 * r] | m[2 * r + 1]) != 0)
           lane_last[r] = std::max(lane_last[r], d.last);
     }
+    open_reach = hi;
   }
 
   void vanish(LzwRow *row) {
@@ -768,7 +783,7 @@ struct Solver {
   // primes. Returns the number of terms gathered (see gather()), or UINT32_MAX when the row vanished;
   // *agreed is false when the primes disagree about its leading column (the prime that loses it is noted
   // as unlucky; the first prime when it is the one without the term).
-  uint32_t reduce_lanes(uint32_t k, bool *agreed, int32_t r, uint32_t lane_last) {
+  uint32_t reduce_lanes(uint32_t k, bool *agreed, uint32_t r, uint32_t lane_last) {
     LzwRow *row = rows[k];
     *agreed = true;
     // A row that vanished in the first batch vanishes again: no arithmetic.
@@ -790,7 +805,7 @@ struct Solver {
       set_chunk(first);
       row->rev_lead = base;
       uint32_t last = spread_lanes(wide, k);
-      const uint32_t q = leading_lanes(wide, k, &last);
+      const uint32_t q = leading_lanes(wide, k, base, &last);
       if (first == 0 && q == UINT32_MAX) {
         vanish(row);
         trace_row_vanished();
@@ -997,7 +1012,9 @@ struct Solver {
   template <class Col> void register_new(uint32_t k) {
     const Decoded &e = dec[k];
     const uint32_t q = rows[k]->rev_lead;
-    KnownPivot d{e.cols, rows[k]->coeffs[0] + 1, e.n, e.last};
+    KnownPivot d{e.cols, rows[k]->coeffs[0] + 1, e.n, e.last, nullptr};
+    if constexpr (Traits::is_int)
+      d.coeffs1 = rows[k]->coeffs[1] + 1;
     if constexpr (!std::is_same_v<Col, uint32_t>) {
       auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{e.n} * sizeof(Col) + 4));
       for (uint32_t t = 0; t < e.n; ++t)
@@ -1013,7 +1030,7 @@ struct Solver {
   template <class Col> KnownPivot known_pivot(uint32_t j) {
     const LzwRow *row = rows[j];
     const uint32_t base = row->rev_lead;
-    KnownPivot d{nullptr, row->coeffs[0] + 1, 0, base};
+    KnownPivot d{nullptr, row->coeffs[0] + 1, 0, base, nullptr};
     if (row->dense != 0) {
       d.n = row->length - 1;
       auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{d.n} * sizeof(Col) + 4));
@@ -1140,7 +1157,7 @@ template <class T> T *zone_array(uint64_t n) { return static_cast<T *>(NQ(alloc6
 #if NORQ_INT
 // Accumulators of the integer build's reductions, all zero between rows and between calls, kept from one
 // call to the next: clearing a fresh array per matrix cost as much as a good part of the reduction.
-std::vector<uint64_t> wide_lanes, two_prime_lanes;
+std::vector<uint64_t> wide_lanes;
 // Residues collected from the accumulators.
 std::vector<Residue> gathered_lanes;
 
@@ -1252,20 +1269,22 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       s.mult[i] = 0;
   }
   s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
-  s.probe = {zeroed_lanes(two_prime_lanes, (uint64_t{N} + 1) * 2), 2, 0, 2};
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches. The
   // final inter-reduction (the trace ignored) reduces a basis, whose rows keep their leading terms: there
   // the two primes would only repeat part of the full pass.
-  s.probing = s.P > s.probe.L && !trace_replayed() && NQ(want_ignore_simulin) == 0;
+  s.probing = s.P > 2 && !trace_replayed() && NQ(want_ignore_simulin) == 0;
   const bool probing = s.probing;
   uint32_t probe_batch[probe_rows], probe_last[probe_rows];
   uint32_t probe_size = 0, probe_next = 0;
   if (probing) {
     s.known = zone_array<int32_t>(uint64_t{N} + 1);
     s.find_known();
+    s.kp = zone_array<KnownPivot>(uint64_t{N} + 1);
+    std::memset(static_cast<void *>(s.kp), 0, (uint64_t{N} + 1) * sizeof(KnownPivot));
     s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * probe_lanes);
     std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * probe_lanes * sizeof(uint64_t));
     s.probe_add = probe_kernel();
+    s.open_cols = zone_array<uint32_t>(uint64_t{N} + 1);
     s.probe_wrap = zone_array<uint64_t>(probe_lanes);
     for (uint32_t l = 0; l < probe_lanes; ++l)
       s.probe_wrap[l] = s.wrap[l & 1];
@@ -1326,7 +1345,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     // A prime that disagrees with the others about the row ends the call (see unlucky_prime).
     bool agreed = true;
 #if NORQ_INT
-    int32_t lane = -1;
+    uint32_t lane = 0;
     if (probing) {
       if (probe_next == probe_size) {
         probe_size = next_rows(rows, R, k, probe_batch, probe_rows);
@@ -1334,16 +1353,14 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
         s.reduce_known_probe(probe_batch, probe_size, probe_last);
       }
       assert(probe_batch[probe_next] == k);
-      lane = static_cast<int32_t>(probe_next++);
+      lane = probe_next++;
     }
-    last = s.reduce_lanes(k, &agreed, lane, lane < 0 ? 0 : probe_last[lane]);
+    last = s.reduce_lanes(k, &agreed, lane, probing ? probe_last[lane] : 0);
     if (last != UINT32_MAX) {
       const uint32_t q = row->rev_lead;
       s.store_gathered(k, q, last, true);
-      if (probing) {
-        assert(s.known[q] < 0);
-        s.known[q] = static_cast<int32_t>(k);
-      }
+      if (probing)
+        s.register_new<uint32_t>(k);
     }
 #else
     if (!batched)

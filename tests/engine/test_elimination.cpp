@@ -518,7 +518,8 @@ TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
 // given as integers, reduced modulo every prime. A tail coefficient that vanishes for primes of one group
 // only keeps its term for all (with zeros), whichever group sees it; a leading coefficient that vanishes
 // modulo the last prime, or modulo every prime of the first group, ends the call on that prime or on the
-// first one.
+// first one. A row that vanishes for one of the first two primes alone (the pair that decides vanishing
+// before a trace exists) ends the call on that prime.
 TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
   const std::vector<uint32_t> primes = {7, 11, 13, 17, 19, 23, 29, 31, 37};
   const uint64_t first_group = 7ull * 11 * 13 * 17 * 19 * 23 * 29 * 31;
@@ -533,6 +534,8 @@ TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
       {"tail coefficient of the first group", {1, 1, 1 + first_group, first_group}, 0},
       {"leading coefficient 37", {1, 37, 1, 1}, 37},
       {"leading coefficient of the first group", {1, first_group, 1, 1}, 7},
+      {"row vanishing modulo 7 alone", {1, 7, 8, 7}, 7},
+      {"row vanishing modulo 11 alone", {1, 11, 12, 11}, 11},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
