@@ -205,22 +205,39 @@ Pelk_List Pelk_receive_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials
                                       int32_t n, uint32_t k) {
   if (k > size_of_vectors)
     Fatal("Pelk_receive_Poly_multi_VGF: %u residues for vectors of %u\n", k, size_of_vectors);
-  std::vector<uint32_t> residues(k);
+  // The residues of a group of consecutive terms are moved prime by prime: each engine array is read a
+  // cache line at a time and the group's vectors stay in the cache meanwhile, where a term at a time
+  // would touch one line of every prime's array per residue.
+  constexpr int32_t group = 16;
+  const uint32_t K = size_of_vectors;
+  VGF vectors[group];
   Poly *p = nullptr, *last = nullptr;
-  for (int32_t t = 0; t < n; ++t) {
-    for (uint32_t j = 0; j < k; ++j)
-      residues[j] = coeffs[j][t];
-    Poly *term = A::monom_raw_(exponents(monomials[t]), residues.data(), k);
-    // The engine sends its terms in decreasing order: a term below the last one goes at the end, as the
-    // sum would put it, without walking the whole chain. Any other term goes through the sum.
-    if (last && A::I::M::compare(dmp::mono(last), dmp::mono(term)) > 0) {
-      last = last->next = term;
-      continue;
+  for (int32_t t0 = 0; t0 < n; t0 += group) {
+    const int32_t g = n - t0 < group ? n - t0 : group;
+    for (int32_t u = 0; u < g; ++u)
+      vectors[u] = new_Implement_VGF();
+    for (uint32_t j = 0; j < K; ++j) {
+      const uint32_t q = VGF::_prime[j];
+      const uint32_t *from = j < k ? coeffs[j] + t0 : nullptr;
+      // Residues come reduced from the engine: the division is paid only for one that is not.
+      for (int32_t u = 0; u < g; ++u) {
+        const uint32_t r = from ? from[u] : 0;
+        vectors[u][j] = r < q ? r : r % q;
+      }
     }
-    p = A::add__dd(p, term);
-    last = p;
-    while (last && last->next)
-      last = last->next;
+    for (int32_t u = 0; u < g; ++u) {
+      Poly *term = A::monom_raw_(exponents(monomials[t0 + u]), vectors[u]);
+      // The engine sends its terms in decreasing order: a term below the last one goes at the end, as
+      // the sum would put it, without walking the whole chain. Any other term goes through the sum.
+      if (last && A::I::M::compare(dmp::mono(last), dmp::mono(term)) > 0) {
+        last = last->next = term;
+        continue;
+      }
+      p = A::add__dd(p, term);
+      last = p;
+      while (last && last->next)
+        last = last->next;
+    }
   }
   List *c = A::cons_List_(p, as_list(list));
   Side<A>::remember(c);
