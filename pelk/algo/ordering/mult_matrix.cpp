@@ -278,11 +278,13 @@ struct SparseRows {
           slab[i * m + e] = negated[r] ? pelk::word_prime::NEG(v[i], VGF::_prime[first + i]) : v[i];
       }
   }
-  // One prime's dense rows from its part of a slab.
-  void scatter(const uint32_t *from, uint32_t *rows, size_t stride) const {
+  // One prime's dense rows from its part of a slab. Rows from cleared on are cleared first; the others
+  // hold the entries of an earlier prime of the same call, at the same columns, which are overwritten.
+  void scatter(const uint32_t *from, uint32_t *rows, size_t stride, size_t cleared) const {
     for (size_t r = 0; r < count(); ++r) {
       uint32_t *row = rows + r * stride;
-      std::fill(row, row + stride, 0u);
+      if (r < cleared)
+        std::fill(row, row + stride, 0u);
       for (size_t e = start[r]; e < start[r + 1]; ++e)
         row[column[e]] = from[e];
     }
@@ -404,7 +406,10 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
     const float prime_start = delay();
     if (i % group == 0)
       rows.transpose(i, std::min(group, P - i), slab.data());
-    rows.scatter(slab.data() + (i % group) * rows.entries(), dense.rows, s);
+    // The sparse FGLM writes its blocks, at most one per variable, over the first rows: only those
+    // need clearing after the first prime.
+    rows.scatter(slab.data() + (i % group) * rows.entries(), dense.rows, s,
+                 i == 0 ? R : std::min(R, (checked_product(n, D) + s - 1) / s));
     Stderr("{%u}", i);
     std::fprintf(stderr, "Before w_fglm deg_minpol_estimate=%d\n", estimate);
     std::vector<int> degree(n, -1);
