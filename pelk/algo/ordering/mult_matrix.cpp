@@ -232,8 +232,38 @@ struct SparseRows {
   std::vector<size_t> start{0};
   std::vector<char> negated;
   std::vector<int> column;
+  // Per entry its residue vector; per row the polynomial whose tail it reads in place instead, or
+  // null.
   std::vector<VGF> coef;
+  std::vector<const ordering::InPlace *> source;
   std::vector<T *> owned;
+
+  // -tail of g, read in place while its owner keeps it. False, with nothing added, when a term of the
+  // tail is not standard or the terms are not in decreasing order.
+  bool add_in_place_tail(const ordering::InPlace &g, const StairIndex &index) {
+    const size_t mark = column.size();
+    const unsigned words = M::words();
+    std::vector<uint64_t> previous(words), current(words);
+    for (uint32_t t = 0; t < g.n; ++t) {
+      const uint16_t *e = reinterpret_cast<const uint16_t *>(g.monomials[t] + 1);
+      M::one(current.data());
+      for (unsigned v = 0; v < M::nb_var(); ++v)
+        M::set(current.data(), e[v], v);
+      const int k = t == 0 ? 0 : index.find(current.data());
+      if (k < 0 || (t > 0 && M::compare(previous.data(), current.data()) <= 0)) {
+        column.resize(mark);
+        coef.resize(mark);
+        return false;
+      }
+      if (t > 0) {
+        column.push_back(k);
+        coef.push_back(VGF{nullptr});
+      }
+      std::swap(previous, current);
+    }
+    close_row(true, &g);
+    return true;
+  }
 
   // -tail, read in place while G lives; a tail with a non-standard term (a basis that is not
   // reduced) goes through the full normal form instead.
@@ -252,7 +282,7 @@ struct SparseRows {
       column.push_back(k);
       coef.push_back(t->coef);
     }
-    close_row(true);
+    close_row(true, nullptr);
   }
   // nf, consumed.
   void add(T *nf, const StairIndex &index, sList_DMP__BigDexp__VGF *G) {
@@ -271,12 +301,29 @@ struct SparseRows {
   // group of primes costs one read of each vector where a prime at a time would cost one per prime.
   void transpose(unsigned first, unsigned g, uint32_t *slab) const {
     const size_t m = entries();
-    for (size_t r = 0; r < count(); ++r)
+    for (size_t r = 0; r < count(); ++r) {
+      if (const ordering::InPlace *src = source[r]) {
+        // The tail's residues at one prime are side by side already.
+        const size_t len = start[r + 1] - start[r];
+        for (unsigned i = 0; i < g; ++i) {
+          const unsigned j = first + i;
+          const uint32_t q = VGF::_prime[j];
+          uint32_t *to = slab + i * m + start[r];
+          const uint32_t *from = j < src->k ? src->residues[j] + 1 : nullptr;
+          // Residues come reduced from their owner: the division is paid only for one that is not.
+          for (size_t e = 0; e < len; ++e) {
+            const uint32_t x = from ? from[e] : 0;
+            to[e] = pelk::word_prime::NEG(x < q ? x : x % q, q);
+          }
+        }
+        continue;
+      }
       for (size_t e = start[r]; e < start[r + 1]; ++e) {
         const uint32_t *v = coef[e].v + first;
         for (unsigned i = 0; i < g; ++i)
           slab[i * m + e] = negated[r] ? pelk::word_prime::NEG(v[i], VGF::_prime[first + i]) : v[i];
       }
+    }
   }
   // One prime's dense rows from its part of a slab. Rows from cleared on are cleared first; the others
   // hold the entries of an earlier prime of the same call, at the same columns, which are overwritten.
@@ -300,11 +347,12 @@ private:
       column.push_back(index.find(dmp::mono(t)));
       coef.push_back(t->coef);
     }
-    close_row(negate);
+    close_row(negate, nullptr);
   }
-  void close_row(bool negate) {
+  void close_row(bool negate, const ordering::InPlace *from) {
     start.push_back(column.size());
     negated.push_back(negate);
+    source.push_back(from);
   }
 };
 
@@ -344,13 +392,31 @@ const Timings &accumulated_timings() { return timings(); }
 void reset_timings() { timings() = {}; }
 } // namespace ordering
 
-sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__VGF *G, int var,
-                                                            Boolean param, Boolean build, int estimate) {
+namespace {
+
+// The basis is monic at every prime of the vector.
+bool monic(const std::vector<ordering::InPlace> &whole) {
+  for (const ordering::InPlace &g : whole)
+    for (uint32_t j = 0; j < size_of_vectors && g.n > 0; ++j)
+      if ((j < g.k ? g.residues[j][0] % VGF::_prime[j] : 0) != 1)
+        return false;
+  return true;
+}
+
+// The change of ordering of G; with whole, on leading-term cells and their polynomials in place (see
+// ordering::change_in_place).
+sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<ordering::InPlace> *whole,
+                                int var, Boolean param, Boolean build, int estimate, bool *general) {
   Stderr("[chg]");
   rejected().clear();
   const unsigned P = want_set_vectorize < 0 ? 1u : std::min(unsigned(want_set_vectorize), size_of_vectors);
   const float start = delay();
-  A::hMonic_List_(G);
+  if (whole && !monic(*whole)) {
+    *general = true;
+    return nullptr;
+  }
+  if (!whole)
+    A::hMonic_List_(G);
   if (!G)
     return nullptr;
 
@@ -383,6 +449,13 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
       Stderr("[%zu]", k);
     if (sh.reducer[k] < 0)
       continue;
+    if (whole) {
+      if (!sh.exact[k] || !rows.add_in_place_tail((*whole)[size_t(sh.reducer[k])], sh.index)) {
+        *general = true;
+        return nullptr;
+      }
+      continue;
+    }
     T *g = cells[size_t(sh.reducer[k])]->poly;
     // A zero normal form (x_xi * m_k in the ideal) is a zero row.
     if (sh.exact[k]) {
@@ -464,6 +537,20 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
   Stderr("\n");
   Stderr("Total chg time: %.2f sec\n", double(delay() - start));
   return list;
+}
+
+} // namespace
+
+sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__VGF *G, int var,
+                                                            Boolean param, Boolean build, int estimate) {
+  return change(G, nullptr, var, param, build, estimate, nullptr);
+}
+
+sList_DMP__BigLexp__VGF *ordering::change_in_place(sList_DMP__BigDexp__VGF *G, const std::vector<InPlace> &whole,
+                                                   int var, Boolean param, Boolean build, int estimate,
+                                                   bool *general) {
+  *general = false;
+  return change(G, &whole, var, param, build, estimate, general);
 }
 
 sList_DMP__BigLexp__VGF *compute_C_Mult_by_xn__BigDexp__VGF(sList_DMP__BigDexp__VGF *G) {
