@@ -296,44 +296,43 @@ struct SparseRows {
   }
   size_t count() const { return start.size() - 1; }
   size_t entries() const { return column.size(); }
-  // The residues of every entry at the g primes from first on, negated where their row is: prime
-  // first + i's at slab[i * entries() ..]. A vector holds the residues of all primes side by side, so a
-  // group of primes costs one read of each vector where a prime at a time would cost one per prime.
+  // Some row reads residue vectors rather than residues in place.
+  bool has_vectors() const { return std::find(source.begin(), source.end(), nullptr) != source.end(); }
+  // The residues of the entries of the rows that read vectors, at the g primes from first on, negated
+  // where their row is: prime first + i's at slab[i * entries() ..]. A vector holds the residues of all
+  // primes side by side, so a group of primes costs one read of each vector where a prime at a time
+  // would cost one per prime.
   void transpose(unsigned first, unsigned g, uint32_t *slab) const {
     const size_t m = entries();
-    for (size_t r = 0; r < count(); ++r) {
-      if (const ordering::InPlace *src = source[r]) {
-        // The tail's residues at one prime are side by side already.
-        const size_t len = start[r + 1] - start[r];
-        for (unsigned i = 0; i < g; ++i) {
-          const unsigned j = first + i;
-          const uint32_t q = VGF::_prime[j];
-          uint32_t *to = slab + i * m + start[r];
-          const uint32_t *from = j < src->k ? src->residues[j] + 1 : nullptr;
-          // Residues come reduced from their owner: the division is paid only for one that is not.
-          for (size_t e = 0; e < len; ++e) {
-            const uint32_t x = from ? from[e] : 0;
-            to[e] = pelk::word_prime::NEG(x < q ? x : x % q, q);
-          }
-        }
-        continue;
-      }
-      for (size_t e = start[r]; e < start[r + 1]; ++e) {
+    for (size_t r = 0; r < count(); ++r)
+      for (size_t e = start[r]; e < start[r + 1] && !source[r]; ++e) {
         const uint32_t *v = coef[e].v + first;
         for (unsigned i = 0; i < g; ++i)
           slab[i * m + e] = negated[r] ? pelk::word_prime::NEG(v[i], VGF::_prime[first + i]) : v[i];
       }
-    }
   }
-  // One prime's dense rows from its part of a slab. Rows from cleared on are cleared first; the others
-  // hold the entries of an earlier prime of the same call, at the same columns, which are overwritten.
-  void scatter(const uint32_t *from, uint32_t *rows, size_t stride, size_t cleared) const {
+  // The dense rows of prime j: the rows that read vectors from j's part of a slab, the others from
+  // their polynomial in place. The rows below cleared are cleared first; the others hold the entries of
+  // an earlier prime of the same call, at the same columns, which are overwritten.
+  void scatter(unsigned j, const uint32_t *slab, uint32_t *rows, size_t stride, size_t cleared) const {
+    const uint32_t q = VGF::_prime[j];
     for (size_t r = 0; r < count(); ++r) {
       uint32_t *row = rows + r * stride;
       if (r < cleared)
         std::fill(row, row + stride, 0u);
+      if (const ordering::InPlace *src = source[r]) {
+        // The tail's residues at one prime are side by side already. They come reduced from their
+        // owner: the division is paid only for one that is not.
+        const uint32_t *from = j < src->k ? src->residues[j] + 1 : nullptr;
+        const int *at = column.data() + start[r];
+        for (size_t t = 0, len = start[r + 1] - start[r]; t < len; ++t) {
+          const uint32_t x = from ? from[t] : 0;
+          row[at[t]] = pelk::word_prime::NEG(x < q ? x : x % q, q);
+        }
+        continue;
+      }
       for (size_t e = start[r]; e < start[r + 1]; ++e)
-        row[column[e]] = from[e];
+        row[column[e]] = slab[e];
     }
   }
   ~SparseRows() {
@@ -474,14 +473,14 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
       1;
   std::vector<PrimeResult> results(P);
   constexpr unsigned group = 16;
-  std::vector<uint32_t> slab(group * rows.entries());
+  std::vector<uint32_t> slab(rows.has_vectors() ? group * rows.entries() : 0);
   for (unsigned i = 0; i < P; ++i) {
     const float prime_start = delay();
-    if (i % group == 0)
+    if (i % group == 0 && !slab.empty())
       rows.transpose(i, std::min(group, P - i), slab.data());
     // The sparse FGLM writes its blocks, at most one per variable, over the first rows: only those
     // need clearing after the first prime.
-    rows.scatter(slab.data() + (i % group) * rows.entries(), dense.rows, s,
+    rows.scatter(i, slab.empty() ? nullptr : slab.data() + (i % group) * rows.entries(), dense.rows, s,
                  i == 0 ? R : std::min(R, (checked_product(n, D) + s - 1) / s));
     Stderr("{%u}", i);
     std::fprintf(stderr, "Before w_fglm deg_minpol_estimate=%d\n", estimate);
