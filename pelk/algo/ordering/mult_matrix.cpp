@@ -478,10 +478,10 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
     const float prime_start = delay();
     if (i % group == 0 && !slab.empty())
       rows.transpose(i, std::min(group, P - i), slab.data());
-    // The sparse FGLM writes its blocks, at most one per variable, over the first rows: only those
-    // need clearing after the first prime.
+    // The sparse FGLM writes its blocks, at most one per variable of D residues (D + 1 for a minimal
+    // polynomial alone), over the first rows: only those need clearing after the first prime.
     rows.scatter(i, slab.empty() ? nullptr : slab.data() + (i % group) * rows.entries(), dense.rows, s,
-                 i == 0 ? R : std::min(R, (checked_product(n, D) + s - 1) / s));
+                 i == 0 ? R : std::min(R, (checked_product(n, D) + 1 + s - 1) / s));
     Stderr("{%u}", i);
     std::fprintf(stderr, "Before w_fglm deg_minpol_estimate=%d\n", estimate);
     std::vector<int> degree(n, -1);
