@@ -132,6 +132,8 @@ struct Shape {
   std::vector<int> copy_list, dense_list;
   // Dense rows and their stride.
   size_t R = 0, s = 0;
+  // Matrix entries at the last call on this shape, to make room for at once.
+  size_t entries = 0;
 
   const uint64_t *monomial(size_t k) const { return stair.data() + k * words; }
 
@@ -216,6 +218,7 @@ struct Shape {
     dense_list.push_back(-1);
     R = std::max(found + 1, size_t(n));
     s = D ? pelk::word_prime::row_stride(int(D)) : 0;
+    entries = 0;
   }
 };
 
@@ -232,10 +235,11 @@ struct SparseRows {
   std::vector<size_t> start{0};
   std::vector<char> negated;
   std::vector<int> column;
-  // Per entry its residue vector; per row the polynomial whose tail it reads in place instead, or
-  // null.
-  std::vector<VGF> coef;
+  // Per row the polynomial whose tail it reads in place, or null; the residue vectors of the entries of
+  // the other rows, end to end, and where each row's begin.
   std::vector<const ordering::InPlace *> source;
+  std::vector<VGF> coef;
+  std::vector<size_t> first_coef;
   std::vector<T *> owned;
 
   // -tail of g, read in place while its owner keeps it. False, with nothing added, when a term of the
@@ -252,13 +256,10 @@ struct SparseRows {
       const int k = t == 0 ? 0 : index.find(current.data());
       if (k < 0 || (t > 0 && M::compare(previous.data(), current.data()) <= 0)) {
         column.resize(mark);
-        coef.resize(mark);
         return false;
       }
-      if (t > 0) {
+      if (t > 0)
         column.push_back(k);
-        coef.push_back(VGF{nullptr});
-      }
       std::swap(previous, current);
     }
     close_row(true, &g);
@@ -268,12 +269,12 @@ struct SparseRows {
   // -tail, read in place while G lives; a tail with a non-standard term (a basis that is not
   // reduced) goes through the full normal form instead.
   void add_negated_tail(T *tail, const StairIndex &index, sList_DMP__BigDexp__VGF *G) {
-    const size_t mark = column.size();
+    const size_t mark = column.size(), coef_mark = coef.size();
     for (T *t = tail; t; t = t->next) {
       const int k = index.find(dmp::mono(t));
       if (k < 0) {
         column.resize(mark);
-        coef.resize(mark);
+        coef.resize(coef_mark);
         VGF minus_one = A::I::C::one();
         neg_VGF(minus_one, minus_one);
         add(A::copy_scal_(minus_one, tail), index, G);
@@ -306,7 +307,7 @@ struct SparseRows {
     const size_t m = entries();
     for (size_t r = 0; r < count(); ++r)
       for (size_t e = start[r]; e < start[r + 1] && !source[r]; ++e) {
-        const uint32_t *v = coef[e].v + first;
+        const uint32_t *v = coef[first_coef[r] + e - start[r]].v + first;
         for (unsigned i = 0; i < g; ++i)
           slab[i * m + e] = negated[r] ? pelk::word_prime::NEG(v[i], VGF::_prime[first + i]) : v[i];
       }
@@ -349,6 +350,7 @@ private:
     close_row(negate, nullptr);
   }
   void close_row(bool negate, const ordering::InPlace *from) {
+    first_coef.push_back(from ? 0 : coef.size() - (column.size() - start.back()));
     start.push_back(column.size());
     negated.push_back(negate);
     source.push_back(from);
@@ -443,6 +445,9 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
   Stderr("Alloca maxi: %zu = %zux%zu\n", checked_product(R, s) + 16, R, s);
 
   SparseRows rows;
+  rows.column.reserve(sh.entries);
+  if (!whole)
+    rows.coef.reserve(sh.entries);
   for (size_t k = 0; k < D; ++k) {
     if (want_pipe2 && k % 256 == 0)
       Stderr("[%zu]", k);
@@ -464,6 +469,7 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
       rows.add(normal_form(times_variable(sh.monomial(k), xi), G), sh.index, G);
     }
   }
+  sh.entries = rows.entries();
   timings().matrix += delay() - start;
   ++timings().calls;
 
