@@ -125,7 +125,7 @@ struct Run {
   double cpu = 0;
   int count = 0;
   uint32_t degree = 0; // of the first result in the last variable
-  uint64_t digest = 0;  // FNV-1a of every result's exponents and coefficients
+  uint64_t digest = 0; // FNV-1a of every result's exponents and coefficients
 };
 
 void mix(uint64_t *h, const void *bytes, size_t n) {

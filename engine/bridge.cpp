@@ -194,8 +194,8 @@ uint32_t lib_fast_chg_order(Dpol *const *basis, uint32_t b, Dpol **out, int squa
   const double sent = NQ(cpu)();
   NQ(Stderr)("Send polys to Pelk: %.2fsec\n", sent - start);
   int32_t q = 0;
-  Pelk_List L = Pelk_fast_changer_order_arrays_VGF(monomials.data(), coeffs.data(), sizes.data(), b, NQ(vectorize),
-                                                   &q, square_free, minpoly_only, estimate);
+  Pelk_List L = Pelk_fast_changer_order_arrays_VGF(monomials.data(), coeffs.data(), sizes.data(), b,
+                                                   NQ(vectorize), &q, square_free, minpoly_only, estimate);
   const double changed = NQ(cpu)();
   NQ(Stderr)("FGLM: %.2fsec\n", changed - sent);
   const uint32_t count = q > 0 ? static_cast<uint32_t>(q) : 0;

@@ -369,9 +369,10 @@ Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t sq
   return change_of_ordering(as_list(list), nullptr, count, square_free, minpoly_only, estimate, nullptr);
 }
 
-Pelk_List Pelk_fast_changer_order_arrays_VGF(uint64_t *const *const *monomials, uint32_t *const *const *coeffs,
-                                             const int32_t *sizes, uint32_t b, uint32_t k, int32_t *count,
-                                             int32_t square_free, int32_t minpoly_only, int32_t estimate) {
+Pelk_List Pelk_fast_changer_order_arrays_VGF(uint64_t *const *const *monomials,
+                                             uint32_t *const *const *coeffs, const int32_t *sizes, uint32_t b,
+                                             uint32_t k, int32_t *count, int32_t square_free,
+                                             int32_t minpoly_only, int32_t estimate) {
   if (k > size_of_vectors)
     Fatal("Pelk_fast_changer_order_arrays_VGF: %u residues for vectors of %u\n", k, size_of_vectors);
   // The list the receiving entry would make of the polynomials in array order: the last one first.

@@ -491,9 +491,10 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
     Stderr("{%u}", i);
     std::fprintf(stderr, "Before w_fglm deg_minpol_estimate=%d\n", estimate);
     std::vector<int> degree(n, -1);
-    const int ok = pelk::word_prime::w_fglm(
-        int(D), sh.copy_list.data(), sh.dense_list.data(), int(n), sh.position.data(), dense.rows, 1, degree.data(),
-        &VGF::_prime[i], i == 0, build != 1, names.data(), want_squarefreeform == 1, !param, estimate);
+    const int ok =
+        pelk::word_prime::w_fglm(int(D), sh.copy_list.data(), sh.dense_list.data(), int(n),
+                                 sh.position.data(), dense.rows, 1, degree.data(), &VGF::_prime[i], i == 0,
+                                 build != 1, names.data(), want_squarefreeform == 1, !param, estimate);
     timings().per_prime.push_back(delay() - prime_start);
     if (build != 1)
       return nullptr;
@@ -551,9 +552,9 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
   return change(G, nullptr, var, param, build, estimate, nullptr);
 }
 
-sList_DMP__BigLexp__VGF *ordering::change_in_place(sList_DMP__BigDexp__VGF *G, const std::vector<InPlace> &whole,
-                                                   int var, Boolean param, Boolean build, int estimate,
-                                                   bool *general) {
+sList_DMP__BigLexp__VGF *ordering::change_in_place(sList_DMP__BigDexp__VGF *G,
+                                                   const std::vector<InPlace> &whole, int var, Boolean param,
+                                                   Boolean build, int estimate, bool *general) {
   *general = false;
   return change(G, &whole, var, param, build, estimate, general);
 }

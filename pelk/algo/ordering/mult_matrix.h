@@ -41,8 +41,8 @@ struct InPlace {
 // there, with no copy over the prime vector. Null with *general set, before any prime is handled, when
 // the basis is not monic at every prime, not reduced, or has terms out of order, or when a row needs a
 // full normal form: the caller then builds the whole polynomials and takes the general path.
-sList_DMP__BigLexp__VGF *change_in_place(sList_DMP__BigDexp__VGF *G, const std::vector<InPlace> &whole, int var,
-                                         Boolean param, Boolean build, int estimate, bool *general);
+sList_DMP__BigLexp__VGF *change_in_place(sList_DMP__BigDexp__VGF *G, const std::vector<InPlace> &whole,
+                                         int var, Boolean param, Boolean build, int estimate, bool *general);
 
 // Positions in the prime vector of the primes the last change of ordering could not use, ascending.
 const std::vector<unsigned> &last_rejected_primes();

@@ -462,11 +462,13 @@ TEST_F(LibraryEntries, ChangeOfOrderingFromArraysAcrossBasisShapes) {
   const IntPoly x1 = {{{1, 0, 0, 0}, 1}, {{0, 0, 0, 0}, -1}}, x2 = {{{0, 1, 0, 0}, 1}, {{0, 0, 0, 0}, -2}};
   const IntPoly x3 = {{{0, 0, 1, 0}, 1}, {{0, 0, 0, 2}, -1}};
   const IntPoly square = {{{0, 0, 0, 2}, 1}, {{0, 0, 1, 0}, -1}};
-  const std::vector<IntPoly> three_points = {
-      x1, x2, {{{0, 0, 2, 0}, 1}, {{0, 0, 1, 0}, -7}, {{0, 0, 0, 1}, 6}},
-      {{{0, 0, 1, 1}, 1}, {{0, 0, 1, 0}, -3}, {{0, 0, 0, 1}, 2}}, square};
-  const std::vector<IntPoly> three_points_lex = {
-      {{{0, 0, 0, 3}, 1}, {{0, 0, 0, 2}, -3}, {{0, 0, 0, 1}, 2}}, x3};
+  const std::vector<IntPoly> three_points = {x1,
+                                             x2,
+                                             {{{0, 0, 2, 0}, 1}, {{0, 0, 1, 0}, -7}, {{0, 0, 0, 1}, 6}},
+                                             {{{0, 0, 1, 1}, 1}, {{0, 0, 1, 0}, -3}, {{0, 0, 0, 1}, 2}},
+                                             square};
+  const std::vector<IntPoly> three_points_lex = {{{{0, 0, 0, 3}, 1}, {{0, 0, 0, 2}, -3}, {{0, 0, 0, 1}, 2}},
+                                                 x3};
   // x4 times x3 x4 is a multiple of x4^2 - x3 without being its leading monomial.
   const std::vector<IntPoly> four_points = {
       x1, x2, {{{0, 0, 2, 0}, 1}, {{0, 0, 1, 1}, -6}, {{0, 0, 1, 0}, 11}, {{0, 0, 0, 1}, -6}}, square};
@@ -514,12 +516,13 @@ TEST_F(LibraryEntries, ChangeOfOrderingFromArraysAcrossBasisShapes) {
           coeffs.push_back(e.coeffs.data());
           sizes.push_back(int32_t(e.monomials.size()));
         }
-        L = Pelk_fast_changer_order_arrays_VGF(monomials.data(), coeffs.data(), sizes.data(), uint32_t(engine.size()),
-                                               3, &count, 0, 0, -1);
+        L = Pelk_fast_changer_order_arrays_VGF(monomials.data(), coeffs.data(), sizes.data(),
+                                               uint32_t(engine.size()), 3, &count, 0, 0, -1);
       } else {
         Pelk_List B = nullptr;
         for (const EnginePoly &e : engine)
-          B = Pelk_receive_Poly_multi_VGF(B, e.monomials.data(), e.coeffs.data(), int32_t(e.monomials.size()), 3);
+          B = Pelk_receive_Poly_multi_VGF(B, e.monomials.data(), e.coeffs.data(), int32_t(e.monomials.size()),
+                                          3);
         L = Pelk_fast_changer_order_VGF(B, &count, 0, 0, -1);
       }
       EXPECT_EQ(fetch_lex(L, count, 3), expected) << c.what << (arrays ? " from arrays" : " from a list");
