@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "pelk/algo/normal/NORMAL.h"
@@ -107,6 +108,12 @@ struct DenseRows {
   uint32_t *rows;
 };
 
+// The terms of a polynomial read in place, as exponents end to end, and the columns of its tail.
+struct InPlaceTail {
+  std::vector<uint16_t> exponents;
+  std::vector<int> columns;
+};
+
 // What the matrix takes from the leading monomials of the basis alone: the staircase, where each
 // product x_xi m_k goes, the lists handed to the sparse FGLM. A multi-modular computation changes the
 // ordering of a basis per batch of primes, and the leading monomials of these bases rarely change
@@ -132,8 +139,10 @@ struct Shape {
   std::vector<int> copy_list, dense_list;
   // Dense rows and their stride.
   size_t R = 0, s = 0;
-  // Matrix entries at the last call on this shape, to make room for at once.
+  // Matrix entries at the last call on this shape, to make room for at once; per k, the tail read in
+  // place for x_xi m_k at the last call.
   size_t entries = 0;
+  std::vector<InPlaceTail> tails;
 
   const uint64_t *monomial(size_t k) const { return stair.data() + k * words; }
 
@@ -219,6 +228,7 @@ struct Shape {
     R = std::max(found + 1, size_t(n));
     s = D ? pelk::word_prime::row_stride(int(D)) : 0;
     entries = 0;
+    tails.assign(D, {});
   }
 };
 
@@ -243,16 +253,27 @@ struct SparseRows {
   std::vector<T *> owned;
 
   // -tail of g, read in place while its owner keeps it. False, with nothing added, when a term of the
-  // tail is not standard or the terms are not in decreasing order.
-  bool add_in_place_tail(const ordering::InPlace &g, const StairIndex &index) {
+  // tail is not standard or the terms are not in decreasing order. last holds the exponents of the
+  // polynomial read for this row at the last call and their columns: the same terms take the same
+  // columns without being looked up again.
+  bool add_in_place_tail(const ordering::InPlace &g, const StairIndex &index, InPlaceTail &last) {
+    const unsigned nv = M::nb_var();
+    auto exponents = [&g](uint32_t t) { return reinterpret_cast<const uint16_t *>(g.monomials[t] + 1); };
+    bool same = g.n > 0 && last.columns.size() == g.n - 1;
+    for (uint32_t t = 0; t < g.n && same; ++t)
+      same = std::memcmp(exponents(t), last.exponents.data() + size_t(t) * nv, nv * sizeof(uint16_t)) == 0;
+    if (same) {
+      column.insert(column.end(), last.columns.begin(), last.columns.end());
+      close_row(true, &g);
+      return true;
+    }
     const size_t mark = column.size();
     const unsigned words = M::words();
     std::vector<uint64_t> previous(words), current(words);
     for (uint32_t t = 0; t < g.n; ++t) {
-      const uint16_t *e = reinterpret_cast<const uint16_t *>(g.monomials[t] + 1);
       M::one(current.data());
-      for (unsigned v = 0; v < M::nb_var(); ++v)
-        M::set(current.data(), e[v], v);
+      for (unsigned v = 0; v < nv; ++v)
+        M::set(current.data(), exponents(t)[v], v);
       const int k = t == 0 ? 0 : index.find(current.data());
       if (k < 0 || (t > 0 && M::compare(previous.data(), current.data()) <= 0)) {
         column.resize(mark);
@@ -262,6 +283,10 @@ struct SparseRows {
         column.push_back(k);
       std::swap(previous, current);
     }
+    last.exponents.clear();
+    for (uint32_t t = 0; t < g.n; ++t)
+      last.exponents.insert(last.exponents.end(), exponents(t), exponents(t) + nv);
+    last.columns.assign(column.begin() + std::ptrdiff_t(mark), column.end());
     close_row(true, &g);
     return true;
   }
@@ -454,7 +479,7 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
     if (sh.reducer[k] < 0)
       continue;
     if (whole) {
-      if (!sh.exact[k] || !rows.add_in_place_tail((*whole)[size_t(sh.reducer[k])], sh.index)) {
+      if (!sh.exact[k] || !rows.add_in_place_tail((*whole)[size_t(sh.reducer[k])], sh.index, sh.tails[k])) {
         *general = true;
         return nullptr;
       }

@@ -452,11 +452,11 @@ std::vector<ByMonomial> fetch_lex(Pelk_List list, int32_t count, unsigned k) {
 } // namespace
 
 // Bases of two ideals in shape position for x4, given to both change-of-ordering entries one after the
-// other so that the basis shape changes between calls and comes back: monic reduced bases, read in
-// place from the arrays, and forms the arrays entry hands to the general path (a leading coefficient
-// other than one, a tail term that is not standard, a product x4 m that a leading monomial divides
-// strictly). The lexicographic bases are worked out by hand from the solutions, x1 = 1, x2 = 2 and
-// x3 = x4^2 with x4 in {0, 1, 2} or in {0, 1, 2, 3}.
+// other so that the basis shape stays (the same terms again), changes and comes back: monic reduced
+// bases, read in place from the arrays, and forms the arrays entry hands to the general path (a leading
+// coefficient other than one, a tail term that is not standard, a product x4 m that a leading monomial
+// divides strictly). The lexicographic bases are worked out by hand from the solutions, x1 = 1, x2 = 2 and x3
+// = x4^2 with x4 in {0, 1, 2} or in {0, 1, 2, 3}.
 TEST_F(LibraryEntries, ChangeOfOrderingFromArraysAcrossBasisShapes) {
   const uint32_t *primes = three_primes;
   const IntPoly x1 = {{{1, 0, 0, 0}, 1}, {{0, 0, 0, 0}, -1}}, x2 = {{{0, 1, 0, 0}, 1}, {{0, 0, 0, 0}, -2}};
@@ -485,6 +485,7 @@ TEST_F(LibraryEntries, ChangeOfOrderingFromArraysAcrossBasisShapes) {
     const std::vector<IntPoly> &basis, &lex;
   };
   const Case cases[] = {{"three points", three_points, three_points_lex},
+                        {"three points, the same terms again", three_points, three_points_lex},
                         {"four points", four_points, four_points_lex},
                         {"three points, not monic", not_monic, three_points_lex},
                         {"three points, not reduced", not_reduced, three_points_lex},
