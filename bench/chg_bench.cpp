@@ -1,13 +1,15 @@
 // Code 1 (basis over the rationals) against code 2 (basis, change of ordering over every prime of the
 // batch, rational parametrisation, lifting) in one run, on katsura-n and dense random systems.
 //
-//   chg_bench [-v] system...
+//   chg_bench [-v] [-d] system...
 //
 // A system is katsuraN, cyclicN, denseNxD (N variables, D the degree of every dense random equation,
 // D^N solutions, fixed seed) or a system file. For each one the program prints the CPU seconds of both
 // calls and their ratio, then the split of code 2: the basis of every batch (F4, or the lifted basis
 // reduced modulo the batch), the exchange with the library, the multiplication matrix, the sparse FGLM
 // per prime (count, mean and total), the assembly of the results, the rational forms and the lifting.
+// With -d it also prints a digest of code 2's results (exponents and coefficients of every term), to
+// compare two builds.
 #include <gmp.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 namespace {
 
 bool verbose = false;
+bool digest = false;
 
 double now() {
   timespec t{};
@@ -122,7 +125,13 @@ struct Run {
   double cpu = 0;
   int count = 0;
   uint32_t degree = 0; // of the first result in the last variable
+  uint64_t digest = 0; // FNV-1a of every result's exponents and coefficients
 };
+
+void mix(uint64_t *h, const void *bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    *h = (*h ^ static_cast<const unsigned char *>(bytes)[i]) * 1099511628211ull;
+}
 
 Run run(const poly_builder::System &s, int code) {
   run_names = s.vars;
@@ -148,12 +157,19 @@ Run run(const poly_builder::System &s, int code) {
   r.count = Norq_int_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &engine_time, 0,
                               -1, 0, &desc);
   r.cpu = now() - start;
-  if (r.count > 0) {
-    const uint32_t m = Norq_int_nb_terms(results[0]);
+  r.digest = 14695981039346656037ull;
+  for (int i = 0; i < r.count; ++i) {
+    const uint32_t m = Norq_int_nb_terms(results[size_t(i)]);
     std::vector<uint32_t> exps(size_t{n} * m + 1);
-    Norq_int_export_poly_INT_gmp(n, m, exps.data(), results[0]);
-    for (uint32_t t = 0; t < m; ++t)
+    mpz_srcptr *coefs = Norq_int_export_poly_INT_gmp(n, m, exps.data(), results[size_t(i)]);
+    for (uint32_t t = 0; t < m && i == 0; ++t)
       r.degree = std::max(r.degree, exps[size_t{n} * t + n - 1]);
+    mix(&r.digest, exps.data(), sizeof(uint32_t) * n * m);
+    for (uint32_t t = 0; t < m && coefs; ++t) {
+      char *text = mpz_get_str(nullptr, 16, coefs[t]);
+      mix(&r.digest, text, std::strlen(text));
+      free(text);
+    }
   }
   return r;
 }
@@ -175,11 +191,13 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-v"))
       verbose = true;
+    else if (!std::strcmp(argv[i], "-d"))
+      digest = true;
     else
       names.push_back(argv[i]);
   }
   if (names.empty()) {
-    std::fprintf(stderr, "usage: %s [-v] system...\n  system: katsuraN, cyclicN, denseNxD or a file\n",
+    std::fprintf(stderr, "usage: %s [-v] [-d] system...\n  system: katsuraN, cyclicN, denseNxD or a file\n",
                  argv[0]);
     return 2;
   }
@@ -203,6 +221,9 @@ int main(int argc, char **argv) {
                 name.c_str(), param.degree, basis.cpu, param.cpu, param.cpu / basis.cpu, basis_part,
                 compute - basis_part - t.matrix - fglm - t.assembly - rr, t.matrix, primes,
                 primes ? fglm / double(primes) : 0.0, fglm, t.assembly, rr, lift);
+    if (digest)
+      std::printf("%-12s results %d digest %016llx\n", name.c_str(), param.count,
+                  static_cast<unsigned long long>(param.digest));
     std::fflush(stdout);
   }
   return 0;

@@ -182,11 +182,20 @@ uint32_t lib_fast_chg_order(Dpol *const *basis, uint32_t b, Dpol **out, int squa
                             int estimate) {
   const double start = NQ(cpu)();
   preamble();
-  Pelk_List list = send_to_library(basis, b);
+  // The library reads the basis where it is: only the arrays of arrays are gathered.
+  std::vector<uint64_t *const *> monomials(b);
+  std::vector<uint32_t *const *> coeffs(b);
+  std::vector<int32_t> sizes(b);
+  for (uint32_t i = 0; i < b; ++i) {
+    monomials[i] = basis[i]->monomials;
+    coeffs[i] = basis[i]->coeffs;
+    sizes[i] = static_cast<int32_t>(basis[i]->n);
+  }
   const double sent = NQ(cpu)();
   NQ(Stderr)("Send polys to Pelk: %.2fsec\n", sent - start);
   int32_t q = 0;
-  Pelk_List L = Pelk_fast_changer_order_VGF(list, &q, square_free, minpoly_only, estimate);
+  Pelk_List L = Pelk_fast_changer_order_arrays_VGF(monomials.data(), coeffs.data(), sizes.data(), b,
+                                                   NQ(vectorize), &q, square_free, minpoly_only, estimate);
   const double changed = NQ(cpu)();
   NQ(Stderr)("FGLM: %.2fsec\n", changed - sent);
   const uint32_t count = q > 0 ? static_cast<uint32_t>(q) : 0;

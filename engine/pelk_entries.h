@@ -45,6 +45,14 @@ Pelk_List Pelk_univ_normalForm_GFC(Pelk_List targets, Pelk_List basis, Pelk_List
  * of the last variable alone when minpoly_only); *count receives the length of the returned list. */
 Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
                                       int32_t minpoly_only, int32_t estimate);
+/* The same on the b polynomials as the engine keeps them, read during the call: polynomial i has
+ * sizes[i] terms, monomials[i] and coeffs[i] laid out as for Pelk_receive_Poly_multi_VGF, terms in
+ * decreasing order. The basis is taken as the list of b receives in array order would be; a monic
+ * reduced basis has its residues read prime by prime where they are, without a copy over the vector. */
+Pelk_List Pelk_fast_changer_order_arrays_VGF(uint64_t *const *const *monomials,
+                                             uint32_t *const *const *coeffs, const int32_t *sizes, uint32_t b,
+                                             uint32_t k, int32_t *count, int32_t square_free,
+                                             int32_t minpoly_only, int32_t estimate);
 /* The single-prime side has no change of ordering: null, and count -1. */
 Pelk_List Pelk_fast_changer_order_GFC(Pelk_List list, int32_t *count);
 /* Term count of the list's first polynomial. */

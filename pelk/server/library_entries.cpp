@@ -165,6 +165,50 @@ void start_ordering() {
   started = true;
 }
 
+// The polynomial of n terms the engine keeps in its arrays (see Pelk_receive_Poly_multi_VGF).
+Poly *whole_polynomial(uint64_t *const *monomials, uint32_t *const *coeffs, int32_t n, uint32_t k) {
+  // The residues of a group of consecutive terms are moved prime by prime: each engine array is read a
+  // cache line at a time and the group's vectors stay in the cache meanwhile, where a term at a time
+  // would touch one line of every prime's array per residue.
+  constexpr int32_t group = 16;
+  const uint32_t K = size_of_vectors;
+  VGF vectors[group];
+  Poly *p = nullptr, *last = nullptr;
+  for (int32_t t0 = 0; t0 < n; t0 += group) {
+    const int32_t g = n - t0 < group ? n - t0 : group;
+    for (int32_t u = 0; u < g; ++u)
+      vectors[u] = new_Implement_VGF();
+    for (uint32_t j = 0; j < K; ++j) {
+      const uint32_t q = VGF::_prime[j];
+      const uint32_t *from = j < k ? coeffs[j] + t0 : nullptr;
+      // Residues come reduced from the engine: the division is paid only for one that is not.
+      for (int32_t u = 0; u < g; ++u) {
+        const uint32_t r = from ? from[u] : 0;
+        vectors[u][j] = r < q ? r : r % q;
+      }
+    }
+    for (int32_t u = 0; u < g; ++u) {
+      Poly *term = A::monom_raw_(exponents(monomials[t0 + u]), vectors[u]);
+      // The engine sends its terms in decreasing order: a term below the last one goes at the end, as
+      // the sum would put it, without walking the whole chain. Any other term goes through the sum.
+      if (last && A::I::M::compare(dmp::mono(last), dmp::mono(term)) > 0) {
+        last = last->next = term;
+        continue;
+      }
+      p = A::add__dd(p, term);
+      last = p;
+      while (last && last->next)
+        last = last->next;
+    }
+  }
+  return p;
+}
+
+// The first term alone of the same polynomial.
+Poly *leading_term(uint64_t *const *monomials, uint32_t *const *coeffs, int32_t n, uint32_t k) {
+  return whole_polynomial(monomials, coeffs, n < 1 ? n : 1, k);
+}
+
 } // namespace
 
 namespace pelk_server_vgf {
@@ -205,24 +249,7 @@ Pelk_List Pelk_receive_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials
                                       int32_t n, uint32_t k) {
   if (k > size_of_vectors)
     Fatal("Pelk_receive_Poly_multi_VGF: %u residues for vectors of %u\n", k, size_of_vectors);
-  std::vector<uint32_t> residues(k);
-  Poly *p = nullptr, *last = nullptr;
-  for (int32_t t = 0; t < n; ++t) {
-    for (uint32_t j = 0; j < k; ++j)
-      residues[j] = coeffs[j][t];
-    Poly *term = A::monom_raw_(exponents(monomials[t]), residues.data(), k);
-    // The engine sends its terms in decreasing order: a term below the last one goes at the end, as the
-    // sum would put it, without walking the whole chain. Any other term goes through the sum.
-    if (last && A::I::M::compare(dmp::mono(last), dmp::mono(term)) > 0) {
-      last = last->next = term;
-      continue;
-    }
-    p = A::add__dd(p, term);
-    last = p;
-    while (last && last->next)
-      last = last->next;
-  }
-  List *c = A::cons_List_(p, as_list(list));
+  List *c = A::cons_List_(whole_polynomial(monomials, coeffs, n, k), as_list(list));
   Side<A>::remember(c);
   return as_handle(c);
 }
@@ -304,22 +331,69 @@ uint32_t Pelk_unlucky_primes_VGF(uint32_t *positions, uint32_t room) {
   return c;
 }
 
-Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
-                                      int32_t minpoly_only, int32_t estimate) {
+} // extern "C"
+
+namespace {
+
+// The change of ordering of the basis G for both entries: on whole polynomials, or with whole on
+// leading-term cells and the polynomials in place (null with *general set when the basis needs the
+// general path).
+Pelk_List change_of_ordering(List *G, const std::vector<ordering::InPlace> *whole, int32_t *count,
+                             int32_t square_free, int32_t minpoly_only, int32_t estimate, bool *general) {
   start_ordering();
   pelk_server_vgf::want_fglm_compute_minpol = -3;
   const int saved = want_squarefreeform;
   set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(Nombre_variables_BigDexp(), 0);
   if (square_free)
     want_squarefreeform = 1;
-  auto *L = compute_C_Mult_by_xi__BigDexp__VGF(as_list(list), -3, minpoly_only == 0, 1, estimate);
+  const Boolean param = minpoly_only == 0;
+  auto *L = whole ? ordering::change_in_place(G, *whole, -3, param, 1, estimate, general)
+                  : compute_C_Mult_by_xi__BigDexp__VGF(G, -3, param, 1, estimate);
   want_squarefreeform = saved;
+  if (whole && *general)
+    return nullptr;
   // A prime the change of ordering could not use holds zero residues: the engine drops it.
   for (unsigned i : ordering::last_rejected_primes())
     if (i < unlucky().size())
       unlucky()[i] = true;
   *count = int32_t(api_DMP__BigLexp__VGF::size_List_(L));
   return reinterpret_cast<Pelk_List>(L);
+}
+
+} // namespace
+
+extern "C" {
+
+Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t square_free,
+                                      int32_t minpoly_only, int32_t estimate) {
+  return change_of_ordering(as_list(list), nullptr, count, square_free, minpoly_only, estimate, nullptr);
+}
+
+Pelk_List Pelk_fast_changer_order_arrays_VGF(uint64_t *const *const *monomials,
+                                             uint32_t *const *const *coeffs, const int32_t *sizes, uint32_t b,
+                                             uint32_t k, int32_t *count, int32_t square_free,
+                                             int32_t minpoly_only, int32_t estimate) {
+  if (k > size_of_vectors)
+    Fatal("Pelk_fast_changer_order_arrays_VGF: %u residues for vectors of %u\n", k, size_of_vectors);
+  // The list the receiving entry would make of the polynomials in array order: the last one first.
+  std::vector<ordering::InPlace> whole;
+  List *G = nullptr;
+  for (uint32_t i = 0; i < b; ++i) {
+    G = A::cons_List_(leading_term(monomials[i], coeffs[i], sizes[i], k), G);
+    Side<A>::remember(G);
+  }
+  for (uint32_t i = b; i-- > 0;)
+    whole.push_back({monomials[i], coeffs[i], sizes[i] > 0 ? uint32_t(sizes[i]) : 0u, k});
+  bool general = false;
+  Pelk_List L = change_of_ordering(G, &whole, count, square_free, minpoly_only, estimate, &general);
+  if (!general)
+    return L;
+  size_t i = 0;
+  for (List *c = G; c; c = c->next, ++i) {
+    A::kill_all_(c->poly);
+    c->poly = whole_polynomial(whole[i].monomials, whole[i].residues, int32_t(whole[i].n), k);
+  }
+  return change_of_ordering(G, nullptr, count, square_free, minpoly_only, estimate, nullptr);
 }
 
 // The single-prime library offers no change of ordering.

@@ -551,6 +551,16 @@ Pelk_List Pelk_fast_changer_order_VGF(Pelk_List list, int32_t *count, int32_t sq
   return change(list, count, square_free != 0, minpoly_only != 0);
 }
 
+Pelk_List Pelk_fast_changer_order_arrays_VGF(uint64_t *const *const *monomials,
+                                             uint32_t *const *const *coeffs, const int32_t *sizes, uint32_t b,
+                                             uint32_t k, int32_t *count, int32_t square_free,
+                                             int32_t minpoly_only, int32_t estimate) {
+  Pelk_List list = nullptr;
+  for (uint32_t i = 0; i < b; ++i)
+    list = Pelk_receive_Poly_multi_VGF(list, monomials[i], coeffs[i], sizes[i], k);
+  return Pelk_fast_changer_order_VGF(list, count, square_free, minpoly_only, estimate);
+}
+
 uint32_t Pelk_size_Poly_VGF(Pelk_List list) {
   if (list == nullptr)
     fail("size of an empty list");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "pelk/algo/normal/NORMAL.h"
@@ -33,22 +34,25 @@ ordering::Timings &timings() {
   return *t;
 }
 
-// Positions of the staircase monomials, by open addressing on the monomial hash.
+// Positions of the staircase monomials (stored end to end, words() words each), by open addressing on
+// the monomial hash.
 class StairIndex {
 public:
-  explicit StairIndex(const std::vector<T *> &stair) : stair_(stair) {
+  void build(const uint64_t *stair, size_t count, unsigned words) {
+    stair_ = stair;
+    words_ = words;
     size_t size = 16;
-    while (size < 2 * stair.size())
+    while (size < 2 * count)
       size *= 2;
     slots_.assign(size, -1);
-    for (size_t k = 0; k < stair.size(); ++k)
-      slots_[free_slot(dmp::mono(stair[k]))] = int(k);
+    for (size_t k = 0; k < count; ++k)
+      slots_[free_slot(stair + k * words)] = int(k);
   }
   // The position of m in the staircase, -1 when m is not standard.
   int find(const uint64_t *m) const {
     for (size_t h = M::Hash(m, 0) & (slots_.size() - 1);; h = (h + 1) & (slots_.size() - 1)) {
       const int k = slots_[h];
-      if (k < 0 || M::eq(dmp::mono(stair_[size_t(k)]), m))
+      if (k < 0 || M::eq(stair_ + size_t(k) * words_, m))
         return k;
     }
   }
@@ -60,17 +64,10 @@ private:
       h = (h + 1) & (slots_.size() - 1);
     return h;
   }
-  const std::vector<T *> &stair_;
+  const uint64_t *stair_ = nullptr;
+  unsigned words_ = 0;
   std::vector<int> slots_;
 };
-
-// The first basis polynomial, in list order, whose leading monomial divides m.
-sList_DMP__BigDexp__VGF *reducer(sList_DMP__BigDexp__VGF *G, const uint64_t *m) {
-  for (auto *l = G; l; l = l->next)
-    if (l->poly && M::divides(dmp::mono(l->poly), m))
-      return l;
-  return nullptr;
-}
 
 // The normal form of p (consumed) by G, every term reduced; its multiplier is one.
 T *normal_form(T *p, sList_DMP__BigDexp__VGF *G) {
@@ -79,9 +76,9 @@ T *normal_form(T *p, sList_DMP__BigDexp__VGF *G) {
 }
 
 // x_v * m as a new one-term polynomial with coefficient one.
-T *times_variable(T *m, unsigned v) {
+T *times_variable(const uint64_t *m, unsigned v) {
   T *t = A::one_();
-  M::copy(dmp::mono(t), dmp::mono(m));
+  M::copy(dmp::mono(t), m);
   M::set(dmp::mono(t), M::get(dmp::mono(t), v) + 1, v);
   return t;
 }
@@ -111,6 +108,135 @@ struct DenseRows {
   uint32_t *rows;
 };
 
+// The terms of a polynomial read in place, as exponents end to end, and the columns of its tail.
+struct InPlaceTail {
+  std::vector<uint16_t> exponents;
+  std::vector<int> columns;
+};
+
+// What the matrix takes from the leading monomials of the basis alone: the staircase, where each
+// product x_xi m_k goes, the lists handed to the sparse FGLM. A multi-modular computation changes the
+// ordering of a basis per batch of primes, and the leading monomials of these bases rarely change
+// from one batch to the next: the shape is kept from one call to the next while they stay the same.
+struct Shape {
+  using Cell = sList_DMP__BigDexp__VGF;
+  unsigned n = 0, xi = 0, words = 0;
+  // Per list cell, whether it holds a polynomial; the leading monomials of those, in list order.
+  std::vector<char> present;
+  std::vector<uint64_t> leading;
+  // The standard monomials m_0 < m_1 < ... in the lexicographic order, words each.
+  std::vector<uint64_t> stair;
+  size_t D = 0;
+  StairIndex index;
+  // The variables in the order the sparse FGLM is given them (xi last), and the staircase position of
+  // each but the last.
+  std::vector<unsigned> order;
+  std::vector<int> position;
+  // Per k: the list position of the first polynomial whose leading monomial divides x_xi m_k (-1 when
+  // x_xi m_k is standard), and whether that leading monomial is x_xi m_k itself.
+  std::vector<int> reducer;
+  std::vector<char> exact;
+  std::vector<int> copy_list, dense_list;
+  // Dense rows and their stride.
+  size_t R = 0, s = 0;
+  // Matrix entries at the last call on this shape, to make room for at once; per k, the tail read in
+  // place for x_xi m_k at the last call.
+  size_t entries = 0;
+  std::vector<InPlaceTail> tails;
+
+  const uint64_t *monomial(size_t k) const { return stair.data() + k * words; }
+
+  bool fits(const std::vector<Cell *> &cells, unsigned n_, unsigned xi_) const {
+    if (n_ != n || xi_ != xi || M::words() != words || cells.size() != present.size())
+      return false;
+    size_t at = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const T *p = cells[i]->poly;
+      if ((p != nullptr) != bool(present[i]))
+        return false;
+      if (p && !M::eq(leading.data() + words * at++, dmp::mono(p)))
+        return false;
+    }
+    return true;
+  }
+
+  void build(Cell *G, const std::vector<Cell *> &cells, unsigned n_, unsigned xi_) {
+    n = n_;
+    xi = xi_;
+    words = M::words();
+    present.clear();
+    leading.clear();
+    for (const Cell *c : cells) {
+      present.push_back(c->poly != nullptr);
+      if (c->poly)
+        leading.insert(leading.end(), dmp::mono(c->poly), dmp::mono(c->poly) + words);
+    }
+    ordering::old_base = G;
+    ordering::un = int(n) - 1;
+    T *chain = A::trier_(irreductibles(), &A::comp_lex_);
+    stair.clear();
+    D = 0;
+    for (T *t = chain; t; t = t->next, ++D)
+      stair.insert(stair.end(), dmp::mono(t), dmp::mono(t) + words);
+    A::free_all_(chain);
+    if (D > size_t(INT32_MAX) / 2)
+      Fatal("chg_order: matrice trop grande (%zu x %zu)\n", D, D);
+    index.build(stair.data(), D, words);
+
+    // The sparse FGLM takes its main sequence at the last variable it is given: the projection
+    // variable goes last, the others keep their order before it.
+    order.clear();
+    for (unsigned v = 0; v < n; ++v)
+      if (v != xi)
+        order.push_back(v);
+    order.push_back(xi);
+    position.assign(n, -1);
+    position[n - 1] = 0;
+    for (unsigned p = 0; p + 1 < n; ++p) {
+      T *x = X(1, int(order[p]));
+      position[p] = index.find(dmp::mono(x));
+      A::kill_(x);
+    }
+
+    reducer.assign(D, -1);
+    exact.assign(D, 0);
+    copy_list.clear();
+    dense_list.clear();
+    std::vector<uint64_t> product(words);
+    size_t found = 0;
+    for (size_t k = 0; k < D; ++k) {
+      M::copy(product.data(), monomial(k));
+      M::set(product.data(), M::get(product.data(), xi) + 1, xi);
+      for (size_t i = 0; i < cells.size() && reducer[k] < 0; ++i) {
+        const T *g = cells[i]->poly;
+        if (g && M::divides(dmp::mono(g), product.data())) {
+          reducer[k] = int(i);
+          exact[k] = M::eq(dmp::mono(g), product.data());
+        }
+      }
+      if (reducer[k] < 0) {
+        copy_list.push_back(int(k));
+        copy_list.push_back(index.find(product.data()));
+        continue;
+      }
+      ++found;
+      dense_list.push_back(int(k));
+      dense_list.push_back(0);
+    }
+    copy_list.push_back(-1);
+    dense_list.push_back(-1);
+    R = std::max(found + 1, size_t(n));
+    s = D ? pelk::word_prime::row_stride(int(D)) : 0;
+    entries = 0;
+    tails.assign(D, {});
+  }
+};
+
+Shape &shape() {
+  static auto *s = new Shape;
+  return *s;
+}
+
 // The rows of the matrix whose products are not standard: normal forms in VGF, kept as (column,
 // coefficient) entries so that each prime's residues are scattered into the dense rows. A row whose
 // product is a leading monomial of the basis is minus that polynomial's tail: the tail is read in
@@ -119,20 +245,70 @@ struct SparseRows {
   std::vector<size_t> start{0};
   std::vector<char> negated;
   std::vector<int> column;
+  // Per row the polynomial whose tail it reads in place, or null; the residue vectors of the entries of
+  // the other rows, end to end, and where each row's begin.
+  std::vector<const ordering::InPlace *> source;
   std::vector<VGF> coef;
+  std::vector<size_t> first_coef;
   std::vector<T *> owned;
+
+  // -tail of g, read in place while its owner keeps it. False, with nothing added, when a term of the
+  // tail is not standard or the terms are not in decreasing order. last holds the exponents of the
+  // polynomial read for this row at the last call and their columns: the same terms take the same
+  // columns without being looked up again.
+  bool add_in_place_tail(const ordering::InPlace &g, const StairIndex &index, InPlaceTail &last) {
+    const unsigned nv = M::nb_var();
+    auto exponents = [&g](uint32_t t) { return reinterpret_cast<const uint16_t *>(g.monomials[t] + 1); };
+    bool same = g.n > 0 && last.columns.size() == g.n - 1;
+    for (uint32_t t = 0; t < g.n && same; ++t)
+      same = std::memcmp(exponents(t), last.exponents.data() + size_t(t) * nv, nv * sizeof(uint16_t)) == 0;
+    if (same) {
+      column.insert(column.end(), last.columns.begin(), last.columns.end());
+      close_row(true, &g);
+      return true;
+    }
+    const size_t mark = column.size();
+    const unsigned words = M::words();
+    std::vector<uint64_t> previous(words), current(words);
+    for (uint32_t t = 0; t < g.n; ++t) {
+      M::one(current.data());
+      for (unsigned v = 0; v < nv; ++v)
+        M::set(current.data(), exponents(t)[v], v);
+      const int k = t == 0 ? 0 : index.find(current.data());
+      if (k < 0 || (t > 0 && M::compare(previous.data(), current.data()) <= 0)) {
+        column.resize(mark);
+        return false;
+      }
+      if (t > 0)
+        column.push_back(k);
+      std::swap(previous, current);
+    }
+    last.exponents.clear();
+    for (uint32_t t = 0; t < g.n; ++t)
+      last.exponents.insert(last.exponents.end(), exponents(t), exponents(t) + nv);
+    last.columns.assign(column.begin() + std::ptrdiff_t(mark), column.end());
+    close_row(true, &g);
+    return true;
+  }
 
   // -tail, read in place while G lives; a tail with a non-standard term (a basis that is not
   // reduced) goes through the full normal form instead.
   void add_negated_tail(T *tail, const StairIndex &index, sList_DMP__BigDexp__VGF *G) {
-    for (T *t = tail; t; t = t->next)
-      if (index.find(dmp::mono(t)) < 0) {
+    const size_t mark = column.size(), coef_mark = coef.size();
+    for (T *t = tail; t; t = t->next) {
+      const int k = index.find(dmp::mono(t));
+      if (k < 0) {
+        column.resize(mark);
+        coef.resize(coef_mark);
         VGF minus_one = A::I::C::one();
         neg_VGF(minus_one, minus_one);
         add(A::copy_scal_(minus_one, tail), index, G);
         return;
       }
-    push(tail, index, true);
+      column.push_back(k);
+      coef.push_back(t->coef);
+    }
+    close_row(true, nullptr);
   }
   // nf, consumed.
   void add(T *nf, const StairIndex &index, sList_DMP__BigDexp__VGF *G) {
@@ -145,13 +321,44 @@ struct SparseRows {
     owned.push_back(nf);
   }
   size_t count() const { return start.size() - 1; }
-  void scatter(uint32_t *rows, size_t stride, unsigned prime) const {
-    const uint32_t p = VGF::_prime[prime];
+  size_t entries() const { return column.size(); }
+  // Some row reads residue vectors rather than residues in place.
+  bool has_vectors() const { return std::find(source.begin(), source.end(), nullptr) != source.end(); }
+  // The residues of the entries of the rows that read vectors, at the g primes from first on, negated
+  // where their row is: prime first + i's at slab[i * entries() ..]. A vector holds the residues of all
+  // primes side by side, so a group of primes costs one read of each vector where a prime at a time
+  // would cost one per prime.
+  void transpose(unsigned first, unsigned g, uint32_t *slab) const {
+    const size_t m = entries();
+    for (size_t r = 0; r < count(); ++r)
+      for (size_t e = start[r]; e < start[r + 1] && !source[r]; ++e) {
+        const uint32_t *v = coef[first_coef[r] + e - start[r]].v + first;
+        for (unsigned i = 0; i < g; ++i)
+          slab[i * m + e] = negated[r] ? pelk::word_prime::NEG(v[i], VGF::_prime[first + i]) : v[i];
+      }
+  }
+  // The dense rows of prime j: the rows that read vectors from j's part of a slab, the others from
+  // their polynomial in place. The rows below cleared are cleared first; the others hold the entries of
+  // an earlier prime of the same call, at the same columns, which are overwritten.
+  void scatter(unsigned j, const uint32_t *slab, uint32_t *rows, size_t stride, size_t cleared) const {
+    const uint32_t q = VGF::_prime[j];
     for (size_t r = 0; r < count(); ++r) {
       uint32_t *row = rows + r * stride;
-      std::fill(row, row + stride, 0u);
+      if (r < cleared)
+        std::fill(row, row + stride, 0u);
+      if (const ordering::InPlace *src = source[r]) {
+        // The tail's residues at one prime are side by side already. They come reduced from their
+        // owner: the division is paid only for one that is not.
+        const uint32_t *from = j < src->k ? src->residues[j] + 1 : nullptr;
+        const int *at = column.data() + start[r];
+        for (size_t t = 0, len = start[r + 1] - start[r]; t < len; ++t) {
+          const uint32_t x = from ? from[t] : 0;
+          row[at[t]] = pelk::word_prime::NEG(x < q ? x : x % q, q);
+        }
+        continue;
+      }
       for (size_t e = start[r]; e < start[r + 1]; ++e)
-        row[column[e]] = negated[r] ? pelk::word_prime::NEG(coef[e][prime], p) : coef[e][prime];
+        row[column[e]] = slab[e];
     }
   }
   ~SparseRows() {
@@ -165,8 +372,13 @@ private:
       column.push_back(index.find(dmp::mono(t)));
       coef.push_back(t->coef);
     }
+    close_row(negate, nullptr);
+  }
+  void close_row(bool negate, const ordering::InPlace *from) {
+    first_coef.push_back(from ? 0 : coef.size() - (column.size() - start.back()));
     start.push_back(column.size());
     negated.push_back(negate);
+    source.push_back(from);
   }
 };
 
@@ -206,119 +418,111 @@ const Timings &accumulated_timings() { return timings(); }
 void reset_timings() { timings() = {}; }
 } // namespace ordering
 
-sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__VGF *G, int var,
-                                                            Boolean param, Boolean build, int estimate) {
+namespace {
+
+// The basis is monic at every prime of the vector.
+bool monic(const std::vector<ordering::InPlace> &whole) {
+  for (const ordering::InPlace &g : whole)
+    for (uint32_t j = 0; j < size_of_vectors && g.n > 0; ++j)
+      if ((j < g.k ? g.residues[j][0] % VGF::_prime[j] : 0) != 1)
+        return false;
+  return true;
+}
+
+// The change of ordering of G; with whole, on leading-term cells and their polynomials in place (see
+// ordering::change_in_place).
+sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<ordering::InPlace> *whole,
+                                int var, Boolean param, Boolean build, int estimate, bool *general) {
   Stderr("[chg]");
   rejected().clear();
   const unsigned P = want_set_vectorize < 0 ? 1u : std::min(unsigned(want_set_vectorize), size_of_vectors);
   const float start = delay();
-  A::hMonic_List_(G);
+  if (whole && !monic(*whole)) {
+    *general = true;
+    return nullptr;
+  }
+  if (!whole)
+    A::hMonic_List_(G);
   if (!G)
     return nullptr;
 
   const unsigned n = Nombre_variables_BigDexp();
   const unsigned xi = var >= 0 && unsigned(var) < n ? unsigned(var) : n - 1;
-  ordering::old_base = G;
-  ordering::un = int(n) - 1;
-  T *chain = A::trier_(irreductibles(), &A::comp_lex_);
+  std::vector<sList_DMP__BigDexp__VGF *> cells;
+  for (auto *l = G; l; l = l->next)
+    cells.push_back(l);
+  Shape &sh = shape();
+  if (!sh.fits(cells, n, xi))
+    sh.build(G, cells, n, xi);
   Stderr("[stair]");
-  std::vector<T *> stair;
-  for (T *t = chain; t; t = t->next)
-    stair.push_back(t);
-  const size_t D = stair.size();
+  const size_t D = sh.D;
   if (D == 0) {
     // No solution: the lexicographic basis is {1}.
-    A::free_all_(chain);
     return Lx::cons_List_(Lx::one_(), nullptr);
   }
-  if (D > size_t(INT32_MAX) / 2)
-    Fatal("chg_order: matrice trop grande (%zu x %zu)\n", D, D);
-  const StairIndex index(stair);
-
-  // The sparse FGLM takes its main sequence at the last variable it is given: the projection variable
-  // goes last, the others keep their order before it.
-  std::vector<unsigned> order;
-  for (unsigned v = 0; v < n; ++v)
-    if (v != xi)
-      order.push_back(v);
-  order.push_back(xi);
-  std::vector<int> position(n, -1);
-  position[n - 1] = 0;
   std::vector<char *> names(n);
-  for (unsigned p = 0; p < n; ++p) {
-    names[p] = Liste_variables_BigDexp[order[p]];
-    if (p + 1 < n) {
-      T *x = X(1, int(order[p]));
-      position[p] = index.find(dmp::mono(x));
-      A::kill_(x);
-    }
-  }
+  for (unsigned p = 0; p < n; ++p)
+    names[p] = Liste_variables_BigDexp[sh.order[p]];
   Stderr("[%zux%zu]", D, D);
-
-  std::vector<sList_DMP__BigDexp__VGF *> reducers(D);
-  size_t found = 0;
-  for (size_t k = 0; k < D; ++k) {
-    T *t = times_variable(stair[k], xi);
-    reducers[k] = reducer(G, dmp::mono(t));
-    found += reducers[k] != nullptr;
-    A::kill_(t);
-  }
-  const size_t R = std::max(found + 1, size_t(n));
-  const size_t s = pelk::word_prime::row_stride(int(D));
+  const size_t R = sh.R, s = sh.s;
   Stderr("[%zu/%zu]", R, D);
-  std::vector<int> copy_list, dense_list;
-  copy_list.reserve(2 * (D + 1));
-  dense_list.reserve(2 * D + 1);
   DenseRows dense(R, s);
   Stderr("Alloca maxi: %zu = %zux%zu\n", checked_product(R, s) + 16, R, s);
 
   SparseRows rows;
+  rows.column.reserve(sh.entries);
+  if (!whole)
+    rows.coef.reserve(sh.entries);
   for (size_t k = 0; k < D; ++k) {
-    T *t = times_variable(stair[k], xi);
     if (want_pipe2 && k % 256 == 0)
       Stderr("[%zu]", k);
-    if (!reducers[k]) {
-      copy_list.push_back(int(k));
-      copy_list.push_back(index.find(dmp::mono(t)));
-      A::kill_(t);
+    if (sh.reducer[k] < 0)
+      continue;
+    if (whole) {
+      if (!sh.exact[k] || !rows.add_in_place_tail((*whole)[size_t(sh.reducer[k])], sh.index, sh.tails[k])) {
+        *general = true;
+        return nullptr;
+      }
       continue;
     }
-    T *g = reducers[k]->poly;
+    T *g = cells[size_t(sh.reducer[k])]->poly;
     // A zero normal form (x_xi * m_k in the ideal) is a zero row.
-    if (M::eq(dmp::mono(g), dmp::mono(t))) {
-      rows.add_negated_tail(g->next, index, G);
-      A::kill_(t);
+    if (sh.exact[k]) {
+      rows.add_negated_tail(g->next, sh.index, G);
     } else {
       Stderr("!");
-      rows.add(normal_form(t, G), index, G);
+      rows.add(normal_form(times_variable(sh.monomial(k), xi), G), sh.index, G);
     }
-    dense_list.push_back(int(k));
-    dense_list.push_back(0);
   }
-  copy_list.push_back(-1);
-  dense_list.push_back(-1);
+  sh.entries = rows.entries();
   timings().matrix += delay() - start;
   ++timings().calls;
 
   const size_t blocks =
-      (param ? size_t(std::count_if(position.begin(), position.end() - 1, [](int k) { return k >= 0; }))
+      (param ? size_t(std::count_if(sh.position.begin(), sh.position.end() - 1, [](int k) { return k >= 0; }))
              : 0) +
       1;
   std::vector<PrimeResult> results(P);
+  constexpr unsigned group = 16;
+  std::vector<uint32_t> slab(rows.has_vectors() ? group * rows.entries() : 0);
   for (unsigned i = 0; i < P; ++i) {
     const float prime_start = delay();
-    rows.scatter(dense.rows, s, i);
+    if (i % group == 0 && !slab.empty())
+      rows.transpose(i, std::min(group, P - i), slab.data());
+    // The sparse FGLM writes its blocks, at most one per variable of D residues (D + 1 for a minimal
+    // polynomial alone), over the first rows: only those need clearing after the first prime.
+    rows.scatter(i, slab.empty() ? nullptr : slab.data() + (i % group) * rows.entries(), dense.rows, s,
+                 i == 0 ? R : std::min(R, (checked_product(n, D) + 1 + s - 1) / s));
     Stderr("{%u}", i);
     std::fprintf(stderr, "Before w_fglm deg_minpol_estimate=%d\n", estimate);
     std::vector<int> degree(n, -1);
-    const int ok = pelk::word_prime::w_fglm(
-        int(D), copy_list.data(), dense_list.data(), int(n), position.data(), dense.rows, 1, degree.data(),
-        &VGF::_prime[i], i == 0, build != 1, names.data(), want_squarefreeform == 1, !param, estimate);
+    const int ok =
+        pelk::word_prime::w_fglm(int(D), sh.copy_list.data(), sh.dense_list.data(), int(n),
+                                 sh.position.data(), dense.rows, 1, degree.data(), &VGF::_prime[i], i == 0,
+                                 build != 1, names.data(), want_squarefreeform == 1, !param, estimate);
     timings().per_prime.push_back(delay() - prime_start);
-    if (build != 1) {
-      A::free_all_(chain);
+    if (build != 1)
       return nullptr;
-    }
     if (!ok)
       continue;
     results[i].ok = true;
@@ -347,11 +551,11 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
     std::vector<sDMP__BigLexp__VGF *> coordinate(n, nullptr);
     if (param)
       for (unsigned p = 0; p + 1 < n; ++p) {
-        if (position[p] < 0)
+        if (sh.position[p] < 0)
           continue;
         // A zero coordinate polynomial (x_v vanishes on every solution) leaves x_v alone.
-        coordinate[order[p]] =
-            shape_polynomial(Y(1, int(order[p]), A::I::C::one()), xi, int(D) - 1, b++, D, results);
+        coordinate[sh.order[p]] =
+            shape_polynomial(Y(1, int(sh.order[p]), A::I::C::one()), xi, int(D) - 1, b++, D, results);
       }
     sDMP__BigLexp__VGF *minimal =
         shape_polynomial(Y(top + 1, int(xi), A::I::C::one()), xi, top, b, D, results);
@@ -360,11 +564,24 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__
         list = Lx::cons_List_(coordinate[v], list);
     list = Lx::cons_List_(minimal, list);
   }
-  A::free_all_(chain);
   timings().assembly += delay() - assembly_start;
   Stderr("\n");
   Stderr("Total chg time: %.2f sec\n", double(delay() - start));
   return list;
+}
+
+} // namespace
+
+sList_DMP__BigLexp__VGF *compute_C_Mult_by_xi__BigDexp__VGF(sList_DMP__BigDexp__VGF *G, int var,
+                                                            Boolean param, Boolean build, int estimate) {
+  return change(G, nullptr, var, param, build, estimate, nullptr);
+}
+
+sList_DMP__BigLexp__VGF *ordering::change_in_place(sList_DMP__BigDexp__VGF *G,
+                                                   const std::vector<InPlace> &whole, int var, Boolean param,
+                                                   Boolean build, int estimate, bool *general) {
+  *general = false;
+  return change(G, &whole, var, param, build, estimate, general);
 }
 
 sList_DMP__BigLexp__VGF *compute_C_Mult_by_xn__BigDexp__VGF(sList_DMP__BigDexp__VGF *G) {

@@ -26,6 +26,24 @@ sList_DMP__BigLexp__VGF *compute_C_Mult_by_xn__BigDexp__VGF(sList_DMP__BigDexp__
 
 namespace ordering {
 
+// A polynomial read where its owner keeps it: term t's exponents are 16-bit words, one per variable,
+// right after the 8-byte header at monomials[t]; its residue modulo prime j of the vector is
+// residues[j][t] for j < k (zero beyond); terms in decreasing order.
+struct InPlace {
+  uint64_t *const *monomials;
+  uint32_t *const *residues;
+  uint32_t n;
+  uint32_t k;
+};
+
+// compute_C_Mult_by_xi__BigDexp__VGF on a basis whose list cells hold the leading terms alone, the
+// whole polynomial of cell i being whole[i]: the matrix rows read the residues prime by prime from
+// there, with no copy over the prime vector. Null with *general set, before any prime is handled, when
+// the basis is not monic at every prime, not reduced, or has terms out of order, or when a row needs a
+// full normal form: the caller then builds the whole polynomials and takes the general path.
+sList_DMP__BigLexp__VGF *change_in_place(sList_DMP__BigDexp__VGF *G, const std::vector<InPlace> &whole,
+                                         int var, Boolean param, Boolean build, int estimate, bool *general);
+
 // Positions in the prime vector of the primes the last change of ordering could not use, ascending.
 const std::vector<unsigned> &last_rejected_primes();
 

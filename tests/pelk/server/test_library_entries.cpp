@@ -5,6 +5,7 @@
 // of primes at which a leading coefficient vanishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -414,7 +415,123 @@ TEST_F(LibraryEntries, VanishingLeadingCoefficientReportsItsPrimeAndTheOthersGoO
   EXPECT_EQ(Pelk_unlucky_primes_VGF(positions, 3), 0u);
 }
 
+// ---- change of ordering ----
+
+// A polynomial with integer coefficients, the same at every prime: (exponents, coefficient).
+using IntPoly = std::vector<std::pair<Exps, int64_t>>;
+// Monomial -> residue per prime.
+using ByMonomial = std::map<Exps, Residues>;
+
+Poly at_primes(const IntPoly &p, const uint32_t *primes, unsigned k) {
+  Poly out;
+  for (const auto &[e, c] : p) {
+    Residues r;
+    for (unsigned j = 0; j < k; ++j)
+      r.push_back(uint32_t((c % int64_t(primes[j]) + int64_t(primes[j])) % int64_t(primes[j])));
+    out.push_back({e, r});
+  }
+  return out;
+}
+
+// The lexicographic results of a change of ordering, sorted, each fetched as the engine fetches them.
+std::vector<ByMonomial> fetch_lex(Pelk_List list, int32_t count, unsigned k) {
+  std::vector<ByMonomial> out;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t n = Pelk_size_Poly_VGF(list);
+    EnginePoly e(n, k);
+    list = Pelk_send_Poly_multi_lex_VGF(list, e.monomials.data(), e.coeffs.data(), n, k);
+    ByMonomial m;
+    for (const Term &t : e.terms(n, k))
+      m[t.e] = t.r;
+    out.push_back(m);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 } // namespace
+
+// Bases of two ideals in shape position for x4, given to both change-of-ordering entries one after the
+// other so that the basis shape stays (the same terms again), changes and comes back: monic reduced
+// bases, read in place from the arrays, and forms the arrays entry hands to the general path (a leading
+// coefficient other than one, a tail term that is not standard, a product x4 m that a leading monomial
+// divides strictly). The lexicographic bases are worked out by hand from the solutions, x1 = 1, x2 = 2 and x3
+// = x4^2 with x4 in {0, 1, 2} or in {0, 1, 2, 3}.
+TEST_F(LibraryEntries, ChangeOfOrderingFromArraysAcrossBasisShapes) {
+  const uint32_t *primes = three_primes;
+  const IntPoly x1 = {{{1, 0, 0, 0}, 1}, {{0, 0, 0, 0}, -1}}, x2 = {{{0, 1, 0, 0}, 1}, {{0, 0, 0, 0}, -2}};
+  const IntPoly x3 = {{{0, 0, 1, 0}, 1}, {{0, 0, 0, 2}, -1}};
+  const IntPoly square = {{{0, 0, 0, 2}, 1}, {{0, 0, 1, 0}, -1}};
+  const std::vector<IntPoly> three_points = {x1,
+                                             x2,
+                                             {{{0, 0, 2, 0}, 1}, {{0, 0, 1, 0}, -7}, {{0, 0, 0, 1}, 6}},
+                                             {{{0, 0, 1, 1}, 1}, {{0, 0, 1, 0}, -3}, {{0, 0, 0, 1}, 2}},
+                                             square};
+  const std::vector<IntPoly> three_points_lex = {{{{0, 0, 0, 3}, 1}, {{0, 0, 0, 2}, -3}, {{0, 0, 0, 1}, 2}},
+                                                 x3};
+  // x4 times x3 x4 is a multiple of x4^2 - x3 without being its leading monomial.
+  const std::vector<IntPoly> four_points = {
+      x1, x2, {{{0, 0, 2, 0}, 1}, {{0, 0, 1, 1}, -6}, {{0, 0, 1, 0}, 11}, {{0, 0, 0, 1}, -6}}, square};
+  const std::vector<IntPoly> four_points_lex = {
+      {{{0, 0, 0, 4}, 1}, {{0, 0, 0, 3}, -6}, {{0, 0, 0, 2}, 11}, {{0, 0, 0, 1}, -6}}, x3};
+  std::vector<IntPoly> not_monic = three_points;
+  for (auto &[e, c] : not_monic[2])
+    c *= 2;
+  std::vector<IntPoly> not_reduced = three_points;
+  // x3 x4 - 3 x3 + 2 x4 + (x4^2 - x3): the tail holds the leading monomial x4^2.
+  not_reduced[3] = {{{0, 0, 1, 1}, 1}, {{0, 0, 0, 2}, 1}, {{0, 0, 1, 0}, -4}, {{0, 0, 0, 1}, 2}};
+  struct Case {
+    const char *what;
+    const std::vector<IntPoly> &basis, &lex;
+  };
+  const Case cases[] = {{"three points", three_points, three_points_lex},
+                        {"three points, the same terms again", three_points, three_points_lex},
+                        {"four points", four_points, four_points_lex},
+                        {"three points, not monic", not_monic, three_points_lex},
+                        {"three points, not reduced", not_reduced, three_points_lex},
+                        {"three points again", three_points, three_points_lex},
+                        {"four points again", four_points, four_points_lex}};
+  for (const Case &c : cases) {
+    std::vector<ByMonomial> expected;
+    for (const IntPoly &p : c.lex) {
+      ByMonomial m;
+      for (const Term &t : at_primes(p, primes, 3))
+        m[t.e] = t.r;
+      expected.push_back(m);
+    }
+    std::sort(expected.begin(), expected.end());
+    for (bool arrays : {false, true}) {
+      Pelk_set_vars_VGF(nvars, nvars);
+      Pelk_set_Coeffs_VGF(3, primes);
+      std::vector<EnginePoly> engine;
+      for (const IntPoly &p : c.basis)
+        engine.emplace_back(at_primes(p, primes, 3), 3);
+      int32_t count = -1;
+      Pelk_List L;
+      if (arrays) {
+        std::vector<uint64_t *const *> monomials;
+        std::vector<uint32_t *const *> coeffs;
+        std::vector<int32_t> sizes;
+        for (const EnginePoly &e : engine) {
+          monomials.push_back(e.monomials.data());
+          coeffs.push_back(e.coeffs.data());
+          sizes.push_back(int32_t(e.monomials.size()));
+        }
+        L = Pelk_fast_changer_order_arrays_VGF(monomials.data(), coeffs.data(), sizes.data(),
+                                               uint32_t(engine.size()), 3, &count, 0, 0, -1);
+      } else {
+        Pelk_List B = nullptr;
+        for (const EnginePoly &e : engine)
+          B = Pelk_receive_Poly_multi_VGF(B, e.monomials.data(), e.coeffs.data(), int32_t(e.monomials.size()),
+                                          3);
+        L = Pelk_fast_changer_order_VGF(B, &count, 0, 0, -1);
+      }
+      EXPECT_EQ(fetch_lex(L, count, 3), expected) << c.what << (arrays ? " from arrays" : " from a list");
+      uint32_t positions[3];
+      EXPECT_EQ(Pelk_unlucky_primes_VGF(positions, 3), 0u) << c.what;
+    }
+  }
+}
 
 // ---- a long series of requests ----
 
