@@ -282,17 +282,23 @@ void apply_rr(Dpol **list, uint32_t n) {
       if (d > 0)
         NQ(Pprime)(j, F + uint64_t{j} * d, H, G + uint64_t{j} * d, Q + uint64_t{j} * d, d);
     }
-    // The first prime decides which terms the new polynomial has.
+    // A term is kept when some prime has it: a coefficient that is zero modulo one prime of the batch
+    // alone is not zero over the rationals. H marks the degrees kept.
+    for (uint32_t e = 0; e < d; ++e)
+      H[e] = 0;
+    for (uint32_t j = 0; j < k; ++j)
+      for (uint32_t e = 0; e < d; ++e)
+        H[e] |= Q[uint64_t{j} * d + e];
     uint32_t m = 1;
     for (uint32_t e = 0; e < d; ++e)
-      m += Q[e] != 0;
+      m += H[e] != 0;
     Dpol *r = new_Dpol(m);
     r->monomials[0] = q->monomials[0];
     for (uint32_t j = 0; j < k; ++j)
       r->coeffs[j][0] = q->coeffs[j][0];
     uint32_t at = 1;
     for (uint32_t e = d; e-- > 0;) {
-      if (Q[e] == 0)
+      if (H[e] == 0)
         continue;
       Expos *a = zero_Expos();
       NQ(ranger_Expos)(a, e, v);

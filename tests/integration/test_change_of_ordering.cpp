@@ -418,4 +418,39 @@ TEST(BasisReuse, ALaterPrimeDividingADenominatorIsLeftOut) {
   }
 }
 
+// On the four roots of f = v^4 - 10 v^2 + 1, x = g(v) with g = N / (f'/4) mod f and N = v^3 + q v + 6,
+// q the first prime of the first batch: 24 g = 30 v^3 + (q + 5) v^2 - 294 v - 5 q - 1, no input
+// coefficient is a multiple of q, and x's rational form N has a coefficient that is zero modulo q
+// alone. Its term is kept at every prime.
+TEST(RationalForms, ATermZeroModuloTheFirstPrimeIsKept) {
+  Case c;
+  c.name = "x = (v^3 + q v + 6) / (f'/4)";
+  c.vars = {"x", "v"};
+  c.expected["lex"]; // checked below, over the rationals
+  auto inputs = [&c](uint64_t q) {
+    c.inputs = {"v^4-10*v^2+1", "24*x-30*v^3-" + std::to_string(q + 5) + "*v^2+294*v+" +
+                                    std::to_string(5 * q + 1)};
+  };
+  inputs(1);
+  const std::vector<Batch> first = batches_of(c);
+  ASSERT_FALSE(first.empty());
+  const uint64_t q = first.front().primes.front();
+  inputs(q);
+  const std::vector<Batch> batches = batches_of(c);
+  ASSERT_FALSE(batches.empty());
+  ASSERT_EQ(batches.front().primes.front(), q);
+  const std::vector<ZPoly> got = run(c, NORQ_COMPUTE_RRFORM);
+  // Dropped there, the term made a wrong form lift at once, which the check caught and started again.
+  EXPECT_EQ(test_host::captured().find("Bad prime number"), std::string::npos) << test_host::captured();
+  ASSERT_EQ(got.size(), 2u);
+  // k (x - v^3 - q v - 6) for some k.
+  std::map<Exps, mpz_class> form(got[1].begin(), got[1].end());
+  const mpz_class k = form[(Exps{1, 0})];
+  ASSERT_NE(k, 0);
+  EXPECT_EQ(form[(Exps{0, 3})], -k);
+  EXPECT_EQ(form[(Exps{0, 1})], -k * q);
+  EXPECT_EQ(form[(Exps{0, 0})], -k * 6);
+  EXPECT_EQ(form.size(), 4u);
+}
+
 } // namespace
