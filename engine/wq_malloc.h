@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// System allocation of n bytes; null when the system has none.
+// System allocation of n bytes, aligned to 16; null when the system has none. Large requests come at
+// increasing addresses while every earlier one is still in use.
 void *wq_malloc(uint64_t n);
-// Releases a wq_malloc allocation; the size is not consulted.
+// Releases a wq_malloc allocation; the size is not consulted. Memory of a large request goes back to the
+// system at once, its addresses once every large request made after it is released as well.
 void wq_free(void *address, uint64_t size);
 // Nothing to reset: the system allocator keeps no state of ours.
 void wq_reset_malloc(void);
