@@ -10,13 +10,16 @@ namespace {
 // Large requests (zone blocks, pool chunks) are carved upward out of one range of addresses reserved once
 // per process. A zone reuses a recorded block only when it starts above the block in use: blocks from the
 // system allocator come at falling addresses (fresh mappings grow downward), so a zone that was rewound
-// took a fresh block at nearly every block change and a call touched new memory at every step. Carved
-// upward, the blocks of a call keep their order. The range is also advised for huge pages: first touches
-// then fault once per 2 MiB instead of once per page.
+// took a fresh block at nearly every block change, and a call touched new memory at every step. Carved
+// upward, the blocks of a call keep their order.
+//
+// Released memory is handed back lazily: the system takes the pages when it needs them, and until then
+// the next call writes to them without a page fault (a fault costs more than the zeroing of its page).
+// Huge pages are not asked for: their zeroing cost more than the faults they save.
 constexpr uint64_t large_request = uint64_t{1} << 19;
 // Addresses only: nothing is committed until carved.
 constexpr uint64_t range_bytes = uint64_t{1} << 38;
-// The read-write part of the range grows and shrinks by whole huge pages.
+// The read-write part of the range grows by this much at a time; it never shrinks (its pages do).
 constexpr uint64_t granule = uint64_t{1} << 21;
 constexpr uint64_t page = 4096;
 
@@ -51,8 +54,6 @@ bool reserve() {
     return false;
   }
   char *base = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(r), granule));
-  // Kept by the protection changes below; a kernel without huge pages ignores the advice.
-  madvise(base, range_bytes, MADV_HUGEPAGE);
   range.base = range.top = range.committed = base;
   return true;
 }
@@ -82,29 +83,33 @@ bool carved(const void *address) {
   return range.base != nullptr && a >= range.base && a < range.base + range_bytes;
 }
 
+// Gives the pages of [p, p + n) back to the system; their contents are lost.
+void give_back(char *p, uint64_t n) {
+  if (n == 0)
+    return;
+  static bool lazy = true;
+  if (lazy && madvise(p, static_cast<size_t>(n), MADV_FREE) == 0)
+    return;
+  lazy = false; // a kernel without lazy release
+  madvise(p, static_cast<size_t>(n), MADV_DONTNEED);
+}
+
 void release(void *address) {
   auto *p = reinterpret_cast<Piece *>(static_cast<char *>(address) - header);
   if (p != range.last) {
-    // Its pages go back now (the header's page stays readable); its addresses once it reaches the top.
+    // Its pages go back now (the header's page stays); its addresses once it reaches the top.
     p->released = true;
-    if (p->bytes > page)
-      madvise(reinterpret_cast<char *>(p) + page, p->bytes - page, MADV_DONTNEED);
+    give_back(reinterpret_cast<char *>(p) + page, p->bytes - page);
     return;
   }
+  char *end = range.top;
   range.top = reinterpret_cast<char *>(p);
   range.last = p->below;
   while (range.last != nullptr && range.last->released) {
     range.top = reinterpret_cast<char *>(range.last);
     range.last = range.last->below;
   }
-  if (range.top == range.committed)
-    return;
-  madvise(range.top, static_cast<size_t>(range.committed - range.top), MADV_DONTNEED);
-  char *keep = range.base + round_up(static_cast<uint64_t>(range.top - range.base), granule);
-  if (keep < range.committed) {
-    mprotect(keep, static_cast<size_t>(range.committed - keep), PROT_NONE);
-    range.committed = keep;
-  }
+  give_back(range.top, static_cast<uint64_t>(end - range.top));
 }
 
 } // namespace
