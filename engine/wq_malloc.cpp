@@ -25,9 +25,9 @@ constexpr uint64_t page = 4096;
 
 // Header of a carved piece, at its start; the caller's memory follows it.
 struct Piece {
-  Piece *below;       // the piece carved before it, null for the first one
-  uint64_t bytes;     // the whole piece, a multiple of the page
-  bool released;      // freed while a piece above it was still in use
+  Piece *below;   // the piece carved before it, null for the first one
+  uint64_t bytes; // the whole piece, a multiple of the page
+  bool released;  // freed while a piece above it was still in use
 };
 constexpr uint64_t header = 64;
 static_assert(sizeof(Piece) <= header);
@@ -48,7 +48,8 @@ bool reserve() {
     return true;
   if (range.unavailable)
     return false;
-  void *r = mmap(nullptr, range_bytes + granule, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void *r =
+      mmap(nullptr, range_bytes + granule, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (r == MAP_FAILED) {
     range.unavailable = true;
     return false;
