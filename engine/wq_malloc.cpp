@@ -1,15 +1,135 @@
 // System allocator wrapper.
 #include "engine/wq_malloc.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+
+namespace {
+
+// Large requests (zone blocks, pool chunks) are carved upward out of one range of addresses reserved once
+// per process. A zone reuses a recorded block only when it starts above the block in use: blocks from the
+// system allocator come at falling addresses (fresh mappings grow downward), so a zone that was rewound
+// took a fresh block at nearly every block change, and a call touched new memory at every step. Carved
+// upward, the blocks of a call keep their order.
+//
+// Released memory is handed back lazily: the system takes the pages when it needs them, and until then
+// the next call writes to them without a page fault (a fault costs more than the zeroing of its page).
+// Huge pages are not asked for: their zeroing cost more than the faults they save.
+constexpr uint64_t large_request = uint64_t{1} << 19;
+// Addresses only: nothing is committed until carved.
+constexpr uint64_t range_bytes = uint64_t{1} << 38;
+// The read-write part of the range grows by this much at a time; it never shrinks (its pages do).
+constexpr uint64_t granule = uint64_t{1} << 21;
+constexpr uint64_t page = 4096;
+
+// Header of a carved piece, at its start; the caller's memory follows it.
+struct Piece {
+  Piece *below;   // the piece carved before it, null for the first one
+  uint64_t bytes; // the whole piece, a multiple of the page
+  bool released;  // freed while a piece above it was still in use
+};
+constexpr uint64_t header = 64;
+static_assert(sizeof(Piece) <= header);
+
+struct Range {
+  char *base = nullptr;      // granule-aligned start; null until first used
+  bool unavailable = false;  // the reservation failed: the system allocator serves everything
+  char *top = nullptr;       // end of the topmost piece
+  char *committed = nullptr; // end of the read-write part
+  Piece *last = nullptr;     // the topmost piece, null when none
+};
+Range range;
+
+uint64_t round_up(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
+
+bool reserve() {
+  if (range.base != nullptr)
+    return true;
+  if (range.unavailable)
+    return false;
+  void *r =
+      mmap(nullptr, range_bytes + granule, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (r == MAP_FAILED) {
+    range.unavailable = true;
+    return false;
+  }
+  char *base = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(r), granule));
+  range.base = range.top = range.committed = base;
+  return true;
+}
+
+void *carve(uint64_t n) {
+  if (!reserve())
+    return nullptr;
+  const uint64_t bytes = round_up(n + header, page);
+  if (bytes > range_bytes - static_cast<uint64_t>(range.top - range.base))
+    return nullptr;
+  char *end = range.top + bytes;
+  if (end > range.committed) {
+    char *to = range.base + round_up(static_cast<uint64_t>(end - range.base), granule);
+    if (mprotect(range.committed, static_cast<size_t>(to - range.committed), PROT_READ | PROT_WRITE) != 0)
+      return nullptr;
+    range.committed = to;
+  }
+  auto *p = reinterpret_cast<Piece *>(range.top);
+  *p = Piece{range.last, bytes, false};
+  range.last = p;
+  range.top = end;
+  return range.top - bytes + header;
+}
+
+bool carved(const void *address) {
+  const char *a = static_cast<const char *>(address);
+  return range.base != nullptr && a >= range.base && a < range.base + range_bytes;
+}
+
+// Gives the pages of [p, p + n) back to the system; their contents are lost.
+void give_back(char *p, uint64_t n) {
+  if (n == 0)
+    return;
+  static bool lazy = true;
+  if (lazy && madvise(p, static_cast<size_t>(n), MADV_FREE) == 0)
+    return;
+  lazy = false; // a kernel without lazy release
+  madvise(p, static_cast<size_t>(n), MADV_DONTNEED);
+}
+
+void release(void *address) {
+  auto *p = reinterpret_cast<Piece *>(static_cast<char *>(address) - header);
+  if (p != range.last) {
+    // Its pages go back now (the header's page stays); its addresses once it reaches the top.
+    p->released = true;
+    give_back(reinterpret_cast<char *>(p) + page, p->bytes - page);
+    return;
+  }
+  char *end = range.top;
+  range.top = reinterpret_cast<char *>(p);
+  range.last = p->below;
+  while (range.last != nullptr && range.last->released) {
+    range.top = reinterpret_cast<char *>(range.last);
+    range.last = range.last->below;
+  }
+  give_back(range.top, static_cast<uint64_t>(end - range.top));
+}
+
+} // namespace
 
 void *wq_malloc(uint64_t n) {
   if (n > SIZE_MAX)
     return nullptr;
+  if (n >= large_request)
+    if (void *p = carve(n))
+      return p;
   return std::malloc(static_cast<size_t>(n));
 }
 
-void wq_free(void *address, uint64_t) { std::free(address); }
+void wq_free(void *address, uint64_t) {
+  if (carved(address))
+    release(address);
+  else
+    std::free(address);
+}
 
 void wq_reset_malloc(void) {}
 

@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// System allocation of n bytes; null when the system has none.
+// System allocation of n bytes, aligned to 16; null when the system has none. Large requests come at
+// increasing addresses while every earlier one is still in use.
 void *wq_malloc(uint64_t n);
-// Releases a wq_malloc allocation; the size is not consulted.
+// Releases a wq_malloc allocation; the size is not consulted. The pages of a large request are handed
+// back at once (the system takes them when it needs them; until then a new request reuses them without
+// faults), its addresses once every large request made after it is released as well.
 void wq_free(void *address, uint64_t size);
-// Nothing to reset: the system allocator keeps no state of ours.
+// Nothing to reset: the range of large requests empties as they are released.
 void wq_reset_malloc(void);
 // Plain system allocation for the reduction-trace writer; never released by the engine.
 void *zmalloc(uint32_t n);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/shared_pool.h"
+#include "engine/wq_malloc.h"
+#include "engine/zones.h"
+#include "tests/support/test_host.h"
+
+namespace {
+
+using namespace NORQ_NS;
+
+#if !NORQ_INT
+// The allocator exists once per process: these tests run once.
+
+// KiB of memory the process holds: resident, less what the system may take back at will.
+long held_kib() {
+  std::FILE *f = std::fopen("/proc/self/smaps_rollup", "r");
+  if (f == nullptr)
+    return -1;
+  long rss = -1, lazy = 0, v = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "Rss: %ld", &v) == 1)
+      rss = v;
+    else if (std::sscanf(line, "LazyFree: %ld", &v) == 1)
+      lazy = v;
+  }
+  std::fclose(f);
+  return rss < 0 ? -1 : rss - lazy;
+}
+
+constexpr uint64_t large = 3u << 20;
+
+TEST(WqMalloc, LargeRequestsRiseAndTheirMemoryGoesBackWhateverTheReleaseOrder) {
+  // Orders in which four large requests are released.
+  const std::vector<std::vector<int>> orders = {{3, 2, 1, 0}, {0, 1, 2, 3}, {1, 3, 0, 2}, {2, 0, 3, 1}};
+  char *first = nullptr;
+  for (const std::vector<int> &order : orders) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    std::vector<char *> p;
+    for (int i = 0; i < 4; ++i) {
+      p.push_back(static_cast<char *>(wq_malloc(large + 1000 * i)));
+      ASSERT_NE(p.back(), nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p.back()) % 16, 0u);
+      if (i > 0) {
+        EXPECT_GE(p[i], p[i - 1] + large + 1000 * (i - 1)) << "above the one before, not overlapping it";
+      }
+      std::memset(p.back(), 0x5a, large + 1000 * i);
+    }
+    // Every round starts where the first did: the earlier rounds released all their addresses.
+    if (first == nullptr)
+      first = p[0];
+    EXPECT_EQ(p[0], first);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int i = order[k];
+      const long before = held_kib();
+      wq_free(p[i], 0);
+      // Released at once, even under a piece still in use (the system's accounting of lazily released
+      // pages may lag by a few pages).
+      EXPECT_GE(before - held_kib(), static_cast<long>(large / 1024) * 3 / 4) << "piece " << i;
+      for (size_t l = k + 1; l < order.size(); ++l) {
+        const int j = order[l];
+        EXPECT_EQ(p[j][0], 0x5a);
+        EXPECT_EQ(p[j][large + 1000 * j - 1], 0x5a) << "a piece still in use is untouched";
+      }
+    }
+  }
+  // Small requests are the system allocator's.
+  void *small = wq_malloc(100);
+  ASSERT_NE(small, nullptr);
+  std::memset(small, 1, 100);
+  wq_free(small, 100);
+}
+
+// A zone that is rewound and makes the same requests again walks through the blocks it recorded, with no
+// fresh block: the blocks of a call come at rising addresses, as the reuse of a recorded block requires.
+TEST(WqMalloc, RewoundZoneTakesNoFreshBlockWithBlocksFromThePool) {
+  test_host::clear();
+  NQ(reset_memory_internal)(0);
+  create_block_tables();
+  // Blocks of at least 2 MiB: large requests of the pool.
+  if (zone_memory_allocated < (2u << 20))
+    NQ(alloc_internal)(2u << 20);
+  const uint64_t part = zone_memory_allocated / 2 + 1; // one per block
+  ZoneMark mark;
+  NQ(save_GC_state)(&mark);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    NQ(restore_GC_state)(&mark);
+    const int32_t entries = Norq_malloc_cur;
+    for (int i = 0; i < 6; ++i)
+      std::memset(NQ(alloc_internal)(part), round, part);
+    if (round > 0) {
+      EXPECT_EQ(Norq_malloc_cur, entries) << "no fresh block";
+    }
+    EXPECT_EQ(zone_cur.max_garbages, mark.count + 6);
+  }
+  NQ(reset_memory_internal)(0);
+}
+#endif
+
+} // namespace
