@@ -40,7 +40,7 @@ struct Work {
   std::vector<mp_limb_t> limbs;   // the merge's temporaries
   ScratchInt common;              // lcm of the reduced denominators lifted so far in a polynomial
   ScratchInt running;             // the same for the chained acceptance, terms taken first to last
-  ScratchInt best_r, best_t, product, chain_limit, chain_modulus;
+  ScratchInt best_r, best_t, product, chain_limit, chain_modulus, last_candidate;
   bool reduced = false;           // the last reconstruction came from the Euclidean steps
 };
 
@@ -213,8 +213,8 @@ int64_t bits_from(mpz_srcptr v, size_t shift) {
 // Several Euclidean steps at once on (r0, r1), r0 > r1 > 0, with the cofactors (t0, t1): the quotients
 // are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
 // one 2 x 2 matrix. A block ends before a quotient of cap or more. False, with nothing changed, when not
-// even one step is found that way.
-bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1, ScratchInt &x,
+// even one step is found that way. Without t0 and t1, the remainders alone.
+bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1, ScratchInt &x,
                   ScratchInt &y, int64_t cap = INT64_MAX) {
   const size_t bits = mpz_sizeinbase(r0, 2);
   if (bits <= 64)
@@ -243,10 +243,12 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt &t0, ScratchInt &t1
   combine(y, C, r0, D, r1);
   swap(r0, x);
   swap(r1, y);
-  combine(x, A, t0, B, t1);
-  combine(y, C, t0, D, t1);
-  swap(t0, x);
-  swap(t1, y);
+  if (t0 == nullptr)
+    return true;
+  combine(x, A, *t0, B, *t1);
+  combine(y, C, *t0, D, *t1);
+  swap(*t0, x);
+  swap(*t1, y);
   return true;
 }
 
@@ -330,7 +332,7 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
       zset(w.saved_r1, w.r1);
       zset(w.saved_t0, w.t0);
       zset(w.saved_t1, w.t1);
-      if (!lehmer_steps(w.r0, w.r1, w.t0, w.t1, w.e, w.q))
+      if (!lehmer_steps(w.r0, w.r1, &w.t0, &w.t1, w.e, w.q))
         break;
       if (below(w.r1) || mpz_sgn(w.r1) == 0) {
         swap(w.r0, w.saved_r0);
@@ -467,16 +469,39 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // pair below the limit comes before a quotient of at least 2^(margin + 1) - 2: blocks of smaller
 // quotients are taken whole, and the steps stop once |t| reaches the limit, which no later pair can be
 // below.
+//
+// The cofactors cost as much as the remainders, and the pairs that can be taken are rare (a large quotient)
+// and mostly come early: a first pass on the remainders alone finds the last remainder that can be one,
+// with |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and the full steps
+// stop past that remainder.
 bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
   Work &w = work();
   constexpr int64_t cap = int64_t{1} << chain_margin;
+  const size_t m_bits = mpz_sizeinbase(m, 2), limit_bits = mpz_sizeinbase(limit, 2);
+  zset(w.r0, m);
+  zset(w.r1, y);
+  bool any = false;
+  // Past this point |t1| >= m / (2 r0) >= limit.
+  while (mpz_sgn(w.r1) != 0 && mpz_sizeinbase(w.r0, 2) + limit_bits + 2 > m_bits) {
+    if (lehmer_steps(w.r0, w.r1, nullptr, nullptr, w.e, w.q, cap))
+      continue;
+    ztdiv_qr(w.q, w.e, w.r0, w.r1);
+    if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
+      any = true;
+      zset(w.last_candidate, w.r1);
+    }
+    swap(w.r0, w.r1);
+    swap(w.r1, w.e);
+  }
+  if (!any)
+    return false;
   zset(w.r0, m);
   zset(w.r1, y);
   zset_ui(w.t0, 0);
   zset_ui(w.t1, 1);
   bool found = false;
-  while (mpz_sgn(w.r1) != 0 && mpz_cmpabs(w.t1, limit) < 0) {
-    if (lehmer_steps(w.r0, w.r1, w.t0, w.t1, w.e, w.q, cap))
+  while (mpz_sgn(w.r1) != 0 && mpz_cmpabs(w.t1, limit) < 0 && mpz_cmp(w.r1, w.last_candidate) >= 0) {
+    if (lehmer_steps(w.r0, w.r1, &w.t0, &w.t1, w.e, w.q, cap))
       continue;
     ztdiv_qr(w.q, w.e, w.r0, w.r1);
     if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
