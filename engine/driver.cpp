@@ -145,17 +145,15 @@ struct Lifting {
   bool all;            // every result lifted
 };
 
-// The coefficients (and L) the lifting left above the mark of the current zone: slid into zone 3 when
-// lifted, the mark rewound past them.
-void keep_coefficients(Dpol_INT *res, INT *L, bool lifted, const ZoneMark &mark) {
-  if (lifted) {
-    NQ(restore_GC_state)(&mark);
+// Slides the coefficients (and L) left above the mark of the current zone: into zone 3 when lifted, down
+// to the mark otherwise.
+void keep_coefficients(Dpol_INT *res, INT *L, bool lifted) {
+  if (lifted)
     in_zone3([&] {
       L != nullptr ? glisser_INTs_add1(L, res->coeffs, res->n) : glisser_INTs(res->coeffs, res->n);
     });
-  }
-  // The images of a polynomial that did not lift are all the lifting left in the zone after the mark
-  // (its temporaries lie outside the zones): they stay where they are.
+  else
+    glisser_INTs(res->coeffs, res->n);
 }
 
 // The one-term constant before a paired result takes the common denominator.
@@ -182,7 +180,8 @@ void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     NQ(save_GC_state)(&mark);
     const bool ok = lift_first_batch(L, res->coeffs, r->coeffs, r->n, !pairing) != 0;
     res->lifted = ok;
-    keep_coefficients(res, L, ok, mark);
+    NQ(restore_GC_state)(&mark);
+    keep_coefficients(res, L, ok);
     results[i] = res;
     if (ok) {
       ++lf.lifted;
@@ -241,7 +240,8 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
                                   held != 0 ? &lift_modulus : nullptr, lf.word_bound, lf.c1, lf.c2,
                                   !pairing) != 0;
     res->lifted = ok;
-    keep_coefficients(res, L, ok, mark);
+    NQ(restore_GC_state)(&mark);
+    keep_coefficients(res, L, ok);
     if (ok) {
       ++lf.lifted;
       if (L != nullptr) {
