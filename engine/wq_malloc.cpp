@@ -34,6 +34,7 @@ static_assert(sizeof(Piece) <= header);
 
 struct Range {
   char *base = nullptr;      // granule-aligned start; null until first used
+  char *written = nullptr;   // end of the memory above the top that has not been handed back
   bool unavailable = false;  // the reservation failed: the system allocator serves everything
   char *top = nullptr;       // end of the topmost piece
   char *committed = nullptr; // end of the read-write part
@@ -55,7 +56,7 @@ bool reserve() {
     return false;
   }
   char *base = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(r), granule));
-  range.base = range.top = range.committed = base;
+  range.base = range.top = range.committed = range.written = base;
   return true;
 }
 
@@ -73,6 +74,8 @@ void *carve(uint64_t n) {
     range.committed = to;
   }
   auto *p = reinterpret_cast<Piece *>(range.top);
+  if (end > range.written)
+    range.written = end;
   *p = Piece{range.last, bytes, false};
   range.last = p;
   range.top = end;
@@ -103,14 +106,19 @@ void release(void *address) {
     give_back(reinterpret_cast<char *>(p) + page, p->bytes - page);
     return;
   }
-  char *end = range.top;
   range.top = reinterpret_cast<char *>(p);
   range.last = p->below;
   while (range.last != nullptr && range.last->released) {
     range.top = reinterpret_cast<char *>(range.last);
     range.last = range.last->below;
   }
-  give_back(range.top, static_cast<uint64_t>(end - range.top));
+  // Pieces below the top handed their pages back when released: what lies above the top and was
+  // written is kept up to wq_kept_above_top, the rest handed back.
+  char *keep = range.top + wq_kept_above_top;
+  if (range.written > keep) {
+    give_back(keep, static_cast<uint64_t>(range.written - keep));
+    range.written = keep;
+  }
 }
 
 } // namespace

@@ -8,9 +8,12 @@
 // increasing addresses while every earlier one is still in use.
 void *wq_malloc(uint64_t n);
 // Releases a wq_malloc allocation; the size is not consulted. The pages of a large request are handed
-// back at once (the system takes them when it needs them; until then a new request reuses them without
-// faults), its addresses once every large request made after it is released as well.
+// back (the system takes them when it needs them), its addresses once every large request made after
+// it is released as well. Released memory just above the highest request in use is kept as it is, up
+// to wq_kept_above_top bytes: the next call writes over it at no cost, where pages handed back, even
+// lazily, cost a fault or a dirtying assist per page when they are written again.
 void wq_free(void *address, uint64_t size);
+inline constexpr uint64_t wq_kept_above_top = uint64_t{64} << 20;
 // Nothing to reset: the range of large requests empties as they are released.
 void wq_reset_malloc(void);
 // Plain system allocation for the reduction-trace writer; never released by the engine.

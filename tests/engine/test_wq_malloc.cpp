@@ -61,9 +61,14 @@ TEST(WqMalloc, LargeRequestsRiseAndTheirMemoryGoesBackWhateverTheReleaseOrder) {
       const int i = order[k];
       const long before = held_kib();
       wq_free(p[i], 0);
-      // Released at once, even under a piece still in use (the system's accounting of lazily released
-      // pages may lag by a few pages).
-      EXPECT_GE(before - held_kib(), static_cast<long>(large / 1024) * 3 / 4) << "piece " << i;
+      // Under a piece still in use, released at once (the system's accounting of lazily released pages
+      // may lag by a few pages); the top is kept, up to a bound checked below.
+      bool under = false;
+      for (size_t l = k + 1; l < order.size(); ++l)
+        under = under || order[l] > i;
+      if (under) {
+        EXPECT_GE(before - held_kib(), static_cast<long>(large / 1024) * 3 / 4) << "piece " << i;
+      }
       for (size_t l = k + 1; l < order.size(); ++l) {
         const int j = order[l];
         EXPECT_EQ(p[j][0], 0x5a);
@@ -71,6 +76,14 @@ TEST(WqMalloc, LargeRequestsRiseAndTheirMemoryGoesBackWhateverTheReleaseOrder) {
       }
     }
   }
+  // Beyond the memory kept above the top, a released request goes back.
+  const uint64_t huge = wq_kept_above_top + 8 * large;
+  char *h = static_cast<char *>(wq_malloc(huge));
+  ASSERT_NE(h, nullptr);
+  std::memset(h, 0x5a, huge);
+  const long before = held_kib();
+  wq_free(h, 0);
+  EXPECT_GE(before - held_kib(), static_cast<long>(8 * large / 1024) * 3 / 4);
   // Small requests are the system allocator's.
   void *small = wq_malloc(100);
   ASSERT_NE(small, nullptr);
