@@ -20,6 +20,7 @@
 #include "engine/results.h"
 #include "engine/row_arith.h"
 #include "engine/symbolic.h"
+#include "engine/trace.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -298,7 +299,18 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
     constexpr uint32_t table_degrees = Traits::is_int ? aggressive_tab_size - 2 : aggressive_tab_size - 1;
     NQ(want_aggressive2) =
         NQ(want_aggressive) && d <= table_degrees ? aggressive_tab[d] : static_cast<int>(norq_max_index);
+#if NORQ_INT
+    // A replay leaves out the rows the first batch saw vanish: neither their terms nor the reducers only
+    // they need enter the matrix.
+    uint32_t dropped = 0;
+    if (const uint32_t *drop = open_matrix_trace(total, &dropped))
+      for (uint32_t i = 0; i < dropped; ++i)
+        rows[drop[i]] = nullptr;
+#endif
     symbolic_reduction(total, table, len, rows, &m, 0);
+#if NORQ_INT
+    close_matrix_trace();
+#endif
     NQ(restore_GC_state)(&mark);
 
     if (verbose != 0 && verbose == d) {

@@ -11,6 +11,7 @@
 #include "engine/pools.h"
 #include "engine/relative_arrays.h"
 #include "engine/rows.h"
+#include "engine/trace.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -108,6 +109,25 @@ void number_columns(MonomialTable *table, bool strong) {
   }
 }
 
+#if NORQ_INT
+// The elimination left the rows in the order it reduced them. The selection index of each row it reduced,
+// found by its serial among serial[0 .. count-1] (increasing), goes to the trace in that order.
+void note_fates(LzwRow *const *matrix, uint32_t nr, const uint32_t *serial, const uint32_t *row,
+                uint32_t count) {
+  uint32_t *order = zone_array<uint32_t>(uint64_t{count} + 1);
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < nr; ++k) {
+    if (matrix[k]->to_reduce == 0)
+      continue;
+    const uint32_t *at = std::lower_bound(serial, serial + count, matrix[k]->serial);
+    if (at == serial + count || *at != matrix[k]->serial || n == count)
+      return;
+    order[n++] = row[at - serial];
+  }
+  note_matrix_fates(order, n);
+}
+#endif
+
 } // namespace
 
 void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol **rows, uint32_t *count,
@@ -123,6 +143,14 @@ void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol *
   uint32_t to_reduce = 0;
   uint32_t code;
   Expos *stored;
+#if NORQ_INT
+  // First batch: the fresh serials of the rows to reduce (increasing with the selection index) and their
+  // selection indices, to tell the trace which selected rows vanished.
+  const bool fates = matrix_fates_wanted();
+  uint32_t *fate_serial = fates ? zone_array<uint32_t>(uint64_t{nrows} + 1) : nullptr;
+  uint32_t *fate_row = fates ? zone_array<uint32_t>(uint64_t{nrows} + 1) : nullptr;
+  uint32_t fate_count = 0;
+#endif
 
   // Rows from the input.
   for (uint32_t j = 0; j < nrows; ++j) {
@@ -139,6 +167,12 @@ void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol *
     Dpol *header = row_header(p, flag);
     if (flag)
       ++to_reduce;
+#if NORQ_INT
+    if (fates && flag) {
+      fate_serial[fate_count] = header->serial;
+      fate_row[fate_count++] = j;
+    }
+#endif
     set_relative_MatrixRow(index, MatrixRow{header, p, const_cast<Expos *>(m), hm});
     uint64_t **mons = p->monomials;
     NQ(get_code)(hm, m, mons[0], columns, &code, &stored);
@@ -214,6 +248,10 @@ void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol *
 
   Dpol **results = zone_array<Dpol *>((uint64_t{to_reduce} + 1) & ~uint64_t{1});
   const uint32_t n = NQ(LINEAR_solve)(matrix, nr, nc, to_reduce, results, columns);
+#if NORQ_INT
+  if (fates && !NQ(stop_immediately)())
+    note_fates(matrix, nr, fate_serial, fate_row, fate_count);
+#endif
 
   nb_of_renormed = 0;
   for (uint32_t k = 0; k < n; ++k) {

@@ -1,6 +1,7 @@
 // Reduction trace and modular products of the integer build.
 #include "engine/trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,27 @@ uint32_t memo_last_syz = 0;
 bool read_for_row = false;
 uint32_t read_answer = 0;
 bool bad_prime_warned = false;
+
+// One matrix of the side table: its selection size, its entries in the trace, and its rows that vanished
+// (drops[first_drop ..], increasing). Usable once its fates were noted and matched its entries.
+struct MatrixRecord {
+  uint32_t selected;
+  uint32_t trace_from;
+  uint32_t trace_to;
+  uint32_t first_drop;
+  uint32_t drop_count;
+  bool usable;
+};
+
+std::vector<MatrixRecord> records;
+std::vector<uint32_t> drops;
+// Next record a replay reads.
+uint32_t record_cursor = 0;
+constexpr uint32_t no_record = UINT32_MAX;
+// The record of the matrix being built, and whether it is being written or its rows were dropped.
+uint32_t open_record = no_record;
+bool recording = false;
+bool skipping_vanished = false;
 
 // Code of the character the reader also takes for a vanished row.
 constexpr char vanished_alias = 64;
@@ -110,12 +132,20 @@ bool trace_row_vanishes() {
   if (!trace_replayed())
     return false;
   read_for_row = true;
-  read_answer = next_syz_non_zero();
+  // The rows that vanished were dropped: their entries are passed over (a read that does not move, for
+  // another prime of the batch, ends the loop).
+  uint32_t at;
+  do {
+    at = simul_string_index;
+    read_answer = next_syz_non_zero();
+  } while (skipping_vanished && read_answer == 0 && simul_string_index != at);
   return read_answer == 0;
 }
 
 void trace_row_kept(uint32_t length) {
-  if (read_for_row && read_answer != 0 && read_answer != length && !bad_prime_warned) {
+  // A recorded length counts the columns up to the leading one: without the dropped rows' columns it is
+  // another number, and says nothing about the prime.
+  if (read_for_row && read_answer != 0 && read_answer != length && !bad_prime_warned && !skipping_vanished) {
     bad_prime_warned = true;
     NQ(Stderr)("Bad prime p=%u (Mesg 2)\n", NQ(Prime));
   }
@@ -126,6 +156,86 @@ void trace_row_kept(uint32_t length) {
 void trace_row_vanished() {
   read_for_row = false;
   simul_out("*", 0);
+}
+
+uint64_t trace_rows_dropped = 0;
+bool trace_drops_rows = true;
+
+// Why a replay may drop the rows that vanished in the first batch and get the same new rows:
+// - Every row of a selected group has the group's lcm as leading monomial, and the group's first row, a
+//   pivot never reduced, stays: the columns marked as having a pivot from the selection stay so.
+// - A column's reducer is the first divisor in the table, whichever row brought the column: the columns
+//   the remaining rows reach and their reducers are those of the full matrix, in the same relative order,
+//   and the rows keep their relative order in the elimination (serials of fresh rows still increase).
+// - A row becomes a pivot only if it keeps a leading term; one that vanished was never used to reduce
+//   another row. Each remaining row is thus reduced by the same pivots (reducers or earlier kept rows), in
+//   the same order, whether the vanished rows and the columns only they reached are there or not.
+// The replay reads one entry per remaining row; only kept rows remain, and their entries keep their order.
+const uint32_t *open_matrix_trace(uint32_t selected, uint32_t *n) {
+  *n = 0;
+  open_record = no_record;
+  recording = false;
+  skipping_vanished = false;
+  if (NQ(want_ignore_simulin) != 0)
+    return nullptr;
+  if (simul_write == 1) {
+    open_record = static_cast<uint32_t>(records.size());
+    recording = true;
+    records.push_back(MatrixRecord{selected, simul_string_index, simul_string_index,
+                                   static_cast<uint32_t>(drops.size()), 0, false});
+    return nullptr;
+  }
+  if (record_cursor >= records.size())
+    return nullptr;
+  const uint32_t k = record_cursor++;
+  const MatrixRecord &r = records[k];
+  if (!trace_drops_rows || !r.usable || r.drop_count == 0 || r.selected != selected ||
+      r.trace_from != simul_string_index || NQ(want_aggressive) != 0)
+    return nullptr;
+  open_record = k;
+  skipping_vanished = true;
+  *n = r.drop_count;
+  trace_rows_dropped += r.drop_count;
+  return drops.data() + r.first_drop;
+}
+
+bool matrix_fates_wanted() { return recording; }
+
+void note_matrix_fates(const uint32_t *order, uint32_t n) {
+  if (!recording)
+    return;
+  MatrixRecord &r = records[open_record];
+  // The entries this matrix wrote, one per row reduced, in the order the rows were reduced.
+  uint32_t entries = 0;
+  for (uint32_t i = r.trace_from; i < simul_string_index; ++i) {
+    const char c = simul_string[i];
+    if (c != '*' && c != '+')
+      continue;
+    if (c == '*' && entries < n)
+      drops.push_back(order[entries]);
+    ++entries;
+  }
+  r.trace_to = simul_string_index;
+  if (entries != n) {
+    drops.resize(r.first_drop);
+    return;
+  }
+  std::sort(drops.begin() + r.first_drop, drops.end());
+  r.drop_count = static_cast<uint32_t>(drops.size() - r.first_drop);
+  r.usable = true;
+}
+
+void close_matrix_trace() {
+  if (open_record != no_record) {
+    MatrixRecord &r = records[open_record];
+    if (skipping_vanished)
+      simul_string_index = r.trace_to;
+    else if (recording)
+      r.trace_to = simul_string_index;
+  }
+  open_record = no_record;
+  recording = false;
+  skipping_vanished = false;
 }
 
 namespace {
@@ -199,6 +309,14 @@ extern "C" {
 #if NORQ_INT
 void NQ(reset_simulation)(void) {
   simul_string_index = 0;
+  record_cursor = 0;
+  open_record = no_record;
+  recording = false;
+  skipping_vanished = false;
+  if (simul_write != 0) {
+    records.clear();
+    drops.clear();
+  }
   if (simul_write != 0 && simul_string != nullptr)
     std::memset(simul_string, 0, MAXI_SIMUL / 4 * 4);
 }

@@ -48,6 +48,29 @@ bool trace_row_vanishes();
 void trace_row_kept(uint32_t length);
 void trace_row_vanished();
 
+// Side table of the trace: for every matrix of the F4 main loop, in the order the loop builds them, the
+// rows of its selection (indices into what symbolic_reduction receives) that vanished in the first batch.
+// A replay drops them before the symbolic preprocessing. Rewound and, while writing, cleared with the trace
+// by NQ(reset_simulation).
+//
+// Before the symbolic preprocessing of a matrix of `selected` rows. Writing: opens the matrix's record.
+// Replaying: when the record matches (same row count, the trace at the matrix's first entry, no aggressive
+// elimination), the sorted indices of the rows to drop, their number in *n; the reader then passes over the
+// dropped rows' entries. Null, *n = 0, when nothing is to be dropped.
+const uint32_t *open_matrix_trace(uint32_t selected, uint32_t *n);
+// True while a record is open for writing: the symbolic preprocessing then reports the fates.
+bool matrix_fates_wanted();
+// After the elimination of the open matrix, writing: order[i] is the selection index of the i-th row the
+// elimination reduced, for the n rows reduced.
+void note_matrix_fates(const uint32_t *order, uint32_t n);
+// After the symbolic preprocessing; a replay that dropped rows moves past the matrix's entries.
+void close_matrix_trace();
+
+// Rows dropped by replays since the process started (never reset: readers take differences).
+extern uint64_t trace_rows_dropped;
+// Replays drop the rows known to vanish (tests turn it off to compare with the full path).
+extern bool trace_drops_rows;
+
 #endif
 
 } // namespace NORQ_NS
