@@ -127,6 +127,95 @@ TEST_F(NQ_SUITE(Trace), HooksSkipRecordedVanishingRowsAndWarnOnceOnBadLengths) {
   EXPECT_STREQ(simul_string, "+17*") << "nothing written while replaying";
 }
 
+TEST_F(NQ_SUITE(Trace), SideTableGivesTheVanishedRowsOfEachMatrixToItsReplay) {
+  const uint64_t dropped_before = trace_rows_dropped;
+  uint32_t n = 7;
+  // First batch. Matrix A: 5 rows selected, reduced in the order 3, 0, 4, 1; rows 0 and 1 vanish.
+  EXPECT_EQ(open_matrix_trace(5, &n), nullptr) << "nothing is dropped while writing";
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(matrix_fates_wanted());
+  trace_row_kept(5);
+  trace_row_vanished();
+  trace_row_kept(7);
+  trace_row_vanished();
+  const uint32_t order_a[] = {3, 0, 4, 1};
+  note_matrix_fates(order_a, 4);
+  close_matrix_trace();
+  EXPECT_FALSE(matrix_fates_wanted());
+  // Matrix B: its fates do not match its entries (three rows, two entries): never dropped from.
+  open_matrix_trace(3, &n);
+  trace_row_vanished();
+  trace_row_kept(2);
+  const uint32_t order_b[] = {0, 1, 2};
+  note_matrix_fates(order_b, 3);
+  close_matrix_trace();
+  // Matrix C: two rows, the second vanishes.
+  open_matrix_trace(2, &n);
+  trace_row_kept(4);
+  trace_row_vanished();
+  const uint32_t order_c[] = {0, 1};
+  note_matrix_fates(order_c, 2);
+  close_matrix_trace();
+  ASSERT_STREQ(simul_string, "+5*+7**+2+4*");
+
+  struct Replay {
+    const char *name;
+    bool drops_rows;
+    uint32_t selected_c; // row count of matrix C in the replay
+    bool c_dropped;
+  } replays[] = {
+      {"matching", true, 2, true}, {"row count differs", true, 3, false}, {"switched off", false, 2, false}};
+  for (const Replay &r : replays) {
+    SCOPED_TRACE(r.name);
+    trace_drops_rows = r.drops_rows;
+    simul_write = 0;
+    NQ(reset_simulation)();
+    test_host::clear();
+    // A: rows 3 and 4 remain and read the kept entries; their lengths count other columns now, which says
+    // nothing about the prime.
+    const uint32_t *drop = open_matrix_trace(5, &n);
+    if (r.drops_rows) {
+      ASSERT_NE(drop, nullptr);
+      EXPECT_EQ(std::vector<uint32_t>(drop, drop + n), (std::vector<uint32_t>{0, 1}));
+      EXPECT_FALSE(trace_row_vanishes());
+      trace_row_kept(3);
+      EXPECT_FALSE(trace_row_vanishes());
+      trace_row_kept(6);
+    } else {
+      EXPECT_EQ(drop, nullptr);
+      for (bool vanishes : {false, true, false, true})
+        EXPECT_EQ(trace_row_vanishes(), vanishes);
+    }
+    close_matrix_trace();
+    EXPECT_EQ(simul_string_index, 6u) << "past A's entries";
+    // B: the full path, entry by entry.
+    EXPECT_EQ(open_matrix_trace(3, &n), nullptr);
+    EXPECT_TRUE(trace_row_vanishes());
+    EXPECT_FALSE(trace_row_vanishes());
+    trace_row_kept(2);
+    close_matrix_trace();
+    // C: its only remaining row reads "+4", and the trailing vanished entry is passed over.
+    drop = open_matrix_trace(r.selected_c, &n);
+    EXPECT_EQ(drop != nullptr, r.c_dropped);
+    if (drop != nullptr) {
+      EXPECT_EQ(std::vector<uint32_t>(drop, drop + n), (std::vector<uint32_t>{1}));
+      EXPECT_FALSE(trace_row_vanishes());
+      trace_row_kept(4);
+      close_matrix_trace();
+      EXPECT_EQ(simul_string_index, 12u);
+    }
+    EXPECT_EQ(test_host::captured().find("(Mesg 2)"), std::string::npos);
+  }
+  trace_drops_rows = true;
+  EXPECT_EQ(trace_rows_dropped - dropped_before, 3u + 2u) << "two matching replays of A, one of C";
+  // A new first batch forgets the table.
+  simul_write = 1;
+  NQ(reset_simulation)();
+  simul_write = 0;
+  NQ(reset_simulation)();
+  EXPECT_EQ(open_matrix_trace(5, &n), nullptr);
+}
+
 TEST_F(NQ_SUITE(Trace), FullTraceIsFatal) {
   simul_out("+", 1);
   simul_string_index = MAXI_SIMUL - 1;
@@ -795,6 +884,43 @@ TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
         }
       }
   lane_kernel_limit = limit;
+}
+
+// Replays leave out of their matrices the rows the first batch saw vanish. Batches of two primes make
+// several replays; the bases must be those of the replays that keep every row, and of the reference.
+TEST_F(NQ_SUITE(Driver), ReplaysWithoutTheVanishedRowsGiveTheSameBasis) {
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
+  std::mt19937 rng(seed);
+  const char *const names[] = {"a", "b", "c", "d"};
+  struct Case {
+    const char *name;
+    System s;
+    bool reference; // the plain Buchberger takes seconds on cyclic-6
+  } cases[] = {{"katsura-5", poly_builder::katsura(5), true},
+               {"katsura-6", poly_builder::katsura(6), true},
+               {"cyclic-5", poly_builder::cyclic(5), true},
+               {"cyclic-6", poly_builder::cyclic(6), false},
+               {"random", ref_gb::random_system(rng, {names, names + 4}, 4, 3, 1000000, 4, true), true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ": " << ref_gb::system_text(c.s));
+    RunOptions r;
+    r.pas0 = 2;
+    trace_drops_rows = false;
+    uint64_t before = trace_rows_dropped;
+    const IntOutcome full = run_int(c.s, r);
+    EXPECT_EQ(trace_rows_dropped, before);
+    Norq_int_reset_memory();
+    trace_drops_rows = true;
+    before = trace_rows_dropped;
+    const IntOutcome dropped = run_int(c.s, r);
+    EXPECT_GT(trace_rows_dropped, before) << "no replay dropped a row";
+    ASSERT_GT(dropped.count, 0);
+    EXPECT_EQ(texts(dropped, c.s.vars), texts(full, c.s.vars));
+    EXPECT_EQ(dropped.messages.find("(Mesg 2)"), std::string::npos);
+    if (c.reference)
+      expect_matches_reference(c.s, dropped);
+    Norq_int_reset_memory();
+  }
 }
 
 TEST(NQ_SUITE(DriverBatch), FirstBatchSize) {
