@@ -161,16 +161,21 @@ void trace_row_vanished() {
 uint64_t trace_rows_dropped = 0;
 bool trace_drops_rows = true;
 
-// Why a replay may drop the rows that vanished in the first batch and get the same new rows:
-// - Every row of a selected group has the group's lcm as leading monomial, and the group's first row, a
-//   pivot never reduced, stays: the columns marked as having a pivot from the selection stay so.
-// - A column's reducer is the first divisor in the table, whichever row brought the column: the columns
-//   the remaining rows reach and their reducers are those of the full matrix, in the same relative order,
-//   and the rows keep their relative order in the elimination (serials of fresh rows still increase).
-// - A row becomes a pivot only if it keeps a leading term; one that vanished was never used to reduce
-//   another row. Each remaining row is thus reduced by the same pivots (reducers or earlier kept rows), in
-//   the same order, whether the vanished rows and the columns only they reached are there or not.
-// The replay reads one entry per remaining row; only kept rows remain, and their entries keep their order.
+// Why a replay that drops the rows which vanished in the first batch makes the same new rows. A dropped
+// row vanished in the first batch: it lay in the span of the pivots and of the rows reduced before it, and
+// the full replay does no arithmetic on it either. Then:
+// - Only rows that were reduced are dropped, never a pivot: the first row of each selected group (never
+//   reduced, no entry) stays, and it has the group's lcm, the leading monomial of every row of the group,
+//   as leading monomial. The columns the selection marks as having a pivot are the same.
+// - A column's reducer is the first divisor in the table, whichever row brought the column in: the
+//   columns the remaining rows reach, with their reducers, are those of the full matrix, in the same
+//   relative order; the rows keep their relative order in the elimination (fresh serials still increase).
+// - The elimination makes a row a pivot only when it keeps a leading term: a row that vanished never
+//   reduced another. Each remaining row is reduced by the same pivots (reducers, selected pivots or
+//   earlier kept rows) in the same order, with or without the dropped rows and the columns only they
+//   reached.
+// Every remaining row was kept in the first batch and reads its own entry: the reader passes over the
+// entries of the dropped rows, which lie between them in elimination order.
 const uint32_t *open_matrix_trace(uint32_t selected, uint32_t *n) {
   *n = 0;
   open_record = no_record;
