@@ -41,6 +41,7 @@ namespace NORQ_NS {
 uint32_t global_dim_M = 0;
 int lane_kernel_limit = 2;
 uint32_t unlucky_prime = 0;
+uint32_t probe_retries = 0;
 
 int lane_kernel_in_use() {
 #if defined(__x86_64__)
@@ -1400,6 +1401,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       simul_string[trace_at] = '\0';
     NQ(restore_GC_state)(&mark);
     probe_by_two_primes = true;
+    ++probe_retries;
     return NQ(LINEAR_solve)(rows, R, N, to_reduce, results, table);
   };
   s.from = zone_array<const Residue *>(s.S);
