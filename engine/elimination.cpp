@@ -15,8 +15,9 @@
 // Integer build, a batch of primes: a row is reduced for several primes in one pass, their accumulators
 // side by side in 64-bit lanes (see the kernels), so that the columns, the pivots and the scans are shared;
 // a prime that disagrees with the first one about a leading column ends the call (unlucky_prime). Before a
-// trace exists most rows vanish: the first two primes decide that, in batches of rows reduced together by
-// the known pivots as in the modular build.
+// trace exists most rows vanish: the first prime decides that, in batches of rows reduced together by the
+// known pivots as in the modular build, and the rows it drops are checked for the second prime at the end,
+// all at once; should they fail, the first two primes decide row by row.
 #include "engine/elimination.h"
 
 #include <algorithm>
