@@ -249,7 +249,8 @@ public:
   };
 
   // Solves the matrix of the given rows and checks the results against the dense reduction, and that
-  // the pivot rows and the results span what all rows span.
+  // the pivot rows and the results span what all rows span. The primes agree about these matrices: the
+  // rows the first prime drops pass the second prime's check, and the matrix is solved once.
   void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm, bool dense = false) {
     const uint32_t R = static_cast<uint32_t>(rows.size());
     uint32_t to_reduce = 0;
@@ -258,7 +259,9 @@ public:
     Columns cols(N);
     std::vector<LzwRow *> lz = make_rows(rows, N, dense);
     std::vector<Dpol *> results(to_reduce + 1, nullptr);
+    const uint32_t retries = probe_retries;
     const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
+    EXPECT_EQ(probe_retries, retries) << "solved again";
 
     std::vector<std::vector<Expected>> want;
     for (uint32_t i = 0; i < primes_.size(); ++i)
