@@ -15,8 +15,9 @@
 // Integer build, a batch of primes: a row is reduced for several primes in one pass, their accumulators
 // side by side in 64-bit lanes (see the kernels), so that the columns, the pivots and the scans are shared;
 // a prime that disagrees with the first one about a leading column ends the call (unlucky_prime). Before a
-// trace exists most rows vanish: the first two primes decide that, in batches of rows reduced together by
-// the known pivots as in the modular build.
+// trace exists most rows vanish: the first prime decides that, in batches of rows reduced together by the
+// known pivots as in the modular build, and the rows it drops are checked for the second prime at the end,
+// all at once; should they fail, the first two primes decide row by row.
 #include "engine/elimination.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ namespace NORQ_NS {
 uint32_t global_dim_M = 0;
 int lane_kernel_limit = 2;
 uint32_t unlucky_prime = 0;
+uint32_t probe_retries = 0;
 
 int lane_kernel_in_use() {
 #if defined(__x86_64__)
@@ -129,23 +131,33 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
-void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0,
-                    const Residue *c1, uint32_t n, const uint64_t *m, const uint64_t *wrap);
+// The plain kernel on one or two primes whose coefficients are in separate arrays c0 and c1 (c1 unread
+// for one prime), the lanes of a column at acc + stride * column.
+template <uint32_t Primes>
+void add_primes_at(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0, const Residue *c1,
+                   uint32_t n, const uint64_t *m, const uint64_t *wrap) {
+  static_assert(Primes == 1 || Primes == 2);
+  const uint64_t m0 = m[0], w0 = wrap[0];
+  const uint64_t m1 = Primes == 2 ? m[1] : 0, w1 = Primes == 2 ? wrap[1] : 0;
+  for (uint32_t t = 0; t < n; ++t) {
+    uint64_t *a = acc + uint64_t{stride} * cols[t];
+    const uint64_t p0 = c0[t] * m0, s0 = a[0] + p0;
+    a[0] = s0 < p0 ? s0 + w0 : s0;
+    if constexpr (Primes == 2) {
+      const uint64_t p1 = c1[t] * m1, s1 = a[1] + p1;
+      a[1] = s1 < p1 ? s1 + w1 : s1;
+    }
+  }
+}
 
 void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
                       const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   if (S == 2) {
-    add_two_primes(acc, 2, cols, from[0], from[1], n, m, wrap);
+    add_primes_at<2>(acc, 2, cols, from[0], from[1], n, m, wrap);
     return;
   }
   if (S == 1) {
-    const Residue *c = from[0];
-    const uint64_t m0 = m[0], w0 = wrap[0];
-    for (uint32_t t = 0; t < n; ++t) {
-      uint64_t &a = acc[cols[t]];
-      const uint64_t prod = c[t] * m0, sum = a + prod;
-      a = sum < prod ? sum + w0 : sum;
-    }
+    add_primes_at<1>(acc, 1, cols, from[0], nullptr, n, m, wrap);
     return;
   }
   for (uint32_t t = 0; t < n; ++t) {
@@ -158,37 +170,26 @@ void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const 
   }
 }
 
-// The plain kernel on two primes whose coefficients are in separate arrays c0 and c1, the lanes of a
-// column at acc + stride * column.
-void add_two_primes(uint64_t *acc, uint32_t stride, const uint32_t *cols, const Residue *c0,
-                    const Residue *c1, uint32_t n, const uint64_t *m, const uint64_t *wrap) {
-  const uint64_t m0 = m[0], m1 = m[1], w0 = wrap[0], w1 = wrap[1];
-  for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + uint64_t{stride} * cols[t];
-    const uint64_t p0 = c0[t] * m0, p1 = c1[t] * m1;
-    const uint64_t s0 = a[0] + p0, s1 = a[1] + p1;
-    a[0] = s0 < p0 ? s0 + w0 : s0;
-    a[1] = s1 < p1 ? s1 + w1 : s1;
-  }
-}
-
-// Probe batches: probe_rows rows by the first two primes, lane 2r + i of reversed column c (row r, prime i)
-// at c * probe_lanes + 2r + i. acc[cols[t] * probe_lanes + l] += c_(l mod 2)[t] * m[l], with the wrap
-// correction.
-constexpr uint32_t probe_rows = 8, probe_lanes = 2 * probe_rows;
+// Probe batches: rows reduced by the first prime alone, or by the first two (Primes), Lanes / Primes rows
+// at once, lane Primes * r + i of reversed column c (row r, prime i) at c * Lanes + Primes * r + i.
+// acc[cols[t] * Lanes + l] += c_(l mod Primes)[t] * m[l], with the wrap correction.
+constexpr uint32_t probe_lanes = 16; // the most lanes of a probe batch, those of the two-prime probe
+constexpr uint32_t one_prime_lanes = 16;
 // The wide lanes hold at most this many primes at once: more would spread a row's accumulators over more
 // cache than the elimination gains by sharing a pass.
 constexpr uint32_t prime_chunk = 8;
 using ProbeKernel = void (*)(uint64_t *, const uint32_t *, const Residue *, const Residue *, uint32_t,
                              const uint64_t *, const uint64_t *);
 
+template <uint32_t Primes, uint32_t Lanes>
 void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, const Residue *c1, uint32_t n,
                      const uint64_t *m, const uint64_t *wrap) {
+  static_assert(Primes == 1 || Primes == 2);
   for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
-    const uint64_t x[2] = {c0[t], c1[t]};
-    for (uint32_t l = 0; l < probe_lanes; ++l) {
-      const uint64_t prod = x[l & 1] * m[l];
+    uint64_t *a = acc + uint64_t{cols[t]} * Lanes;
+    const uint64_t x[2] = {c0[t], Primes == 2 ? c1[t] : c0[t]};
+    for (uint32_t l = 0; l < Lanes; ++l) {
+      const uint64_t prod = x[l % Primes] * m[l];
       const uint64_t sum = a[l] + prod;
       a[l] = sum < prod ? sum + wrap[l] : sum;
     }
@@ -196,21 +197,26 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 }
 
 #if defined(__x86_64__)
+template <uint32_t Primes, uint32_t Lanes>
 __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                          const Residue *c1, uint32_t n, const uint64_t *m,
                                                          const uint64_t *wrap) {
-  static_assert(probe_lanes % 8 == 0);
-  constexpr uint32_t G = probe_lanes / 8;
+  static_assert(Lanes % 8 == 0 && (Primes == 1 || Primes == 2));
+  constexpr uint32_t G = Lanes / 8;
   __m512i mm[G];
   for (uint32_t g = 0; g < G; ++g)
     mm[g] = _mm512_loadu_si512(m + 8 * g);
-  // The wrap corrections alternate like the two primes, so one group of them serves every group.
+  // The wrap corrections repeat with the primes, so one group of them serves every group.
   const __m512i ww = _mm512_loadu_si512(wrap);
   for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *a = acc + uint64_t{cols[t]} * probe_lanes;
-    // Even lanes take c0, odd lanes c1 (the multiply reads the low half of every lane).
-    const __m512i x = _mm512_maskz_unpacklo_epi64(0xFF, _mm512_set1_epi32(static_cast<int>(c0[t])),
-                                                  _mm512_set1_epi32(static_cast<int>(c1[t])));
+    uint64_t *a = acc + uint64_t{cols[t]} * Lanes;
+    // With two primes, even lanes take c0 and odd lanes c1 (the multiply reads the low half of every lane).
+    __m512i x;
+    if constexpr (Primes == 2)
+      x = _mm512_maskz_unpacklo_epi64(0xFF, _mm512_set1_epi32(static_cast<int>(c0[t])),
+                                      _mm512_set1_epi32(static_cast<int>(c1[t])));
+    else
+      x = _mm512_set1_epi64(c0[t]);
     for (uint32_t g = 0; g < G; ++g) {
       const __m512i prod = _mm512_maskz_mul_epu32(0xFF, x, mm[g]);
       const __m512i sum = _mm512_add_epi64(_mm512_loadu_si512(a + 8 * g), prod);
@@ -219,11 +225,12 @@ __attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const ui
   }
 }
 
+template <uint32_t Primes, uint32_t Lanes>
 __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_t *cols, const Residue *c0,
                                                     const Residue *c1, uint32_t n, const uint64_t *m,
                                                     const uint64_t *wrap) {
-  static_assert(probe_lanes % 4 == 0);
-  constexpr uint32_t G = probe_lanes / 4;
+  static_assert(Lanes % 4 == 0 && (Primes == 1 || Primes == 2));
+  constexpr uint32_t G = Lanes / 4;
   const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
   __m256i mm[G];
   for (uint32_t g = 0; g < G; ++g)
@@ -231,9 +238,12 @@ __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_
   const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap));
   const __m256i shifts = _mm256_setr_epi64x(0, 32, 0, 32);
   for (uint32_t t = 0; t < n; ++t) {
-    auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * probe_lanes);
-    const __m256i x = _mm256_srlv_epi64(
-        _mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
+    auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * Lanes);
+    __m256i x;
+    if constexpr (Primes == 2)
+      x = _mm256_srlv_epi64(_mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
+    else
+      x = _mm256_set1_epi64x(c0[t]);
     for (uint32_t g = 0; g < G; ++g) {
       const __m256i prod = _mm256_mul_epu32(x, mm[g]);
       const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a + g), prod);
@@ -329,18 +339,19 @@ __attribute__((target("avx2"))) void add_arrays_avx2(uint64_t *acc, const uint32
 }
 #endif
 
-ProbeKernel probe_kernel() {
+template <uint32_t Primes, uint32_t Lanes> ProbeKernel probe_kernel_of() {
+  static_assert(Lanes <= probe_lanes);
 #if defined(__x86_64__)
   switch (lane_kernel_in_use()) {
   case 2:
-    return add_probe_avx512;
+    return add_probe_avx512<Primes, Lanes>;
   case 1:
-    return add_probe_avx2;
+    return add_probe_avx2<Primes, Lanes>;
   default:
     break;
   }
 #endif
-  return add_probe_plain;
+  return add_probe_plain<Primes, Lanes>;
 }
 
 // The kernel for this processor and its lane stride for a batch of P primes (small batches keep the
@@ -418,13 +429,18 @@ struct Solver {
     uint64_t *acc;
     uint32_t L;            // stride
     uint32_t first, count; // the primes in the lanes
+    bool probe;            // lanes of a row of the probe batch
   };
   uint32_t P, S;       // primes of the batch, lane stride of the wide accumulators
   Modulus *mods;       // by prime
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
-  bool probing;        // the rows are first reduced by the first two primes, in batches (the probe)
+  bool probing;        // the rows are first reduced by the first prime or two, in batches (the probe)
+  // A probe by the first prime alone is tentative: a prime found to disagree is not reported, and the
+  // matrix is solved again with the two-prime probe, which tells which prime to blame.
+  bool tentative;
+  uint32_t probe_primes, probe_stride, probe_rows; // primes, lanes by column, rows of a probe batch
   // Rows of the probe batch, all zero between batches, and the kernel that adds a pivot row to them.
   uint64_t *batch_lanes;
   ProbeKernel probe_add;
@@ -619,13 +635,15 @@ struct Solver {
   }
 
   // acc += mult * (row j without its leading term); returns the last column touched. A row of the probe
-  // batch (lane stride probe_lanes) takes the first two primes alone.
+  // batch takes the probing primes alone.
   uint32_t add_pivot_lanes(const LaneSet &w, uint32_t j) {
-    static_assert(prime_chunk < probe_lanes);
     const Decoded &d = tail_columns(j);
-    if (w.L == probe_lanes) {
-      add_two_primes(w.acc, probe_lanes, d.cols, rows[j]->coeffs[0] + 1, rows[j]->coeffs[1] + 1, d.n, mult,
-                     wrap);
+    if (w.probe) {
+      const Residue *c0 = rows[j]->coeffs[0] + 1;
+      if (probe_primes == 2)
+        add_primes_at<2>(w.acc, probe_stride, d.cols, c0, rows[j]->coeffs[1] + 1, d.n, mult, wrap);
+      else
+        add_primes_at<1>(w.acc, probe_stride, d.cols, c0, nullptr, d.n, mult, wrap);
       return d.last;
     }
     for (uint32_t i = 0; i < S; ++i)
@@ -677,14 +695,14 @@ struct Solver {
     std::memset(w.acc + uint64_t{from} * w.L, 0, (uint64_t{last} - from + 1) * w.L * sizeof(uint64_t));
   }
 
-  // Whether row k vanishes for the first two primes: the rows that do are many before a trace exists, and
+  // Whether row k vanishes for the probing primes: the rows that do are many before a trace exists, and
   // need not be reduced for the other primes. The row is finished in its lanes of the probe batch (row r,
   // reduced there up to column lane_last by the known pivots), which it leaves clear. The known pivots
   // left it nonzero in the open columns alone, and the new rows of the batch, reduced by every known
   // pivot, bring nothing to the other columns: only the open columns are visited up to the batch's reach,
   // then every column beyond it.
   bool probe_vanishes(uint32_t k, uint32_t r, uint32_t lane_last) {
-    const LaneSet w{batch_lanes + 2 * r, probe_lanes, 0, 2};
+    const LaneSet w{batch_lanes + probe_primes * r, probe_stride, 0, probe_primes, true};
     uint32_t last = lane_last;
     uint32_t q = UINT32_MAX;
     const uint32_t *c = std::lower_bound(open_cols, open_cols + open_count, rows[k]->rev_lead);
@@ -697,38 +715,38 @@ struct Solver {
       q = leading_lanes(w, k, open_reach + 1, &last);
     if (q == UINT32_MAX)
       return true;
-    for (uint32_t c = q; c <= last; ++c) {
-      w.acc[uint64_t{c} * probe_lanes] = 0;
-      w.acc[uint64_t{c} * probe_lanes + 1] = 0;
-    }
+    for (uint32_t c = q; c <= last; ++c)
+      for (uint32_t i = 0; i < probe_primes; ++i)
+        w.acc[uint64_t{c} * probe_stride + i] = 0;
     return false;
   }
 
-  // Reduces the rows batch[0 .. nb-1] (nb <= probe_rows) for the first two primes by the known pivot rows,
-  // row r in lanes 2r and 2r + 1; sets lane_last[r] to the last column row r may hold. The columns it
-  // reaches without a known pivot are listed in open_cols, in order.
+  // Reduces the rows batch[0 .. nb-1] (nb <= Lanes / Primes) for the first Primes primes by the known pivot
+  // rows, row r in lanes Primes * r + i; sets lane_last[r] to the last column row r may hold. The columns
+  // it reaches without a known pivot are listed in open_cols, in order.
+  template <uint32_t Primes, uint32_t Lanes>
   void reduce_known_probe(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
     uint32_t lo = UINT32_MAX, hi = 0;
     for (uint32_t r = 0; r < nb; ++r) {
       const LzwRow *row = rows[batch[r]];
       const uint32_t base = row->rev_lead;
-      uint64_t *a = batch_lanes + 2 * r;
+      uint64_t *a = batch_lanes + Primes * r;
       if (row->dense != 0) {
         for (uint32_t t = 0; t < row->length; ++t)
-          for (uint32_t i = 0; i < 2; ++i)
-            a[uint64_t{base + t} * probe_lanes + i] = row->coeffs[i][t];
+          for (uint32_t i = 0; i < Primes; ++i)
+            a[uint64_t{base + t} * Lanes + i] = row->coeffs[i][t];
         lane_last[r] = base + row->length - 1;
       } else {
         const uint32_t n = decode_lzw(row->codes, row->code_count, scratch_pos);
         for (uint32_t t = 0; t < n; ++t)
-          for (uint32_t i = 0; i < 2; ++i)
-            a[uint64_t{base + scratch_pos[t]} * probe_lanes + i] = row->coeffs[i][t];
+          for (uint32_t i = 0; i < Primes; ++i)
+            a[uint64_t{base + scratch_pos[t]} * Lanes + i] = row->coeffs[i][t];
         lane_last[r] = base + scratch_pos[n - 1];
       }
       lo = std::min(lo, base);
       hi = std::max(hi, lane_last[r]);
     }
-    uint64_t m[probe_lanes];
+    uint64_t m[Lanes];
     open_count = 0;
     for (uint32_t c = lo; c <= hi; ++c) {
       const int32_t j = known[c];
@@ -736,14 +754,14 @@ struct Solver {
         open_cols[open_count++] = c;
         continue;
       }
-      uint64_t *a = batch_lanes + uint64_t{c} * probe_lanes;
-      if (lanes_clear(a, 2 * nb))
+      uint64_t *a = batch_lanes + uint64_t{c} * Lanes;
+      if (lanes_clear(a, Primes * nb))
         continue;
       uint64_t any = 0;
-      for (uint32_t l = 0; l < probe_lanes; ++l) {
-        const uint64_t v = l < 2 * nb ? mods[l & 1].reduce64(a[l]) : 0;
+      for (uint32_t l = 0; l < Lanes; ++l) {
+        const uint64_t v = l < Primes * nb ? mods[l % Primes].reduce64(a[l]) : 0;
         a[l] = 0;
-        m[l] = v == 0 ? 0 : mods[l & 1].p - v;
+        m[l] = v == 0 ? 0 : mods[l % Primes].p - v;
         any |= v;
       }
       if (any == 0)
@@ -756,11 +774,68 @@ struct Solver {
       }
       probe_add(batch_lanes, static_cast<const uint32_t *>(d.cols), d.coeffs, d.coeffs1, d.n, m, probe_wrap);
       hi = std::max(hi, d.last);
-      for (uint32_t r = 0; r < nb; ++r)
-        if ((m[2 * r] | m[2 * r + 1]) != 0)
+      for (uint32_t r = 0; r < nb; ++r) {
+        uint64_t touched = 0;
+        for (uint32_t i = 0; i < Primes; ++i)
+          touched |= m[Primes * r + i];
+        if (touched != 0)
           lane_last[r] = std::max(lane_last[r], d.last);
+      }
     }
     open_reach = hi;
+  }
+
+  // Whether the rows the first prime alone found vanishing (before[k]: row k as it came) lie, modulo the
+  // second prime, in the span of the pivot rows and the new rows: a random combination of them (local
+  // generator, seeded by the matrix) is reduced by those rows and must leave nothing. A combination of rows
+  // not all in that span passes with probability below 1/p. Span is what the skipped rows need, here and
+  // in the replays that skip them for every prime: the new rows of a prime are the reduced echelon basis
+  // of what all its rows span beyond the pivot rows, so rows in the span of the others change nothing
+  // whether they are reduced or not. The kept rows' leading columns were compared for every prime already.
+  // a: N + 1 accumulators, zero, left zero.
+  bool vanished_rows_in_span(LzwRow *const *before, uint64_t *a) {
+    const Modulus &mod = mods[1];
+    uint64_t x = 0x9E3779B97F4A7C15u ^ (uint64_t{N} << 32 | R);
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (uint32_t k = 0; k < R; ++k) {
+      if (rows[k]->to_reduce == 0 || rows[k]->coeffs[0] != nullptr)
+        continue;
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      const uint64_t f = 1 + x % (mod.p - 1);
+      const LzwRow *row = before[k];
+      const Residue *c = row->coeffs[1];
+      const uint32_t base = row->rev_lead;
+      uint32_t n = row->length;
+      if (row->dense != 0)
+        for (uint32_t t = 0; t < n; ++t)
+          scratch_pos[t] = t;
+      else
+        n = decode_lzw(row->codes, row->code_count, scratch_pos);
+      for (uint32_t t = 0; t < n; ++t) {
+        uint64_t &y = a[base + scratch_pos[t]];
+        y = mod.reduce64(y + c[t] * f);
+      }
+      lo = std::min(lo, base);
+      hi = std::max(hi, base + scratch_pos[n - 1]);
+    }
+    for (uint32_t q = lo; q <= hi; ++q) {
+      const uint64_t v = mod.reduce64(a[q]);
+      a[q] = 0;
+      if (v == 0)
+        continue;
+      const int32_t j = pivot[q];
+      if (j < 0) {
+        std::memset(a + q + 1, 0, (uint64_t{hi} - q) * sizeof(uint64_t));
+        return false;
+      }
+      const uint64_t m = mod.p - v;
+      const Decoded &d = tail_columns(static_cast<uint32_t>(j));
+      add_primes_at<1>(a, 1, d.cols, rows[j]->coeffs[1] + 1, nullptr, d.n, &m, wrap + 1);
+      hi = std::max(hi, d.last);
+    }
+    return true;
   }
 
   void vanish(LzwRow *row) {
@@ -823,7 +898,8 @@ struct Solver {
       if (loser != UINT32_MAX) {
         if (q != UINT32_MAX)
           clear_lanes(wide, q, last);
-        note_unlucky(loser);
+        if (!tentative)
+          note_unlucky(loser);
         *agreed = false;
         return UINT32_MAX;
       }
@@ -1166,6 +1242,9 @@ uint64_t *zeroed_lanes(std::vector<uint64_t> &lanes, uint64_t n) {
     lanes.resize(n, 0);
   return lanes.data();
 }
+
+// The next call probes with the first two primes (it solves again a matrix the first prime alone failed).
+bool probe_by_two_primes = false;
 #endif
 
 // Rows of one batch of the modular reduction: one cache line of accumulators per column.
@@ -1268,27 +1347,64 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     if (i < s.S)
       s.mult[i] = 0;
   }
-  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0};
+  s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0, false};
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches. The
   // final inter-reduction (the trace ignored) reduces a basis, whose rows keep their leading terms: there
   // the two primes would only repeat part of the full pass.
   s.probing = s.P > 2 && !trace_replayed() && NQ(want_ignore_simulin) == 0;
   const bool probing = s.probing;
-  uint32_t probe_batch[probe_rows], probe_last[probe_rows];
+  // The first prime alone decides, tentatively: the rows it finds vanishing are checked for the second
+  // prime all at once, after the elimination (vanished_rows_in_span), and a failure of any kind solves
+  // the matrix again with the first two primes deciding row by row, which reports what to blame.
+  s.probe_primes = probe_by_two_primes ? 2 : 1;
+  probe_by_two_primes = false;
+  s.tentative = probing && s.probe_primes == 1;
+  s.probe_stride = s.probe_primes == 2 ? probe_lanes : one_prime_lanes;
+  s.probe_rows = s.probe_stride / s.probe_primes;
+  uint32_t probe_batch[probe_lanes], probe_last[probe_lanes];
   uint32_t probe_size = 0, probe_next = 0;
   if (probing) {
     s.known = zone_array<int32_t>(uint64_t{N} + 1);
     s.find_known();
     s.kp = zone_array<KnownPivot>(uint64_t{N} + 1);
     std::memset(static_cast<void *>(s.kp), 0, (uint64_t{N} + 1) * sizeof(KnownPivot));
-    s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * probe_lanes);
-    std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * probe_lanes * sizeof(uint64_t));
-    s.probe_add = probe_kernel();
+    s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * s.probe_stride);
+    std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * s.probe_stride * sizeof(uint64_t));
+    s.probe_add = s.probe_primes == 2 ? probe_kernel_of<2, probe_lanes>() : probe_kernel_of<1, one_prime_lanes>();
     s.open_cols = zone_array<uint32_t>(uint64_t{N} + 1);
-    s.probe_wrap = zone_array<uint64_t>(probe_lanes);
-    for (uint32_t l = 0; l < probe_lanes; ++l)
-      s.probe_wrap[l] = s.wrap[l & 1];
+    s.probe_wrap = zone_array<uint64_t>(s.probe_stride);
+    for (uint32_t l = 0; l < s.probe_stride; ++l)
+      s.probe_wrap[l] = s.wrap[l % s.probe_primes];
   }
+  // What a tentative probe changes, for solving again: the rows to reduce as they came (by row index,
+  // null for the pivot rows) and the trace's position.
+  const uint64_t row_bytes = sizeof(LzwRow) + uint64_t{s.P} * sizeof(Residue *);
+  LzwRow **before = nullptr;
+  const uint32_t trace_at = simul_string_index;
+  if (s.tentative) {
+    before = zone_array<LzwRow *>(R);
+    char *copies = zone_array<char>(flagged * row_bytes);
+    for (uint32_t k = 0; k < R; ++k) {
+      before[k] = nullptr;
+      if (rows[k]->to_reduce == 0)
+        continue;
+      before[k] = reinterpret_cast<LzwRow *>(copies);
+      std::memcpy(copies, rows[k], row_bytes);
+      copies += row_bytes;
+    }
+  }
+  auto solve_again = [&]() {
+    for (uint32_t k = 0; k < R; ++k)
+      if (before[k] != nullptr)
+        std::memcpy(rows[k], before[k], row_bytes);
+    simul_string_index = trace_at;
+    if (simul_string != nullptr)
+      simul_string[trace_at] = '\0';
+    NQ(restore_GC_state)(&mark);
+    probe_by_two_primes = true;
+    ++probe_retries;
+    return NQ(LINEAR_solve)(rows, R, N, to_reduce, results, table);
+  };
   s.from = zone_array<const Residue *>(s.S);
   s.plane = N + 1;
   if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
@@ -1348,9 +1464,12 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     uint32_t lane = 0;
     if (probing) {
       if (probe_next == probe_size) {
-        probe_size = next_rows(rows, R, k, probe_batch, probe_rows);
+        probe_size = next_rows(rows, R, k, probe_batch, s.probe_rows);
         probe_next = 0;
-        s.reduce_known_probe(probe_batch, probe_size, probe_last);
+        if (s.probe_primes == 2)
+          s.reduce_known_probe<2, probe_lanes>(probe_batch, probe_size, probe_last);
+        else
+          s.reduce_known_probe<1, one_prime_lanes>(probe_batch, probe_size, probe_last);
       }
       assert(probe_batch[probe_next] == k);
       lane = probe_next++;
@@ -1369,6 +1488,10 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       s.compact_result1(k, last);
 #endif
     if (!agreed) {
+#if NORQ_INT
+      if (s.tentative)
+        return solve_again();
+#endif
       NQ(stop_immediately_semaphore) = 1;
       NQ(restore_GC_state)(&mark);
       return 0;
@@ -1398,6 +1521,15 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       NQ(mark_useless)(0, row->serial);
     }
   }
+
+#if NORQ_INT
+  if (s.tentative) {
+    auto *combination = zone_array<uint64_t>(uint64_t{N} + 1);
+    std::memset(combination, 0, (uint64_t{N} + 1) * sizeof(uint64_t));
+    if (!s.vanished_rows_in_span(before, combination))
+      return solve_again();
+  }
+#endif
 
   if (display_open()) {
     std::fprintf(NQ(xwindow_bus), "ok\n");

@@ -38,6 +38,9 @@ extern uint32_t global_dim_M;
 // the driver clears both and redoes the batch without that prime.
 extern uint32_t unlucky_prime;
 
+// Matrices solved a second time because the first prime alone misjudged which rows vanish (statistics).
+extern uint32_t probe_retries;
+
 // Widest vector kernel the modular reduction may use where the processor has it: 2 (AVX-512), 1 (AVX2) or
 // 0 (plain code). Every kernel gives the same results.
 extern int lane_kernel_limit;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/coeffs.h"
@@ -12,6 +14,7 @@
 #include "engine/messages.h"
 #include "engine/rows.h"
 #include "engine/rows_to_polys.h"
+#include "engine/trace.h"
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
 #include "tests/support/test_seed.h"
@@ -246,7 +249,8 @@ public:
   };
 
   // Solves the matrix of the given rows and checks the results against the dense reduction, and that
-  // the pivot rows and the results span what all rows span.
+  // the pivot rows and the results span what all rows span. The primes agree about these matrices: the
+  // rows the first prime drops pass the second prime's check, and the matrix is solved once.
   void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm, bool dense = false) {
     const uint32_t R = static_cast<uint32_t>(rows.size());
     uint32_t to_reduce = 0;
@@ -255,7 +259,9 @@ public:
     Columns cols(N);
     std::vector<LzwRow *> lz = make_rows(rows, N, dense);
     std::vector<Dpol *> results(to_reduce + 1, nullptr);
+    const uint32_t retries = probe_retries;
     const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
+    EXPECT_EQ(probe_retries, retries) << "solved again";
 
     std::vector<std::vector<Expected>> want;
     for (uint32_t i = 0; i < primes_.size(); ++i)
@@ -569,6 +575,79 @@ TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
     }
   }
   unlucky_prime = 0;
+}
+
+// Before a trace exists, the first prime alone decides which rows vanish; the rows it drops must lie in
+// the span of the rows kept (and the pivot rows) modulo the second prime as well, or the matrix is solved
+// again with the first two primes deciding row by row, which blames the same prime as they always did,
+// and leaves the trace with their entries alone. Rows after pivot x^3 + x, written by their remainder
+// c2 x^2 + c1 x + c0, reduced modulo nine primes, in the order they are reduced.
+TEST_F(NQ_SUITE(Elimination), RowsTheFirstPrimeAloneDropsAreCheckedForTheSecond) {
+  const std::vector<uint32_t> primes = {7, 11, 13, 17, 19, 23, 29, 31, 37};
+  const uint32_t N = 4;
+  using Tail = std::vector<uint64_t>; // c2, c1, c0
+  const Tail zero = {0, 0, 0}, kept = {2, 0, 3}, twice = {4, 0, 6};
+  const Tail seven = {7, 7, 7};   // nothing modulo 7; modulo 11 in the span of `same` alone
+  const Tail eleven = {11, 1, 1}; // leading term x^2 modulo 7, x modulo 11
+  const Tail same = {1, 1, 1};
+  struct Case {
+    const char *name;
+    std::vector<Tail> rows;
+    uint32_t unlucky;  // 0: the call goes through
+    const char *trace; // entries the call leaves
+    uint32_t retries;
+  } cases[] = {
+      {"rows vanishing for every prime", {zero, kept, twice}, 0, "*+3*", 0},
+      {"a row vanishing modulo 7 alone, last", {zero, kept, twice, seven}, 7, "*+3*", 1},
+      {"a row vanishing modulo 7 alone, first", {seven, zero, kept, twice}, 7, "", 1},
+      // Without the row modulo 11, the next row would blame 11.
+      {"a row vanishing modulo 7 alone, then one losing its leading term modulo 11", {seven, eleven}, 7, "", 1},
+      // Modulo 11 the first row keeps x^2 and the second vanishes: the same span, the same results.
+      {"a row vanishing modulo 7 alone, a multiple of a later one", {seven, same}, 0, "*+3", 0},
+  };
+  const int saved_write = simul_write;
+  simul_write = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_primes(primes);
+    std::vector<TestRow> rows = {{3, 5, false, {}}};
+    for (uint32_t r = 0; r < c.rows.size(); ++r)
+      rows.push_back({3, 20 + r, true, {}});
+    for (uint32_t p : primes) {
+      rows[0].values.push_back(Vec{0, 1, 0, 1});
+      for (uint32_t r = 0; r < c.rows.size(); ++r) {
+        const Tail &t = c.rows[r];
+        rows[r + 1].values.push_back(Vec{t[2] % p, (t[1] + 1) % p, t[0] % p, 1});
+      }
+    }
+    test_host::clear();
+    unlucky_prime = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    const uint32_t at = simul_string_index, retries = probe_retries;
+    if (c.unlucky == 0) {
+      solve_and_compare(rows, N, false);
+    } else {
+      Columns cols(N);
+      std::vector<LzwRow *> lz = make_rows(rows, N);
+      std::vector<Dpol *> results(rows.size(), nullptr);
+      const auto R = static_cast<uint32_t>(rows.size());
+      EXPECT_EQ(NQ(LINEAR_solve)(lz.data(), R, N, R - 1, results.data(), &cols.table), 0u);
+      EXPECT_EQ(NQ(stop_immediately_semaphore), 1);
+    }
+    EXPECT_EQ(unlucky_prime, c.unlucky);
+    const std::string written = simul_string == nullptr ? "" : std::string(simul_string + at);
+    EXPECT_EQ(written, c.trace);
+    EXPECT_EQ(simul_string_index - at, std::strlen(c.trace));
+    EXPECT_EQ(probe_retries - retries, c.retries);
+    const std::string &err = test_host::captured();
+    size_t blamed = 0;
+    for (size_t i = err.find("Bad prime number"); i != std::string::npos; i = err.find("Bad prime number", i + 1))
+      ++blamed;
+    EXPECT_EQ(blamed, c.unlucky == 0 ? 0u : 1u) << err;
+  }
+  simul_write = saved_write;
+  unlucky_prime = 0;
+  NQ(stop_immediately_semaphore) = 0;
 }
 #endif
 
