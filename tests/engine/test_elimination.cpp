@@ -524,8 +524,8 @@ TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
 // given as integers, reduced modulo every prime. A tail coefficient that vanishes for primes of one group
 // only keeps its term for all (with zeros), whichever group sees it; a leading coefficient that vanishes
 // modulo the last prime, or modulo every prime of the first group, ends the call on that prime or on the
-// first one. A row that vanishes for one of the first two primes alone (the pair that decides vanishing
-// before a trace exists) ends the call on that prime.
+// first one. A row that vanishes for one of the first two primes alone (the first decides vanishing before
+// a trace exists, the second checks it) ends the call on that prime.
 TEST_F(NQ_SUITE(Elimination), PrimesOfDifferentLaneGroupsDisagree) {
   const std::vector<uint32_t> primes = {7, 11, 13, 17, 19, 23, 29, 31, 37};
   const uint64_t first_group = 7ull * 11 * 13 * 17 * 19 * 23 * 29 * 31;
