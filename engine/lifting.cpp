@@ -3,6 +3,7 @@
 // current zone, so a caller's mark and sliding release everything else at once.
 #include "engine/lifting.h"
 
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -36,12 +37,12 @@ struct Work {
   ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
   ScratchInt old_modulus, merge_modulus, reduced_old;
-  ScratchInt old_inverse;         // old modulus^-1 mod P, padded to P's limbs
-  std::vector<mp_limb_t> limbs;   // the merge's temporaries
-  ScratchInt common;              // lcm of the reduced denominators lifted so far in a polynomial
-  ScratchInt running;             // the same for the chained acceptance, terms taken first to last
+  ScratchInt old_inverse;       // old modulus^-1 mod P, padded to P's limbs
+  std::vector<mp_limb_t> limbs; // the merge's temporaries
+  ScratchInt common;            // lcm of the reduced denominators lifted so far in a polynomial
+  ScratchInt running;           // the same for the chained acceptance, terms taken first to last
   ScratchInt best_r, best_t, product, chain_limit, chain_modulus, last_candidate;
-  bool reduced = false;           // the last reconstruction came from the Euclidean steps
+  bool reduced = false; // the last reconstruction came from the Euclidean steps
 };
 
 Work &work() {
@@ -83,7 +84,8 @@ uint32_t inverse_word(uint64_t a, uint64_t p) {
 
 // Top of a positive number of n limbs (n >= 1) as a double, in units of limb n - 2 (limb n - 1 when n is 1).
 double top_value(const mp_limb_t *x, size_t n) {
-  return n == 1 ? static_cast<double>(x[0]) : static_cast<double>(x[n - 1]) * 0x1p64 + static_cast<double>(x[n - 2]);
+  return n == 1 ? static_cast<double>(x[0])
+                : static_cast<double>(x[n - 1]) * 0x1p64 + static_cast<double>(x[n - 2]);
 }
 
 // Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
@@ -91,17 +93,15 @@ double top_value(const mp_limb_t *x, size_t n) {
 // few subtractions of P since the sum is below k P.
 struct BatchCrt {
   uint32_t k = 0;
-  size_t np = 1;                   // limbs of P
+  size_t np = 1; // limbs of P
   std::vector<uint32_t> primes;
-  std::vector<mp_limb_t> P;        // np limbs
+  std::vector<mp_limb_t> P;         // np limbs
   std::vector<mp_limb_t> cofactors; // Q_j at j np, padded to np limbs
   // (Q_j mod p_j)^-1 mod p_j with their Shoup constants
   std::vector<uint32_t> inv, inv_shoup;
-  double top_p = 1;                // top_value of P
+  double top_p = 1; // top_value of P
 
-  bool same(const uint32_t *ps, uint32_t n) const {
-    return n == k && std::equal(ps, ps + n, primes.begin());
-  }
+  bool same(const uint32_t *ps, uint32_t n) const { return n == k && std::equal(ps, ps + n, primes.begin()); }
 
   void build(const uint32_t *ps, uint32_t n) {
     k = n;
@@ -210,6 +210,18 @@ int64_t bits_from(mpz_srcptr v, size_t shift) {
   return static_cast<int64_t>(x & ((uint64_t{1} << 60) - 1));
 }
 
+// floor(n / d) for d > 0: the quotients of the Euclidean algorithm are mostly 1, 2 or 3, found by
+// subtractions faster than by a division.
+inline uint64_t exact_quotient(uint64_t n, uint64_t d) {
+  if (n < d)
+    return 0;
+  if (n - d < d)
+    return 1;
+  if (n - 2 * d < d)
+    return 2;
+  return n / d;
+}
+
 // Several Euclidean steps at once on (r0, r1), r0 > r1 > 0, with the cofactors (t0, t1): the quotients
 // are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
 // one 2 x 2 matrix. A block ends before a quotient of cap or more. False, with nothing changed, when not
@@ -224,16 +236,20 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1
   int64_t A = 1, B = 0, C = 0, D = 1;
   // The true quotient lies between (a + A) / (b + C) and (a + B) / (b + D); the entries stay below 2^60.
   while (b + C > 0 && b + D > 0 && a + A >= 0 && a + B >= 0) {
-    const int64_t q = (a + A) / (b + C);
-    if (q != (a + B) / (b + D) || q >= cap)
+    const uint64_t q = exact_quotient(static_cast<uint64_t>(a + A), static_cast<uint64_t>(b + C));
+    const uint64_t n2 = static_cast<uint64_t>(a + B), d2 = static_cast<uint64_t>(b + D);
+    // q is also the quotient of n2 by d2 when q d2 <= n2 < q d2 + d2.
+    const unsigned __int128 low = static_cast<unsigned __int128>(q) * d2;
+    if (low > n2 || n2 - static_cast<uint64_t>(low) >= d2 || q >= static_cast<uint64_t>(cap))
       break;
-    int64_t t = A - q * C;
+    const int64_t sq = static_cast<int64_t>(q);
+    int64_t t = A - sq * C;
     A = C;
     C = t;
-    t = B - q * D;
+    t = B - sq * D;
     B = D;
     D = t;
-    t = a - q * b;
+    t = a - sq * b;
     a = b;
     b = t;
   }
@@ -367,8 +383,18 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
   return true;
 }
 
-// L = lcm of the denominators, coefficient t = num_t (L / den_t).
-void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
+// v as a zone INT of zone 3 when zone3, of the current zone otherwise.
+INT zone_value(mpz_srcptr v, bool zone3) {
+  if (!zone3)
+    return zone_INT(v);
+  NQ(swap_zone3)();
+  const INT r = zone_INT(v);
+  NQ(swap_zone3)();
+  return r;
+}
+
+// L = lcm of the denominators, coefficient t = num_t (L / den_t), written into zone 3 when zone3.
+void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n, bool zone3) {
   Work &w = work();
   zset_ui(w.lcm, 1);
   // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
@@ -380,15 +406,15 @@ void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens
   const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
   for (uint32_t t = 0; t < n; ++t) {
     if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
-      coeffs[t] = zone_INT(&nums[t]);
+      coeffs[t] = zone_value(&nums[t], zone3);
       continue;
     }
     zdivexact(w.scale, w.lcm, &dens[t]);
     zmul(w.tmp, &nums[t], w.scale);
-    coeffs[t] = zone_INT(w.tmp);
+    coeffs[t] = zone_value(w.tmp, zone3);
   }
   if (L != nullptr)
-    *L = zone_INT(w.lcm);
+    *L = zone_value(w.lcm, zone3);
 }
 
 // Images and fractions of the polynomial being lifted, outside the zones and reused from call to call: the
@@ -419,14 +445,14 @@ struct PolyStore {
     r._mp_size = v->_mp_size;
     r._mp_alloc = static_cast<int>(room);
   }
-  // The call's result into the zone: coefficients over their common denominator L, or the images.
-  int finish(INT *L, INT *coeffs, uint32_t n, bool lifted) {
+  // The call's result into the zones: coefficients over their common denominator L, or the images.
+  int finish(INT *L, INT *coeffs, uint32_t n, bool lifted, LiftedInto into) {
     if (!lifted) {
       for (uint32_t t = 0; t < n; ++t)
         coeffs[t] = zone_INT(&images[t]);
       return 0;
     }
-    to_common_denominator(L, coeffs, nums.data(), dens.data(), n);
+    to_common_denominator(L, coeffs, nums.data(), dens.data(), n, into == LiftedInto::zone3);
     return 1;
   }
 };
@@ -474,6 +500,30 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // and mostly come early: a first pass on the remainders alone finds the last remainder that can be one,
 // with |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and the full steps
 // stop past that remainder.
+// The end of the first pass on remainders below 2^64, in words: r0 > r1 > 0, the last remainder that can
+// be a pair into work().last_candidate when there is one.
+bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) {
+  constexpr uint64_t cap = uint64_t{1} << chain_margin;
+  const size_t limit_bits = mpz_sizeinbase(limit, 2);
+  // A remainder below 2^64 is below a limit of more than one limb.
+  const uint64_t below = limbs_of(limit) > 1 ? UINT64_MAX : mpz_getlimbn(limit, 0);
+  const bool any_below = limbs_of(limit) > 1;
+  bool any = false;
+  uint64_t last = 0;
+  while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits) {
+    const uint64_t q = exact_quotient(r0, r1), e = r0 - q * r1;
+    if (q >= cap && (any_below || r1 < below)) {
+      any = true;
+      last = r1;
+    }
+    r0 = r1;
+    r1 = e;
+  }
+  if (any)
+    zset_ui(work().last_candidate, last);
+  return any;
+}
+
 bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
   Work &w = work();
   constexpr int64_t cap = int64_t{1} << chain_margin;
@@ -483,6 +533,10 @@ bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
   bool any = false;
   // Past this point |t1| >= m / (2 r0) >= limit.
   while (mpz_sgn(w.r1) != 0 && mpz_sizeinbase(w.r0, 2) + limit_bits + 2 > m_bits) {
+    if (limbs_of(w.r0) == 1) {
+      any = word_candidates(mpz_getlimbn(w.r0, 0), mpz_getlimbn(w.r1, 0), m_bits, limit) || any;
+      break;
+    }
     if (lehmer_steps(w.r0, w.r1, nullptr, nullptr, w.e, w.q, cap))
       continue;
     ztdiv_qr(w.q, w.e, w.r0, w.r1);
@@ -535,8 +589,12 @@ bool chain_term(mpz_srcptr x, mpz_srcptr m, PolyStore &store, uint32_t t) {
     zset(w.chain_modulus, m);
   }
   // y = d x, its symmetric residue first: a term whose denominator divides d needs no Euclidean step.
-  zmul(w.e, x, w.running);
-  zmod(w.image, w.e, m);
+  if (mpz_cmp_ui(w.running, 1) == 0 && mpz_sgn(x) >= 0 && mpz_cmp(x, m) < 0) {
+    zset(w.image, x);
+  } else {
+    zmul(w.e, x, w.running);
+    zmod(w.image, w.e, m);
+  }
   zsub(w.e, m, w.image);
   if (mpz_cmpabs(w.image, w.chain_limit) < 0 || mpz_cmpabs(w.e, w.chain_limit) < 0) {
     if (mpz_cmpabs(w.image, w.chain_limit) >= 0)
@@ -617,7 +675,6 @@ void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
   assert(idx == 2 * k - 2);
 }
 
-
 // Old modulus M of a merge into modulus (= M P, P the batch's product), with M^-1 mod P; kept while the
 // modulus stays.
 void merge_context(mpz_srcptr modulus) {
@@ -664,7 +721,8 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   else
     mpn_sub_n(d, padded_old, image, static_cast<mp_size_t>(nd));
   mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
-  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(), static_cast<mp_size_t>(np));
+  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(),
+              static_cast<mp_size_t>(np));
   if (cmp < 0 && !std::all_of(y, y + np, [](mp_limb_t l) { return l == 0; }))
     mpn_sub_n(y, g.P.data(), y, static_cast<mp_size_t>(np));
   size_t ny = np;
@@ -682,7 +740,8 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
     mpn_mul(out, y, static_cast<mp_size_t>(ny), w.old_modulus->_mp_d, static_cast<mp_size_t>(nm));
   size_t n = nm + ny;
   if (no != 0) {
-    const mp_limb_t carry = mpn_add(out, out, static_cast<mp_size_t>(n), old->_mp_d, static_cast<mp_size_t>(no));
+    const mp_limb_t carry =
+        mpn_add(out, out, static_cast<mp_size_t>(n), old->_mp_d, static_cast<mp_size_t>(no));
     assert(carry == 0);
     (void)carry;
   }
@@ -911,7 +970,8 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
 
 } // extern "C"
 
-int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained) {
+int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained,
+                     LiftedInto into) {
   Work &w = work();
   PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
@@ -925,11 +985,11 @@ int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, b
   }
   if (!all && chained)
     all = chain_poly(&NQ(product_of_primes), store, n);
-  return store.finish(L, coeffs, n, all);
+  return store.finish(L, coeffs, n, all, into);
 }
 
 int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                  const INT *lift_modulus, uint32_t word_bound, INT, INT, bool chained) {
+                  const INT *lift_modulus, uint32_t word_bound, INT, INT, bool chained, LiftedInto into) {
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
@@ -943,7 +1003,7 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
   }
   if (!all && chained)
     all = chain_poly(m, store, n);
-  return store.finish(L, coeffs, n, all);
+  return store.finish(L, coeffs, n, all, into);
 }
 
 extern "C" {
