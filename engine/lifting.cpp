@@ -82,24 +82,21 @@ uint32_t inverse_word(uint64_t a, uint64_t p) {
   return static_cast<uint32_t>(s1);
 }
 
-// Top of a positive number of n limbs (n >= 1) as a double, in units of limb n - 2 (limb n - 1 when n is 1).
-double top_value(const mp_limb_t *x, size_t n) {
-  return n == 1 ? static_cast<double>(x[0])
-                : static_cast<double>(x[n - 1]) * 0x1p64 + static_cast<double>(x[n - 2]);
-}
-
 // Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
-// e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: k products of a word by a number of P's size, then at most a
-// few subtractions of P since the sum is below k P.
+// e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: the sum is taken limb by limb, each limb of the Q_j times
+// the words e_j added up in 128 bits, then P is subtracted a few times since the sum is below k P.
 struct BatchCrt {
   uint32_t k = 0;
   size_t np = 1; // limbs of P
   std::vector<uint32_t> primes;
-  std::vector<mp_limb_t> P;         // np limbs
-  std::vector<mp_limb_t> cofactors; // Q_j at j np, padded to np limbs
+  std::vector<mp_limb_t> P; // np limbs
+  // Limb i of Q_j at i k + j, Q_j padded to np limbs: a limb of the sum reads its row in order.
+  std::vector<mp_limb_t> cofactor_limbs;
   // (Q_j mod p_j)^-1 mod p_j with their Shoup constants
   std::vector<uint32_t> inv, inv_shoup;
-  double top_p = 1; // top_value of P
+  // The leading limbs of P as a double, limb np - 1 times 2^64 plus limb np - 2 (limb 0 alone when np is 1).
+  double top_p = 1;
+  mutable std::vector<uint32_t> e; // the words e_j of the image being taken
 
   bool same(const uint32_t *ps, uint32_t n) const { return n == k && std::equal(ps, ps + n, primes.begin()); }
 
@@ -112,15 +109,18 @@ struct BatchCrt {
       zmul_ui(m, m, ps[j]);
     np = limbs_of(m);
     P.assign(m->_mp_d, m->_mp_d + np);
-    top_p = top_value(P.data(), np);
-    cofactors.assign(uint64_t{n} * np, 0);
+    top_p = np == 1 ? static_cast<double>(P[0])
+                    : static_cast<double>(P[np - 1]) * 0x1p64 + static_cast<double>(P[np - 2]);
+    cofactor_limbs.assign(uint64_t{n} * np, 0);
     inv.resize(n);
     inv_shoup.resize(n);
+    e.resize(n);
     ScratchInt &q = work().q;
     for (uint32_t j = 0; j < n; ++j) {
       q.reserve(np + 1);
       mpz_divexact_ui(q, m, ps[j]);
-      std::copy(q->_mp_d, q->_mp_d + limbs_of(q), &cofactors[uint64_t{j} * np]);
+      for (size_t i = 0; i < limbs_of(q); ++i)
+        cofactor_limbs[i * n + j] = q->_mp_d[i];
       inv[j] = inverse_word(mpz_fdiv_ui(q, ps[j]), ps[j]);
       inv_shoup[j] = shoup_of(inv[j], ps[j]);
     }
@@ -128,28 +128,52 @@ struct BatchCrt {
 
   // x mod P in place, for x of np + 1 limbs below k P; the top limb ends zero.
   void reduce_small_multiple(mp_limb_t *x) const {
-    for (;;) {
-      if (x[np] == 0 && mpn_cmp(x, P.data(), np) < 0)
-        return;
-      // The quotient is below k; its estimate from the leading limbs is at most one off, so one less never
-      // overshoots.
-      const double est = (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) /
-                         (np == 1 ? top_p : top_p / 0x1p64);
-      const mp_limb_t q = est >= 3 ? static_cast<mp_limb_t>(est) - 1 : 1;
-      x[np] -= mpn_submul_1(x, P.data(), np, q);
+    // The quotient is below k < 2^32; its estimate from the leading limbs is within 2^-20 of it, so one less
+    // than its floor never overshoots, and at most two subtractions of P follow.
+    const double top_x =
+        np == 1 ? static_cast<double>(x[1]) * 0x1p64 + static_cast<double>(x[0])
+                : (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) * 0x1p64 +
+                      static_cast<double>(x[np - 2]);
+    const double est = top_x / top_p;
+    if (est >= 2) {
+      const mp_limb_t q = static_cast<mp_limb_t>(est) - 1;
+      mp_limb_t borrow = 0;
+      for (size_t i = 0; i < np; ++i) {
+        const unsigned __int128 t = static_cast<unsigned __int128>(q) * P[i] + borrow;
+        const mp_limb_t low = static_cast<mp_limb_t>(t);
+        borrow = static_cast<mp_limb_t>(t >> 64) + (x[i] < low);
+        x[i] -= low;
+      }
+      x[np] -= borrow;
     }
+    while (x[np] != 0 || mpn_cmp(x, P.data(), static_cast<mp_size_t>(np)) >= 0)
+      x[np] -= mpn_sub_n(x, x, P.data(), static_cast<mp_size_t>(np));
   }
 
   // Image of the residues (any words) into out[0 .. np-1], in [0, P).
   void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
-    std::fill(out, out + np + 1, mp_limb_t{0});
     for (uint32_t j = 0; j < k; ++j) {
       const uint32_t p = primes[j];
       const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
-      const uint32_t e = mul_shoup(r, inv[j], inv_shoup[j], p);
-      if (e != 0)
-        out[np] += mpn_addmul_1(out, &cofactors[uint64_t{j} * np], static_cast<mp_size_t>(np), e);
+      e[j] = mul_shoup(r, inv[j], inv_shoup[j], p);
     }
+    // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it.
+    unsigned __int128 carry = 0;
+    const mp_limb_t *row = cofactor_limbs.data();
+    for (size_t i = 0; i < np; ++i, row += k) {
+      unsigned __int128 even = carry, odd = 0;
+      uint32_t j = 0;
+      for (; j + 1 < k; j += 2) {
+        even += static_cast<unsigned __int128>(e[j]) * row[j];
+        odd += static_cast<unsigned __int128>(e[j + 1]) * row[j + 1];
+      }
+      if (j < k)
+        even += static_cast<unsigned __int128>(e[j]) * row[j];
+      const unsigned __int128 sum = even + odd;
+      out[i] = static_cast<mp_limb_t>(sum);
+      carry = sum >> 64;
+    }
+    out[np] = static_cast<mp_limb_t>(carry);
     reduce_small_multiple(out);
   }
 
@@ -210,18 +234,6 @@ int64_t bits_from(mpz_srcptr v, size_t shift) {
   return static_cast<int64_t>(x & ((uint64_t{1} << 60) - 1));
 }
 
-// floor(n / d) for d > 0: the quotients of the Euclidean algorithm are mostly 1, 2 or 3, found by
-// subtractions faster than by a division.
-inline uint64_t exact_quotient(uint64_t n, uint64_t d) {
-  if (n < d)
-    return 0;
-  if (n - d < d)
-    return 1;
-  if (n - 2 * d < d)
-    return 2;
-  return n / d;
-}
-
 // Several Euclidean steps at once on (r0, r1), r0 > r1 > 0, with the cofactors (t0, t1): the quotients
 // are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
 // one 2 x 2 matrix. A block ends before a quotient of cap or more. False, with nothing changed, when not
@@ -236,20 +248,16 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1
   int64_t A = 1, B = 0, C = 0, D = 1;
   // The true quotient lies between (a + A) / (b + C) and (a + B) / (b + D); the entries stay below 2^60.
   while (b + C > 0 && b + D > 0 && a + A >= 0 && a + B >= 0) {
-    const uint64_t q = exact_quotient(static_cast<uint64_t>(a + A), static_cast<uint64_t>(b + C));
-    const uint64_t n2 = static_cast<uint64_t>(a + B), d2 = static_cast<uint64_t>(b + D);
-    // q is also the quotient of n2 by d2 when q d2 <= n2 < q d2 + d2.
-    const unsigned __int128 low = static_cast<unsigned __int128>(q) * d2;
-    if (low > n2 || n2 - static_cast<uint64_t>(low) >= d2 || q >= static_cast<uint64_t>(cap))
+    const int64_t q = (a + A) / (b + C);
+    if (q != (a + B) / (b + D) || q >= cap)
       break;
-    const int64_t sq = static_cast<int64_t>(q);
-    int64_t t = A - sq * C;
+    int64_t t = A - q * C;
     A = C;
     C = t;
-    t = B - sq * D;
+    t = B - q * D;
     B = D;
     D = t;
-    t = a - sq * b;
+    t = a - q * b;
     a = b;
     b = t;
   }
@@ -511,7 +519,7 @@ bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) 
   bool any = false;
   uint64_t last = 0;
   while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits) {
-    const uint64_t q = exact_quotient(r0, r1), e = r0 - q * r1;
+    const uint64_t q = r0 / r1, e = r0 % r1;
     if (q >= cap && (any_below || r1 < below)) {
       any = true;
       last = r1;
