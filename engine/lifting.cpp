@@ -238,6 +238,52 @@ int64_t bits_from(mpz_srcptr v, size_t shift) {
 // are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
 // one 2 x 2 matrix. A block ends before a quotient of cap or more. False, with nothing changed, when not
 // even one step is found that way. Without t0 and t1, the remainders alone.
+// out[0 .. n-1] = a u - b v for words a, b and numbers u, v of n limbs, when that is at least 0 and below
+// 2^(64 n).
+inline void difference_of_multiples(mp_limb_t *out, uint64_t a, const mp_limb_t *u, uint64_t b,
+                                    const mp_limb_t *v, size_t n) {
+  uint64_t carry = 0, borrow = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned __int128 s = static_cast<unsigned __int128>(a) * u[i] + carry;
+    const unsigned __int128 t = static_cast<unsigned __int128>(b) * v[i] + borrow;
+    const uint64_t low_s = static_cast<uint64_t>(s), low_t = static_cast<uint64_t>(t);
+    out[i] = low_s - low_t;
+    carry = static_cast<uint64_t>(s >> 64);
+    borrow = static_cast<uint64_t>(t >> 64) + (low_s < low_t);
+  }
+  assert(carry == borrow);
+}
+
+// (r0, r1) = (A r0 + B r1, C r0 + D r1) on limbs, for the matrix of a block of Euclidean steps on
+// remainders r0 > r1 >= 0: the entries of a row have opposite signs (a step makes the rows (C, D) and
+// (A - q C, B - q D), q >= 0, which keeps the two rows' sign patterns opposite), and both results are
+// remainders of the steps, at least 0 and at most r0.
+void combine_remainders(ScratchInt &r0, ScratchInt &r1, ScratchInt &x, ScratchInt &y, int64_t A, int64_t B,
+                        int64_t C, int64_t D) {
+  assert((A >= 0 && B <= 0 && C <= 0 && D >= 0) || (A <= 0 && B >= 0 && C >= 0 && D <= 0));
+  const size_t n = limbs_of(r0), n1 = limbs_of(r1);
+  r1.reserve(n);
+  x.reserve(n);
+  y.reserve(n);
+  mp_limb_t *u = r0->_mp_d, *v = r1->_mp_d;
+  std::fill(v + n1, v + n, mp_limb_t{0});
+  const auto row = [&](ScratchInt &out, int64_t first, int64_t second) {
+    mp_limb_t *d = out->_mp_d;
+    if (second <= 0)
+      difference_of_multiples(d, static_cast<uint64_t>(first), u, static_cast<uint64_t>(-second), v, n);
+    else
+      difference_of_multiples(d, static_cast<uint64_t>(second), v, static_cast<uint64_t>(-first), u, n);
+    size_t m = n;
+    while (m > 0 && d[m - 1] == 0)
+      --m;
+    out->_mp_size = static_cast<int>(m);
+  };
+  row(x, A, B);
+  row(y, C, D);
+  swap(r0, x);
+  swap(r1, y);
+}
+
 bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1, ScratchInt &x,
                   ScratchInt &y, int64_t cap = INT64_MAX) {
   const size_t bits = mpz_sizeinbase(r0, 2);
@@ -263,10 +309,7 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1
   }
   if (B == 0)
     return false;
-  combine(x, A, r0, B, r1);
-  combine(y, C, r0, D, r1);
-  swap(r0, x);
-  swap(r1, y);
+  combine_remainders(r0, r1, x, y, A, B, C, D);
   if (t0 == nullptr)
     return true;
   combine(x, A, *t0, B, *t1);
@@ -405,19 +448,30 @@ INT zone_value(mpz_srcptr v, bool zone3) {
 void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n, bool zone3) {
   Work &w = work();
   zset_ui(w.lcm, 1);
-  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
+  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing. The denominators of
+  // the chained acceptance grow along the terms, each a multiple of the one before: the lcm is then the
+  // new one, found by a division instead of a gcd.
   for (uint32_t t = 0; t < n; ++t)
     if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
+      if (mpz_divisible_p(&dens[t], w.lcm) != 0) {
+        zset(w.lcm, &dens[t]);
+        continue;
+      }
       w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
       mpz_lcm(w.lcm, w.lcm, &dens[t]);
     }
   const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
+  // L / den_t for the last denominator that was not L: a run of equal denominators divides once.
+  const INT *scaled = nullptr;
   for (uint32_t t = 0; t < n; ++t) {
     if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
       coeffs[t] = zone_value(&nums[t], zone3);
       continue;
     }
-    zdivexact(w.scale, w.lcm, &dens[t]);
+    if (scaled == nullptr || mpz_cmp(scaled, &dens[t]) != 0) {
+      zdivexact(w.scale, w.lcm, &dens[t]);
+      scaled = &dens[t];
+    }
     zmul(w.tmp, &nums[t], w.scale);
     coeffs[t] = zone_value(w.tmp, zone3);
   }
