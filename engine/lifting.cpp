@@ -38,6 +38,8 @@ struct Work {
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
   ScratchInt old_modulus, merge_modulus, reduced_old;
   ScratchInt old_inverse;       // old modulus^-1 mod P, padded to P's limbs
+  ScratchInt old_inverse_r;     // the same times R = 2^(64 limbs of P) mod P, padded: a Montgomery factor
+  mp_limb_t p_inverse = 0;      // -P^-1 mod 2^64
   std::vector<mp_limb_t> limbs; // the merge's temporaries
   ScratchInt common;            // lcm of the reduced denominators lifted so far in a polynomial
   ScratchInt running;           // the same for the chained acceptance, terms taken first to last
@@ -751,6 +753,28 @@ void merge_context(mpz_srcptr modulus) {
     not_coprime();
   const size_t n = limbs_of(w.old_inverse);
   std::fill(w.old_inverse->_mp_d + n, w.old_inverse->_mp_d + g.np, mp_limb_t{0});
+  w.old_inverse_r.reserve(2 * g.np + 2);
+  mpz_mul_2exp(w.old_inverse_r, w.old_inverse, 64 * g.np);
+  zmod(w.old_inverse_r, w.old_inverse_r, &NQ(product_of_primes));
+  const size_t nr = limbs_of(w.old_inverse_r);
+  std::fill(w.old_inverse_r->_mp_d + nr, w.old_inverse_r->_mp_d + g.np, mp_limb_t{0});
+  // P is odd (a product of odd primes); each Newton step doubles the bits of the inverse, from 3 bits.
+  mp_limb_t inv = g.P[0];
+  for (int i = 0; i < 5; ++i)
+    inv *= 2 - g.P[0] * inv;
+  w.p_inverse = 0 - inv;
+}
+
+// out = t R^-1 mod P, R = 2^(64 n), for t of 2n limbs below P R and P odd of n limbs (Montgomery's
+// reduction); t is overwritten. Each step clears the low limb of t by a multiple of P and keeps the carry in
+// that limb, added in at the end.
+void montgomery_reduce(mp_limb_t *out, mp_limb_t *t, const mp_limb_t *P, size_t n, mp_limb_t p_inverse) {
+  const mp_size_t sn = static_cast<mp_size_t>(n);
+  for (size_t i = 0; i < n; ++i)
+    t[i] = mpn_addmul_1(t + i, P, sn, t[i] * p_inverse);
+  // Below 2 P: one subtraction at most.
+  if (mpn_add_n(out, t + n, t, sn) != 0 || mpn_cmp(out, P, sn) >= 0)
+    mpn_sub_n(out, out, P, sn);
 }
 
 // Merged image of the residues with old_image into work().merged: with M the old modulus and P the batch's
@@ -776,15 +800,21 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   std::fill(image + np, image + nd, mp_limb_t{0});
   std::copy(old->_mp_d, old->_mp_d + no, padded_old);
   std::fill(padded_old + no, padded_old + nd, mp_limb_t{0});
-  // d = |image - old|; y = d M^-1 mod P, negated when old is the larger: one division by P in all.
+  // d = |image - old|; y = d M^-1 mod P, negated when old is the larger: one reduction modulo P in all.
   const int cmp = mpn_cmp(image, padded_old, static_cast<mp_size_t>(nd));
   if (cmp >= 0)
     mpn_sub_n(d, image, padded_old, static_cast<mp_size_t>(nd));
   else
     mpn_sub_n(d, padded_old, image, static_cast<mp_size_t>(nd));
-  mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
-  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(),
-              static_cast<mp_size_t>(np));
+  if (nd == np) {
+    // d M^-1 R R^-1: d is below R and M^-1 R mod P below P.
+    mpn_mul_n(product, d, w.old_inverse_r->_mp_d, static_cast<mp_size_t>(np));
+    montgomery_reduce(y, product, g.P.data(), np, w.p_inverse);
+  } else {
+    mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
+    mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(),
+                static_cast<mp_size_t>(np));
+  }
   if (cmp < 0 && !std::all_of(y, y + np, [](mp_limb_t l) { return l == 0; }))
     mpn_sub_n(y, g.P.data(), y, static_cast<mp_size_t>(np));
   size_t ny = np;
