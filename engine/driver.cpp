@@ -147,8 +147,9 @@ struct Lifting {
 
 // After a lifting call made at the mark of the current zone: the lifted coefficients (and L) were written
 // into zone 3, and the current zone gets back to the mark; the images of a polynomial that does not lift
-// are all the call wrote in the current zone, from the mark on (its temporaries lie outside the zones),
-// and stay there.
+// are what the call wrote in the current zone, from the mark on, and stay there. (Its temporaries lie
+// outside the zones; only GMP's own scratch for numbers of thousands of limbs may come before the images,
+// until the zone is rewound.)
 void keep_coefficients(bool lifted, const ZoneMark &mark) {
   if (lifted)
     NQ(restore_GC_state)(&mark);
