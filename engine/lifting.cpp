@@ -43,7 +43,13 @@ struct Work {
   std::vector<mp_limb_t> limbs; // the merge's temporaries
   ScratchInt common;            // lcm of the reduced denominators lifted so far in a polynomial
   ScratchInt running;           // the same for the chained acceptance, terms taken first to last
-  ScratchInt best_r, best_t, product, chain_limit, chain_modulus, last_candidate;
+  ScratchInt best_r, best_t, product, chain_limit, chain_modulus;
+  // The steps of the first pass of the chained acceptance, for the cofactors of the second: per step, its
+  // kind, a block's matrix or a single step's quotient, and the remainder of a step that can be a pair.
+  std::vector<uint8_t> steps;     // step_block, step_single, step_candidate
+  std::vector<int64_t> matrices;  // 4 per block
+  std::vector<mp_limb_t> numbers; // quotients and candidates, each its size then its limbs
+  size_t last_candidate_step = 0;
   bool reduced = false; // the last reconstruction came from the Euclidean steps
 };
 
@@ -287,7 +293,7 @@ void combine_remainders(ScratchInt &r0, ScratchInt &r1, ScratchInt &x, ScratchIn
 }
 
 bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1, ScratchInt &x,
-                  ScratchInt &y, int64_t cap = INT64_MAX) {
+                  ScratchInt &y, int64_t cap = INT64_MAX, int64_t *matrix = nullptr) {
   const size_t bits = mpz_sizeinbase(r0, 2);
   if (bits <= 64)
     return false;
@@ -311,6 +317,12 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1
   }
   if (B == 0)
     return false;
+  if (matrix != nullptr) {
+    matrix[0] = A;
+    matrix[1] = B;
+    matrix[2] = C;
+    matrix[3] = D;
+  }
   combine_remainders(r0, r1, x, y, A, B, C, D);
   if (t0 == nullptr)
     return true;
@@ -553,6 +565,45 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // mostly only to fail the terms after it, since its false factor enters d. Only callers that check the
 // polynomials against primes left out of their reconstruction take it.
 
+enum : uint8_t { step_block, step_single, step_candidate };
+
+// Appends a nonnegative number of n limbs to the log of the first pass.
+void log_number(const mp_limb_t *limbs, size_t n) {
+  std::vector<mp_limb_t> &log = work().numbers;
+  log.push_back(n);
+  log.insert(log.end(), limbs, limbs + n);
+}
+
+// A single step of the first pass, of quotient q, at remainder r1 when it can be a pair.
+void log_single(const mp_limb_t *q, size_t nq, const mp_limb_t *r1, size_t n1, bool candidate) {
+  Work &w = work();
+  if (candidate)
+    w.last_candidate_step = w.steps.size();
+  w.steps.push_back(candidate ? step_candidate : step_single);
+  log_number(q, nq);
+  if (candidate)
+    log_number(r1, n1);
+}
+
+// The end of the first pass on remainders below 2^64, in words: r0 > r1 > 0. Whether a step can be a pair.
+bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) {
+  constexpr uint64_t cap = uint64_t{1} << chain_margin;
+  const size_t limit_bits = mpz_sizeinbase(limit, 2);
+  // A remainder below 2^64 is below a limit of more than one limb.
+  const uint64_t below = limbs_of(limit) > 1 ? UINT64_MAX : mpz_getlimbn(limit, 0);
+  const bool any_below = limbs_of(limit) > 1;
+  bool any = false;
+  while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits) {
+    const uint64_t q = r0 / r1, e = r0 % r1;
+    const bool candidate = q >= cap && (any_below || r1 < below);
+    any = any || candidate;
+    log_single(&q, 1, &r1, 1, candidate);
+    r0 = r1;
+    r1 = e;
+  }
+  return any;
+}
+
 // The fraction r / t with the least |r| |t| among the remainders r and cofactors t of the extended
 // Euclidean algorithm on (m, y), 0 <= y < m, into work().num / work().den (den = |t| > 0, coprime to num),
 // when that product is below the limit. The least product comes just before the largest quotient, and a
@@ -561,39 +612,18 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // below.
 //
 // The cofactors cost as much as the remainders, and the pairs that can be taken are rare (a large quotient)
-// and mostly come early: a first pass on the remainders alone finds the last remainder that can be one,
-// with |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and the full steps
-// stop past that remainder.
-// The end of the first pass on remainders below 2^64, in words: r0 > r1 > 0, the last remainder that can
-// be a pair into work().last_candidate when there is one.
-bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) {
-  constexpr uint64_t cap = uint64_t{1} << chain_margin;
-  const size_t limit_bits = mpz_sizeinbase(limit, 2);
-  // A remainder below 2^64 is below a limit of more than one limb.
-  const uint64_t below = limbs_of(limit) > 1 ? UINT64_MAX : mpz_getlimbn(limit, 0);
-  const bool any_below = limbs_of(limit) > 1;
-  bool any = false;
-  uint64_t last = 0;
-  while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits) {
-    const uint64_t q = r0 / r1, e = r0 % r1;
-    if (q >= cap && (any_below || r1 < below)) {
-      any = true;
-      last = r1;
-    }
-    r0 = r1;
-    r1 = e;
-  }
-  if (any)
-    zset_ui(work().last_candidate, last);
-  return any;
-}
-
+// and mostly come early: a first pass on the remainders alone finds the last step that can be one, with
+// |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and logs its steps; the
+// cofactors then follow the logged steps alone, up to that last step.
 bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
   Work &w = work();
   constexpr int64_t cap = int64_t{1} << chain_margin;
   const size_t m_bits = mpz_sizeinbase(m, 2), limit_bits = mpz_sizeinbase(limit, 2);
   zset(w.r0, m);
   zset(w.r1, y);
+  w.steps.clear();
+  w.matrices.clear();
+  w.numbers.clear();
   bool any = false;
   // Past this point |t1| >= m / (2 r0) >= limit.
   while (mpz_sgn(w.r1) != 0 && mpz_sizeinbase(w.r0, 2) + limit_bits + 2 > m_bits) {
@@ -601,38 +631,58 @@ bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
       any = word_candidates(mpz_getlimbn(w.r0, 0), mpz_getlimbn(w.r1, 0), m_bits, limit) || any;
       break;
     }
-    if (lehmer_steps(w.r0, w.r1, nullptr, nullptr, w.e, w.q, cap))
+    int64_t matrix[4];
+    if (lehmer_steps(w.r0, w.r1, nullptr, nullptr, w.e, w.q, cap, matrix)) {
+      w.steps.push_back(step_block);
+      w.matrices.insert(w.matrices.end(), matrix, matrix + 4);
       continue;
-    ztdiv_qr(w.q, w.e, w.r0, w.r1);
-    if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
-      any = true;
-      zset(w.last_candidate, w.r1);
     }
+    ztdiv_qr(w.q, w.e, w.r0, w.r1);
+    const bool candidate = mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0;
+    any = any || candidate;
+    log_single(w.q->_mp_d, limbs_of(w.q), w.r1->_mp_d, limbs_of(w.r1), candidate);
     swap(w.r0, w.r1);
     swap(w.r1, w.e);
   }
   if (!any)
     return false;
-  zset(w.r0, m);
-  zset(w.r1, y);
+  // The second pass takes the cofactors along the logged steps, up to the last one that can be a pair or
+  // until they reach the limit, with the remainders of the first pass.
   zset_ui(w.t0, 0);
   zset_ui(w.t1, 1);
   bool found = false;
-  while (mpz_sgn(w.r1) != 0 && mpz_cmpabs(w.t1, limit) < 0 && mpz_cmp(w.r1, w.last_candidate) >= 0) {
-    if (lehmer_steps(w.r0, w.r1, &w.t0, &w.t1, w.e, w.q, cap))
+  const auto number = [&w](size_t &at) {
+    __mpz_struct v;
+    const size_t n = w.numbers[at];
+    mpz_roinit_n(&v, &w.numbers[at + 1], static_cast<mp_size_t>(n));
+    at += n + 1;
+    return v;
+  };
+  size_t at = 0;
+  const int64_t *matrix = w.matrices.data();
+  for (size_t i = 0; i <= w.last_candidate_step && mpz_cmpabs(w.t1, limit) < 0; ++i) {
+    if (w.steps[i] == step_block) {
+      combine(w.e, matrix[0], w.t0, matrix[1], w.t1);
+      combine(w.q, matrix[2], w.t0, matrix[3], w.t1);
+      swap(w.t0, w.e);
+      swap(w.t1, w.q);
+      matrix += 4;
       continue;
-    ztdiv_qr(w.q, w.e, w.r0, w.r1);
-    if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
-      zmul(w.product, w.r1, w.t1);
+    }
+    const __mpz_struct q = number(at);
+    if (w.steps[i] == step_candidate) {
+      const __mpz_struct r1 = number(at);
+      zmul(w.product, &r1, w.t1);
       mpz_abs(w.product, w.product);
       if (mpz_cmp(w.product, limit) < 0 && (!found || mpz_cmp(w.product, w.tmp) < 0)) {
         found = true;
         swap(w.tmp, w.product);
-        zset(w.best_r, w.r1);
+        zset(w.best_r, &r1);
         zset(w.best_t, w.t1);
       }
     }
-    next_pair();
+    zsubmul(w.t0, &q, w.t1);
+    swap(w.t0, w.t1);
   }
   if (!found)
     return false;
