@@ -145,15 +145,14 @@ struct Lifting {
   bool all;            // every result lifted
 };
 
-// Slides the coefficients (and L) left above the mark of the current zone: into zone 3 when lifted, down
-// to the mark otherwise.
-void keep_coefficients(Dpol_INT *res, INT *L, bool lifted) {
+// After a lifting call made at the mark of the current zone: the lifted coefficients (and L) were written
+// into zone 3, and the current zone gets back to the mark; the images of a polynomial that does not lift
+// are what the call wrote in the current zone, from the mark on, and stay there. (Its temporaries lie
+// outside the zones; only GMP's own scratch for numbers of thousands of limbs may come before the images,
+// until the zone is rewound.)
+void keep_coefficients(bool lifted, const ZoneMark &mark) {
   if (lifted)
-    in_zone3([&] {
-      L != nullptr ? glisser_INTs_add1(L, res->coeffs, res->n) : glisser_INTs(res->coeffs, res->n);
-    });
-  else
-    glisser_INTs(res->coeffs, res->n);
+    NQ(restore_GC_state)(&mark);
 }
 
 // The one-term constant before a paired result takes the common denominator.
@@ -178,10 +177,9 @@ void lift_first(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     in_zone3([&] { res = new_result(r); });
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
-    const bool ok = lift_first_batch(L, res->coeffs, r->coeffs, r->n, !pairing) != 0;
+    const bool ok = lift_first_batch(L, res->coeffs, r->coeffs, r->n, !pairing, LiftedInto::zone3) != 0;
     res->lifted = ok;
-    NQ(restore_GC_state)(&mark);
-    keep_coefficients(res, L, ok);
+    keep_coefficients(ok, mark);
     results[i] = res;
     if (ok) {
       ++lf.lifted;
@@ -236,12 +234,11 @@ void lift_later(Lifting &lf, Dpol **found, uint32_t n, Dpol_INT **results, bool 
     INT *L = pairing && (i & 1) ? &lf.L : nullptr;
     ZoneMark mark;
     NQ(save_GC_state)(&mark);
-    const bool ok = upgrade_below(L, res->coeffs, found[i]->coeffs, res->n, lf.M,
-                                  held != 0 ? &lift_modulus : nullptr, lf.word_bound, lf.c1, lf.c2,
-                                  !pairing) != 0;
+    const bool ok =
+        upgrade_below(L, res->coeffs, found[i]->coeffs, res->n, lf.M, held != 0 ? &lift_modulus : nullptr,
+                      lf.word_bound, lf.c1, lf.c2, !pairing, LiftedInto::zone3) != 0;
     res->lifted = ok;
-    NQ(restore_GC_state)(&mark);
-    keep_coefficients(res, L, ok);
+    keep_coefficients(ok, mark);
     if (ok) {
       ++lf.lifted;
       if (L != nullptr) {

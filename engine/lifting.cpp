@@ -3,6 +3,7 @@
 // current zone, so a caller's mark and sliding release everything else at once.
 #include "engine/lifting.h"
 
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -36,12 +37,20 @@ struct Work {
   ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
   ScratchInt old_modulus, merge_modulus, reduced_old;
-  ScratchInt old_inverse;         // old modulus^-1 mod P, padded to P's limbs
-  std::vector<mp_limb_t> limbs;   // the merge's temporaries
-  ScratchInt common;              // lcm of the reduced denominators lifted so far in a polynomial
-  ScratchInt running;             // the same for the chained acceptance, terms taken first to last
-  ScratchInt best_r, best_t, product, chain_limit, chain_modulus, last_candidate;
-  bool reduced = false;           // the last reconstruction came from the Euclidean steps
+  ScratchInt old_inverse;       // old modulus^-1 mod P, padded to P's limbs
+  ScratchInt old_inverse_r;     // the same times R = 2^(64 limbs of P) mod P, padded: a Montgomery factor
+  mp_limb_t p_inverse = 0;      // -P^-1 mod 2^64
+  std::vector<mp_limb_t> limbs; // the merge's temporaries
+  ScratchInt common;            // lcm of the reduced denominators lifted so far in a polynomial
+  ScratchInt running;           // the same for the chained acceptance, terms taken first to last
+  ScratchInt best_r, best_t, product, chain_limit, chain_modulus;
+  // The steps of the first pass of the chained acceptance, for the cofactors of the second: per step, its
+  // kind, a block's matrix or a single step's quotient, and the remainder of a step that can be a pair.
+  std::vector<uint8_t> steps;     // step_block, step_single, step_candidate
+  std::vector<int64_t> matrices;  // 4 per block
+  std::vector<mp_limb_t> numbers; // quotients and candidates, each its size then its limbs
+  size_t last_candidate_step = 0;
+  bool reduced = false; // the last reconstruction came from the Euclidean steps
 };
 
 Work &work() {
@@ -81,27 +90,23 @@ uint32_t inverse_word(uint64_t a, uint64_t p) {
   return static_cast<uint32_t>(s1);
 }
 
-// Top of a positive number of n limbs (n >= 1) as a double, in units of limb n - 2 (limb n - 1 when n is 1).
-double top_value(const mp_limb_t *x, size_t n) {
-  return n == 1 ? static_cast<double>(x[0]) : static_cast<double>(x[n - 1]) * 0x1p64 + static_cast<double>(x[n - 2]);
-}
-
 // Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
-// e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: k products of a word by a number of P's size, then at most a
-// few subtractions of P since the sum is below k P.
+// e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: the sum is taken limb by limb, each limb of the Q_j times
+// the words e_j added up in 128 bits, then P is subtracted a few times since the sum is below k P.
 struct BatchCrt {
   uint32_t k = 0;
-  size_t np = 1;                   // limbs of P
+  size_t np = 1; // limbs of P
   std::vector<uint32_t> primes;
-  std::vector<mp_limb_t> P;        // np limbs
-  std::vector<mp_limb_t> cofactors; // Q_j at j np, padded to np limbs
+  std::vector<mp_limb_t> P; // np limbs
+  // Limb i of Q_j at i k + j, Q_j padded to np limbs: a limb of the sum reads its row in order.
+  std::vector<mp_limb_t> cofactor_limbs;
   // (Q_j mod p_j)^-1 mod p_j with their Shoup constants
   std::vector<uint32_t> inv, inv_shoup;
-  double top_p = 1;                // top_value of P
+  // The leading limbs of P as a double, limb np - 1 times 2^64 plus limb np - 2 (limb 0 alone when np is 1).
+  double top_p = 1;
+  mutable std::vector<uint32_t> e; // the words e_j of the image being taken
 
-  bool same(const uint32_t *ps, uint32_t n) const {
-    return n == k && std::equal(ps, ps + n, primes.begin());
-  }
+  bool same(const uint32_t *ps, uint32_t n) const { return n == k && std::equal(ps, ps + n, primes.begin()); }
 
   void build(const uint32_t *ps, uint32_t n) {
     k = n;
@@ -112,15 +117,18 @@ struct BatchCrt {
       zmul_ui(m, m, ps[j]);
     np = limbs_of(m);
     P.assign(m->_mp_d, m->_mp_d + np);
-    top_p = top_value(P.data(), np);
-    cofactors.assign(uint64_t{n} * np, 0);
+    top_p = np == 1 ? static_cast<double>(P[0])
+                    : static_cast<double>(P[np - 1]) * 0x1p64 + static_cast<double>(P[np - 2]);
+    cofactor_limbs.assign(uint64_t{n} * np, 0);
     inv.resize(n);
     inv_shoup.resize(n);
+    e.resize(n);
     ScratchInt &q = work().q;
     for (uint32_t j = 0; j < n; ++j) {
       q.reserve(np + 1);
       mpz_divexact_ui(q, m, ps[j]);
-      std::copy(q->_mp_d, q->_mp_d + limbs_of(q), &cofactors[uint64_t{j} * np]);
+      for (size_t i = 0; i < limbs_of(q); ++i)
+        cofactor_limbs[i * n + j] = q->_mp_d[i];
       inv[j] = inverse_word(mpz_fdiv_ui(q, ps[j]), ps[j]);
       inv_shoup[j] = shoup_of(inv[j], ps[j]);
     }
@@ -128,28 +136,52 @@ struct BatchCrt {
 
   // x mod P in place, for x of np + 1 limbs below k P; the top limb ends zero.
   void reduce_small_multiple(mp_limb_t *x) const {
-    for (;;) {
-      if (x[np] == 0 && mpn_cmp(x, P.data(), np) < 0)
-        return;
-      // The quotient is below k; its estimate from the leading limbs is at most one off, so one less never
-      // overshoots.
-      const double est = (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) /
-                         (np == 1 ? top_p : top_p / 0x1p64);
-      const mp_limb_t q = est >= 3 ? static_cast<mp_limb_t>(est) - 1 : 1;
-      x[np] -= mpn_submul_1(x, P.data(), np, q);
+    // The quotient is below k < 2^32; its estimate from the leading limbs is within 2^-20 of it, so one less
+    // than its floor never overshoots, and at most two subtractions of P follow.
+    const double top_x =
+        np == 1 ? static_cast<double>(x[1]) * 0x1p64 + static_cast<double>(x[0])
+                : (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) * 0x1p64 +
+                      static_cast<double>(x[np - 2]);
+    const double est = top_x / top_p;
+    if (est >= 2) {
+      const mp_limb_t q = static_cast<mp_limb_t>(est) - 1;
+      mp_limb_t borrow = 0;
+      for (size_t i = 0; i < np; ++i) {
+        const unsigned __int128 t = static_cast<unsigned __int128>(q) * P[i] + borrow;
+        const mp_limb_t low = static_cast<mp_limb_t>(t);
+        borrow = static_cast<mp_limb_t>(t >> 64) + (x[i] < low);
+        x[i] -= low;
+      }
+      x[np] -= borrow;
     }
+    while (x[np] != 0 || mpn_cmp(x, P.data(), static_cast<mp_size_t>(np)) >= 0)
+      x[np] -= mpn_sub_n(x, x, P.data(), static_cast<mp_size_t>(np));
   }
 
   // Image of the residues (any words) into out[0 .. np-1], in [0, P).
   void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
-    std::fill(out, out + np + 1, mp_limb_t{0});
     for (uint32_t j = 0; j < k; ++j) {
       const uint32_t p = primes[j];
       const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
-      const uint32_t e = mul_shoup(r, inv[j], inv_shoup[j], p);
-      if (e != 0)
-        out[np] += mpn_addmul_1(out, &cofactors[uint64_t{j} * np], static_cast<mp_size_t>(np), e);
+      e[j] = mul_shoup(r, inv[j], inv_shoup[j], p);
     }
+    // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it.
+    unsigned __int128 carry = 0;
+    const mp_limb_t *row = cofactor_limbs.data();
+    for (size_t i = 0; i < np; ++i, row += k) {
+      unsigned __int128 even = carry, odd = 0;
+      uint32_t j = 0;
+      for (; j + 1 < k; j += 2) {
+        even += static_cast<unsigned __int128>(e[j]) * row[j];
+        odd += static_cast<unsigned __int128>(e[j + 1]) * row[j + 1];
+      }
+      if (j < k)
+        even += static_cast<unsigned __int128>(e[j]) * row[j];
+      const unsigned __int128 sum = even + odd;
+      out[i] = static_cast<mp_limb_t>(sum);
+      carry = sum >> 64;
+    }
+    out[np] = static_cast<mp_limb_t>(carry);
     reduce_small_multiple(out);
   }
 
@@ -214,8 +246,54 @@ int64_t bits_from(mpz_srcptr v, size_t shift) {
 // are found on the leading 60 bits while both bounds of the true quotient agree (Lehmer), and applied as
 // one 2 x 2 matrix. A block ends before a quotient of cap or more. False, with nothing changed, when not
 // even one step is found that way. Without t0 and t1, the remainders alone.
+// out[0 .. n-1] = a u - b v for words a, b and numbers u, v of n limbs, when that is at least 0 and below
+// 2^(64 n).
+inline void difference_of_multiples(mp_limb_t *out, uint64_t a, const mp_limb_t *u, uint64_t b,
+                                    const mp_limb_t *v, size_t n) {
+  uint64_t carry = 0, borrow = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned __int128 s = static_cast<unsigned __int128>(a) * u[i] + carry;
+    const unsigned __int128 t = static_cast<unsigned __int128>(b) * v[i] + borrow;
+    const uint64_t low_s = static_cast<uint64_t>(s), low_t = static_cast<uint64_t>(t);
+    out[i] = low_s - low_t;
+    carry = static_cast<uint64_t>(s >> 64);
+    borrow = static_cast<uint64_t>(t >> 64) + (low_s < low_t);
+  }
+  assert(carry == borrow);
+}
+
+// (r0, r1) = (A r0 + B r1, C r0 + D r1) on limbs, for the matrix of a block of Euclidean steps on
+// remainders r0 > r1 >= 0: the entries of a row have opposite signs (a step makes the rows (C, D) and
+// (A - q C, B - q D), q >= 0, which keeps the two rows' sign patterns opposite), and both results are
+// remainders of the steps, at least 0 and at most r0.
+void combine_remainders(ScratchInt &r0, ScratchInt &r1, ScratchInt &x, ScratchInt &y, int64_t A, int64_t B,
+                        int64_t C, int64_t D) {
+  assert((A >= 0 && B <= 0 && C <= 0 && D >= 0) || (A <= 0 && B >= 0 && C >= 0 && D <= 0));
+  const size_t n = limbs_of(r0), n1 = limbs_of(r1);
+  r1.reserve(n);
+  x.reserve(n);
+  y.reserve(n);
+  mp_limb_t *u = r0->_mp_d, *v = r1->_mp_d;
+  std::fill(v + n1, v + n, mp_limb_t{0});
+  const auto row = [&](ScratchInt &out, int64_t first, int64_t second) {
+    mp_limb_t *d = out->_mp_d;
+    if (second <= 0)
+      difference_of_multiples(d, static_cast<uint64_t>(first), u, static_cast<uint64_t>(-second), v, n);
+    else
+      difference_of_multiples(d, static_cast<uint64_t>(second), v, static_cast<uint64_t>(-first), u, n);
+    size_t m = n;
+    while (m > 0 && d[m - 1] == 0)
+      --m;
+    out->_mp_size = static_cast<int>(m);
+  };
+  row(x, A, B);
+  row(y, C, D);
+  swap(r0, x);
+  swap(r1, y);
+}
+
 bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1, ScratchInt &x,
-                  ScratchInt &y, int64_t cap = INT64_MAX) {
+                  ScratchInt &y, int64_t cap = INT64_MAX, int64_t *matrix = nullptr) {
   const size_t bits = mpz_sizeinbase(r0, 2);
   if (bits <= 64)
     return false;
@@ -239,10 +317,13 @@ bool lehmer_steps(ScratchInt &r0, ScratchInt &r1, ScratchInt *t0, ScratchInt *t1
   }
   if (B == 0)
     return false;
-  combine(x, A, r0, B, r1);
-  combine(y, C, r0, D, r1);
-  swap(r0, x);
-  swap(r1, y);
+  if (matrix != nullptr) {
+    matrix[0] = A;
+    matrix[1] = B;
+    matrix[2] = C;
+    matrix[3] = D;
+  }
+  combine_remainders(r0, r1, x, y, A, B, C, D);
   if (t0 == nullptr)
     return true;
   combine(x, A, *t0, B, *t1);
@@ -367,28 +448,49 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
   return true;
 }
 
-// L = lcm of the denominators, coefficient t = num_t (L / den_t).
-void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n) {
+// v as a zone INT of zone 3 when zone3, of the current zone otherwise.
+INT zone_value(mpz_srcptr v, bool zone3) {
+  if (!zone3)
+    return zone_INT(v);
+  NQ(swap_zone3)();
+  const INT r = zone_INT(v);
+  NQ(swap_zone3)();
+  return r;
+}
+
+// L = lcm of the denominators, coefficient t = num_t (L / den_t), written into zone 3 when zone3.
+void to_common_denominator(INT *L, INT *coeffs, const INT *nums, const INT *dens, uint32_t n, bool zone3) {
   Work &w = work();
   zset_ui(w.lcm, 1);
-  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing.
+  // Neighbouring coefficients mostly share their denominator: a repeat changes nothing. The denominators of
+  // the chained acceptance grow along the terms, each a multiple of the one before: the lcm is then the
+  // new one, found by a division instead of a gcd.
   for (uint32_t t = 0; t < n; ++t)
     if (mpz_cmp_ui(&dens[t], 1) != 0 && (t == 0 || mpz_cmp(&dens[t], &dens[t - 1]) != 0)) {
+      if (mpz_divisible_p(&dens[t], w.lcm) != 0) {
+        zset(w.lcm, &dens[t]);
+        continue;
+      }
       w.lcm.reserve(limbs_of(w.lcm) + limbs_of(&dens[t]) + 1);
       mpz_lcm(w.lcm, w.lcm, &dens[t]);
     }
   const bool one = mpz_cmp_ui(w.lcm, 1) == 0;
+  // L / den_t for the last denominator that was not L: a run of equal denominators divides once.
+  const INT *scaled = nullptr;
   for (uint32_t t = 0; t < n; ++t) {
     if (one || mpz_cmp(w.lcm, &dens[t]) == 0) {
-      coeffs[t] = zone_INT(&nums[t]);
+      coeffs[t] = zone_value(&nums[t], zone3);
       continue;
     }
-    zdivexact(w.scale, w.lcm, &dens[t]);
+    if (scaled == nullptr || mpz_cmp(scaled, &dens[t]) != 0) {
+      zdivexact(w.scale, w.lcm, &dens[t]);
+      scaled = &dens[t];
+    }
     zmul(w.tmp, &nums[t], w.scale);
-    coeffs[t] = zone_INT(w.tmp);
+    coeffs[t] = zone_value(w.tmp, zone3);
   }
   if (L != nullptr)
-    *L = zone_INT(w.lcm);
+    *L = zone_value(w.lcm, zone3);
 }
 
 // Images and fractions of the polynomial being lifted, outside the zones and reused from call to call: the
@@ -419,14 +521,14 @@ struct PolyStore {
     r._mp_size = v->_mp_size;
     r._mp_alloc = static_cast<int>(room);
   }
-  // The call's result into the zone: coefficients over their common denominator L, or the images.
-  int finish(INT *L, INT *coeffs, uint32_t n, bool lifted) {
+  // The call's result into the zones: coefficients over their common denominator L, or the images.
+  int finish(INT *L, INT *coeffs, uint32_t n, bool lifted, LiftedInto into) {
     if (!lifted) {
       for (uint32_t t = 0; t < n; ++t)
         coeffs[t] = zone_INT(&images[t]);
       return 0;
     }
-    to_common_denominator(L, coeffs, nums.data(), dens.data(), n);
+    to_common_denominator(L, coeffs, nums.data(), dens.data(), n, into == LiftedInto::zone3);
     return 1;
   }
 };
@@ -463,6 +565,45 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // mostly only to fail the terms after it, since its false factor enters d. Only callers that check the
 // polynomials against primes left out of their reconstruction take it.
 
+enum : uint8_t { step_block, step_single, step_candidate };
+
+// Appends a nonnegative number of n limbs to the log of the first pass.
+void log_number(const mp_limb_t *limbs, size_t n) {
+  std::vector<mp_limb_t> &log = work().numbers;
+  log.push_back(n);
+  log.insert(log.end(), limbs, limbs + n);
+}
+
+// A single step of the first pass, of quotient q, at remainder r1 when it can be a pair.
+void log_single(const mp_limb_t *q, size_t nq, const mp_limb_t *r1, size_t n1, bool candidate) {
+  Work &w = work();
+  if (candidate)
+    w.last_candidate_step = w.steps.size();
+  w.steps.push_back(candidate ? step_candidate : step_single);
+  log_number(q, nq);
+  if (candidate)
+    log_number(r1, n1);
+}
+
+// The end of the first pass on remainders below 2^64, in words: r0 > r1 > 0. Whether a step can be a pair.
+bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) {
+  constexpr uint64_t cap = uint64_t{1} << chain_margin;
+  const size_t limit_bits = mpz_sizeinbase(limit, 2);
+  // A remainder below 2^64 is below a limit of more than one limb.
+  const uint64_t below = limbs_of(limit) > 1 ? UINT64_MAX : mpz_getlimbn(limit, 0);
+  const bool any_below = limbs_of(limit) > 1;
+  bool any = false;
+  while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits) {
+    const uint64_t q = r0 / r1, e = r0 % r1;
+    const bool candidate = q >= cap && (any_below || r1 < below);
+    any = any || candidate;
+    log_single(&q, 1, &r1, 1, candidate);
+    r0 = r1;
+    r1 = e;
+  }
+  return any;
+}
+
 // The fraction r / t with the least |r| |t| among the remainders r and cofactors t of the extended
 // Euclidean algorithm on (m, y), 0 <= y < m, into work().num / work().den (den = |t| > 0, coprime to num),
 // when that product is below the limit. The least product comes just before the largest quotient, and a
@@ -471,50 +612,77 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
 // below.
 //
 // The cofactors cost as much as the remainders, and the pairs that can be taken are rare (a large quotient)
-// and mostly come early: a first pass on the remainders alone finds the last remainder that can be one,
-// with |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and the full steps
-// stop past that remainder.
+// and mostly come early: a first pass on the remainders alone finds the last step that can be one, with
+// |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and logs its steps; the
+// cofactors then follow the logged steps alone, up to that last step.
 bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
   Work &w = work();
   constexpr int64_t cap = int64_t{1} << chain_margin;
   const size_t m_bits = mpz_sizeinbase(m, 2), limit_bits = mpz_sizeinbase(limit, 2);
   zset(w.r0, m);
   zset(w.r1, y);
+  w.steps.clear();
+  w.matrices.clear();
+  w.numbers.clear();
   bool any = false;
   // Past this point |t1| >= m / (2 r0) >= limit.
   while (mpz_sgn(w.r1) != 0 && mpz_sizeinbase(w.r0, 2) + limit_bits + 2 > m_bits) {
-    if (lehmer_steps(w.r0, w.r1, nullptr, nullptr, w.e, w.q, cap))
-      continue;
-    ztdiv_qr(w.q, w.e, w.r0, w.r1);
-    if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
-      any = true;
-      zset(w.last_candidate, w.r1);
+    if (limbs_of(w.r0) == 1) {
+      any = word_candidates(mpz_getlimbn(w.r0, 0), mpz_getlimbn(w.r1, 0), m_bits, limit) || any;
+      break;
     }
+    int64_t matrix[4];
+    if (lehmer_steps(w.r0, w.r1, nullptr, nullptr, w.e, w.q, cap, matrix)) {
+      w.steps.push_back(step_block);
+      w.matrices.insert(w.matrices.end(), matrix, matrix + 4);
+      continue;
+    }
+    ztdiv_qr(w.q, w.e, w.r0, w.r1);
+    const bool candidate = mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0;
+    any = any || candidate;
+    log_single(w.q->_mp_d, limbs_of(w.q), w.r1->_mp_d, limbs_of(w.r1), candidate);
     swap(w.r0, w.r1);
     swap(w.r1, w.e);
   }
   if (!any)
     return false;
-  zset(w.r0, m);
-  zset(w.r1, y);
+  // The second pass takes the cofactors along the logged steps, up to the last one that can be a pair or
+  // until they reach the limit, with the remainders of the first pass.
   zset_ui(w.t0, 0);
   zset_ui(w.t1, 1);
   bool found = false;
-  while (mpz_sgn(w.r1) != 0 && mpz_cmpabs(w.t1, limit) < 0 && mpz_cmp(w.r1, w.last_candidate) >= 0) {
-    if (lehmer_steps(w.r0, w.r1, &w.t0, &w.t1, w.e, w.q, cap))
+  const auto number = [&w](size_t &at) {
+    __mpz_struct v;
+    const size_t n = w.numbers[at];
+    mpz_roinit_n(&v, &w.numbers[at + 1], static_cast<mp_size_t>(n));
+    at += n + 1;
+    return v;
+  };
+  size_t at = 0;
+  const int64_t *matrix = w.matrices.data();
+  for (size_t i = 0; i <= w.last_candidate_step && mpz_cmpabs(w.t1, limit) < 0; ++i) {
+    if (w.steps[i] == step_block) {
+      combine(w.e, matrix[0], w.t0, matrix[1], w.t1);
+      combine(w.q, matrix[2], w.t0, matrix[3], w.t1);
+      swap(w.t0, w.e);
+      swap(w.t1, w.q);
+      matrix += 4;
       continue;
-    ztdiv_qr(w.q, w.e, w.r0, w.r1);
-    if (mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0) {
-      zmul(w.product, w.r1, w.t1);
+    }
+    const __mpz_struct q = number(at);
+    if (w.steps[i] == step_candidate) {
+      const __mpz_struct r1 = number(at);
+      zmul(w.product, &r1, w.t1);
       mpz_abs(w.product, w.product);
       if (mpz_cmp(w.product, limit) < 0 && (!found || mpz_cmp(w.product, w.tmp) < 0)) {
         found = true;
         swap(w.tmp, w.product);
-        zset(w.best_r, w.r1);
+        zset(w.best_r, &r1);
         zset(w.best_t, w.t1);
       }
     }
-    next_pair();
+    zsubmul(w.t0, &q, w.t1);
+    swap(w.t0, w.t1);
   }
   if (!found)
     return false;
@@ -535,8 +703,12 @@ bool chain_term(mpz_srcptr x, mpz_srcptr m, PolyStore &store, uint32_t t) {
     zset(w.chain_modulus, m);
   }
   // y = d x, its symmetric residue first: a term whose denominator divides d needs no Euclidean step.
-  zmul(w.e, x, w.running);
-  zmod(w.image, w.e, m);
+  if (mpz_cmp_ui(w.running, 1) == 0 && mpz_sgn(x) >= 0 && mpz_cmp(x, m) < 0) {
+    zset(w.image, x);
+  } else {
+    zmul(w.e, x, w.running);
+    zmod(w.image, w.e, m);
+  }
   zsub(w.e, m, w.image);
   if (mpz_cmpabs(w.image, w.chain_limit) < 0 || mpz_cmpabs(w.e, w.chain_limit) < 0) {
     if (mpz_cmpabs(w.image, w.chain_limit) >= 0)
@@ -617,7 +789,6 @@ void init_Chinese_cstes(const uint32_t *primes, uint32_t k) {
   assert(idx == 2 * k - 2);
 }
 
-
 // Old modulus M of a merge into modulus (= M P, P the batch's product), with M^-1 mod P; kept while the
 // modulus stays.
 void merge_context(mpz_srcptr modulus) {
@@ -632,6 +803,28 @@ void merge_context(mpz_srcptr modulus) {
     not_coprime();
   const size_t n = limbs_of(w.old_inverse);
   std::fill(w.old_inverse->_mp_d + n, w.old_inverse->_mp_d + g.np, mp_limb_t{0});
+  w.old_inverse_r.reserve(2 * g.np + 2);
+  mpz_mul_2exp(w.old_inverse_r, w.old_inverse, 64 * g.np);
+  zmod(w.old_inverse_r, w.old_inverse_r, &NQ(product_of_primes));
+  const size_t nr = limbs_of(w.old_inverse_r);
+  std::fill(w.old_inverse_r->_mp_d + nr, w.old_inverse_r->_mp_d + g.np, mp_limb_t{0});
+  // P is odd (a product of odd primes); each Newton step doubles the bits of the inverse, from 3 bits.
+  mp_limb_t inv = g.P[0];
+  for (int i = 0; i < 5; ++i)
+    inv *= 2 - g.P[0] * inv;
+  w.p_inverse = 0 - inv;
+}
+
+// out = t R^-1 mod P, R = 2^(64 n), for t of 2n limbs below P R and P odd of n limbs (Montgomery's
+// reduction); t is overwritten. Each step clears the low limb of t by a multiple of P and keeps the carry in
+// that limb, added in at the end.
+void montgomery_reduce(mp_limb_t *out, mp_limb_t *t, const mp_limb_t *P, size_t n, mp_limb_t p_inverse) {
+  const mp_size_t sn = static_cast<mp_size_t>(n);
+  for (size_t i = 0; i < n; ++i)
+    t[i] = mpn_addmul_1(t + i, P, sn, t[i] * p_inverse);
+  // Below 2 P: one subtraction at most.
+  if (mpn_add_n(out, t + n, t, sn) != 0 || mpn_cmp(out, P, sn) >= 0)
+    mpn_sub_n(out, out, P, sn);
 }
 
 // Merged image of the residues with old_image into work().merged: with M the old modulus and P the batch's
@@ -657,14 +850,21 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   std::fill(image + np, image + nd, mp_limb_t{0});
   std::copy(old->_mp_d, old->_mp_d + no, padded_old);
   std::fill(padded_old + no, padded_old + nd, mp_limb_t{0});
-  // d = |image - old|; y = d M^-1 mod P, negated when old is the larger: one division by P in all.
+  // d = |image - old|; y = d M^-1 mod P, negated when old is the larger: one reduction modulo P in all.
   const int cmp = mpn_cmp(image, padded_old, static_cast<mp_size_t>(nd));
   if (cmp >= 0)
     mpn_sub_n(d, image, padded_old, static_cast<mp_size_t>(nd));
   else
     mpn_sub_n(d, padded_old, image, static_cast<mp_size_t>(nd));
-  mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
-  mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(), static_cast<mp_size_t>(np));
+  if (nd == np) {
+    // d M^-1 R R^-1: d is below R and M^-1 R mod P below P.
+    mpn_mul_n(product, d, w.old_inverse_r->_mp_d, static_cast<mp_size_t>(np));
+    montgomery_reduce(y, product, g.P.data(), np, w.p_inverse);
+  } else {
+    mpn_mul(product, d, static_cast<mp_size_t>(nd), w.old_inverse->_mp_d, static_cast<mp_size_t>(np));
+    mpn_tdiv_qr(quotient, y, 0, product, static_cast<mp_size_t>(nd + np), g.P.data(),
+                static_cast<mp_size_t>(np));
+  }
   if (cmp < 0 && !std::all_of(y, y + np, [](mp_limb_t l) { return l == 0; }))
     mpn_sub_n(y, g.P.data(), y, static_cast<mp_size_t>(np));
   size_t ny = np;
@@ -682,7 +882,8 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
     mpn_mul(out, y, static_cast<mp_size_t>(ny), w.old_modulus->_mp_d, static_cast<mp_size_t>(nm));
   size_t n = nm + ny;
   if (no != 0) {
-    const mp_limb_t carry = mpn_add(out, out, static_cast<mp_size_t>(n), old->_mp_d, static_cast<mp_size_t>(no));
+    const mp_limb_t carry =
+        mpn_add(out, out, static_cast<mp_size_t>(n), old->_mp_d, static_cast<mp_size_t>(no));
     assert(carry == 0);
     (void)carry;
   }
@@ -911,7 +1112,8 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
 
 } // extern "C"
 
-int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained) {
+int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained,
+                     LiftedInto into) {
   Work &w = work();
   PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
@@ -925,11 +1127,11 @@ int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, b
   }
   if (!all && chained)
     all = chain_poly(&NQ(product_of_primes), store, n);
-  return store.finish(L, coeffs, n, all);
+  return store.finish(L, coeffs, n, all, into);
 }
 
 int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                  const INT *lift_modulus, uint32_t word_bound, INT, INT, bool chained) {
+                  const INT *lift_modulus, uint32_t word_bound, INT, INT, bool chained, LiftedInto into) {
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
@@ -943,7 +1145,7 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
   }
   if (!all && chained)
     all = chain_poly(m, store, n);
-  return store.finish(L, coeffs, n, all);
+  return store.finish(L, coeffs, n, all, into);
 }
 
 extern "C" {

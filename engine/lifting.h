@@ -75,16 +75,22 @@ void init_Lift_INT();
 // Margin in bits of the chained acceptance: a term is accepted when |numerator| times the denominator it
 // adds is below the modulus over 2^(chain_margin + 1).
 inline constexpr unsigned chain_margin = 32;
+// Where a lifting call leaves the values it hands back: all in the current zone, or the lifted
+// coefficients and their denominator in zone 3, where the driver keeps its results, and only the images of
+// a polynomial that does not lift in the current zone. Written once where they stay, they need no sliding.
+enum class LiftedInto { current_zone, zone3 };
 // primpart; when chained, a polynomial whose terms do not all reconstruct within the bound is also
 // accepted by the terms in order from the first, each over the lcm of the denominators before it (the
 // chained acceptance). That needs about half the primes on bases over the rationals, and accepts a value
 // that is not the polynomial's with a small probability: only for callers that check what is lifted
 // against primes left out of its reconstruction.
-int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained);
+int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained,
+                     LiftedInto into = LiftedInto::current_zone);
 // primpart_upgrade, the reconstruction taken modulo lift_modulus (a divisor of modulus) when it is not
 // null: primes left out of it can then check what it lifts. Chained as lift_first_batch.
 int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT modulus,
-                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2, bool chained);
+                  const INT *lift_modulus, uint32_t word_bound, INT c1, INT c2, bool chained,
+                  LiftedInto into = LiftedInto::current_zone);
 // Product of valid_Primes[a .. b-1]; a range outside the batch is fatal.
 INT prime_product(uint32_t a, uint32_t b);
 // The image of the residues modulo the product M of the k primes, in [0, M): congruent to r_i modulo

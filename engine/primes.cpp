@@ -125,44 +125,110 @@ uint32_t choose_offset_primes(int32_t off) {
   return static_cast<uint32_t>(8 * static_cast<uint64_t>(off) % half);
 }
 
+namespace {
+
+// Distinct monomial addresses of a move, by open addressing: a basis holds a few thousand distinct
+// monomials in hundreds of thousands of places, so finding the distinct ones by sorting every place costs
+// far more than this.
+struct AddressTable {
+  struct Entry {
+    uintptr_t address; // 0: empty
+    uint32_t index;    // order of first sight
+  };
+  std::vector<Entry> entries;
+  uint32_t count = 0;
+
+  void reset() {
+    if (entries.size() < 4096)
+      entries.assign(4096, Entry{0, 0});
+    else
+      std::fill(entries.begin(), entries.end(), Entry{0, 0});
+    count = 0;
+  }
+  size_t slot(uintptr_t a) const {
+    const size_t mask = entries.size() - 1;
+    size_t i = static_cast<size_t>(((a >> 3) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (entries[i].address != 0 && entries[i].address != a)
+      i = (i + 1) & mask;
+    return i;
+  }
+  // The index of a, and whether it was seen before.
+  std::pair<uint32_t, bool> insert(uintptr_t a) {
+    size_t i = slot(a);
+    if (entries[i].address == a)
+      return {entries[i].index, true};
+    if (2 * (uint64_t{count} + 1) > entries.size()) {
+      grow();
+      i = slot(a);
+    }
+    entries[i] = Entry{a, count};
+    return {count++, false};
+  }
+  uint32_t find(uintptr_t a) const { return entries[slot(a)].index; }
+  void grow() {
+    std::vector<Entry> old(2 * entries.size(), Entry{0, 0});
+    old.swap(entries);
+    for (const Entry &e : old)
+      if (e.address != 0)
+        entries[slot(e.address)] = e;
+  }
+};
+
+} // namespace
+
 void glisser_expos_Dpols(Dpol **polynomials, uint32_t n) {
   // Every monomial is copied out before any is written, so the copies may land anywhere in the zone,
   // over monomials not yet moved included.
-  using Slot = std::pair<uintptr_t, uint64_t **>; // monomial address, place holding it
-  static std::vector<Slot> slots;
-  static std::vector<uint64_t> stage;
-  slots.clear();
-  for (uint32_t i = 0; i < n; ++i) {
-    Dpol *p = polynomials[i];
-    if (p == nullptr)
-      continue;
-    for (uint32_t t = 0; t < p->n; ++t)
-      if (p->monomials[t] != nullptr)
-        slots.emplace_back(reinterpret_cast<uintptr_t>(p->monomials[t]), &p->monomials[t]);
-  }
-  std::sort(slots.begin(), slots.end());
-  // A polynomial listed twice holds its places once.
-  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  static AddressTable table;
+  static std::vector<uint64_t> stage;                            // distinct monomials, in first sight
+  static std::vector<std::pair<uintptr_t, uint32_t>> by_address; // distinct addresses and their index
+  static std::vector<Expos *> copies;
+  static std::vector<std::pair<Expos **, Expos **>> ranges; // places, each visited once
+  // A place is visited once even when a polynomial is listed twice: the second visit would read the
+  // address of a copy, which may lie where an old monomial was.
+  ranges.clear();
+  for (uint32_t i = 0; i < n; ++i)
+    if (polynomials[i] != nullptr && polynomials[i]->n != 0)
+      ranges.emplace_back(polynomials[i]->monomials, polynomials[i]->monomials + polynomials[i]->n);
+  std::sort(ranges.begin(), ranges.end());
+  size_t kept = 0;
+  for (const auto &r : ranges)
+    if (kept != 0 && r.first <= ranges[kept - 1].second)
+      ranges[kept - 1].second = std::max(ranges[kept - 1].second, r.second);
+    else
+      ranges[kept++] = r;
+  ranges.resize(kept);
   const size_t words = sz_Expos / sizeof(uint64_t);
+  table.reset();
   stage.clear();
-  uint32_t copies = 0;
-  for (size_t i = 0; i < slots.size(); ++i)
-    if (i == 0 || slots[i].first != slots[i - 1].first) {
-      const uint64_t *m = reinterpret_cast<const uint64_t *>(slots[i].first);
-      stage.insert(stage.end(), m, m + words);
-      ++copies;
+  by_address.clear();
+  uint32_t total = 0;
+  for (const auto &[first, last] : ranges)
+    for (Expos **place = first; place != last; ++place) {
+      if (*place == nullptr)
+        continue;
+      ++total;
+      const uintptr_t a = reinterpret_cast<uintptr_t>(*place);
+      const auto [index, seen] = table.insert(a);
+      if (seen)
+        continue;
+      stage.insert(stage.end(), *place, *place + words);
+      by_address.emplace_back(a, index);
     }
-  const uint64_t *from = stage.data();
-  for (size_t i = 0; i < slots.size();) {
+  // The copies are made in the order of the old addresses.
+  std::sort(by_address.begin(), by_address.end());
+  copies.resize(by_address.size());
+  for (const auto &[address, index] : by_address) {
     Expos *copy = NQ(new_heap_Expos)();
-    std::memcpy(copy, from, sz_Expos);
-    from += words;
-    const uintptr_t old = slots[i].first;
-    for (; i < slots.size() && slots[i].first == old; ++i)
-      *slots[i].second = copy;
+    std::memcpy(copy, &stage[uint64_t{index} * words], sz_Expos);
+    copies[index] = copy;
   }
-  const uint32_t total = static_cast<uint32_t>(slots.size());
-  NQ(Stderr)("Copy %.2f for %u/%u exposants\n", total == 0 ? 0.0 : 100.0 * copies / total, copies, total);
+  for (const auto &[first, last] : ranges)
+    for (Expos **place = first; place != last; ++place)
+      if (*place != nullptr)
+        *place = copies[table.find(reinterpret_cast<uintptr_t>(*place))];
+  const uint32_t distinct = static_cast<uint32_t>(by_address.size());
+  NQ(Stderr)("Copy %.2f for %u/%u exposants\n", total == 0 ? 0.0 : 100.0 * distinct / total, distinct, total);
 }
 
 #endif

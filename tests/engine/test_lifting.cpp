@@ -112,7 +112,8 @@ protected:
     const INT Mi = make(M);
     batch(k, o);
     const INT P = NQ(product_of_primes);
-    return {NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi)), NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P)), NQ(mult_INT)(Mi, P)};
+    return {NQ(mult_INT)(P, NQ(inv_mod_INT)(P, Mi)), NQ(mult_INT)(Mi, NQ(inv_mod_INT)(Mi, P)),
+            NQ(mult_INT)(Mi, P)};
   }
 
   // The Chinese image reduced modulo M.
@@ -263,8 +264,8 @@ TEST_F(NQ_SUITE(Lifting), ReconstructionAgreesWithStepByStepEuclid) {
     if (r1 == 0 && abs(t1) < B)
       continue; // not coprime: fatal in the engine
     mpz_class num, den;
-    const bool got = reconstruct_rational(x.get_mpz_t(), m.get_mpz_t(), B.get_mpz_t(), num.get_mpz_t(),
-                                          den.get_mpz_t());
+    const bool got =
+        reconstruct_rational(x.get_mpz_t(), m.get_mpz_t(), B.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
     ASSERT_EQ(got, want) << "seed " << seed << " case " << i << " x " << x << " m " << m << " B " << B;
     if (!want)
       continue;
@@ -346,6 +347,78 @@ TEST_F(NQ_SUITE(Lifting), PolynomialsLiftOverTheirCommonDenominator) {
     }
     if (c.lifted) {
       EXPECT_EQ(big(L), c.L);
+    }
+  }
+}
+
+// The driver's placement: a polynomial that lifts writes its coefficients and their denominator into zone
+// 3 and nothing into the current zone; one that does not lift writes only its images, into the current
+// zone from where it stood, and nothing into zone 3. Both batches, so that the merged images are placed too.
+TEST_F(NQ_SUITE(Lifting), LiftedValuesGoToZone3AndImagesStayInTheCurrentZone) {
+  // Beyond the bound of 8 primes (about 2^111) and below that of 16; far beyond both.
+  const mpz_class beyond = pow2(150) + 1, huge = pow2(400) + 7;
+  const std::vector<std::pair<mpz_class, mpz_class>> lifts[] = {{{5, 12}, {-1, 4}, {1, 6}, {1, 1}},
+                                                                {{beyond, 12}, {-1, 4}, {1, 6}, {1, 1}}},
+                                                     fails = {{1, 3}, {huge, 1}, {-huge, 5}};
+  const auto zone3_mark = [] {
+    ZoneMark m;
+    NQ(swap_zone3)();
+    NQ(save_GC_state)(&m);
+    NQ(swap_zone3)();
+    return m;
+  };
+  const auto inside = [](const INT &v, const ZoneMark &from, const ZoneMark &to) {
+    return v._mp_size == 0 || (reinterpret_cast<const char *>(v._mp_d) >= from.tas &&
+                               reinterpret_cast<const char *>(v._mp_d) < to.tas);
+  };
+  for (int later = 0; later < 2; ++later) {
+    for (const auto *terms : {&lifts[later], &fails}) {
+      const bool lifted = terms != &fails;
+      const uint32_t n = static_cast<uint32_t>(terms->size());
+      batch(8, 0);
+      Arrays a = arrays(*terms);
+      std::vector<INT> coeffs(n);
+      INT L = make(-1);
+      ZoneMark before, after;
+      NQ(save_GC_state)(&before);
+      ZoneMark before3 = zone3_mark();
+      int got = lift_first_batch(&L, coeffs.data(), a.pointers.data(), n, false, LiftedInto::zone3);
+      mpz_class M = modulus();
+      if (later) {
+        ASSERT_EQ(got, 0) << "the first batch lifted a term beyond its bound";
+        ASSERT_EQ(zone3_mark().tas, before3.tas);
+        const Merge g = next_batch(M, 8, 8);
+        M *= modulus();
+        Arrays a2 = arrays(*terms);
+        NQ(save_GC_state)(&before);
+        before3 = zone3_mark();
+        got = upgrade_below(&L, coeffs.data(), a2.pointers.data(), n, g.Mp, nullptr, 0, g.c1, g.c2, false,
+                            LiftedInto::zone3);
+      }
+      NQ(save_GC_state)(&after);
+      const ZoneMark after3 = zone3_mark();
+      ASSERT_EQ(got, lifted ? 1 : 0) << "later " << later;
+      if (lifted) {
+        EXPECT_EQ(after.tas, before.tas) << "later " << later;
+        EXPECT_TRUE(inside(L, before3, after3));
+        EXPECT_EQ(big(L), 12);
+        const mpz_class expected[] = {later ? beyond : 5, -3, 2, 12};
+        for (uint32_t t = 0; t < n; ++t) {
+          EXPECT_TRUE(inside(coeffs[t], before3, after3)) << "later " << later << " term " << t;
+          EXPECT_EQ(big(coeffs[t]), expected[t]) << "later " << later << " term " << t;
+        }
+      } else {
+        EXPECT_EQ(after3.tas, before3.tas) << "later " << later;
+        for (uint32_t t = 0; t < n; ++t) {
+          EXPECT_TRUE(inside(coeffs[t], before, after)) << "later " << later << " term " << t;
+          const mpz_class &num = (*terms)[t].first, &den = (*terms)[t].second;
+          mpz_class inv, expected;
+          mpz_invert(inv.get_mpz_t(), den.get_mpz_t(), M.get_mpz_t());
+          expected = num * inv;
+          mpz_mod(expected.get_mpz_t(), expected.get_mpz_t(), M.get_mpz_t());
+          EXPECT_EQ(big(coeffs[t]), expected) << "later " << later << " term " << t;
+        }
+      }
     }
   }
 }
@@ -503,10 +576,10 @@ TEST_F(NQ_SUITE(Lifting), ChainedDenominatorsLiftBelowTheSymmetricNeed) {
     int symmetric_first; // the symmetric bound lifts at the first batch
     int chained_first;   // the chained acceptance does
   } cases[] = {
-      {5, 12, 8, 1, 1},     // small: both agree
-      {7, 40, 40, 0, 1},    // denominators of 240 bits, each term within 105 bits
-      {12, 30, 16, 0, 1},   // many small factors
-      {4, 150, 120, 0, 0},  // each term beyond 8 primes, within the 14 of the later batch
+      {5, 12, 8, 1, 1},    // small: both agree
+      {7, 40, 40, 0, 1},   // denominators of 240 bits, each term within 105 bits
+      {12, 30, 16, 0, 1},  // many small factors
+      {4, 150, 120, 0, 0}, // each term beyond 8 primes, within the 14 of the later batch
   };
   for (const Case &c : cases) {
     for (int round = 0; round < 4; ++round) {
@@ -541,7 +614,8 @@ TEST_F(NQ_SUITE(Lifting), ChainedDenominatorsLiftBelowTheSymmetricNeed) {
       Arrays a = arrays(terms);
       std::vector<INT> symmetric(c.terms), coeffs(c.terms);
       INT L1, L2;
-      ASSERT_EQ(lift_first_batch(&L1, symmetric.data(), a.pointers.data(), c.terms, false), c.symmetric_first);
+      ASSERT_EQ(lift_first_batch(&L1, symmetric.data(), a.pointers.data(), c.terms, false),
+                c.symmetric_first);
       ASSERT_EQ(lift_first_batch(&L2, coeffs.data(), a.pointers.data(), c.terms, true), c.chained_first);
       if (c.symmetric_first)
         expect_lifted(L1, symmetric);
@@ -554,10 +628,12 @@ TEST_F(NQ_SUITE(Lifting), ChainedDenominatorsLiftBelowTheSymmetricNeed) {
       const INT below = NQ(mult_INT)(make(M), prime_product(0, 6));
       Arrays a2 = arrays(terms);
       std::vector<INT> images = coeffs;
-      ASSERT_EQ(upgrade_below(&L1, images.data(), a2.pointers.data(), c.terms, g.Mp, &below, 0, g.c1, g.c2, false),
-                0);
-      ASSERT_EQ(upgrade_below(&L2, coeffs.data(), a2.pointers.data(), c.terms, g.Mp, &below, 0, g.c1, g.c2, true),
-                1);
+      ASSERT_EQ(
+          upgrade_below(&L1, images.data(), a2.pointers.data(), c.terms, g.Mp, &below, 0, g.c1, g.c2, false),
+          0);
+      ASSERT_EQ(
+          upgrade_below(&L2, coeffs.data(), a2.pointers.data(), c.terms, g.Mp, &below, 0, g.c1, g.c2, true),
+          1);
       expect_lifted(L2, coeffs);
     }
   }
@@ -572,7 +648,8 @@ TEST_F(NQ_SUITE(Lifting), MergedImagesMatchTheOldImageAndEveryNewResidue) {
     uint32_t old_primes, batch;
   };
   // Old moduli below, at and above the batch's size; batches of one prime, odd sizes, several limbs.
-  for (const Case c : {Case{1, 1}, Case{2, 3}, Case{8, 8}, Case{8, 16}, Case{16, 16}, Case{30, 7}, Case{5, 40}}) {
+  for (const Case c :
+       {Case{1, 1}, Case{2, 3}, Case{8, 8}, Case{8, 16}, Case{16, 16}, Case{30, 7}, Case{5, 40}}) {
     batch(c.old_primes, 0);
     const mpz_class M = modulus();
     batch(c.batch, c.old_primes);
@@ -597,7 +674,8 @@ TEST_F(NQ_SUITE(Lifting), MergedImagesMatchTheOldImageAndEveryNewResidue) {
       ASSERT_LT(z, M * P) << "seed " << seed << " trial " << trial;
       ASSERT_EQ(mpz_class((z - old) % M), 0) << "seed " << seed << " trial " << trial;
       for (uint32_t j = 0; j < c.batch; ++j)
-        ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), r[j]) << "seed " << seed << " case " << c.old_primes << "+" << c.batch << " trial " << trial << " prime " << j;
+        ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), r[j]) << "seed " << seed << " case " << c.old_primes << "+"
+                                                      << c.batch << " trial " << trial << " prime " << j;
     }
   }
 }

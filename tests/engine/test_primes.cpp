@@ -6,9 +6,13 @@
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "engine/coeffs.h"
@@ -244,6 +248,50 @@ TEST_F(NQ_SUITE(ExposSlide), CopiesLandingOverOldMonomialsLoseNone) {
           if (tags[j][t] == tags[i][s]) {
             EXPECT_EQ(polys[j]->monomials[t], polys[i]->monomials[s]);
           }
+}
+
+// Thousands of distinct monomials (more than the address table starts with), most shared between places,
+// one polynomial listed twice and one empty: each place ends on a copy of its own monomial, one copy per
+// distinct monomial, and the message counts every place once.
+TEST_F(NQ_SUITE(ExposSlide), ManyDistinctMonomialsAndAPolynomialListedTwice) {
+  constexpr uint32_t distinct = 5000, terms = 4000;
+  std::vector<Expos *> made;
+  for (uint32_t i = 0; i < distinct; ++i)
+    made.push_back(monomial(i + 1));
+  Dpol *p = new_Dpol(terms), *q = new_Dpol(terms), *empty = new_Dpol(0);
+  std::vector<uint64_t> tags_p, tags_q;
+  for (uint32_t t = 0; t < terms; ++t) {
+    const uint32_t a = (t * 7919) % distinct, b = (t * 104729 + 11) % distinct;
+    p->monomials[t] = made[a];
+    q->monomials[t] = made[b];
+    tags_p.push_back(a + 1);
+    tags_q.push_back(b + 1);
+  }
+  q->monomials[5] = nullptr;
+  Dpol *polys[] = {p, empty, q, p, nullptr};
+  test_host::clear();
+  glisser_expos_Dpols(polys, 5);
+  std::set<uint64_t> seen(tags_p.begin(), tags_p.end());
+  for (uint32_t t = 0; t < terms; ++t)
+    if (t != 5)
+      seen.insert(tags_q[t]);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "Copy %.2f for %zu/%u exposants\n",
+                100.0 * seen.size() / (2 * terms - 1), seen.size(), 2 * terms - 1);
+  EXPECT_EQ(test_host::messages(), expected);
+  std::map<uint64_t, Expos *> copy_of;
+  for (const auto &[poly, tags] : {std::pair{p, &tags_p}, std::pair{q, &tags_q}})
+    for (uint32_t t = 0; t < terms; ++t) {
+      if (poly == q && t == 5) {
+        EXPECT_EQ(poly->monomials[t], nullptr);
+        continue;
+      }
+      const uint64_t tag = (*tags)[t];
+      ASSERT_TRUE(holds(poly->monomials[t], tag)) << t;
+      ASSERT_EQ(std::find(made.begin(), made.end(), poly->monomials[t]), made.end()) << t;
+      const auto [it, fresh] = copy_of.emplace(tag, poly->monomials[t]);
+      ASSERT_EQ(it->second, poly->monomials[t]) << "two copies of monomial " << tag;
+    }
 }
 
 } // namespace
