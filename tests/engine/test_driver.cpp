@@ -765,8 +765,10 @@ TEST_F(NQ_SUITE(Driver), AWrongLiftIsCaughtByThePrimesHeldOutOfIt) {
   NORQ_TEST_SEED_TRACE(seed, 4711);
   gmp_randclass rand(gmp_randinit_default);
   rand.seed(seed);
-  // The batches of 8 primes at offsets 0 and 8, as the driver takes them.
+  // The batches of 8 primes at offsets 0 and 8, as the driver takes them: it forgets the primes an
+  // earlier call left out, so they are forgotten here too.
   start_int_run({"x"}, 0);
+  banned_primes.clear();
   std::vector<uint32_t> batches[2];
   for (uint32_t b = 0; b < 2; ++b) {
     offset_primes = 8 * b;
