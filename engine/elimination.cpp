@@ -126,9 +126,9 @@ __attribute__((target("avx512f"))) void add_lanes_avx512(uint64_t *acc, const Co
 // wrapped sum is below the product. So a lane never needs reducing between products, whatever the row
 // count.
 
-// acc[cols[t] * S + i] += from[i][t] * m[i] for t < n, i < S, with the wrap correction: the coefficients
-// of lane i come from its own array (every from[i] readable for t < n; padding lanes have m[i] = 0).
-using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *const *, uint32_t, const uint64_t *,
+// acc[cols[t] * S + i] += x[t * S + i] * m[i] for t < n, i < S, with the wrap correction: x holds the
+// coefficients woven, every term's lanes side by side (padding lanes have m[i] = 0).
+using SpreadKernel = void (*)(uint64_t *, const uint32_t *, const Residue *, uint32_t, const uint64_t *,
                               const uint64_t *, uint32_t);
 
 // The plain kernel on one or two primes whose coefficients are in separate arrays c0 and c1 (c1 unread
@@ -150,24 +150,30 @@ void add_primes_at(uint64_t *acc, uint32_t stride, const uint32_t *cols, const R
   }
 }
 
-void add_arrays_plain(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
-                      const uint64_t *m, const uint64_t *wrap, uint32_t S) {
-  if (S == 2) {
-    add_primes_at<2>(acc, 2, cols, from[0], from[1], n, m, wrap);
-    return;
-  }
-  if (S == 1) {
-    add_primes_at<1>(acc, 1, cols, from[0], nullptr, n, m, wrap);
-    return;
-  }
+// Fixed is the lane stride when known at compile time (0: S).
+template <uint32_t Fixed>
+void add_woven_plain_at(uint64_t *acc, const uint32_t *cols, const Residue *x, uint32_t n, const uint64_t *m,
+                        const uint64_t *wrap, uint32_t stride) {
+  const uint32_t S = Fixed != 0 ? Fixed : stride;
   for (uint32_t t = 0; t < n; ++t) {
     uint64_t *a = acc + uint64_t{cols[t]} * S;
+    const Residue *c = x + uint64_t{t} * S;
     for (uint32_t i = 0; i < S; ++i) {
-      const uint64_t prod = from[i][t] * m[i];
+      const uint64_t prod = c[i] * m[i];
       const uint64_t sum = a[i] + prod;
       a[i] = sum < prod ? sum + wrap[i] : sum;
     }
   }
+}
+
+void add_woven_plain(uint64_t *acc, const uint32_t *cols, const Residue *x, uint32_t n, const uint64_t *m,
+                     const uint64_t *wrap, uint32_t S) {
+  if (S == 1)
+    add_woven_plain_at<1>(acc, cols, x, n, m, wrap, S);
+  else if (S == 2)
+    add_woven_plain_at<2>(acc, cols, x, n, m, wrap, S);
+  else
+    add_woven_plain_at<0>(acc, cols, x, n, m, wrap, S);
 }
 
 // Probe batches: rows reduced by the first prime alone, or by the first two (Primes), Lanes / Primes rows
@@ -262,80 +268,69 @@ __attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x,
   _mm512_storeu_si512(a, _mm512_mask_add_epi64(sum, _mm512_cmplt_epu64_mask(sum, prod), sum, ww));
 }
 
-// Eight terms of eight arrays at a time are read in order and transposed, so that a vector holds one
-// term of every lane; the last terms are gathered from their arrays, whose addresses are the indices.
-// Fixed is the lane stride when known at compile time (0: S).
-template <uint32_t Fixed>
-__attribute__((target("avx512f"))) void
-add_arrays_avx512_at(uint64_t *acc, const uint32_t *cols, const Residue *const *from, uint32_t n,
-                     const uint64_t *m, const uint64_t *wrap, uint32_t stride) {
-  const uint32_t S = Fixed != 0 ? Fixed : stride;
-  for (uint32_t g = 0; g < S; g += 8) {
-    const __m512i mm = _mm512_loadu_si512(m + g), ww = _mm512_loadu_si512(wrap + g);
-    const Residue *const *f = from + g;
-    uint32_t t = 0;
-    for (; t + 8 <= n; t += 8) {
-      __m256i r[8];
-      #pragma GCC unroll 8
-      for (uint32_t i = 0; i < 8; ++i)
-        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(f[i] + t));
-      __m256i u[8], v[8];
-      #pragma GCC unroll 8
-      for (uint32_t i = 0; i < 8; i += 2) {
-        u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
-        u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
-      }
-      #pragma GCC unroll 8
-      for (uint32_t i = 0; i < 8; i += 4) {
-        v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
-        v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
-        v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
-        v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
-      }
-      // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
-      #pragma GCC unroll 8
-      for (uint32_t k = 0; k < 4; ++k) {
-        add_term8(acc + uint64_t{cols[t + k]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20), mm, ww);
-        add_term8(acc + uint64_t{cols[t + k + 4]} * S + g, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31), mm,
-                  ww);
-      }
-    }
-    const __m512i at = _mm512_loadu_si512(f);
-    for (; t < n; ++t) {
-      const __m512i where = _mm512_add_epi64(at, _mm512_set1_epi64(4 * static_cast<long long>(t)));
-      add_term8(acc + uint64_t{cols[t]} * S + g,
-                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, where, nullptr, 1), mm, ww);
-    }
-  }
+// Eight lanes: the stride of a full chunk.
+__attribute__((target("avx512f"))) void add_woven_avx512(uint64_t *acc, const uint32_t *cols, const Residue *x,
+                                                         uint32_t n, const uint64_t *m, const uint64_t *wrap,
+                                                         [[maybe_unused]] uint32_t S) {
+  assert(S == 8);
+  const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
+  for (uint32_t t = 0; t < n; ++t)
+    add_term8(acc + uint64_t{cols[t]} * 8,
+              _mm256_load_si256(reinterpret_cast<const __m256i *>(x + uint64_t{t} * 8)), mm, ww);
 }
 
-__attribute__((target("avx512f"))) void add_arrays_avx512(uint64_t *acc, const uint32_t *cols,
-                                                          const Residue *const *from, uint32_t n,
-                                                          const uint64_t *m, const uint64_t *wrap, uint32_t S) {
-  if (S == 8)
-    add_arrays_avx512_at<8>(acc, cols, from, n, m, wrap, S);
-  else
-    add_arrays_avx512_at<0>(acc, cols, from, n, m, wrap, S);
-}
-
-__attribute__((target("avx2"))) void add_arrays_avx2(uint64_t *acc, const uint32_t *cols,
-                                                     const Residue *const *from, uint32_t n, const uint64_t *m,
-                                                     const uint64_t *wrap, uint32_t S) {
+__attribute__((target("avx2"))) void add_woven_avx2(uint64_t *acc, const uint32_t *cols, const Residue *x,
+                                                    uint32_t n, const uint64_t *m, const uint64_t *wrap,
+                                                    uint32_t S) {
   const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
   for (uint32_t g = 0; g < S; g += 4) {
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + g));
     const __m256i mm = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + g));
     const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap + g));
     for (uint32_t t = 0; t < n; ++t) {
       auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * S + g);
-      const __m256i where = _mm256_add_epi64(at, _mm256_set1_epi64x(4 * static_cast<long long>(t)));
-      const __m256i x = _mm256_cvtepu32_epi64(_mm256_i64gather_epi32(nullptr, where, 1));
-      const __m256i prod = _mm256_mul_epu32(x, mm);
+      const __m256i c = _mm256_cvtepu32_epi64(
+          _mm_load_si128(reinterpret_cast<const __m128i *>(x + uint64_t{t} * S + g)));
+      const __m256i prod = _mm256_mul_epu32(c, mm);
       const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a), prod);
       const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
       _mm256_storeu_si256(a, _mm256_add_epi64(sum, _mm256_and_si256(wrapped, ww)));
     }
   }
+}
+
+// Weaves eight arrays of n coefficients: x[t * 8 + i] = from[i][t]. Eight terms at a time are transposed
+// in registers.
+__attribute__((target("avx2"))) void weave8(Residue *x, const Residue *const *from, uint32_t n) {
+  uint32_t t = 0;
+  for (; t + 8 <= n; t += 8) {
+    __m256i r[8];
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < 8; ++i)
+      r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from[i] + t));
+    __m256i u[8], v[8];
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < 8; i += 2) {
+      u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+      u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    #pragma GCC unroll 8
+    for (uint32_t i = 0; i < 8; i += 4) {
+      v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
+      v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
+      v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
+      v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
+    }
+    // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
+    auto *out = reinterpret_cast<__m256i *>(x + uint64_t{t} * 8);
+    #pragma GCC unroll 8
+    for (uint32_t k = 0; k < 4; ++k) {
+      _mm256_store_si256(out + k, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20));
+      _mm256_store_si256(out + k + 4, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31));
+    }
+  }
+  for (; t < n; ++t)
+    for (uint32_t i = 0; i < 8; ++i)
+      x[uint64_t{t} * 8 + i] = from[i][t];
 }
 #endif
 
@@ -362,14 +357,14 @@ SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
   const int kernel = lane_kernel_in_use();
   if (kernel == 2 && P > 4) {
     *stride = (P + 7) & ~7u;
-    return add_arrays_avx512;
+    return add_woven_avx512;
   }
   if (kernel >= 1 && P > 2) {
     *stride = (P + 3) & ~3u;
-    return add_arrays_avx2;
+    return add_woven_avx2;
   }
 #endif
-  return add_arrays_plain;
+  return add_woven_plain;
 }
 #endif
 
@@ -449,6 +444,14 @@ struct Solver {
   uint32_t open_count, open_reach; // their number, and the last column the batch reached
   SpreadKernel spread_add; // adds a pivot row for every prime
   const Residue **from;    // by lane: the coefficient arrays of that row
+  // A row's tail woven for a chunk, and the first coefficient array it was woven from: a row that takes new
+  // arrays is woven again.
+  struct Woven {
+    const Residue *of;
+    const Residue *x;
+  };
+  Woven *woven; // by row index and chunk; a pivot row is most often added for many rows
+  uint32_t chunks;
   Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
   uint32_t plane;
   uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
@@ -646,10 +649,34 @@ struct Solver {
         add_primes_at<1>(w.acc, probe_stride, d.cols, c0, nullptr, d.n, mult, wrap);
       return d.last;
     }
-    for (uint32_t i = 0; i < S; ++i)
-      from[i] = rows[j]->coeffs[w.first + (i < w.count ? i : 0)] + 1;
-    spread_add(w.acc, d.cols, from, d.n, mult, wrap + w.first, S);
+    spread_add(w.acc, d.cols, woven_tail(j, w, d.n), d.n, mult, wrap + w.first, S);
     return d.last;
+  }
+
+  // The n tail coefficients of row j for the primes of the chunk, woven: term t, lane i at t * S + i. The
+  // padding lanes repeat the first prime's (they take no multiple).
+  const Residue *woven_tail(uint32_t j, const LaneSet &w, uint32_t n) {
+    Residue *const *c = rows[j]->coeffs + w.first;
+    if (S == 1)
+      return c[0] + 1;
+    Woven &v = woven[uint64_t{j} * chunks + w.first / prime_chunk];
+    if (v.of == c[0])
+      return v.x;
+    for (uint32_t i = 0; i < S; ++i)
+      from[i] = c[i < w.count ? i : 0] + 1;
+    // Aligned on a cache line: two terms of a full chunk per line.
+    const auto at = reinterpret_cast<uintptr_t>(NQ(alloc64)(uint64_t{n} * S * sizeof(Residue) + 64));
+    auto *x = reinterpret_cast<Residue *>((at + 63) & ~uintptr_t{63});
+#if defined(__x86_64__)
+    if (S == 8 && lane_kernel_in_use() >= 1)
+      weave8(x, from, n);
+    else
+#endif
+      for (uint32_t t = 0; t < n; ++t)
+        for (uint32_t i = 0; i < S; ++i)
+          x[uint64_t{t} * S + i] = from[i][t];
+    v = Woven{c[0], x};
+    return x;
   }
 
   // Spreads row k into the lanes; returns the last column it reaches.
@@ -1406,6 +1433,9 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     return NQ(LINEAR_solve)(rows, R, N, to_reduce, results, table);
   };
   s.from = zone_array<const Residue *>(s.S);
+  s.chunks = (s.P + prime_chunk - 1) / prime_chunk;
+  s.woven = zone_array<Solver::Woven>(uint64_t{R} * s.chunks);
+  std::fill(s.woven, s.woven + uint64_t{R} * s.chunks, Solver::Woven{nullptr, nullptr});
   s.plane = N + 1;
   if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
     gathered_lanes.resize(uint64_t{s.plane} * s.P);
