@@ -274,6 +274,7 @@ __attribute__((target("avx512f"))) void add_woven_avx512(uint64_t *acc, const ui
                                                          [[maybe_unused]] uint32_t S) {
   assert(S == 8);
   const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
+  #pragma GCC unroll 4
   for (uint32_t t = 0; t < n; ++t)
     add_term8(acc + uint64_t{cols[t]} * 8,
               _mm256_load_si256(reinterpret_cast<const __m256i *>(x + uint64_t{t} * 8)), mm, ww);
