@@ -392,6 +392,11 @@ struct Decoded {
   const uint32_t *cols = nullptr; // null until decoded
   uint32_t n = 0;                 // terms after the leading one
   uint32_t last = 0;              // last reversed column reached (the leading one for a single term)
+#if NORQ_INT
+  // The tail's coefficients woven, chunk by chunk of the primes (see woven_tail); null until the row is
+  // first added. A row takes new coefficients only with a new tail, which clears it.
+  const Residue *woven = nullptr;
+#endif
 };
 
 // A known pivot row as the batches read it, by its leading column.
@@ -445,14 +450,14 @@ struct Solver {
   uint32_t open_count, open_reach; // their number, and the last column the batch reached
   SpreadKernel spread_add; // adds a pivot row for every prime
   const Residue **from;    // by lane: the coefficient arrays of that row
-  // A row's tail woven for a chunk, and the first coefficient array it was woven from: a row that takes new
-  // arrays is woven again.
+  // Woven tails by the first prime's coefficient array (open addressing): the pivot rows of one polynomial
+  // share its arrays, so they share one woven copy.
   struct Woven {
     const Residue *of;
     const Residue *x;
   };
-  Woven *woven; // by row index and chunk; a pivot row is most often added for many rows
-  uint32_t chunks;
+  Woven *woven;
+  uint64_t woven_mask; // slots - 1
   Residue *gathered;   // residues collected by gather(), prime i of term t at i * plane + t
   uint32_t plane;
   uint32_t *kept_pos;  // positions of the gathered terms (relative to the leading column)
@@ -650,34 +655,50 @@ struct Solver {
         add_primes_at<1>(w.acc, probe_stride, d.cols, c0, nullptr, d.n, mult, wrap);
       return d.last;
     }
-    spread_add(w.acc, d.cols, woven_tail(j, w, d.n), d.n, mult, wrap + w.first, S);
+    const Residue *x = d.woven != nullptr ? d.woven : woven_tail(j);
+    spread_add(w.acc, d.cols, x + uint64_t{w.first / prime_chunk} * d.n * S, d.n, mult, wrap + w.first, S);
     return d.last;
   }
 
-  // The n tail coefficients of row j for the primes of the chunk, woven: term t, lane i at t * S + i. The
-  // padding lanes repeat the first prime's (they take no multiple).
-  const Residue *woven_tail(uint32_t j, const LaneSet &w, uint32_t n) {
-    Residue *const *c = rows[j]->coeffs + w.first;
-    if (S == 1)
-      return c[0] + 1;
-    Woven &v = woven[uint64_t{j} * chunks + w.first / prime_chunk];
-    if (v.of == c[0])
-      return v.x;
-    for (uint32_t i = 0; i < S; ++i)
-      from[i] = c[i < w.count ? i : 0] + 1;
+  // The tail coefficients of row j (decoded) woven for the kernels, chunk after chunk of the primes: term t,
+  // lane i of a chunk at t * S + i. A pivot row is most often added for many rows, and read once so. The
+  // padding lanes repeat the chunk's first prime (they take no multiple).
+  const Residue *woven_tail(uint32_t j) {
+    Decoded &d = dec[j];
+    Residue *const *c = rows[j]->coeffs;
+    if (P == 1)
+      return d.woven = c[0] + 1;
+    uint64_t h = ((reinterpret_cast<uintptr_t>(c[0]) >> 4) * 0x9E3779B97F4A7C15u) >> 20;
+    for (;; ++h) {
+      const Woven &v = woven[h & woven_mask];
+      if (v.of == c[0])
+        return d.woven = v.x;
+      if (v.of == nullptr)
+        break;
+    }
+    const uint32_t n = d.n;
+    const uint64_t chunk_size = uint64_t{n} * S;
+    const uint64_t chunks = (P + prime_chunk - 1) / prime_chunk;
     // Aligned on a cache line: two terms of a full chunk per line.
-    const auto at = reinterpret_cast<uintptr_t>(NQ(alloc64)(uint64_t{n} * S * sizeof(Residue) + 64));
+    const auto at = reinterpret_cast<uintptr_t>(NQ(alloc64)(chunks * chunk_size * sizeof(Residue) + 64));
     auto *x = reinterpret_cast<Residue *>((at + 63) & ~uintptr_t{63});
+    for (uint32_t first = 0; first < P; first += prime_chunk) {
+      const uint32_t count = std::min(prime_chunk, P - first);
+      for (uint32_t i = 0; i < S; ++i)
+        from[i] = c[first + (i < count ? i : 0)] + 1;
+      Residue *to = x + first / prime_chunk * chunk_size;
 #if defined(__x86_64__)
-    if (S == 8 && lane_kernel_in_use() >= 1)
-      weave8(x, from, n);
-    else
+      if (S == 8 && lane_kernel_in_use() >= 1) {
+        weave8(to, from, n);
+        continue;
+      }
 #endif
       for (uint32_t t = 0; t < n; ++t)
         for (uint32_t i = 0; i < S; ++i)
-          x[uint64_t{t} * S + i] = from[i][t];
-    v = Woven{c[0], x};
-    return x;
+          to[uint64_t{t} * S + i] = from[i][t];
+    }
+    woven[h & woven_mask] = Woven{c[0], x};
+    return d.woven = x;
   }
 
   // Spreads row k into the lanes; returns the last column it reaches.
@@ -1434,9 +1455,15 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     return NQ(LINEAR_solve)(rows, R, N, to_reduce, results, table);
   };
   s.from = zone_array<const Residue *>(s.S);
-  s.chunks = (s.P + prime_chunk - 1) / prime_chunk;
-  s.woven = zone_array<Solver::Woven>(uint64_t{R} * s.chunks);
-  std::fill(s.woven, s.woven + uint64_t{R} * s.chunks, Solver::Woven{nullptr, nullptr});
+  {
+    // At most one entry per row, the table at most half full.
+    uint64_t slots = 16;
+    while (slots < 2 * uint64_t{R})
+      slots *= 2;
+    s.woven = zone_array<Solver::Woven>(slots);
+    std::fill(s.woven, s.woven + slots, Solver::Woven{nullptr, nullptr});
+    s.woven_mask = slots - 1;
+  }
   s.plane = N + 1;
   if (gathered_lanes.size() < uint64_t{s.plane} * s.P)
     gathered_lanes.resize(uint64_t{s.plane} * s.P);
