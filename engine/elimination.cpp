@@ -450,11 +450,12 @@ struct Solver {
   uint32_t open_count, open_reach; // their number, and the last column the batch reached
   SpreadKernel spread_add; // adds a pivot row for every prime
   const Residue **from;    // by lane: the coefficient arrays of that row
-  // Woven tails by the first prime's coefficient array (open addressing): the pivot rows of one polynomial
-  // share its arrays, so they share one woven copy.
+  // Woven tails by the first prime's coefficient array and the tail's length (open addressing): the pivot
+  // rows of one polynomial share its arrays, so they share one woven copy.
   struct Woven {
     const Residue *of;
     const Residue *x;
+    uint32_t n;
   };
   Woven *woven;
   uint64_t woven_mask; // slots - 1
@@ -661,8 +662,9 @@ struct Solver {
   }
 
   // The tail coefficients of row j (decoded) woven for the kernels, chunk after chunk of the primes: term t,
-  // lane i of a chunk at t * S + i. A pivot row is most often added for many rows, and read once so. The
-  // padding lanes repeat the chunk's first prime (they take no multiple).
+  // lane i of a chunk at t * S + i. A pivot row is most often added for many rows: woven at its first
+  // addition, it then gives one group of lanes per term. The padding lanes repeat the chunk's first prime
+  // (they take no multiple).
   const Residue *woven_tail(uint32_t j) {
     Decoded &d = dec[j];
     Residue *const *c = rows[j]->coeffs;
@@ -671,7 +673,7 @@ struct Solver {
     uint64_t h = ((reinterpret_cast<uintptr_t>(c[0]) >> 4) * 0x9E3779B97F4A7C15u) >> 20;
     for (;; ++h) {
       const Woven &v = woven[h & woven_mask];
-      if (v.of == c[0])
+      if (v.of == c[0] && v.n == d.n)
         return d.woven = v.x;
       if (v.of == nullptr)
         break;
@@ -697,7 +699,7 @@ struct Solver {
         for (uint32_t i = 0; i < S; ++i)
           to[uint64_t{t} * S + i] = from[i][t];
     }
-    woven[h & woven_mask] = Woven{c[0], x};
+    woven[h & woven_mask] = Woven{c[0], x, n};
     return d.woven = x;
   }
 
@@ -1461,7 +1463,7 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
     while (slots < 2 * uint64_t{R})
       slots *= 2;
     s.woven = zone_array<Solver::Woven>(slots);
-    std::fill(s.woven, s.woven + slots, Solver::Woven{nullptr, nullptr});
+    std::fill(s.woven, s.woven + slots, Solver::Woven{nullptr, nullptr, 0});
     s.woven_mask = slots - 1;
   }
   s.plane = N + 1;
