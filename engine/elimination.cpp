@@ -375,7 +375,9 @@ SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
 // Operations on the lanes of one column of the wide accumulators, a[0 .. n-1], lane i modulo lp.p[i].
 // The plain ones take the lanes of the primes alone (n = their count: the lanes after them may be another
 // row's); the vector ones take whole vectors (n = the stride, 4 or 8; the padding lanes are zero and stay
-// so) and need every prime above 2^31 (LanePrimes). All give the same residues.
+// so) and need every prime above 2^31 (LanePrimes). All give the same residues. Most columns a pivot row
+// reaches hold nothing: take, settle and collect look at a column before reducing it, and leave a column
+// of zero lanes as it is.
 struct PlainLanes {
   static bool clear(const uint64_t *a, uint32_t n) {
     uint64_t raw = 0;
@@ -385,6 +387,8 @@ struct PlainLanes {
   }
   // Reduces and clears the lanes; the multipliers that cancel them go to mult. False when all are zero.
   static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp, uint64_t *mult) {
+    if (clear(a, n))
+      return false;
     uint64_t any = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t v = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
@@ -396,6 +400,8 @@ struct PlainLanes {
   }
   // Reduces the lanes in place; false when all are zero.
   static bool settle(uint64_t *a, uint32_t n, const LanePrimes &lp) {
+    if (clear(a, n))
+      return false;
     uint64_t any = 0;
     for (uint32_t i = 0; i < n; ++i) {
       a[i] = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
@@ -405,6 +411,8 @@ struct PlainLanes {
   }
   // Reduces and clears the lanes, their residues to r[0 .. n-1]; false when all are zero.
   static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp, uint32_t *r) {
+    if (clear(a, n))
+      return false;
     uint64_t any = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t v = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
@@ -423,29 +431,34 @@ struct PlainLanes {
 
 #if defined(__x86_64__)
 struct Avx512Lanes {
-  __attribute__((target("avx512f"))) static bool clear(const uint64_t *a, uint32_t) {
-    const __m512i x = _mm512_loadu_si512(a);
-    return _mm512_test_epi64_mask(x, x) == 0;
-  }
-  __attribute__((target("avx512f"))) static __m512i residues(const uint64_t *a, const LanePrimes &lp) {
-    return lanes_mod(_mm512_loadu_si512(a), _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic));
+  __attribute__((target("avx512f"))) static __m512i residues(__m512i x, const LanePrimes &lp) {
+    return lanes_mod(x, _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic));
   }
   __attribute__((target("avx512f"))) static bool take(uint64_t *a, uint32_t, const LanePrimes &lp,
                                                      uint64_t *mult) {
-    const __m512i r = residues(a, lp);
+    const __m512i x = _mm512_loadu_si512(a);
+    if (_mm512_test_epi64_mask(x, x) == 0)
+      return false;
+    const __m512i r = residues(x, lp);
     _mm512_storeu_si512(a, _mm512_setzero_si512());
     const __mmask8 nonzero = _mm512_test_epi64_mask(r, r);
     _mm512_storeu_si512(mult, _mm512_maskz_sub_epi64(nonzero, _mm512_loadu_si512(lp.p), r));
     return nonzero != 0;
   }
   __attribute__((target("avx512f"))) static bool settle(uint64_t *a, uint32_t, const LanePrimes &lp) {
-    const __m512i r = residues(a, lp);
+    const __m512i x = _mm512_loadu_si512(a);
+    if (_mm512_test_epi64_mask(x, x) == 0)
+      return false;
+    const __m512i r = residues(x, lp);
     _mm512_storeu_si512(a, r);
     return _mm512_test_epi64_mask(r, r) != 0;
   }
   __attribute__((target("avx512f"))) static bool collect(uint64_t *a, uint32_t, const LanePrimes &lp,
                                                         uint32_t *r) {
-    const __m512i v = residues(a, lp);
+    const __m512i x = _mm512_loadu_si512(a);
+    if (_mm512_test_epi64_mask(x, x) == 0)
+      return false;
+    const __m512i v = residues(x, lp);
     _mm512_storeu_si512(a, _mm512_setzero_si512());
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(r), _mm512_maskz_cvtepi64_epi32(0xFF, v));
     return _mm512_test_epi64_mask(v, v) != 0;
@@ -480,6 +493,8 @@ struct Avx2Lanes {
   }
   __attribute__((target("avx2"))) static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp,
                                                   uint64_t *mult) {
+    if (clear(a, n))
+      return false;
     __m256i any = _mm256_setzero_si256();
     for (uint32_t g = 0; g < n; g += 4) {
       const __m256i r = residues(a, lp, g);
@@ -492,6 +507,8 @@ struct Avx2Lanes {
     return _mm256_testz_si256(any, any) == 0;
   }
   __attribute__((target("avx2"))) static bool settle(uint64_t *a, uint32_t n, const LanePrimes &lp) {
+    if (clear(a, n))
+      return false;
     __m256i any = _mm256_setzero_si256();
     for (uint32_t g = 0; g < n; g += 4) {
       const __m256i r = residues(a, lp, g);
@@ -502,6 +519,8 @@ struct Avx2Lanes {
   }
   __attribute__((target("avx2"))) static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp, uint32_t *r) {
     // The low halves of the four lanes, in order.
+    if (clear(a, n))
+      return false;
     const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     __m256i any = _mm256_setzero_si256();
     for (uint32_t g = 0; g < n; g += 4) {
@@ -541,7 +560,7 @@ uint32_t collect_columns(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint
   uint32_t r[8];
   for (uint32_t c = q; c <= last; ++c) {
     uint64_t *a = acc + uint64_t{c} * S;
-    if (Lanes::clear(a, n) || !Lanes::collect(a, n, lp, r))
+    if (!Lanes::collect(a, n, lp, r))
       continue;
     for (uint32_t i = 0; i < count; ++i)
       out[i * plane + k] = r[i];
@@ -808,16 +827,15 @@ struct Solver {
   bool take_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
     const LanePrimes &lp = lane_primes[w.first / prime_chunk];
-    // Most columns a pivot row reaches hold nothing: no reduction then, and the lanes are already clear.
     switch (w.probe ? 0 : reducer) {
 #if defined(__x86_64__)
     case 2:
-      return !Avx512Lanes::clear(a, S) && Avx512Lanes::take(a, S, lp, mult);
+      return Avx512Lanes::take(a, S, lp, mult);
     case 1:
-      return !Avx2Lanes::clear(a, S) && Avx2Lanes::take(a, S, lp, mult);
+      return Avx2Lanes::take(a, S, lp, mult);
 #endif
     default:
-      return !PlainLanes::clear(a, w.count) && PlainLanes::take(a, w.count, lp, mult);
+      return PlainLanes::take(a, w.count, lp, mult);
     }
   }
 
@@ -828,12 +846,12 @@ struct Solver {
     switch (w.probe ? 0 : reducer) {
 #if defined(__x86_64__)
     case 2:
-      return !Avx512Lanes::clear(a, S) && Avx512Lanes::settle(a, S, lp);
+      return Avx512Lanes::settle(a, S, lp);
     case 1:
-      return !Avx2Lanes::clear(a, S) && Avx2Lanes::settle(a, S, lp);
+      return Avx2Lanes::settle(a, S, lp);
 #endif
     default:
-      return !PlainLanes::clear(a, w.count) && PlainLanes::settle(a, w.count, lp);
+      return PlainLanes::settle(a, w.count, lp);
     }
   }
 
