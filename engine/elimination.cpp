@@ -422,6 +422,12 @@ struct PlainLanes {
     }
     return any != 0;
   }
+  // The residues r[j][0 .. count-1] of m collected columns to out[i * plane + j] (prime i, column j).
+  static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane) {
+    for (uint32_t i = 0; i < count; ++i)
+      for (uint32_t j = 0; j < m; ++j)
+        out[i * plane + j] = r[j][i];
+  }
   // to[t] = from[t] * u mod p for t < n (u < p).
   static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u, uint64_t p, uint64_t magic) {
     for (uint32_t t = 0; t < n; ++t)
@@ -460,9 +466,13 @@ struct Avx512Lanes {
       return false;
     const __m512i v = residues(x, lp);
     _mm512_storeu_si512(a, _mm512_setzero_si512());
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(r), _mm512_maskz_cvtepi64_epi32(0xFF, v));
+    // The low halves by a permutation: a narrowing store to memory is slow on some processors.
+    const __m512i low = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m512i packed = _mm512_maskz_permutexvar_epi32(0xFFFF, low, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(r), _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
     return _mm512_test_epi64_mask(v, v) != 0;
   }
+  static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane);
   __attribute__((target("avx512f"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
                                                       uint64_t p, uint64_t magic) {
     const __m512i uu = _mm512_set1_epi64(static_cast<long long>(u));
@@ -532,6 +542,34 @@ struct Avx2Lanes {
     }
     return _mm256_testz_si256(any, any) == 0;
   }
+  // Eight columns are transposed in registers: row i then holds prime i's residues of the eight.
+  __attribute__((target("avx2"))) static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count,
+                                                       Residue *out, uint64_t plane) {
+    if (m < 8) {
+      PlainLanes::write_out(r, m, count, out, plane);
+      return;
+    }
+    __m256i x[8], u[8], v[8];
+    for (uint32_t j = 0; j < 8; ++j)
+      x[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r[j]));
+    for (uint32_t j = 0; j < 8; j += 2) {
+      u[j] = _mm256_unpacklo_epi32(x[j], x[j + 1]);
+      u[j + 1] = _mm256_unpackhi_epi32(x[j], x[j + 1]);
+    }
+    for (uint32_t j = 0; j < 8; j += 4) {
+      v[j] = _mm256_unpacklo_epi64(u[j], u[j + 2]);
+      v[j + 1] = _mm256_unpackhi_epi64(u[j], u[j + 2]);
+      v[j + 2] = _mm256_unpacklo_epi64(u[j + 1], u[j + 3]);
+      v[j + 3] = _mm256_unpackhi_epi64(u[j + 1], u[j + 3]);
+    }
+    // v[i] holds primes i (low half) and i + 4 (high half) of columns 0..3, v[i + 4] of columns 4..7.
+    for (uint32_t i = 0; i < 4 && i < count; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane),
+                          _mm256_permute2x128_si256(v[i], v[i + 4], 0x20));
+    for (uint32_t i = 4; i < count; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane),
+                          _mm256_permute2x128_si256(v[i - 4], v[i], 0x31));
+  }
   __attribute__((target("avx2"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
                                                    uint64_t p, uint64_t magic) {
     const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -548,6 +586,11 @@ struct Avx2Lanes {
     PlainLanes::scale(from + t, to + t, n - t, u, p, magic);
   }
 };
+
+__attribute__((target("avx512f"))) void Avx512Lanes::write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count,
+                                                             Residue *out, uint64_t plane) {
+  Avx2Lanes::write_out(r, m, count, out, plane);
+}
 #endif
 
 // Collects the columns q .. last of the wide lanes (stride S, n lanes as the Lanes take them) where a prime
@@ -556,17 +599,21 @@ struct Avx2Lanes {
 template <class Lanes>
 uint32_t collect_columns(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
                          uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
-  uint32_t k = 0;
-  uint32_t r[8];
+  uint32_t k = 0, m = 0; // columns written out, columns held in r
+  alignas(32) uint32_t r[8][8];
   for (uint32_t c = q; c <= last; ++c) {
     uint64_t *a = acc + uint64_t{c} * S;
-    if (!Lanes::collect(a, n, lp, r))
+    if (!Lanes::collect(a, n, lp, r[m]))
       continue;
-    for (uint32_t i = 0; i < count; ++i)
-      out[i * plane + k] = r[i];
-    pos[k++] = c - q;
+    pos[k + m] = c - q;
+    if (++m == 8) {
+      Lanes::write_out(r, m, count, out + k, plane);
+      k += m;
+      m = 0;
+    }
   }
-  return k;
+  Lanes::write_out(r, m, count, out + k, plane);
+  return k + m;
 }
 
 using CollectKernel = uint32_t (*)(uint64_t *, uint32_t, uint32_t, uint32_t, uint32_t, const LanePrimes &, uint32_t,
