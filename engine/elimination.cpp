@@ -1261,14 +1261,11 @@ struct Solver {
     uint32_t count = 0;
     for (uint32_t first = 0; first < P; first += prime_chunk) {
       set_chunk(first);
-      // Column by column, so that each column's lanes are written at once.
-      Residue *const *c = row->coeffs + first;
-      for (uint32_t i = 0; i < wide.count; ++i)
-        wide.acc[uint64_t{q} * S + i] = c[i][0];
-      for (uint32_t t = 0; t < d.n; ++t) {
-        uint64_t *a = wide.acc + uint64_t{d.cols[t]} * S;
-        for (uint32_t i = 0; i < wide.count; ++i)
-          a[i] = c[i][t + 1];
+      for (uint32_t i = 0; i < wide.count; ++i) {
+        const Residue *c = row->coeffs[first + i];
+        wide.acc[uint64_t{q} * S + i] = c[0];
+        for (uint32_t t = 0; t < d.n; ++t)
+          wide.acc[uint64_t{d.cols[t]} * S + i] = c[t + 1];
       }
       const uint32_t last = by_later_rows(later, m, d.last, [&](uint32_t lc, uint32_t l, uint32_t *reach) {
         if (take_column(wide, lc))
