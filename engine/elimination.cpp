@@ -385,42 +385,35 @@ struct PlainLanes {
       raw |= a[i];
     return raw == 0;
   }
-  // Reduces and clears the lanes; the multipliers that cancel them go to mult. False when all are zero.
-  static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp, uint64_t *mult) {
+  // Reduces every lane, which then holds what on(i, residue) returns; false when all residues are zero.
+  template <class On> static bool each(uint64_t *a, uint32_t n, const LanePrimes &lp, On on) {
     if (clear(a, n))
       return false;
     uint64_t any = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t v = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
-      a[i] = 0;
-      mult[i] = v == 0 ? 0 : lp.p[i] - v;
+      a[i] = on(i, v);
       any |= v;
     }
     return any != 0;
+  }
+  // Reduces and clears the lanes; the multipliers that cancel them go to mult. False when all are zero.
+  static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp, uint64_t *mult) {
+    return each(a, n, lp, [&](uint32_t i, uint64_t v) {
+      mult[i] = v == 0 ? 0 : lp.p[i] - v;
+      return uint64_t{0};
+    });
   }
   // Reduces the lanes in place; false when all are zero.
   static bool settle(uint64_t *a, uint32_t n, const LanePrimes &lp) {
-    if (clear(a, n))
-      return false;
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      a[i] = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
-      any |= a[i];
-    }
-    return any != 0;
+    return each(a, n, lp, [](uint32_t, uint64_t v) { return v; });
   }
   // Reduces and clears the lanes, their residues to r[0 .. n-1]; false when all are zero.
   static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp, uint32_t *r) {
-    if (clear(a, n))
-      return false;
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint64_t v = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
-      a[i] = 0;
+    return each(a, n, lp, [r](uint32_t i, uint64_t v) {
       r[i] = static_cast<uint32_t>(v);
-      any |= v;
-    }
-    return any != 0;
+      return uint64_t{0};
+    });
   }
   // The residues r[j][0 .. count-1] of m collected columns to out[i * plane + j] (prime i, column j).
   static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane) {
@@ -437,34 +430,36 @@ struct PlainLanes {
 
 #if defined(__x86_64__)
 struct Avx512Lanes {
-  __attribute__((target("avx512f"))) static __m512i residues(__m512i x, const LanePrimes &lp) {
-    return lanes_mod(x, _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic));
-  }
-  __attribute__((target("avx512f"))) static bool take(uint64_t *a, uint32_t, const LanePrimes &lp,
-                                                     uint64_t *mult) {
+  // The residues of column a in *r; false, and nothing read further, when every lane is zero.
+  __attribute__((target("avx512f"))) static bool residues(const uint64_t *a, const LanePrimes &lp, __m512i *r) {
     const __m512i x = _mm512_loadu_si512(a);
     if (_mm512_test_epi64_mask(x, x) == 0)
       return false;
-    const __m512i r = residues(x, lp);
+    *r = lanes_mod(x, _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic));
+    return true;
+  }
+  __attribute__((target("avx512f"))) static bool take(uint64_t *a, uint32_t, const LanePrimes &lp,
+                                                     uint64_t *mult) {
+    __m512i r;
+    if (!residues(a, lp, &r))
+      return false;
     _mm512_storeu_si512(a, _mm512_setzero_si512());
     const __mmask8 nonzero = _mm512_test_epi64_mask(r, r);
     _mm512_storeu_si512(mult, _mm512_maskz_sub_epi64(nonzero, _mm512_loadu_si512(lp.p), r));
     return nonzero != 0;
   }
   __attribute__((target("avx512f"))) static bool settle(uint64_t *a, uint32_t, const LanePrimes &lp) {
-    const __m512i x = _mm512_loadu_si512(a);
-    if (_mm512_test_epi64_mask(x, x) == 0)
+    __m512i r;
+    if (!residues(a, lp, &r))
       return false;
-    const __m512i r = residues(x, lp);
     _mm512_storeu_si512(a, r);
     return _mm512_test_epi64_mask(r, r) != 0;
   }
   __attribute__((target("avx512f"))) static bool collect(uint64_t *a, uint32_t, const LanePrimes &lp,
                                                         uint32_t *r) {
-    const __m512i x = _mm512_loadu_si512(a);
-    if (_mm512_test_epi64_mask(x, x) == 0)
+    __m512i v;
+    if (!residues(a, lp, &v))
       return false;
-    const __m512i v = residues(x, lp);
     _mm512_storeu_si512(a, _mm512_setzero_si512());
     // The low halves by a permutation: a narrowing store to memory is slow on some processors.
     const __m512i low = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
