@@ -367,6 +367,263 @@ SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
 #endif
   return add_woven_plain;
 }
+
+// Operations on the lanes of one column of the wide accumulators, a[0 .. n-1], lane i modulo lp.p[i].
+// The plain ones take the lanes of the primes alone (n = their count: the lanes after them may be another
+// row's); the vector ones take whole vectors (n = the stride, 4 or 8; the padding lanes are zero and stay
+// so) and need every prime above 2^31 (LanePrimes). All give the same residues. Most columns a pivot row
+// reaches hold nothing: take, settle and collect look at a column before reducing it, and leave a column
+// of zero lanes as it is.
+struct PlainLanes {
+  static bool clear(const uint64_t *a, uint32_t n) {
+    uint64_t raw = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      raw |= a[i];
+    return raw == 0;
+  }
+  // Reduces every lane, which then holds what on(i, residue) returns; false when all residues are zero.
+  template <class On> static bool each(uint64_t *a, uint32_t n, const LanePrimes &lp, On on) {
+    if (clear(a, n))
+      return false;
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t v = Modulus::reduce64(a[i], lp.p[i], lp.magic[i]);
+      a[i] = on(i, v);
+      any |= v;
+    }
+    return any != 0;
+  }
+  // Reduces and clears the lanes; the multipliers that cancel them go to mult. False when all are zero.
+  static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp, uint64_t *mult) {
+    return each(a, n, lp, [&](uint32_t i, uint64_t v) {
+      mult[i] = v == 0 ? 0 : lp.p[i] - v;
+      return uint64_t{0};
+    });
+  }
+  // Reduces the lanes in place; false when all are zero.
+  static bool settle(uint64_t *a, uint32_t n, const LanePrimes &lp) {
+    return each(a, n, lp, [](uint32_t, uint64_t v) { return v; });
+  }
+  // Reduces and clears the lanes, their residues to r[0 .. n-1]; false when all are zero.
+  static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp, uint32_t *r) {
+    return each(a, n, lp, [r](uint32_t i, uint64_t v) {
+      r[i] = static_cast<uint32_t>(v);
+      return uint64_t{0};
+    });
+  }
+  // The residues r[j][0 .. count-1] of m collected columns to out[i * plane + j] (prime i, column j).
+  static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane) {
+    for (uint32_t i = 0; i < count; ++i)
+      for (uint32_t j = 0; j < m; ++j)
+        out[i * plane + j] = r[j][i];
+  }
+  // to[t] = from[t] * u mod p for t < n (u < p).
+  static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u, uint64_t p, uint64_t magic) {
+    for (uint32_t t = 0; t < n; ++t)
+      to[t] = static_cast<Residue>(Modulus::reduce64(from[t] * u, p, magic));
+  }
+};
+
+#if defined(__x86_64__)
+struct Avx512Lanes {
+  // The residues of column a in *r; false, and nothing read further, when every lane is zero.
+  __attribute__((target("avx512f"))) static bool residues(const uint64_t *a, const LanePrimes &lp, __m512i *r) {
+    const __m512i x = _mm512_loadu_si512(a);
+    if (_mm512_test_epi64_mask(x, x) == 0)
+      return false;
+    *r = lanes_mod(x, _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic));
+    return true;
+  }
+  __attribute__((target("avx512f"))) static bool take(uint64_t *a, uint32_t, const LanePrimes &lp,
+                                                     uint64_t *mult) {
+    __m512i r;
+    if (!residues(a, lp, &r))
+      return false;
+    _mm512_storeu_si512(a, _mm512_setzero_si512());
+    const __mmask8 nonzero = _mm512_test_epi64_mask(r, r);
+    _mm512_storeu_si512(mult, _mm512_maskz_sub_epi64(nonzero, _mm512_loadu_si512(lp.p), r));
+    return nonzero != 0;
+  }
+  __attribute__((target("avx512f"))) static bool settle(uint64_t *a, uint32_t, const LanePrimes &lp) {
+    __m512i r;
+    if (!residues(a, lp, &r))
+      return false;
+    _mm512_storeu_si512(a, r);
+    return _mm512_test_epi64_mask(r, r) != 0;
+  }
+  __attribute__((target("avx512f"))) static bool collect(uint64_t *a, uint32_t, const LanePrimes &lp,
+                                                        uint32_t *r) {
+    __m512i v;
+    if (!residues(a, lp, &v))
+      return false;
+    _mm512_storeu_si512(a, _mm512_setzero_si512());
+    // The low halves by a permutation: a narrowing store to memory is slow on some processors.
+    const __m512i low = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m512i packed = _mm512_maskz_permutexvar_epi32(0xFFFF, low, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(r), _mm512_maskz_extracti64x4_epi64(0xF, packed, 0));
+    return _mm512_test_epi64_mask(v, v) != 0;
+  }
+  static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane);
+  __attribute__((target("avx512f"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
+                                                      uint64_t p, uint64_t magic) {
+    const __m512i uu = _mm512_set1_epi64(static_cast<long long>(u));
+    const __m512i pp = _mm512_set1_epi64(static_cast<long long>(p));
+    const __m512i mm = _mm512_set1_epi64(static_cast<long long>(magic));
+    uint32_t t = 0;
+    for (; t + 8 <= n; t += 8) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + t));
+      const __m512i x = _mm512_maskz_cvtepu32_epi64(0xFF, c);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + t),
+                          _mm512_maskz_cvtepi64_epi32(0xFF, lanes_mod(_mm512_maskz_mul_epu32(0xFF, x, uu), pp, mm)));
+    }
+    PlainLanes::scale(from + t, to + t, n - t, u, p, magic);
+  }
+};
+
+struct Avx2Lanes {
+  __attribute__((target("avx2"))) static bool clear(const uint64_t *a, uint32_t n) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a));
+    for (uint32_t g = 4; g < n; g += 4)
+      x = _mm256_or_si256(x, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + g)));
+    return _mm256_testz_si256(x, x) != 0;
+  }
+  __attribute__((target("avx2"))) static __m256i residues(const uint64_t *a, const LanePrimes &lp, uint32_t g) {
+    return lanes_mod(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + g)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.p + g)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.magic + g)));
+  }
+  __attribute__((target("avx2"))) static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp,
+                                                  uint64_t *mult) {
+    if (clear(a, n))
+      return false;
+    __m256i any = _mm256_setzero_si256();
+    for (uint32_t g = 0; g < n; g += 4) {
+      const __m256i r = residues(a, lp, g);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + g), _mm256_setzero_si256());
+      const __m256i zero = _mm256_cmpeq_epi64(r, _mm256_setzero_si256());
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.p + g));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(mult + g), _mm256_andnot_si256(zero, _mm256_sub_epi64(p, r)));
+      any = _mm256_or_si256(any, r);
+    }
+    return _mm256_testz_si256(any, any) == 0;
+  }
+  __attribute__((target("avx2"))) static bool settle(uint64_t *a, uint32_t n, const LanePrimes &lp) {
+    if (clear(a, n))
+      return false;
+    __m256i any = _mm256_setzero_si256();
+    for (uint32_t g = 0; g < n; g += 4) {
+      const __m256i r = residues(a, lp, g);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + g), r);
+      any = _mm256_or_si256(any, r);
+    }
+    return _mm256_testz_si256(any, any) == 0;
+  }
+  __attribute__((target("avx2"))) static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp, uint32_t *r) {
+    // The low halves of the four lanes, in order.
+    if (clear(a, n))
+      return false;
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    __m256i any = _mm256_setzero_si256();
+    for (uint32_t g = 0; g < n; g += 4) {
+      const __m256i v = residues(a, lp, g);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + g), _mm256_setzero_si256());
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(r + g),
+                       _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
+      any = _mm256_or_si256(any, v);
+    }
+    return _mm256_testz_si256(any, any) == 0;
+  }
+  // Eight columns are transposed in registers: row i then holds prime i's residues of the eight.
+  __attribute__((target("avx2"))) static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count,
+                                                       Residue *out, uint64_t plane) {
+    if (m < 8) {
+      PlainLanes::write_out(r, m, count, out, plane);
+      return;
+    }
+    __m256i x[8], u[8], v[8];
+    for (uint32_t j = 0; j < 8; ++j)
+      x[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r[j]));
+    for (uint32_t j = 0; j < 8; j += 2) {
+      u[j] = _mm256_unpacklo_epi32(x[j], x[j + 1]);
+      u[j + 1] = _mm256_unpackhi_epi32(x[j], x[j + 1]);
+    }
+    for (uint32_t j = 0; j < 8; j += 4) {
+      v[j] = _mm256_unpacklo_epi64(u[j], u[j + 2]);
+      v[j + 1] = _mm256_unpackhi_epi64(u[j], u[j + 2]);
+      v[j + 2] = _mm256_unpacklo_epi64(u[j + 1], u[j + 3]);
+      v[j + 3] = _mm256_unpackhi_epi64(u[j + 1], u[j + 3]);
+    }
+    // v[i] holds primes i (low half) and i + 4 (high half) of columns 0..3, v[i + 4] of columns 4..7.
+    for (uint32_t i = 0; i < 4 && i < count; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane),
+                          _mm256_permute2x128_si256(v[i], v[i + 4], 0x20));
+    for (uint32_t i = 4; i < count; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane),
+                          _mm256_permute2x128_si256(v[i - 4], v[i], 0x31));
+  }
+  __attribute__((target("avx2"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
+                                                   uint64_t p, uint64_t magic) {
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i uu = _mm256_set1_epi64x(static_cast<long long>(u));
+    const __m256i pp = _mm256_set1_epi64x(static_cast<long long>(p));
+    const __m256i mm = _mm256_set1_epi64x(static_cast<long long>(magic));
+    uint32_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+      const __m256i x = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + t)));
+      const __m256i r = lanes_mod(_mm256_mul_epu32(x, uu), pp, mm);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + t),
+                       _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, low)));
+    }
+    PlainLanes::scale(from + t, to + t, n - t, u, p, magic);
+  }
+};
+
+__attribute__((target("avx512f"))) void Avx512Lanes::write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count,
+                                                             Residue *out, uint64_t plane) {
+  Avx2Lanes::write_out(r, m, count, out, plane);
+}
+#endif
+
+// Collects the columns q .. last of the wide lanes (stride S, n lanes as the Lanes take them) where a prime
+// has a nonzero residue, clearing the lanes: residue i of the k-th such column to out[i * plane + k] for
+// i < count, its position relative to q to pos[k]. Returns their number.
+template <class Lanes>
+uint32_t collect_columns(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
+                         uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
+  uint32_t k = 0, m = 0; // columns written out, columns held in r
+  alignas(32) uint32_t r[8][8];
+  for (uint32_t c = q; c <= last; ++c) {
+    uint64_t *a = acc + uint64_t{c} * S;
+    if (!Lanes::collect(a, n, lp, r[m]))
+      continue;
+    pos[k + m] = c - q;
+    if (++m == 8) {
+      Lanes::write_out(r, m, count, out + k, plane);
+      k += m;
+      m = 0;
+    }
+  }
+  Lanes::write_out(r, m, count, out + k, plane);
+  return k + m;
+}
+
+using CollectKernel = uint32_t (*)(uint64_t *, uint32_t, uint32_t, uint32_t, uint32_t, const LanePrimes &, uint32_t,
+                                   Residue *, uint64_t, uint32_t *);
+
+#if defined(__x86_64__)
+// The column loop compiled for the vector unit, the lane operations inlined into it.
+__attribute__((target("avx512f"), flatten)) uint32_t
+collect_columns_avx512(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
+                       uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
+  return collect_columns<Avx512Lanes>(acc, S, n, q, last, lp, count, out, plane, pos);
+}
+
+__attribute__((target("avx2"), flatten)) uint32_t
+collect_columns_avx2(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
+                     uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
+  return collect_columns<Avx2Lanes>(acc, S, n, q, last, lp, count, out, plane, pos);
+}
+#endif
 #endif
 
 template <uint32_t L, class Col>
@@ -434,6 +691,11 @@ struct Solver {
   };
   uint32_t P, S;       // primes of the batch, lane stride of the wide accumulators
   Modulus *mods;       // by prime
+  LanePrimes *lane_primes; // by chunk of prime_chunk primes (the chunk's first prime on the padding lanes)
+  // The lane operations on the wide lanes: 2 with 8-lane vectors, 1 with 4-lane vectors, 0 plain (the
+  // lanes of a probe batch are always plain).
+  int reducer;
+  CollectKernel collect_kernel;
   uint64_t *wrap;      // by lane: 2^64 - p^2 modulo 2^64, zero on padding lanes
   uint64_t *mult;      // by lane: multipliers of the pivot row being added, zero on padding lanes
   LaneSet wide;        // a chunk of at most prime_chunk primes of the batch (L = S)
@@ -616,32 +878,33 @@ struct Solver {
   // every lane is zero.
   bool take_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
-    // Most columns a pivot row reaches hold nothing: no reduction then, and the lanes are already clear.
-    if (lanes_clear(a, w.count))
-      return false;
-    const Modulus *mod = mods + w.first;
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < w.count; ++i) {
-      const uint64_t v = mod[i].reduce64(a[i]);
-      a[i] = 0;
-      mult[i] = v == 0 ? 0 : mod[i].p - v;
-      any |= v;
+    const LanePrimes &lp = lane_primes[w.first / prime_chunk];
+    switch (w.probe ? 0 : reducer) {
+#if defined(__x86_64__)
+    case 2:
+      return Avx512Lanes::take(a, S, lp, mult);
+    case 1:
+      return Avx2Lanes::take(a, S, lp, mult);
+#endif
+    default:
+      return PlainLanes::take(a, w.count, lp, mult);
     }
-    return any != 0;
   }
 
   // Reduces every lane of column c in place; true when one is not zero.
   bool settle_column(const LaneSet &w, uint32_t c) {
     uint64_t *a = w.acc + uint64_t{c} * w.L;
-    if (lanes_clear(a, w.count))
-      return false;
-    const Modulus *mod = mods + w.first;
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < w.count; ++i) {
-      a[i] = mod[i].reduce64(a[i]);
-      any |= a[i];
+    const LanePrimes &lp = lane_primes[w.first / prime_chunk];
+    switch (w.probe ? 0 : reducer) {
+#if defined(__x86_64__)
+    case 2:
+      return Avx512Lanes::settle(a, S, lp);
+    case 1:
+      return Avx2Lanes::settle(a, S, lp);
+#endif
+    default:
+      return PlainLanes::settle(a, w.count, lp);
     }
-    return any != 0;
   }
 
   // acc += mult * (row j without its leading term); returns the last column touched. A row of the probe
@@ -979,21 +1242,8 @@ struct Solver {
   uint32_t gather(uint32_t q, uint32_t last, uint32_t count) {
     const uint32_t first = wide.first, primes = wide.count;
     uint32_t *pos = first == 0 ? kept_pos : chunk_pos;
-    uint32_t n = 0;
-    for (uint32_t c = q; c <= last; ++c) {
-      uint64_t *a = wide.acc + uint64_t{c} * S;
-      if (lanes_clear(a, primes))
-        continue;
-      uint64_t any = 0;
-      for (uint32_t i = 0; i < primes; ++i) {
-        const uint64_t v = mods[first + i].reduce64(a[i]);
-        a[i] = 0;
-        gathered[uint64_t{first + i} * plane + n] = static_cast<Residue>(v);
-        any |= v;
-      }
-      if (any != 0)
-        pos[n++] = c - q;
-    }
+    const uint32_t n = collect_kernel(wide.acc, S, reducer == 0 ? primes : S, q, last, lane_primes[first / prime_chunk],
+                               primes, gathered + uint64_t{first} * plane, plane, pos);
     if (first == 0 || (n == count && std::memcmp(pos, kept_pos, uint64_t{n} * sizeof(uint32_t)) == 0))
       return n;
     // The chunk has terms at other positions: both sides move to the union, from the back.
@@ -1026,9 +1276,20 @@ struct Solver {
       Residue *c = to == nullptr ? arrays + uint64_t{count} * i : to[i];
       const uint64_t lead = from[0];
       if (monic && lead != 1 && !(count == 1 && NQ(want_no_renorm_cste) != 0)) {
-        const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mods[i].p);
-        for (uint32_t t = 0; t < count; ++t)
-          c[t] = static_cast<Residue>(mods[i].reduce64(from[t] * u));
+        const Modulus &mod = mods[i];
+        const uint64_t u = inv_Dom(static_cast<uint32_t>(lead), mod.p);
+        switch (reducer) {
+#if defined(__x86_64__)
+        case 2:
+          Avx512Lanes::scale(from, c, count, u, mod.p, mod.magic);
+          break;
+        case 1:
+          Avx2Lanes::scale(from, c, count, u, mod.p, mod.magic);
+          break;
+#endif
+        default:
+          PlainLanes::scale(from, c, count, u, mod.p, mod.magic);
+        }
       } else {
         std::memcpy(c, from, uint64_t{count} * sizeof(Residue));
       }
@@ -1399,6 +1660,27 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
       s.mult[i] = 0;
   }
   s.wide = {zeroed_lanes(wide_lanes, (uint64_t{N} + 1) * s.S), s.S, 0, 0, false};
+  const uint32_t chunks = (s.P + prime_chunk - 1) / prime_chunk;
+  s.lane_primes = zone_array<LanePrimes>(chunks);
+  bool vector_primes = s.P > 0;
+  for (uint32_t g = 0; g < chunks; ++g)
+    for (uint32_t i = 0; i < prime_chunk; ++i) {
+      const Modulus &mod = s.mods[g * prime_chunk + (g * prime_chunk + i < s.P ? i : 0)];
+      s.lane_primes[g].p[i] = mod.p;
+      s.lane_primes[g].magic[i] = mod.magic;
+      vector_primes = vector_primes && LanePrimes::fits(mod.p);
+    }
+  s.reducer = 0;
+  s.collect_kernel = collect_columns<PlainLanes>;
+#if defined(__x86_64__)
+  if (vector_primes && lane_kernel_in_use() == 2 && s.S == 8) {
+    s.reducer = 2;
+    s.collect_kernel = collect_columns_avx512;
+  } else if (vector_primes && lane_kernel_in_use() >= 1 && s.S % 4 == 0) {
+    s.reducer = 1;
+    s.collect_kernel = collect_columns_avx2;
+  }
+#endif
   // Before a trace exists, most rows vanish: they are found by the first two primes, rows in batches. The
   // final inter-reduction (the trace ignored) reduces a basis, whose rows keep their leading terms: there
   // the two primes would only repeat part of the full pass.

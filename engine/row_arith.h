@@ -3,6 +3,9 @@
 #pragma once
 
 #include <type_traits>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/build.h"
 #include "engine/dpol.h"
@@ -52,14 +55,15 @@ struct Modulus {
     return n > ~uint64_t{0} ? ~uint64_t{0} : static_cast<uint64_t>(n);
   }
 
-  // x mod p for a 64-bit x: the quotient estimate from magic is short by at most 2.
-  uint64_t reduce64(uint64_t x) const {
+  // x mod p for a 64-bit x: the quotient estimate from magic = floor((2^64 - 1) / p) is short by at most 2.
+  static uint64_t reduce64(uint64_t x, uint64_t p, uint64_t magic) {
     const auto q = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * magic) >> 64);
     uint64_t r = x - q * p;
     r = r >= p ? r - p : r;
     r = r >= p ? r - p : r;
     return r;
   }
+  uint64_t reduce64(uint64_t x) const { return reduce64(x, p, magic); }
 
   uint32_t operator()(Acc a) const {
     if constexpr (Traits::is_int) {
@@ -72,6 +76,51 @@ struct Modulus {
     }
   }
 };
+
+#if NORQ_INT
+// The primes of up to eight 64-bit lanes (a lane past the batch repeats a prime of it, so that its zero
+// stays zero). The vector reductions below need 2^31 < p < 2^32, as every batch prime is: the top half of
+// a lane is then below 2p, and magic's low half is the inverse floor((2^64 - 1) / p) - 2^32 of the
+// two-word by one-word division by p, which 32 x 32 -> 64 bit multiplies carry out exactly.
+struct LanePrimes {
+  uint64_t p[8];
+  uint64_t magic[8]; // floor((2^64 - 1) / p), as in Modulus
+
+  static constexpr bool fits(uint32_t prime) { return prime > (uint32_t{1} << 31); }
+};
+
+#if defined(__x86_64__)
+// x mod p in every lane, for each lane's own p (2^31 < p < 2^32) and every 64-bit x: x = u1 2^32 + u0
+// with u1 first brought below p; then the quotient estimate from the inverse is at most one off either
+// way, which the two corrections settle.
+__attribute__((target("avx512f"))) inline __m512i lanes_mod(__m512i x, __m512i p, __m512i magic) {
+  const __m512i low = _mm512_set1_epi64(0xFFFFFFFF);
+  __m512i u1 = _mm512_maskz_srli_epi64(0xFF, x, 32);
+  u1 = _mm512_maskz_min_epu64(0xFF, u1, _mm512_sub_epi64(u1, p)); // u1 - p wraps far above u1 when u1 < p
+  const __m512i u0 = _mm512_and_si512(x, low);
+  const __m512i t = _mm512_add_epi64(_mm512_maskz_mul_epu32(0xFF, magic, u1),
+                                     _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, u1, 32), u0));
+  const __m512i q1 = _mm512_add_epi64(_mm512_maskz_srli_epi64(0xFF, t, 32), _mm512_set1_epi64(1));
+  __m512i r = _mm512_and_si512(_mm512_sub_epi64(u0, _mm512_maskz_mul_epu32(0xFF, q1, p)), low);
+  r = _mm512_and_si512(_mm512_mask_add_epi64(r, _mm512_cmpgt_epu64_mask(r, _mm512_and_si512(t, low)), r, p), low);
+  return _mm512_maskz_min_epu64(0xFF, r, _mm512_sub_epi64(r, p));
+}
+
+// The same on four lanes. Every value compared stays below 2^33, so the signed compares serve.
+__attribute__((target("avx2"))) inline __m256i lanes_mod(__m256i x, __m256i p, __m256i magic) {
+  const __m256i low = _mm256_set1_epi64x(0xFFFFFFFF);
+  __m256i u1 = _mm256_srli_epi64(x, 32);
+  u1 = _mm256_sub_epi64(u1, _mm256_andnot_si256(_mm256_cmpgt_epi64(p, u1), p));
+  const __m256i u0 = _mm256_and_si256(x, low);
+  const __m256i t = _mm256_add_epi64(_mm256_mul_epu32(magic, u1), _mm256_or_si256(_mm256_slli_epi64(u1, 32), u0));
+  const __m256i q1 = _mm256_add_epi64(_mm256_srli_epi64(t, 32), _mm256_set1_epi64x(1));
+  __m256i r = _mm256_and_si256(_mm256_sub_epi64(u0, _mm256_mul_epu32(q1, p)), low);
+  r = _mm256_and_si256(_mm256_add_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(r, _mm256_and_si256(t, low)), p)),
+                       low);
+  return _mm256_sub_epi64(r, _mm256_andnot_si256(_mm256_cmpgt_epi64(p, r), p));
+}
+#endif
+#endif
 
 // The residue of an accumulator modulo p.
 inline uint32_t acc_mod(Acc a, uint32_t p) { return Modulus(p)(a); }

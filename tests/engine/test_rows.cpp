@@ -7,6 +7,7 @@
 
 #include "engine/coeffs.h"
 #include "engine/messages.h"
+#include "engine/primes.h"
 #include "engine/row_arith.h"
 #include "engine/rows.h"
 #include "engine/rows_to_polys.h"
@@ -276,6 +277,103 @@ TEST_F(NQ_SUITE(Rows), TwoWordRemainder) {
         EXPECT_EQ(gmp_normal2(static_cast<uint32_t>(h), l32, p, inverse), ((h << 32) | l32) % p);
       }
   }
+}
+#endif
+
+#if NORQ_INT
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void lanes_mod_8(const uint64_t *x, const LanePrimes &lp, uint64_t *out) {
+  _mm512_storeu_si512(out, lanes_mod(_mm512_loadu_si512(x), _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic)));
+}
+
+__attribute__((target("avx2"))) void lanes_mod_4(const uint64_t *x, const LanePrimes &lp, uint64_t *out) {
+  for (uint32_t g = 0; g < 8; g += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + g),
+                        lanes_mod(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(x + g)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.p + g)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.magic + g))));
+}
+#endif
+
+// The lane reductions, plain and vector, against %: every prime of the default table (its extremes
+// included) and the smallest prime the vector forms take, on edge values (zero, multiples of p and their
+// neighbours, the largest product of two residues, the top of 64 bits) and random ones.
+TEST_F(NQ_SUITE(Rows), LaneReductionsMatchTheRemainder) {
+  NORQ_TEST_SEED_TRACE(seed, 7309);
+  std::mt19937_64 rng(seed);
+  const uint32_t *table = Norq_Default_Primes32();
+  std::vector<uint32_t> primes(table, table + default_primes_count);
+  const uint32_t smallest = 2147483659u; // the smallest prime above 2^31
+  primes.push_back(smallest);
+  while (primes.size() % 8 != 0)
+    primes.push_back(primes[rng() % default_primes_count]);
+  EXPECT_FALSE(LanePrimes::fits(2147483647u));
+
+  auto lanes_of = [](const uint32_t *p) {
+    LanePrimes lp;
+    for (uint32_t i = 0; i < 8; ++i) {
+      lp.p[i] = p[i];
+      lp.magic[i] = ~uint64_t{0} / p[i];
+    }
+    return lp;
+  };
+  auto check = [](const LanePrimes &lp, const uint64_t *x) {
+    for (uint32_t i = 0; i < 8; ++i) {
+      ASSERT_TRUE(LanePrimes::fits(static_cast<uint32_t>(lp.p[i]))) << lp.p[i];
+      ASSERT_EQ(Modulus::reduce64(x[i], lp.p[i], lp.magic[i]), x[i] % lp.p[i]) << x[i] << " mod " << lp.p[i];
+    }
+#if defined(__x86_64__)
+    uint64_t got[8];
+    if (__builtin_cpu_supports("avx512f")) {
+      lanes_mod_8(x, lp, got);
+      for (uint32_t i = 0; i < 8; ++i)
+        ASSERT_EQ(got[i], x[i] % lp.p[i]) << "8 lanes: " << x[i] << " mod " << lp.p[i];
+    }
+    if (__builtin_cpu_supports("avx2")) {
+      lanes_mod_4(x, lp, got);
+      for (uint32_t i = 0; i < 8; ++i)
+        ASSERT_EQ(got[i], x[i] % lp.p[i]) << "4 lanes: " << x[i] << " mod " << lp.p[i];
+    }
+#endif
+  };
+
+  auto value = [&](uint64_t p, uint32_t kind) -> uint64_t {
+    const uint64_t top = ~uint64_t{0}, k = top / p;
+    switch (kind) {
+    case 0: return 0;
+    case 1: return p - 1;
+    case 2: return p;
+    case 3: return p + 1;
+    case 4: return top;
+    case 5: return k * p;     // the largest multiple of p
+    case 6: return k * p - 1;
+    case 7: return uint64_t{1} << 32;
+    case 8: return (p - 1) * (p - 1); // the largest product of two residues
+    case 9: return (p - 1) << 32 | 0xFFFFFFFFu;
+    case 10: return p << 32; // a top half of p
+    case 11: return (rng() % k) * p;
+    case 12: return rng() >> (rng() % 64);
+    default: return rng();
+    }
+  };
+  for (size_t g = 0; g < primes.size(); g += 8) {
+    const LanePrimes lp = lanes_of(&primes[g]);
+    for (uint32_t round = 0; round < 16; ++round) {
+      uint64_t x[8];
+      for (uint32_t i = 0; i < 8; ++i)
+        x[i] = value(lp.p[i], (round + i) % 16);
+      check(lp, x);
+      if (HasFatalFailure())
+        return;
+    }
+  }
+
+  // Values whose quotient estimate is still one short after the first correction: rare, found for primes
+  // far below 2^32 only (searched for with a slow model of the division).
+  const uint32_t same[8] = {smallest, smallest, smallest, smallest, smallest, smallest, smallest, smallest};
+  const uint64_t short_by_one[8] = {5030930188645433343u, 9223372062624579583u, 4611686022722355199u, 0,
+                                    5030930188645433343u, 9223372062624579583u, 4611686022722355199u, 1};
+  check(lanes_of(same), short_by_one);
 }
 #endif
 
