@@ -123,6 +123,8 @@ struct BatchCrt {
     inv.resize(n);
     inv_shoup.resize(n);
     e.resize(n);
+    for (Weights &s : scaled)
+      zset_ui(s.d, 0);
     ScratchInt &q = work().q;
     for (uint32_t j = 0; j < n; ++j) {
       q.reserve(np + 1);
@@ -158,12 +160,41 @@ struct BatchCrt {
       x[np] -= mpn_sub_n(x, x, P.data(), static_cast<mp_size_t>(np));
   }
 
-  // Image of the residues (any words) into out[0 .. np-1], in [0, P).
-  void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
+  // The image of the residues times d is the sum over the residues times the weights
+  // (d mod p_j) (Q_j^-1 mod p_j) mod p_j: the weights of the last two d asked for are kept.
+  struct Weights {
+    ScratchInt d; // zero: none
+    std::vector<uint32_t> w, shoup;
+  };
+  mutable Weights scaled[2];
+  mutable unsigned last_scaled = 0;
+
+  const Weights &weights_for(mpz_srcptr d) const {
+    for (unsigned i = 0; i < 2; ++i)
+      if (mpz_cmp(scaled[i].d, d) == 0 && mpz_sgn(d) != 0)
+        return scaled[i];
+    last_scaled ^= 1;
+    Weights &s = scaled[last_scaled];
+    zset(s.d, d);
+    s.w.resize(k);
+    s.shoup.resize(k);
     for (uint32_t j = 0; j < k; ++j) {
       const uint32_t p = primes[j];
-      const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
-      e[j] = mul_shoup(r, inv[j], inv_shoup[j], p);
+      s.w[j] = mul_shoup(static_cast<uint32_t>(mpz_fdiv_ui(d, p)), inv[j], inv_shoup[j], p);
+      s.shoup[j] = shoup_of(s.w[j], p);
+    }
+    return s;
+  }
+
+  // Image of the residues (any words), each read as residue(j), times the weights, into out[0 .. np-1],
+  // in [0, P).
+  template <class Residues>
+  void weighted_limbs(Residues residue, const uint32_t *weight, const uint32_t *shoup, mp_limb_t *out) const {
+    for (uint32_t j = 0; j < k; ++j) {
+      const uint32_t p = primes[j];
+      const uint32_t x = residue(j);
+      const uint32_t r = x >= p ? x % p : x;
+      e[j] = mul_shoup(r, weight[j], shoup[j], p);
     }
     // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it.
     unsigned __int128 carry = 0;
@@ -185,9 +216,29 @@ struct BatchCrt {
     reduce_small_multiple(out);
   }
 
+  // Image of the residues (any words) into out[0 .. np-1], in [0, P).
+  void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
+    weighted_limbs([residues](uint32_t j) { return residues[j]; }, inv.data(), inv_shoup.data(), out);
+  }
+
+  // Image of term t of one residue array per prime, times d when d is not null.
+  void term_image(ScratchInt &x, uint32_t *const *arrays, uint32_t t, const Weights *d = nullptr) const {
+    x.reserve(np + 2);
+    const auto residue = [arrays, t](uint32_t j) { return arrays[j][t]; };
+    if (d == nullptr)
+      weighted_limbs(residue, inv.data(), inv_shoup.data(), x->_mp_d);
+    else
+      weighted_limbs(residue, d->w.data(), d->shoup.data(), x->_mp_d);
+    normalize(x);
+  }
+
   void image(ScratchInt &x, const uint32_t *residues) const {
     x.reserve(np + 2);
     image_limbs(residues, x->_mp_d);
+    normalize(x);
+  }
+
+  void normalize(ScratchInt &x) const {
     size_t n = np;
     while (n > 0 && x->_mp_d[n - 1] == 0)
       --n;
@@ -540,12 +591,14 @@ PolyStore &poly_store() {
 
 // Term t of a polynomial of n terms from its image x, the terms after t lifted already: the fraction into
 // the store; false when it does not lift. The terms are taken from the last one down.
+// Without hints, the denominators the polynomial suggests were tried already.
 bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, PolyStore &store,
-               uint32_t t, uint32_t n) {
+               uint32_t t, uint32_t n, bool hints = true) {
   Work &w = work();
   if (t + 1 == n)
     zset_ui(w.common, 1);
-  if (!reconstruct(x, m, bound, words, report, t + 1 < n ? &store.dens[t + 1] : nullptr, w.common))
+  if (!reconstruct(x, m, bound, words, report, hints && t + 1 < n ? &store.dens[t + 1] : nullptr,
+                   hints ? w.common.get() : nullptr))
     return false;
   store.put(t, 1, w.num);
   store.put(t, 2, w.den);
@@ -554,6 +607,30 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
     mpz_lcm(w.common, w.common, w.den);
   }
   return true;
+}
+
+// Term t of the first batch by the denominators the polynomial suggests, as reconstruct tries them (the
+// terms after t lifted already): the fraction into the store; false when neither gives it. The image of
+// the residues times a denominator d is x d mod M, x the image of the term.
+bool lift_by_hints(const BatchCrt &g, uint32_t *const *arrays, PolyStore &store, uint32_t t) {
+  Work &w = work();
+  mpz_srcptr bound = &NQ(maxi_INT), m = &NQ(product_of_primes);
+  const auto by = [&](mpz_srcptr d) {
+    if (mpz_sgn(d) <= 0 || mpz_cmpabs(d, bound) >= 0)
+      return false;
+    g.term_image(w.e, arrays, t, &g.weights_for(d));
+    // The symmetric residue, below the bound (which is below M / 2).
+    if (mpz_cmp(w.e, bound) >= 0) {
+      zsub(w.e, w.e, m);
+      if (mpz_cmpabs(w.e, bound) >= 0)
+        return false;
+    }
+    store.put(t, 1, w.e);
+    store.put(t, 2, d);
+    return true;
+  };
+  const INT &hint = store.dens[t + 1];
+  return mpz_sgn(bound) != 0 && (by(w.common) || (mpz_cmp(&hint, w.common) != 0 && by(&hint)));
 }
 
 // The chained acceptance. The denominators of a basis element over the rationals mostly form a chain of
@@ -1115,15 +1192,25 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
 int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained,
                      LiftedInto into) {
   Work &w = work();
+  const BatchCrt &g = batch_crt();
+  assert(g.same(valid_Primes, valid_number_of_primes));
   PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
-  // taken.
+  // taken. Below the last term a denominator the polynomial suggests mostly gives the fraction, from the
+  // image of the residues times it, and then the image itself is not needed unless a later term fails.
   bool all = true;
   for (uint32_t t = n; t-- > 0;) {
-    batch_image(w.image, gathered(arrays, t));
+    if (all && t + 1 < n && lift_by_hints(g, arrays, store, t))
+      continue;
+    g.term_image(w.image, arrays, t);
     store.put(t, 0, w.image);
-    if (all)
-      all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n);
+    if (all && !lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n, t + 1 == n)) {
+      all = false;
+      for (uint32_t u = t + 1; u < n; ++u) {
+        g.term_image(w.image, arrays, u);
+        store.put(u, 0, w.image);
+      }
+    }
   }
   if (!all && chained)
     all = chain_poly(&NQ(product_of_primes), store, n);
