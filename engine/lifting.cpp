@@ -34,7 +34,9 @@ namespace {
 
 // Temporaries of the reconstruction and of the merging.
 struct Work {
-  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
+  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale;
+  ScratchInt bound, bound_modulus; // the value bound of the last modulus reconstruct took one for
+  ScratchInt batch_bound;          // the bound compute_bound hands back
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
   ScratchInt old_modulus, merge_modulus, reduced_old;
   ScratchInt old_inverse;       // old modulus^-1 mod P, padded to P's limbs
@@ -1059,7 +1061,7 @@ void NQ(init_INT)(void) {
 }
 
 INT NQ(compute_bound)(INT M) {
-  ScratchInt &b = work().bound;
+  ScratchInt &b = work().batch_bound;
   b.reserve(limbs_of(&M) / 2 + 2);
   reconstruction_bound(b, &M, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
   return zone_INT(b);

@@ -465,6 +465,32 @@ TEST_F(NQ_SUITE(Lifting), LaterBatchesMergeIntoTheStoredImages) {
   EXPECT_EQ(big(record[2]), den);
 }
 
+// The value bound of a later batch's modulus outlives the set-up of another batch (the driver sets up
+// each step's batch, and a later groebner call takes the same primes again): the second lifting of the
+// same values over the same modulus still reaches a fraction the bound of the new batch alone would refuse.
+TEST_F(NQ_SUITE(Lifting), ValueBoundOfALaterModulusSurvivesABatchSetUp) {
+  const mpz_class M = modulus();
+  // Above the bound of 8 primes (about 2^111), below that of 16 (about 2^239).
+  const mpz_class num = pow2(150) + 12345, den = pow2(40) + 7;
+  const std::vector<std::pair<mpz_class, mpz_class>> terms = {{num, den}, {1, den}};
+  std::vector<INT> first(2);
+  Arrays a = arrays(terms);
+  ASSERT_EQ(NQ(primpart)(nullptr, first.data(), a.pointers.data(), 2), 0);
+  const Merge g = next_batch(M, 8, 8);
+  Arrays a2 = arrays(terms);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<INT> coeffs = first;
+    INT L;
+    ASSERT_EQ(upgrade_below(&L, coeffs.data(), a2.pointers.data(), 2, g.Mp, nullptr, 0, g.c1, g.c2, false), 1)
+        << "round " << round;
+    EXPECT_EQ(big(coeffs[0]), num) << "round " << round;
+    EXPECT_EQ(big(coeffs[1]), 1) << "round " << round;
+    EXPECT_EQ(big(L), den) << "round " << round;
+    // The set-up of the batch again, as the next step's does.
+    NQ(re_init_Chineese_INT)();
+  }
+}
+
 TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
   batch(5, 0);
   const mpz_class M = modulus();
