@@ -406,6 +406,17 @@ void set_fraction(mpz_srcptr r, mpz_srcptr t) {
   mpz_abs(w.den, w.den);
 }
 
+// The value bound of m, with its margin (computed once per modulus).
+mpz_srcptr value_bound(mpz_srcptr m) {
+  Work &w = work();
+  if (mpz_cmp(w.bound_modulus, m) != 0) {
+    w.bound.reserve(limbs_of(m) / 2 + 2);
+    reconstruction_bound(w.bound, m, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
+    zset(w.bound_modulus, m);
+  }
+  return w.bound;
+}
+
 // Rational reconstruction of x modulo m (x need not be below m: the image modulo a multiple of m does) by
 // the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
 // fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
@@ -419,15 +430,9 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
                  mpz_srcptr hint = nullptr, mpz_srcptr common = nullptr) {
   Work &w = work();
   w.reduced = false;
-  if (bound == nullptr && words == 0) {
-    // No word bound: the value bound of m, with its margin (computed once per modulus).
-    if (mpz_cmp(w.bound_modulus, m) != 0) {
-      w.bound.reserve(limbs_of(m) / 2 + 2);
-      reconstruction_bound(w.bound, m, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
-      zset(w.bound_modulus, m);
-    }
-    bound = w.bound;
-  }
+  // No word bound: the value bound of m.
+  if (bound == nullptr && words == 0)
+    bound = value_bound(m);
   // Nothing is below a zero bound (the loop would run until the remainder vanished).
   if (bound != nullptr && mpz_sgn(bound) == 0)
     return false;
@@ -611,28 +616,32 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
   return true;
 }
 
-// Term t of the first batch by the denominators the polynomial suggests, as reconstruct tries them (the
-// terms after t lifted already): the fraction into the store; false when neither gives it. The image of
-// the residues times a denominator d is x d mod M, x the image of the term.
-bool lift_by_hints(const BatchCrt &g, uint32_t *const *arrays, PolyStore &store, uint32_t t) {
+// v in [0, m) to its symmetric residue when that is below the bound; false otherwise. The bound is at most
+// m / 2.
+bool symmetric_below(ScratchInt &v, mpz_srcptr m, mpz_srcptr bound) {
+  if (mpz_cmp(v, bound) < 0)
+    return true;
+  zsub(v, v, m);
+  return mpz_cmpabs(v, bound) < 0;
+}
+
+// Term t by the denominators the polynomial suggests, as reconstruct tries them (the terms after t lifted
+// already): the lcm of those lifted so far, then the neighbour's when it differs. numerator(d) leaves the
+// symmetric residue of x d, x the term's image, in work().e and tells whether it is below the bound; the
+// fraction then goes into the store.
+template <class Numerator>
+bool lift_by_hints(PolyStore &store, uint32_t t, uint32_t n, mpz_srcptr bound, Numerator numerator) {
   Work &w = work();
-  mpz_srcptr bound = &NQ(maxi_INT), m = &NQ(product_of_primes);
+  if (t + 1 == n)
+    zset_ui(w.common, 1);
   const auto by = [&](mpz_srcptr d) {
-    if (mpz_sgn(d) <= 0 || mpz_cmpabs(d, bound) >= 0)
+    if (mpz_sgn(d) <= 0 || mpz_cmpabs(d, bound) >= 0 || !numerator(d))
       return false;
-    g.term_image(w.e, arrays, t, &g.weights_for(d));
-    // The symmetric residue, below the bound (which is below M / 2).
-    if (mpz_cmp(w.e, bound) >= 0) {
-      zsub(w.e, w.e, m);
-      if (mpz_cmpabs(w.e, bound) >= 0)
-        return false;
-    }
     store.put(t, 1, w.e);
     store.put(t, 2, d);
     return true;
   };
-  const INT &hint = store.dens[t + 1];
-  return mpz_sgn(bound) != 0 && (by(w.common) || (mpz_cmp(&hint, w.common) != 0 && by(&hint)));
+  return by(w.common) || (t + 1 < n && mpz_cmp(&store.dens[t + 1], w.common) != 0 && by(&store.dens[t + 1]));
 }
 
 // The chained acceptance. The denominators of a basis element over the rationals mostly form a chain of
@@ -971,6 +980,47 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   w.merged->_mp_size = static_cast<int>(n);
 }
 
+// What a later batch needs to try the suggested denominators without merging: the old modulus M and the
+// primes of the batch the lift modulus m takes beyond it, of product P'. A fraction below the bound B of m
+// is its own symmetric residue modulo M when 2 B <= M: x d is then congruent to it modulo m when the
+// symmetric residue of (old image) d modulo M is below B and congruent to the residues times d modulo P'.
+struct LaterHints {
+  ScratchInt modulus, lift, batch; // what it was made for: the modulus, m and the batch's product
+  ScratchInt bound, old, product;  // B, M and P'
+  BatchCrt crt;                    // the primes of P'
+  bool usable = false;
+};
+
+// The hints of a later batch for the modulus and the lift modulus m, or null when they do not apply.
+const LaterHints *later_hints(mpz_srcptr modulus, mpz_srcptr m) {
+  static LaterHints h;
+  Work &w = work();
+  if (mpz_sgn(h.modulus) != 0 && mpz_cmp(h.modulus, modulus) == 0 && mpz_cmp(h.lift, m) == 0 &&
+      mpz_cmp(h.batch, &NQ(product_of_primes)) == 0)
+    return h.usable ? &h : nullptr;
+  zset(h.modulus, modulus);
+  zset(h.lift, m);
+  zset(h.batch, &NQ(product_of_primes));
+  merge_context(modulus);
+  zset(h.old, w.old_modulus);
+  zset(h.bound, value_bound(m));
+  h.usable = false;
+  zmul_ui(w.tmp, h.bound, 2);
+  if (mpz_cmp(w.tmp, h.old) > 0 || mpz_divisible_p(m, h.old) == 0)
+    return nullptr;
+  zdivexact(h.product, m, h.old);
+  // P' is the product of the first primes of the batch.
+  uint32_t kl = 0;
+  zset_ui(w.tmp, 1);
+  while (kl < valid_number_of_primes && mpz_cmp(w.tmp, h.product) < 0)
+    zmul_ui(w.tmp, w.tmp, valid_Primes[kl++]);
+  if (mpz_cmp(w.tmp, h.product) != 0)
+    return nullptr;
+  h.crt.build(valid_Primes, kl);
+  h.usable = true;
+  return &h;
+}
+
 uint32_t gather_room() {
   return NQ(maxi_vectorize) > valid_number_of_primes ? NQ(maxi_vectorize) : valid_number_of_primes;
 }
@@ -1201,12 +1251,17 @@ int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, b
   // taken. Below the last term a denominator the polynomial suggests mostly gives the fraction, from the
   // image of the residues times it, and then the image itself is not needed unless a later term fails.
   bool all = true;
+  mpz_srcptr m = &NQ(product_of_primes), bound = &NQ(maxi_INT);
   for (uint32_t t = n; t-- > 0;) {
-    if (all && t + 1 < n && lift_by_hints(g, arrays, store, t))
+    const auto numerator = [&](mpz_srcptr d) {
+      g.term_image(w.e, arrays, t, &g.weights_for(d));
+      return symmetric_below(w.e, m, bound);
+    };
+    if (all && lift_by_hints(store, t, n, bound, numerator))
       continue;
     g.term_image(w.image, arrays, t);
     store.put(t, 0, w.image);
-    if (all && !lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n, t + 1 == n)) {
+    if (all && !lift_term(w.image, m, bound, 0, true, store, t, n, false)) {
       all = false;
       for (uint32_t u = t + 1; u < n; ++u) {
         g.term_image(w.image, arrays, u);
@@ -1224,13 +1279,32 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
-  // From the last term: a failure stops the reconstructions, the images are still merged.
+  // From the last term: a failure stops the reconstructions, the images are still merged. With the value
+  // bound, a suggested denominator mostly gives the fraction from the old image and the residues, and
+  // the merge is then left to the polynomials that fail.
+  const LaterHints *h = word_bound == 0 ? later_hints(&modulus, m) : nullptr;
   bool all = true;
   for (uint32_t t = n; t-- > 0;) {
+    const auto numerator = [&](mpz_srcptr d) {
+      zmul(w.e, &coeffs[t], d);
+      zmod(w.e, w.e, h->old);
+      if (!symmetric_below(w.e, h->old, h->bound))
+        return false;
+      h->crt.term_image(w.image, arrays, t, &h->crt.weights_for(d));
+      zmod(w.tmp, w.e, h->product);
+      return mpz_cmp(w.tmp, w.image) == 0;
+    };
+    if (all && h != nullptr && lift_by_hints(store, t, n, h->bound, numerator))
+      continue;
     merge(gathered(arrays, t), coeffs[t], modulus);
     store.put(t, 0, w.merged);
-    if (all)
-      all = lift_term(w.merged, m, nullptr, word_bound, false, store, t, n);
+    if (all && !lift_term(w.merged, m, nullptr, word_bound, false, store, t, n, h == nullptr)) {
+      all = false;
+      for (uint32_t u = t + 1; u < n && h != nullptr; ++u) {
+        merge(gathered(arrays, u), coeffs[u], modulus);
+        store.put(u, 0, w.merged);
+      }
+    }
   }
   if (!all && chained)
     all = chain_poly(m, store, n);

@@ -491,6 +491,115 @@ TEST_F(NQ_SUITE(Lifting), ValueBoundOfALaterModulusSurvivesABatchSetUp) {
   }
 }
 
+// Polynomials lifted with the symmetric bound against plain rational arithmetic: a polynomial lifts
+// exactly when every term, in lowest terms, has |numerator| and denominator below the bound B of the
+// modulus the reconstruction takes, B = floor(sqrt(floor(m / 2) / p0)) with p0 the batch's first prime;
+// its coefficients are then its values times the lcm of their denominators, and otherwise the images are
+// kept. Terms at B - 1 and at B, on numerators and on denominators, numerators beyond B congruent to one
+// below it modulo the old modulus, and denominators shared along the terms, dividing one another or not. The first batch, then later ones whose last primes are held out of
+// the reconstruction with residues that fit no value, and the batch sizes leave the old modulus above and
+// below 2 B.
+TEST_F(NQ_SUITE(Lifting), PolynomialsLiftExactlyWhenEveryTermIsBelowTheBound) {
+  NORQ_TEST_SEED_TRACE(seed, 1618);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  std::mt19937 rng(seed);
+  struct Case {
+    uint32_t old_primes, batch, held; // old_primes 0: the first batch
+  };
+  for (const Case c : {Case{0, 8, 0}, Case{0, 5, 0}, Case{8, 8, 2}, Case{8, 8, 0}, Case{16, 16, 2},
+                       Case{8, 16, 2}, Case{4, 7, 3}}) {
+    SCOPED_TRACE(testing::Message() << "old " << c.old_primes << " batch " << c.batch << " held " << c.held);
+    batch(c.old_primes == 0 ? c.batch : c.old_primes, 40);
+    const mpz_class M = c.old_primes == 0 ? mpz_class(1) : modulus();
+    batch(c.batch, 40 + c.old_primes);
+    const mpz_class P = modulus();
+    mpz_class P_lift = 1;
+    for (uint32_t j = 0; j + c.held < c.batch; ++j)
+      P_lift *= NQ(Primes)[j];
+    const mpz_class m = M * P_lift;
+    const mpz_class B = sqrt(mpz_class(mpz_class(m / 2) / NQ(Primes)[0]));
+    const mpz_class bounds[] = {B - 1, B, B - 2};
+    for (int trial = 0; trial < 40; ++trial) {
+      const uint32_t n = 1 + rng() % 9;
+      // Each term over a denominator at the bound, a random one, a divisor of the previous term's or the
+      // previous term's; numerators at the bound or random.
+      std::vector<mpq_class> values(n);
+      mpz_class den = 1;
+      for (uint32_t t = 0; t < n; ++t) {
+        const uint32_t kind = rng() % 8;
+        if (kind == 0)
+          den = bounds[rng() % 3];
+        else if (kind == 1)
+          den = rand.get_z_range(B) + 1;
+        else if (kind == 2 && den > 1)
+          den = gcd(den, mpz_class(rand.get_z_range(den) + 1)) * (rng() % 3 + 1);
+        mpz_class num = rng() % 4 == 0 ? bounds[rng() % 3] : mpz_class(rand.get_z_range(B));
+        // Congruent modulo the old modulus to a numerator below the bound, far beyond it.
+        if (rng() % 6 == 0)
+          num += M * (rand.get_z_range(B) + 1);
+        if (rng() % 2)
+          num = -num;
+        values[t] = mpq_class(num, den);
+        values[t].canonicalize();
+      }
+      mpz_class L = 1;
+      bool want = true;
+      for (const mpq_class &v : values) {
+        mpz_lcm(L.get_mpz_t(), L.get_mpz_t(), v.get_den_mpz_t());
+        want = want && abs(v.get_num()) < B && v.get_den() < B;
+      }
+      // A denominator sharing a prime with the moduli has no residues.
+      bool coprime = true;
+      for (const mpq_class &v : values)
+        coprime = coprime && gcd(v.get_den(), M * P) == 1;
+      if (!coprime)
+        continue;
+      std::vector<std::pair<mpz_class, mpz_class>> terms;
+      for (const mpq_class &v : values)
+        terms.emplace_back(v.get_num(), v.get_den());
+      Arrays a = arrays(terms);
+      // Residues of the held primes that fit no value.
+      for (uint32_t j = c.batch - c.held; j < c.batch; ++j)
+        for (uint32_t t = 0; t < n; ++t)
+          a.storage[j][t] = rng() % NQ(Primes)[j];
+      std::vector<INT> coeffs(n);
+      std::vector<mpz_class> old(n);
+      for (uint32_t t = 0; t < n; ++t) {
+        old[t] = values[t].get_num() * inverse_mod(values[t].get_den(), M) % M;
+        if (old[t] < 0)
+          old[t] += M;
+        coeffs[t] = make(old[t]);
+      }
+      INT got_L = make(-1);
+      int got;
+      if (c.old_primes == 0) {
+        got = lift_first_batch(&got_L, coeffs.data(), a.pointers.data(), n, false);
+      } else {
+        const INT MP = make(M * P), lift = make(m);
+        got = upgrade_below(&got_L, coeffs.data(), a.pointers.data(), n, MP, c.held != 0 ? &lift : nullptr, 0,
+                            MP, MP, false);
+      }
+      ASSERT_EQ(got, want ? 1 : 0) << "trial " << trial;
+      for (uint32_t t = 0; t < n; ++t) {
+        const mpz_class z = big(coeffs[t]);
+        if (want) {
+          EXPECT_EQ(z, values[t].get_num() * (L / values[t].get_den())) << "trial " << trial << " term " << t;
+          continue;
+        }
+        ASSERT_GE(z, 0);
+        ASSERT_LT(z, M * P);
+        EXPECT_EQ(mpz_class((z - old[t]) % M), 0) << "trial " << trial << " term " << t;
+        for (uint32_t j = 0; j < c.batch; ++j)
+          ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), a.storage[j][t]) << "trial " << trial << " term " << t;
+      }
+      if (want) {
+        EXPECT_EQ(big(got_L), L) << "trial " << trial;
+      }
+    }
+  }
+}
+
 TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
   batch(5, 0);
   const mpz_class M = modulus();
