@@ -94,7 +94,8 @@ uint32_t inverse_word(uint64_t a, uint64_t p) {
 
 // Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
 // e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: the sum is taken limb by limb, each limb of the Q_j times
-// the words e_j added up in 128 bits, then P is subtracted a few times since the sum is below k P.
+// the words e_j added up in 128 bits, less q P for the quotient q of the sum by P, found in floating point
+// from the e_j / p_j or one less, and P once more when that was one less.
 struct BatchCrt {
   uint32_t k = 0;
   size_t np = 1; // limbs of P
@@ -104,8 +105,10 @@ struct BatchCrt {
   std::vector<mp_limb_t> cofactor_limbs;
   // (Q_j mod p_j)^-1 mod p_j with their Shoup constants
   std::vector<uint32_t> inv, inv_shoup;
-  // The leading limbs of P as a double, limb np - 1 times 2^64 plus limb np - 2 (limb 0 alone when np is 1).
-  double top_p = 1;
+  // 1 / p_j: the sum of the e_j Q_j over P is the sum of the e_j / p_j.
+  std::vector<double> reciprocal;
+  // 2^(64 np) - P on np limbs: q times it added to the sum takes q P off it and puts q on the top limb.
+  std::vector<mp_limb_t> complement;
   mutable std::vector<uint32_t> e; // the words e_j of the image being taken
 
   bool same(const uint32_t *ps, uint32_t n) const { return n == k && std::equal(ps, ps + n, primes.begin()); }
@@ -119,8 +122,11 @@ struct BatchCrt {
       zmul_ui(m, m, ps[j]);
     np = limbs_of(m);
     P.assign(m->_mp_d, m->_mp_d + np);
-    top_p = np == 1 ? static_cast<double>(P[0])
-                    : static_cast<double>(P[np - 1]) * 0x1p64 + static_cast<double>(P[np - 2]);
+    complement.assign(np, 0);
+    mpn_neg(complement.data(), P.data(), static_cast<mp_size_t>(np));
+    reciprocal.resize(n);
+    for (uint32_t j = 0; j < n; ++j)
+      reciprocal[j] = 1.0 / ps[j];
     cofactor_limbs.assign(uint64_t{n} * np, 0);
     inv.resize(n);
     inv_shoup.resize(n);
@@ -136,30 +142,6 @@ struct BatchCrt {
       inv[j] = inverse_word(mpz_fdiv_ui(q, ps[j]), ps[j]);
       inv_shoup[j] = shoup_of(inv[j], ps[j]);
     }
-  }
-
-  // x mod P in place, for x of np + 1 limbs below k P; the top limb ends zero.
-  void reduce_small_multiple(mp_limb_t *x) const {
-    // The quotient is below k < 2^32; its estimate from the leading limbs is within 2^-20 of it, so one less
-    // than its floor never overshoots, and at most two subtractions of P follow.
-    const double top_x =
-        np == 1 ? static_cast<double>(x[1]) * 0x1p64 + static_cast<double>(x[0])
-                : (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) * 0x1p64 +
-                      static_cast<double>(x[np - 2]);
-    const double est = top_x / top_p;
-    if (est >= 2) {
-      const mp_limb_t q = static_cast<mp_limb_t>(est) - 1;
-      mp_limb_t borrow = 0;
-      for (size_t i = 0; i < np; ++i) {
-        const unsigned __int128 t = static_cast<unsigned __int128>(q) * P[i] + borrow;
-        const mp_limb_t low = static_cast<mp_limb_t>(t);
-        borrow = static_cast<mp_limb_t>(t >> 64) + (x[i] < low);
-        x[i] -= low;
-      }
-      x[np] -= borrow;
-    }
-    while (x[np] != 0 || mpn_cmp(x, P.data(), static_cast<mp_size_t>(np)) >= 0)
-      x[np] -= mpn_sub_n(x, x, P.data(), static_cast<mp_size_t>(np));
   }
 
   // The image of the residues times d is the sum over the residues times the weights
@@ -198,11 +180,18 @@ struct BatchCrt {
       const uint32_t r = x >= p ? x % p : x;
       e[j] = mul_shoup(r, weight[j], shoup[j], p);
     }
-    // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it.
+    // The quotient of the sum by P, or one less: the floating sum is within k^2 2^-53 < 2^-20 of the sum of
+    // the e_j / p_j (k is at most the 40000 primes of the table).
+    double s = 0;
+    for (uint32_t j = 0; j < k; ++j)
+      s += e[j] * reciprocal[j];
+    const mp_limb_t q = s > 0x1p-20 ? static_cast<mp_limb_t>(s - 0x1p-20) : 0;
+    // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it. The sum
+    // less q P is below 2 P.
     unsigned __int128 carry = 0;
     const mp_limb_t *row = cofactor_limbs.data();
     for (size_t i = 0; i < np; ++i, row += k) {
-      unsigned __int128 even = carry, odd = 0;
+      unsigned __int128 even = carry + static_cast<unsigned __int128>(q) * complement[i], odd = 0;
       uint32_t j = 0;
       for (; j + 1 < k; j += 2) {
         even += static_cast<unsigned __int128>(e[j]) * row[j];
@@ -214,8 +203,9 @@ struct BatchCrt {
       out[i] = static_cast<mp_limb_t>(sum);
       carry = sum >> 64;
     }
-    out[np] = static_cast<mp_limb_t>(carry);
-    reduce_small_multiple(out);
+    out[np] = static_cast<mp_limb_t>(carry) - q;
+    if (out[np] != 0 || mpn_cmp(out, P.data(), static_cast<mp_size_t>(np)) >= 0)
+      out[np] -= mpn_sub_n(out, out, P.data(), static_cast<mp_size_t>(np));
   }
 
   // Image of the residues (any words) into out[0 .. np-1], in [0, P).

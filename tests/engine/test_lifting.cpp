@@ -175,14 +175,24 @@ TEST_F(NQ_SUITE(Lifting), ChineseImageIsCongruentToEveryResidue) {
     batch(n, 17);
     const mpz_class m = modulus();
     for (int trial = 0; trial < 10; ++trial) {
+      // Zero; -(m / p_j) and m / p_j modulo p_j, the image the sum of the m / p_j times p_j - 1 (just below
+      // n m) and times 1 (just above 0); residues at p_j and beyond, and random ones.
       std::vector<uint32_t> r(n);
-      for (uint32_t j = 0; j < n; ++j)
-        r[j] = trial == 0 ? 0 : rng() % NQ(Primes)[j];
+      for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t p = NQ(Primes)[j];
+        const mpz_class cofactor = mpz_class(m / p) % p;
+        r[j] = trial == 0   ? 0
+               : trial == 1 ? static_cast<uint32_t>(mpz_class((p - cofactor) % p).get_ui())
+               : trial == 2 ? static_cast<uint32_t>(cofactor.get_ui())
+               : trial == 3 ? p + static_cast<uint32_t>(rng() % (UINT32_MAX - p))
+                            : static_cast<uint32_t>(rng() % p);
+      }
       const mpz_class x = big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, n));
       for (uint32_t j = 0; j < n; ++j)
-        ASSERT_EQ(mpz_class(x % NQ(Primes)[j]), r[j]) << "seed " << seed << " k " << n << " prime " << j;
+        ASSERT_EQ(mpz_class(x % NQ(Primes)[j]), r[j] % NQ(Primes)[j])
+            << "seed " << seed << " k " << n << " prime " << j;
       EXPECT_GE(x, 0);
-      EXPECT_LT(x, n * m * pow2(32));
+      EXPECT_LT(x, m) << "k " << n << " trial " << trial;
     }
   }
 }
