@@ -506,9 +506,9 @@ TEST_F(NQ_SUITE(Lifting), ValueBoundOfALaterModulusSurvivesABatchSetUp) {
 // modulus the reconstruction takes, B = floor(sqrt(floor(m / 2) / p0)) with p0 the batch's first prime;
 // its coefficients are then its values times the lcm of their denominators, and otherwise the images are
 // kept. Terms at B - 1 and at B, on numerators and on denominators, numerators beyond B congruent to one
-// below it modulo the old modulus, and denominators shared along the terms, dividing one another or not. The first batch, then later ones whose last primes are held out of
-// the reconstruction with residues that fit no value, and the batch sizes leave the old modulus above and
-// below 2 B.
+// below it modulo the old modulus, and denominators shared along the terms, dividing one another or not.
+// The first batch, then later ones whose last primes are held out of the reconstruction with residues that
+// fit no value, and the batch sizes leave the old modulus above and below 2 B.
 TEST_F(NQ_SUITE(Lifting), PolynomialsLiftExactlyWhenEveryTermIsBelowTheBound) {
   NORQ_TEST_SEED_TRACE(seed, 1618);
   gmp_randclass rand(gmp_randinit_default);
