@@ -1238,8 +1238,8 @@ int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, b
   assert(g.same(valid_Primes, valid_number_of_primes));
   PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
-  // taken. Below the last term a denominator the polynomial suggests mostly gives the fraction, from the
-  // image of the residues times it, and then the image itself is not needed unless a later term fails.
+  // taken. A denominator the polynomial suggests mostly gives the fraction, from the image of the residues
+  // times it; the image itself is taken when none does, and for every term once one fails.
   bool all = true;
   mpz_srcptr m = &NQ(product_of_primes), bound = &NQ(maxi_INT);
   for (uint32_t t = n; t-- > 0;) {
