@@ -311,9 +311,13 @@ void take_batch(uint32_t batch, Dpol_INT *const *inputs, uint32_t count, Dpol_IN
 // Whether the lifted results agree with the images of primes first .. first + count - 1 of the current
 // batch: the same term counts and monomials (unless compared already: the lifting reuses the memory of
 // the images' monomials), and every lifted coefficient, reduced modulo such a prime, proportional to that
-// prime's residues (the residues are monic, the lifted coefficients share a denominator).
+// prime's residues (the residues are monic, the lifted coefficients share a denominator). The primes go
+// by pairs: a coefficient is reduced once modulo the product of two, below 2^64.
 bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t n, uint32_t first,
                           uint32_t count, bool monomials) {
+  std::vector<Modulus> mods;
+  for (uint32_t j = first; j < first + count; ++j)
+    mods.emplace_back(NQ(Primes)[j]);
   for (uint32_t i = 0; i < n; ++i) {
     const Dpol_INT *a = results[i];
     const Dpol *b = found[i];
@@ -321,14 +325,20 @@ bool lifted_results_agree(Dpol_INT *const *results, Dpol *const *found, uint32_t
       return false;
     if (a->n == 0)
       continue;
-    for (uint32_t j = first; j < first + count; ++j) {
-      const uint64_t q = NQ(Primes)[j];
-      const uint64_t c0 = mpz_fdiv_ui(&a->coeffs[0], q), r0 = b->coeffs[j][0];
-      if (c0 == 0 || r0 == 0)
+    for (uint32_t j = 0; j < count; j += 2) {
+      const Modulus &m0 = mods[j], &m1 = mods[j + 1 < count ? j + 1 : j];
+      const uint64_t product = j + 1 < count ? uint64_t{m0.p} * m1.p : m0.p;
+      const Residue *r0 = b->coeffs[first + j], *r1 = b->coeffs[first + (j + 1 < count ? j + 1 : j)];
+      const uint64_t lead = mpz_fdiv_ui(&a->coeffs[0], product);
+      const uint64_t c0 = m0.reduce64(lead), c1 = m1.reduce64(lead);
+      if (c0 == 0 || c1 == 0 || r0[0] == 0 || r1[0] == 0)
         return false;
-      for (uint32_t t = 1; t < a->n; ++t)
-        if (mpz_fdiv_ui(&a->coeffs[t], q) * r0 % q != b->coeffs[j][t] * c0 % q)
+      for (uint32_t t = 1; t < a->n; ++t) {
+        const uint64_t c = mpz_fdiv_ui(&a->coeffs[t], product);
+        if (m0.reduce64(m0.reduce64(c) * r0[0]) != m0.reduce64(uint64_t{r0[t]} * c0) ||
+            m1.reduce64(m1.reduce64(c) * r1[0]) != m1.reduce64(uint64_t{r1[t]} * c1))
           return false;
+      }
     }
   }
   return true;

@@ -34,7 +34,9 @@ namespace {
 
 // Temporaries of the reconstruction and of the merging.
 struct Work {
-  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale, bound, bound_modulus;
+  ScratchInt r0, r1, t0, t1, q, e, tmp, num, den, image, merged, lcm, scale;
+  ScratchInt bound, bound_modulus; // the value bound of the last modulus reconstruct took one for
+  ScratchInt batch_bound;          // the bound compute_bound hands back
   ScratchInt saved_r0, saved_r1, saved_t0, saved_t1; // the state before a block of Euclidean steps
   ScratchInt old_modulus, merge_modulus, reduced_old;
   ScratchInt old_inverse;       // old modulus^-1 mod P, padded to P's limbs
@@ -92,7 +94,8 @@ uint32_t inverse_word(uint64_t a, uint64_t p) {
 
 // Chinese remaindering over k primes of product P as the sum of e_j Q_j, Q_j = P / p_j and
 // e_j = r_j (Q_j^-1 mod p_j) mod p_j, on limbs: the sum is taken limb by limb, each limb of the Q_j times
-// the words e_j added up in 128 bits, then P is subtracted a few times since the sum is below k P.
+// the words e_j added up in 128 bits, less q P for the quotient q of the sum by P, found in floating point
+// from the e_j / p_j or one less, and P once more when that was one less.
 struct BatchCrt {
   uint32_t k = 0;
   size_t np = 1; // limbs of P
@@ -102,8 +105,10 @@ struct BatchCrt {
   std::vector<mp_limb_t> cofactor_limbs;
   // (Q_j mod p_j)^-1 mod p_j with their Shoup constants
   std::vector<uint32_t> inv, inv_shoup;
-  // The leading limbs of P as a double, limb np - 1 times 2^64 plus limb np - 2 (limb 0 alone when np is 1).
-  double top_p = 1;
+  // 1 / p_j: the sum of the e_j Q_j over P is the sum of the e_j / p_j.
+  std::vector<double> reciprocal;
+  // 2^(64 np) - P on np limbs: q times it added to the sum takes q P off it and puts q on the top limb.
+  std::vector<mp_limb_t> complement;
   mutable std::vector<uint32_t> e; // the words e_j of the image being taken
 
   bool same(const uint32_t *ps, uint32_t n) const { return n == k && std::equal(ps, ps + n, primes.begin()); }
@@ -117,12 +122,17 @@ struct BatchCrt {
       zmul_ui(m, m, ps[j]);
     np = limbs_of(m);
     P.assign(m->_mp_d, m->_mp_d + np);
-    top_p = np == 1 ? static_cast<double>(P[0])
-                    : static_cast<double>(P[np - 1]) * 0x1p64 + static_cast<double>(P[np - 2]);
+    complement.assign(np, 0);
+    mpn_neg(complement.data(), P.data(), static_cast<mp_size_t>(np));
+    reciprocal.resize(n);
+    for (uint32_t j = 0; j < n; ++j)
+      reciprocal[j] = 1.0 / ps[j];
     cofactor_limbs.assign(uint64_t{n} * np, 0);
     inv.resize(n);
     inv_shoup.resize(n);
     e.resize(n);
+    for (Weights &s : scaled)
+      zset_ui(s.d, 0);
     ScratchInt &q = work().q;
     for (uint32_t j = 0; j < n; ++j) {
       q.reserve(np + 1);
@@ -134,42 +144,54 @@ struct BatchCrt {
     }
   }
 
-  // x mod P in place, for x of np + 1 limbs below k P; the top limb ends zero.
-  void reduce_small_multiple(mp_limb_t *x) const {
-    // The quotient is below k < 2^32; its estimate from the leading limbs is within 2^-20 of it, so one less
-    // than its floor never overshoots, and at most two subtractions of P follow.
-    const double top_x =
-        np == 1 ? static_cast<double>(x[1]) * 0x1p64 + static_cast<double>(x[0])
-                : (static_cast<double>(x[np]) * 0x1p64 + static_cast<double>(x[np - 1])) * 0x1p64 +
-                      static_cast<double>(x[np - 2]);
-    const double est = top_x / top_p;
-    if (est >= 2) {
-      const mp_limb_t q = static_cast<mp_limb_t>(est) - 1;
-      mp_limb_t borrow = 0;
-      for (size_t i = 0; i < np; ++i) {
-        const unsigned __int128 t = static_cast<unsigned __int128>(q) * P[i] + borrow;
-        const mp_limb_t low = static_cast<mp_limb_t>(t);
-        borrow = static_cast<mp_limb_t>(t >> 64) + (x[i] < low);
-        x[i] -= low;
-      }
-      x[np] -= borrow;
-    }
-    while (x[np] != 0 || mpn_cmp(x, P.data(), static_cast<mp_size_t>(np)) >= 0)
-      x[np] -= mpn_sub_n(x, x, P.data(), static_cast<mp_size_t>(np));
-  }
+  // The image of the residues times d is the sum over the residues times the weights
+  // (d mod p_j) (Q_j^-1 mod p_j) mod p_j: the weights of the last two d asked for are kept.
+  struct Weights {
+    ScratchInt d; // zero: none
+    std::vector<uint32_t> w, shoup;
+  };
+  mutable Weights scaled[2];
+  mutable unsigned last_scaled = 0;
 
-  // Image of the residues (any words) into out[0 .. np-1], in [0, P).
-  void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
+  const Weights &weights_for(mpz_srcptr d) const {
+    for (unsigned i = 0; i < 2; ++i)
+      if (mpz_cmp(scaled[i].d, d) == 0 && mpz_sgn(d) != 0)
+        return scaled[i];
+    last_scaled ^= 1;
+    Weights &s = scaled[last_scaled];
+    zset(s.d, d);
+    s.w.resize(k);
+    s.shoup.resize(k);
     for (uint32_t j = 0; j < k; ++j) {
       const uint32_t p = primes[j];
-      const uint32_t r = residues[j] >= p ? residues[j] % p : residues[j];
-      e[j] = mul_shoup(r, inv[j], inv_shoup[j], p);
+      s.w[j] = mul_shoup(static_cast<uint32_t>(mpz_fdiv_ui(d, p)), inv[j], inv_shoup[j], p);
+      s.shoup[j] = shoup_of(s.w[j], p);
     }
-    // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it.
+    return s;
+  }
+
+  // Image of the residues (any words), each read as residue(j), times the weights, into out[0 .. np-1],
+  // in [0, P).
+  template <class Residues>
+  void weighted_limbs(Residues residue, const uint32_t *weight, const uint32_t *shoup, mp_limb_t *out) const {
+    for (uint32_t j = 0; j < k; ++j) {
+      const uint32_t p = primes[j];
+      const uint32_t x = residue(j);
+      const uint32_t r = x >= p ? x % p : x;
+      e[j] = mul_shoup(r, weight[j], shoup[j], p);
+    }
+    // The quotient of the sum by P, or one less: the floating sum is within k^2 2^-53 < 2^-20 of the sum of
+    // the e_j / p_j (k is at most the 40000 primes of the table).
+    double s = 0;
+    for (uint32_t j = 0; j < k; ++j)
+      s += e[j] * reciprocal[j];
+    const mp_limb_t q = s > 0x1p-20 ? static_cast<mp_limb_t>(s - 0x1p-20) : 0;
+    // Each product is below 2^96 and a limb's sum below k 2^96 + 2^64 k 2^32: 128 bits hold it. The sum
+    // less q P is below 2 P.
     unsigned __int128 carry = 0;
     const mp_limb_t *row = cofactor_limbs.data();
     for (size_t i = 0; i < np; ++i, row += k) {
-      unsigned __int128 even = carry, odd = 0;
+      unsigned __int128 even = carry + static_cast<unsigned __int128>(q) * complement[i], odd = 0;
       uint32_t j = 0;
       for (; j + 1 < k; j += 2) {
         even += static_cast<unsigned __int128>(e[j]) * row[j];
@@ -181,13 +203,34 @@ struct BatchCrt {
       out[i] = static_cast<mp_limb_t>(sum);
       carry = sum >> 64;
     }
-    out[np] = static_cast<mp_limb_t>(carry);
-    reduce_small_multiple(out);
+    out[np] = static_cast<mp_limb_t>(carry) - q;
+    if (out[np] != 0 || mpn_cmp(out, P.data(), static_cast<mp_size_t>(np)) >= 0)
+      out[np] -= mpn_sub_n(out, out, P.data(), static_cast<mp_size_t>(np));
+  }
+
+  // Image of the residues (any words) into out[0 .. np-1], in [0, P).
+  void image_limbs(const uint32_t *residues, mp_limb_t *out) const {
+    weighted_limbs([residues](uint32_t j) { return residues[j]; }, inv.data(), inv_shoup.data(), out);
+  }
+
+  // Image of term t of one residue array per prime, times d when d is not null.
+  void term_image(ScratchInt &x, uint32_t *const *arrays, uint32_t t, const Weights *d = nullptr) const {
+    x.reserve(np + 2);
+    const auto residue = [arrays, t](uint32_t j) { return arrays[j][t]; };
+    if (d == nullptr)
+      weighted_limbs(residue, inv.data(), inv_shoup.data(), x->_mp_d);
+    else
+      weighted_limbs(residue, d->w.data(), d->shoup.data(), x->_mp_d);
+    normalize(x);
   }
 
   void image(ScratchInt &x, const uint32_t *residues) const {
     x.reserve(np + 2);
     image_limbs(residues, x->_mp_d);
+    normalize(x);
+  }
+
+  void normalize(ScratchInt &x) const {
     size_t n = np;
     while (n > 0 && x->_mp_d[n - 1] == 0)
       --n;
@@ -353,6 +396,17 @@ void set_fraction(mpz_srcptr r, mpz_srcptr t) {
   mpz_abs(w.den, w.den);
 }
 
+// The value bound of m, with its margin (computed once per modulus).
+mpz_srcptr value_bound(mpz_srcptr m) {
+  Work &w = work();
+  if (mpz_cmp(w.bound_modulus, m) != 0) {
+    w.bound.reserve(limbs_of(m) / 2 + 2);
+    reconstruction_bound(w.bound, m, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
+    zset(w.bound_modulus, m);
+  }
+  return w.bound;
+}
+
 // Rational reconstruction of x modulo m (x need not be below m: the image modulo a multiple of m does) by
 // the extended Euclidean algorithm, stopped when the remainder falls below the bound (the value B, or
 // fewer than words 32-bit words when bound is null). On success work().num / work().den hold the
@@ -366,15 +420,9 @@ bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, b
                  mpz_srcptr hint = nullptr, mpz_srcptr common = nullptr) {
   Work &w = work();
   w.reduced = false;
-  if (bound == nullptr && words == 0) {
-    // No word bound: the value bound of m, with its margin (computed once per modulus).
-    if (mpz_cmp(w.bound_modulus, m) != 0) {
-      w.bound.reserve(limbs_of(m) / 2 + 2);
-      reconstruction_bound(w.bound, m, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
-      zset(w.bound_modulus, m);
-    }
-    bound = w.bound;
-  }
+  // No word bound: the value bound of m.
+  if (bound == nullptr && words == 0)
+    bound = value_bound(m);
   // Nothing is below a zero bound (the loop would run until the remainder vanished).
   if (bound != nullptr && mpz_sgn(bound) == 0)
     return false;
@@ -540,12 +588,14 @@ PolyStore &poly_store() {
 
 // Term t of a polynomial of n terms from its image x, the terms after t lifted already: the fraction into
 // the store; false when it does not lift. The terms are taken from the last one down.
+// Without hints, the denominators the polynomial suggests were tried already.
 bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, PolyStore &store,
-               uint32_t t, uint32_t n) {
+               uint32_t t, uint32_t n, bool hints = true) {
   Work &w = work();
   if (t + 1 == n)
     zset_ui(w.common, 1);
-  if (!reconstruct(x, m, bound, words, report, t + 1 < n ? &store.dens[t + 1] : nullptr, w.common))
+  if (!reconstruct(x, m, bound, words, report, hints && t + 1 < n ? &store.dens[t + 1] : nullptr,
+                   hints ? w.common.get() : nullptr))
     return false;
   store.put(t, 1, w.num);
   store.put(t, 2, w.den);
@@ -554,6 +604,34 @@ bool lift_term(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, boo
     mpz_lcm(w.common, w.common, w.den);
   }
   return true;
+}
+
+// v in [0, m) to its symmetric residue when that is below the bound; false otherwise. The bound is at most
+// m / 2.
+bool symmetric_below(ScratchInt &v, mpz_srcptr m, mpz_srcptr bound) {
+  if (mpz_cmp(v, bound) < 0)
+    return true;
+  zsub(v, v, m);
+  return mpz_cmpabs(v, bound) < 0;
+}
+
+// Term t by the denominators the polynomial suggests, as reconstruct tries them (the terms after t lifted
+// already): the lcm of those lifted so far, then the neighbour's when it differs. numerator(d) leaves the
+// symmetric residue of x d, x the term's image, in work().e and tells whether it is below the bound; the
+// fraction then goes into the store.
+template <class Numerator>
+bool lift_by_hints(PolyStore &store, uint32_t t, uint32_t n, mpz_srcptr bound, Numerator numerator) {
+  Work &w = work();
+  if (t + 1 == n)
+    zset_ui(w.common, 1);
+  const auto by = [&](mpz_srcptr d) {
+    if (mpz_sgn(d) <= 0 || mpz_cmpabs(d, bound) >= 0 || !numerator(d))
+      return false;
+    store.put(t, 1, w.e);
+    store.put(t, 2, d);
+    return true;
+  };
+  return by(w.common) || (t + 1 < n && mpz_cmp(&store.dens[t + 1], w.common) != 0 && by(&store.dens[t + 1]));
 }
 
 // The chained acceptance. The denominators of a basis element over the rationals mostly form a chain of
@@ -892,6 +970,47 @@ void merge(const uint32_t *residues, INT old_image, INT modulus) {
   w.merged->_mp_size = static_cast<int>(n);
 }
 
+// What a later batch needs to try the suggested denominators without merging: the old modulus M and the
+// primes of the batch the lift modulus m takes beyond it, of product P'. A fraction below the bound B of m
+// is its own symmetric residue modulo M when 2 B <= M: x d is then congruent to it modulo m when the
+// symmetric residue of (old image) d modulo M is below B and congruent to the residues times d modulo P'.
+struct LaterHints {
+  ScratchInt modulus, lift, batch; // what it was made for: the modulus, m and the batch's product
+  ScratchInt bound, old, product;  // B, M and P'
+  BatchCrt crt;                    // the primes of P'
+  bool usable = false;
+};
+
+// The hints of a later batch for the modulus and the lift modulus m, or null when they do not apply.
+const LaterHints *later_hints(mpz_srcptr modulus, mpz_srcptr m) {
+  static LaterHints h;
+  Work &w = work();
+  if (mpz_sgn(h.modulus) != 0 && mpz_cmp(h.modulus, modulus) == 0 && mpz_cmp(h.lift, m) == 0 &&
+      mpz_cmp(h.batch, &NQ(product_of_primes)) == 0)
+    return h.usable ? &h : nullptr;
+  zset(h.modulus, modulus);
+  zset(h.lift, m);
+  zset(h.batch, &NQ(product_of_primes));
+  merge_context(modulus);
+  zset(h.old, w.old_modulus);
+  zset(h.bound, value_bound(m));
+  h.usable = false;
+  zmul_ui(w.tmp, h.bound, 2);
+  if (mpz_cmp(w.tmp, h.old) > 0 || mpz_divisible_p(m, h.old) == 0)
+    return nullptr;
+  zdivexact(h.product, m, h.old);
+  // P' is the product of the first primes of the batch.
+  uint32_t kl = 0;
+  zset_ui(w.tmp, 1);
+  while (kl < valid_number_of_primes && mpz_cmp(w.tmp, h.product) < 0)
+    zmul_ui(w.tmp, w.tmp, valid_Primes[kl++]);
+  if (mpz_cmp(w.tmp, h.product) != 0)
+    return nullptr;
+  h.crt.build(valid_Primes, kl);
+  h.usable = true;
+  return &h;
+}
+
 uint32_t gather_room() {
   return NQ(maxi_vectorize) > valid_number_of_primes ? NQ(maxi_vectorize) : valid_number_of_primes;
 }
@@ -982,7 +1101,7 @@ void NQ(init_INT)(void) {
 }
 
 INT NQ(compute_bound)(INT M) {
-  ScratchInt &b = work().bound;
+  ScratchInt &b = work().batch_bound;
   b.reserve(limbs_of(&M) / 2 + 2);
   reconstruction_bound(b, &M, valid_number_of_primes != 0 ? valid_Primes[0] : 0);
   return zone_INT(b);
@@ -1115,15 +1234,30 @@ int NQ(primpart_upgrade)(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t 
 int lift_first_batch(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, bool chained,
                      LiftedInto into) {
   Work &w = work();
+  const BatchCrt &g = batch_crt();
+  assert(g.same(valid_Primes, valid_number_of_primes));
   PolyStore &store = poly_store().start(n, limbs_of(&NQ(product_of_primes)) + 1);
   // From the last term, as the later batches: a failure stops the reconstructions, the images are still
-  // taken.
+  // taken. A denominator the polynomial suggests mostly gives the fraction, from the image of the residues
+  // times it; the image itself is taken when none does, and for every term once one fails.
   bool all = true;
+  mpz_srcptr m = &NQ(product_of_primes), bound = &NQ(maxi_INT);
   for (uint32_t t = n; t-- > 0;) {
-    batch_image(w.image, gathered(arrays, t));
+    const auto numerator = [&](mpz_srcptr d) {
+      g.term_image(w.e, arrays, t, &g.weights_for(d));
+      return symmetric_below(w.e, m, bound);
+    };
+    if (all && lift_by_hints(store, t, n, bound, numerator))
+      continue;
+    g.term_image(w.image, arrays, t);
     store.put(t, 0, w.image);
-    if (all)
-      all = lift_term(w.image, &NQ(product_of_primes), &NQ(maxi_INT), 0, true, store, t, n);
+    if (all && !lift_term(w.image, m, bound, 0, true, store, t, n, false)) {
+      all = false;
+      for (uint32_t u = t + 1; u < n; ++u) {
+        g.term_image(w.image, arrays, u);
+        store.put(u, 0, w.image);
+      }
+    }
   }
   if (!all && chained)
     all = chain_poly(&NQ(product_of_primes), store, n);
@@ -1135,13 +1269,32 @@ int upgrade_below(INT *L, INT *coeffs, uint32_t *const *arrays, uint32_t n, INT 
   Work &w = work();
   mpz_srcptr m = lift_modulus != nullptr ? lift_modulus : &modulus;
   PolyStore &store = poly_store().start(n, limbs_of(&modulus) + 1);
-  // From the last term: a failure stops the reconstructions, the images are still merged.
+  // From the last term: a failure stops the reconstructions, the images are still merged. With the value
+  // bound, a suggested denominator mostly gives the fraction from the old image and the residues, and
+  // the merge is then left to the polynomials that fail.
+  const LaterHints *h = word_bound == 0 ? later_hints(&modulus, m) : nullptr;
   bool all = true;
   for (uint32_t t = n; t-- > 0;) {
+    const auto numerator = [&](mpz_srcptr d) {
+      zmul(w.e, &coeffs[t], d);
+      zmod(w.e, w.e, h->old);
+      if (!symmetric_below(w.e, h->old, h->bound))
+        return false;
+      h->crt.term_image(w.image, arrays, t, &h->crt.weights_for(d));
+      zmod(w.tmp, w.e, h->product);
+      return mpz_cmp(w.tmp, w.image) == 0;
+    };
+    if (all && h != nullptr && lift_by_hints(store, t, n, h->bound, numerator))
+      continue;
     merge(gathered(arrays, t), coeffs[t], modulus);
     store.put(t, 0, w.merged);
-    if (all)
-      all = lift_term(w.merged, m, nullptr, word_bound, false, store, t, n);
+    if (all && !lift_term(w.merged, m, nullptr, word_bound, false, store, t, n, h == nullptr)) {
+      all = false;
+      for (uint32_t u = t + 1; u < n && h != nullptr; ++u) {
+        merge(gathered(arrays, u), coeffs[u], modulus);
+        store.put(u, 0, w.merged);
+      }
+    }
   }
   if (!all && chained)
     all = chain_poly(m, store, n);

@@ -760,7 +760,7 @@ TEST_F(NQ_SUITE(Driver), RandomSystemsMatchReference) {
 // batch and all but the 2 it holds back): modulo Q the coefficient is r/t, whose |r| t lies well below Q
 // while r is beyond the symmetric bound, so the terms taken in order over their running denominator accept
 // it there. Only the held primes tell it wrong: the lifting starts again with new primes, and the call
-// returns c.
+// returns c. With Q times one of the two held primes instead, the lift is wrong modulo the other alone.
 TEST_F(NQ_SUITE(Driver), AWrongLiftIsCaughtByThePrimesHeldOutOfIt) {
   NORQ_TEST_SEED_TRACE(seed, 4711);
   gmp_randclass rand(gmp_randinit_default);
@@ -783,18 +783,22 @@ TEST_F(NQ_SUITE(Driver), AWrongLiftIsCaughtByThePrimesHeldOutOfIt) {
   mpz_class r = rand.get_z_bits(300) | (mpz_class(1) << 299);
   while (gcd(r, t) != 1)
     ++r;
-  const mpq_class c = mpq_class(r, t) + Q;
-  const System s = sys({"x"}, {c.get_den().get_str() + "*x-" + c.get_num().get_str()});
-  RunOptions o;
-  o.pas0 = 8;
-  o.desc._off = 0;
-  const IntOutcome got = run_int(s, o);
-  ASSERT_EQ(got.count, 1);
-  ASSERT_EQ(got.polys[0].size(), 2u);
-  EXPECT_NE(got.lifted[0], 0u);
-  EXPECT_EQ(-mpq_class(mpz_class(got.polys[0][1].coeff), mpz_class(got.polys[0][0].coeff)), c);
-  EXPECT_NE(got.messages.find("Bad prime number bp=" + std::to_string(batches[1][6])), std::string::npos)
-      << got.messages;
+  for (const uint32_t held : {1u, batches[1][6], batches[1][7]}) {
+    SCOPED_TRACE(testing::Message() << "Q times " << held);
+    const mpq_class c = mpq_class(r, t) + Q * held;
+    const System s = sys({"x"}, {c.get_den().get_str() + "*x-" + c.get_num().get_str()});
+    RunOptions o;
+    o.pas0 = 8;
+    o.desc._off = 0;
+    const IntOutcome got = run_int(s, o);
+    ASSERT_EQ(got.count, 1);
+    ASSERT_EQ(got.polys[0].size(), 2u);
+    EXPECT_NE(got.lifted[0], 0u);
+    EXPECT_EQ(-mpq_class(mpz_class(got.polys[0][1].coeff), mpz_class(got.polys[0][0].coeff)), c);
+    EXPECT_NE(got.messages.find("Bad prime number bp=" + std::to_string(batches[1][6])), std::string::npos)
+        << got.messages;
+    Norq_int_reset_memory();
+  }
 }
 
 TEST_F(NQ_SUITE(Driver), ABatchBeyondThePrimeTableEndsTheRun) {

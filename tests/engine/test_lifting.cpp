@@ -175,14 +175,24 @@ TEST_F(NQ_SUITE(Lifting), ChineseImageIsCongruentToEveryResidue) {
     batch(n, 17);
     const mpz_class m = modulus();
     for (int trial = 0; trial < 10; ++trial) {
+      // Zero; -(m / p_j) and m / p_j modulo p_j, the image the sum of the m / p_j times p_j - 1 (just below
+      // n m) and times 1 (just above 0); residues at p_j and beyond, and random ones.
       std::vector<uint32_t> r(n);
-      for (uint32_t j = 0; j < n; ++j)
-        r[j] = trial == 0 ? 0 : rng() % NQ(Primes)[j];
+      for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t p = NQ(Primes)[j];
+        const mpz_class cofactor = mpz_class(m / p) % p;
+        r[j] = trial == 0   ? 0
+               : trial == 1 ? static_cast<uint32_t>(mpz_class((p - cofactor) % p).get_ui())
+               : trial == 2 ? static_cast<uint32_t>(cofactor.get_ui())
+               : trial == 3 ? p + static_cast<uint32_t>(rng() % (UINT32_MAX - p))
+                            : static_cast<uint32_t>(rng() % p);
+      }
       const mpz_class x = big(Chinese_INT(r.data(), NQ(Primes), chinese_cstes, n));
       for (uint32_t j = 0; j < n; ++j)
-        ASSERT_EQ(mpz_class(x % NQ(Primes)[j]), r[j]) << "seed " << seed << " k " << n << " prime " << j;
+        ASSERT_EQ(mpz_class(x % NQ(Primes)[j]), r[j] % NQ(Primes)[j])
+            << "seed " << seed << " k " << n << " prime " << j;
       EXPECT_GE(x, 0);
-      EXPECT_LT(x, n * m * pow2(32));
+      EXPECT_LT(x, m) << "k " << n << " trial " << trial;
     }
   }
 }
@@ -463,6 +473,141 @@ TEST_F(NQ_SUITE(Lifting), LaterBatchesMergeIntoTheStoredImages) {
   EXPECT_EQ(NQ(try_upgrade_lift_one_INT)(r.data(), record, y, Mp, b, c1, c2, 0), 1);
   EXPECT_EQ(big(record[1]), num);
   EXPECT_EQ(big(record[2]), den);
+}
+
+// The value bound of a later batch's modulus outlives the set-up of another batch (the driver sets up
+// each step's batch, and a later groebner call takes the same primes again): the second lifting of the
+// same values over the same modulus still reaches a fraction the bound of the new batch alone would refuse.
+TEST_F(NQ_SUITE(Lifting), ValueBoundOfALaterModulusSurvivesABatchSetUp) {
+  const mpz_class M = modulus();
+  // Above the bound of 8 primes (about 2^111), below that of 16 (about 2^239).
+  const mpz_class num = pow2(150) + 12345, den = pow2(40) + 7;
+  const std::vector<std::pair<mpz_class, mpz_class>> terms = {{num, den}, {1, den}};
+  std::vector<INT> first(2);
+  Arrays a = arrays(terms);
+  ASSERT_EQ(NQ(primpart)(nullptr, first.data(), a.pointers.data(), 2), 0);
+  const Merge g = next_batch(M, 8, 8);
+  Arrays a2 = arrays(terms);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<INT> coeffs = first;
+    INT L;
+    ASSERT_EQ(upgrade_below(&L, coeffs.data(), a2.pointers.data(), 2, g.Mp, nullptr, 0, g.c1, g.c2, false), 1)
+        << "round " << round;
+    EXPECT_EQ(big(coeffs[0]), num) << "round " << round;
+    EXPECT_EQ(big(coeffs[1]), 1) << "round " << round;
+    EXPECT_EQ(big(L), den) << "round " << round;
+    // The set-up of the batch again, as the next step's does.
+    NQ(re_init_Chineese_INT)();
+  }
+}
+
+// Polynomials lifted with the symmetric bound against plain rational arithmetic: a polynomial lifts
+// exactly when every term, in lowest terms, has |numerator| and denominator below the bound B of the
+// modulus the reconstruction takes, B = floor(sqrt(floor(m / 2) / p0)) with p0 the batch's first prime;
+// its coefficients are then its values times the lcm of their denominators, and otherwise the images are
+// kept. Terms at B - 1 and at B, on numerators and on denominators, numerators beyond B congruent to one
+// below it modulo the old modulus, and denominators shared along the terms, dividing one another or not.
+// The first batch, then later ones whose last primes are held out of the reconstruction with residues that
+// fit no value, and the batch sizes leave the old modulus above and below 2 B.
+TEST_F(NQ_SUITE(Lifting), PolynomialsLiftExactlyWhenEveryTermIsBelowTheBound) {
+  NORQ_TEST_SEED_TRACE(seed, 1618);
+  gmp_randclass rand(gmp_randinit_default);
+  rand.seed(seed);
+  std::mt19937 rng(seed);
+  struct Case {
+    uint32_t old_primes, batch, held; // old_primes 0: the first batch
+  };
+  for (const Case c : {Case{0, 8, 0}, Case{0, 5, 0}, Case{8, 8, 2}, Case{8, 8, 0}, Case{16, 16, 2},
+                       Case{8, 16, 2}, Case{4, 7, 3}}) {
+    SCOPED_TRACE(testing::Message() << "old " << c.old_primes << " batch " << c.batch << " held " << c.held);
+    batch(c.old_primes == 0 ? c.batch : c.old_primes, 40);
+    const mpz_class M = c.old_primes == 0 ? mpz_class(1) : modulus();
+    batch(c.batch, 40 + c.old_primes);
+    const mpz_class P = modulus();
+    mpz_class P_lift = 1;
+    for (uint32_t j = 0; j + c.held < c.batch; ++j)
+      P_lift *= NQ(Primes)[j];
+    const mpz_class m = M * P_lift;
+    const mpz_class B = sqrt(mpz_class(mpz_class(m / 2) / NQ(Primes)[0]));
+    const mpz_class bounds[] = {B - 1, B, B - 2};
+    for (int trial = 0; trial < 40; ++trial) {
+      const uint32_t n = 1 + rng() % 9;
+      // Each term over a denominator at the bound, a random one, a divisor of the previous term's or the
+      // previous term's; numerators at the bound or random.
+      std::vector<mpq_class> values(n);
+      mpz_class den = 1;
+      for (uint32_t t = 0; t < n; ++t) {
+        const uint32_t kind = rng() % 8;
+        if (kind == 0)
+          den = bounds[rng() % 3];
+        else if (kind == 1)
+          den = rand.get_z_range(B) + 1;
+        else if (kind == 2 && den > 1)
+          den = gcd(den, mpz_class(rand.get_z_range(den) + 1)) * (rng() % 3 + 1);
+        mpz_class num = rng() % 4 == 0 ? bounds[rng() % 3] : mpz_class(rand.get_z_range(B));
+        // Congruent modulo the old modulus to a numerator below the bound, far beyond it.
+        if (rng() % 6 == 0)
+          num += M * (rand.get_z_range(B) + 1);
+        if (rng() % 2)
+          num = -num;
+        values[t] = mpq_class(num, den);
+        values[t].canonicalize();
+      }
+      mpz_class L = 1;
+      bool want = true;
+      for (const mpq_class &v : values) {
+        mpz_lcm(L.get_mpz_t(), L.get_mpz_t(), v.get_den_mpz_t());
+        want = want && abs(v.get_num()) < B && v.get_den() < B;
+      }
+      // A denominator sharing a prime with the moduli has no residues.
+      bool coprime = true;
+      for (const mpq_class &v : values)
+        coprime = coprime && gcd(v.get_den(), M * P) == 1;
+      if (!coprime)
+        continue;
+      std::vector<std::pair<mpz_class, mpz_class>> terms;
+      for (const mpq_class &v : values)
+        terms.emplace_back(v.get_num(), v.get_den());
+      Arrays a = arrays(terms);
+      // Residues of the held primes that fit no value.
+      for (uint32_t j = c.batch - c.held; j < c.batch; ++j)
+        for (uint32_t t = 0; t < n; ++t)
+          a.storage[j][t] = rng() % NQ(Primes)[j];
+      std::vector<INT> coeffs(n);
+      std::vector<mpz_class> old(n);
+      for (uint32_t t = 0; t < n; ++t) {
+        old[t] = values[t].get_num() * inverse_mod(values[t].get_den(), M) % M;
+        if (old[t] < 0)
+          old[t] += M;
+        coeffs[t] = make(old[t]);
+      }
+      INT got_L = make(-1);
+      int got;
+      if (c.old_primes == 0) {
+        got = lift_first_batch(&got_L, coeffs.data(), a.pointers.data(), n, false);
+      } else {
+        const INT MP = make(M * P), lift = make(m);
+        got = upgrade_below(&got_L, coeffs.data(), a.pointers.data(), n, MP, c.held != 0 ? &lift : nullptr, 0,
+                            MP, MP, false);
+      }
+      ASSERT_EQ(got, want ? 1 : 0) << "trial " << trial;
+      for (uint32_t t = 0; t < n; ++t) {
+        const mpz_class z = big(coeffs[t]);
+        if (want) {
+          EXPECT_EQ(z, values[t].get_num() * (L / values[t].get_den())) << "trial " << trial << " term " << t;
+          continue;
+        }
+        ASSERT_GE(z, 0);
+        ASSERT_LT(z, M * P);
+        EXPECT_EQ(mpz_class((z - old[t]) % M), 0) << "trial " << trial << " term " << t;
+        for (uint32_t j = 0; j < c.batch; ++j)
+          ASSERT_EQ(mpz_class(z % NQ(Primes)[j]), a.storage[j][t]) << "trial " << trial << " term " << t;
+      }
+      if (want) {
+        EXPECT_EQ(big(got_L), L) << "trial " << trial;
+      }
+    }
+  }
 }
 
 TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
