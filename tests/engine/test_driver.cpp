@@ -925,6 +925,60 @@ TEST_F(NQ_SUITE(Driver), ReplaysWithoutTheVanishedRowsGiveTheSameBasis) {
   }
 }
 
+// Replays take the rows of their steps from the first batch's record of the selection instead of keeping
+// pair lists. Batches of two primes make several replays; under codes 1 and 2, for weak and strong bases,
+// the results must be those of the replays that keep their pairs, and for code 1 those of the reference.
+TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionGiveTheSameResults) {
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
+  std::mt19937 rng(seed);
+  const char *const names[] = {"a", "b", "c"};
+  struct Case {
+    const char *name;
+    System s;
+    bool reference; // the plain Buchberger takes seconds on cyclic-6
+    bool shape;     // code 2 (the stand-in library's change of ordering is slow beyond katsura-5)
+  } cases[] = {{"katsura-5", poly_builder::katsura(5), true, true},
+               {"katsura-6", poly_builder::katsura(6), true, false},
+               {"cyclic-5", poly_builder::cyclic(5), true, false},
+               {"cyclic-6", poly_builder::cyclic(6), false, false},
+               {"random", ref_gb::random_system(rng, {names, names + 3}, 3, 3, 1000000, 3, true), true, false}};
+  struct Mode {
+    int code;
+    int strong;
+  } modes[] = {{NORQ_COMPUTE_GBASIS, 1}, {NORQ_COMPUTE_GBASIS, 0}, {NORQ_COMPUTE_RRFORM, 1}};
+  for (const Case &c : cases)
+    for (const Mode &m : modes) {
+      if (m.code == NORQ_COMPUTE_RRFORM && !c.shape)
+        continue;
+      SCOPED_TRACE(testing::Message() << c.name << " code " << m.code << " strong " << m.strong << ": "
+                                      << ref_gb::system_text(c.s));
+      RunOptions r;
+      r.pas0 = 2;
+      r.strong = m.strong;
+      r.desc._compute = m.code;
+      trace_replays_pairs = false;
+      uint64_t replayed = pair_steps_replayed;
+      const IntOutcome full = run_int(c.s, r);
+      EXPECT_EQ(pair_steps_replayed, replayed);
+      Norq_int_reset_memory();
+      trace_replays_pairs = true;
+      replayed = pair_steps_replayed;
+      const uint64_t left = pair_replays_left;
+      const IntOutcome replay = run_int(c.s, r);
+      EXPECT_GT(pair_steps_replayed, replayed) << "no step was replayed";
+      EXPECT_EQ(pair_replays_left, left) << "a replay went back to its pairs";
+      ASSERT_GT(replay.count, 0);
+      // Same polynomials in the same order.
+      ASSERT_EQ(replay.count, full.count);
+      for (int i = 0; i < replay.count; ++i)
+        EXPECT_EQ(text_of(replay.polys[i], c.s.vars), text_of(full.polys[i], c.s.vars)) << "result " << i;
+      EXPECT_EQ(replay.messages.find("(Mesg 2)"), std::string::npos);
+      if (c.reference && m.code == NORQ_COMPUTE_GBASIS && m.strong == 1)
+        expect_matches_reference(c.s, replay);
+      Norq_int_reset_memory();
+    }
+}
+
 TEST(NQ_SUITE(DriverBatch), FirstBatchSize) {
   Norq_int_reset_memory();
   start_int_run({"x"}, 0);
