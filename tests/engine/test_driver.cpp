@@ -17,6 +17,7 @@
 #include "engine/driver.h"
 #include "engine/elimination.h"
 #include "engine/f4_loop.h"
+#include "engine/f4_loop_int.h"
 #include "engine/inputs.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
@@ -977,6 +978,78 @@ TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionGiveTheSameResults) {
         expect_matches_reference(c.s, replay);
       Norq_int_reset_memory();
     }
+}
+
+// The basis loop of one batch of one prime on the system's inputs, as canonical texts modulo that prime.
+std::vector<std::string> loop_basis(const System &s) {
+  std::vector<Dpol *> in;
+  for (const std::string &t : s.polys)
+    in.push_back(internal_copy(poly_builder::make_int_poly(t, s.vars)));
+  std::vector<Dpol *> out(basis_capacity + 1);
+  double t = 0;
+  const uint32_t n = gbasis(in.data(), static_cast<uint32_t>(in.size()), out.data(), &t);
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::vector<ModTerm> terms;
+    for (uint32_t k = 0; k < out[i]->n; ++k) {
+      std::vector<uint32_t> e;
+      for (uint32_t v = 0; v < s.vars.size(); ++v)
+        e.push_back(extraire_Expos(out[i]->monomials[k] + 1, v));
+      terms.push_back({out[i]->coeffs[0][k], e});
+    }
+    texts.push_back(mod_text(terms, s.vars));
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// A replay whose entries part from the record goes back to a pair list rebuilt from its entries so far.
+// The record is that of another system with the inputs' leading monomials (the reduction trace cleared, so
+// that the rows are reduced in full): its later steps differ. The basis must be that of the loop without
+// the record, and of the reference.
+TEST_F(NQ_SUITE(Driver), AReplayThatPartsFromTheRecordRebuildsItsPairs) {
+  const std::vector<std::string> v = {"x", "y", "z"};
+  const System gives_z = sys(v, {"x^2+y", "x^2+y+z", "y^2+x*z-1", "z^2-x*y"});
+  const System gives_y = sys(v, {"x^2+y", "x^2+2*y", "y^2+x*z-1", "z^2-x*y"});
+  const System gives_none = sys(v, {"x^2+y", "x^2+y", "y^2+x*z-1", "z^2-x*y+3"});
+  struct Case {
+    const char *name;
+    const System &recorded, &replayed;
+  } cases[] = {{"other entry", gives_z, gives_y},
+               {"entry missing", gives_z, gives_none},
+               {"entry beyond the record", gives_none, gives_z}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    start_int_run(v, 0);
+    offset_primes = 0;
+    internal_reset_coeffs(1);
+    simul_write = 1;
+    NQ(reset_simulation)();
+    loop_basis(c.recorded);
+    simul_write = 0;
+    trace_drops_rows = false;
+    std::vector<std::string> got[2];
+    uint64_t replayed = 0, left = 0;
+    for (bool pairs : {true, false}) {
+      trace_replays_pairs = pairs;
+      NQ(reset_simulation)();
+      simul_string[0] = '\0';
+      replayed = pair_steps_replayed;
+      left = pair_replays_left;
+      got[pairs] = loop_basis(c.replayed);
+      if (pairs) {
+        EXPECT_GT(pair_steps_replayed, replayed) << "no step was replayed";
+        EXPECT_EQ(pair_replays_left - left, 1u);
+      }
+    }
+    trace_replays_pairs = true;
+    trace_drops_rows = true;
+    simul_write = 1;
+    NQ(reset_simulation)();
+    EXPECT_EQ(got[1], got[0]);
+    EXPECT_EQ(got[1], reference_basis(c.replayed, NQ(Primes)[0]));
+    Norq_int_reset_memory();
+  }
 }
 
 TEST(NQ_SUITE(DriverBatch), FirstBatchSize) {
