@@ -13,6 +13,14 @@
 
 namespace NORQ_NS {
 
+// What follows a step of a replay of the F4 loop (see PairTrace).
+enum class PairNext { step, ended, leave };
+// Where a step of the F4 loop starts in the sequence of its basis entries, and its degree.
+struct PairMark {
+  uint32_t degree;
+  uint32_t first;
+};
+
 extern "C" {
 // Rewinds the trace; while it is being written the buffer is also cleared.
 void NQ(reset_simulation)(void);
@@ -85,13 +93,8 @@ extern bool trace_drops_rows;
 // writing, cleared with it.
 class PairTrace {
 public:
-  // What follows a step of a replay.
-  enum class Next { step, ended, leave };
-  // Where a step starts in the sequence of entries.
-  struct Mark {
-    uint32_t degree;
-    uint32_t first;
-  };
+  using Next = PairNext;
+  using Mark = PairMark;
 
   // Opens the record of a run on its sorted inputs[0 .. live-1] (writing), or takes the next record
   // (replaying): it is followed when it matches the inputs, the variable layout is the same, the loop is
@@ -147,11 +150,8 @@ extern bool trace_replays_pairs;
 // The modular build keeps its pair list at every step.
 class PairTrace {
 public:
-  enum class Next { step, ended, leave };
-  struct Mark {
-    uint32_t degree;
-    uint32_t first;
-  };
+  using Next = PairNext;
+  using Mark = PairMark;
   PairTrace(Dpol *const *, uint32_t) {}
   static constexpr bool replaying() { return false; }
   static constexpr bool admit(Dpol *) { return true; }

@@ -889,39 +889,59 @@ TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
   lane_kernel_limit = limit;
 }
 
+// A system run with a replay feature switched off, then on, and how much its counter grew in each run.
+struct SwitchedRuns {
+  IntOutcome off, on;
+  uint64_t grew_off, grew_on;
+};
+
+SwitchedRuns run_switched(bool *feature, const uint64_t *counter, const System &s, const RunOptions &r) {
+  SwitchedRuns w;
+  *feature = false;
+  uint64_t before = *counter;
+  w.off = run_int(s, r);
+  w.grew_off = *counter - before;
+  Norq_int_reset_memory();
+  *feature = true;
+  before = *counter;
+  w.on = run_int(s, r);
+  w.grew_on = *counter - before;
+  return w;
+}
+
+struct ReplayCase {
+  const char *name;
+  System s;
+  bool reference; // the plain Buchberger takes seconds on cyclic-6
+};
+
+// Systems whose computations take several replays with batches of two primes.
+std::vector<ReplayCase> replay_cases(std::mt19937 &rng) {
+  const char *const names[] = {"a", "b", "c", "d"};
+  return {{"katsura-5", poly_builder::katsura(5), true},
+          {"katsura-6", poly_builder::katsura(6), true},
+          {"cyclic-5", poly_builder::cyclic(5), true},
+          {"cyclic-6", poly_builder::cyclic(6), false},
+          {"random", ref_gb::random_system(rng, {names, names + 4}, 4, 3, 1000000, 4, true), true}};
+}
+
 // Replays leave out of their matrices the rows the first batch saw vanish. Batches of two primes make
 // several replays; the bases must be those of the replays that keep every row, and of the reference.
 TEST_F(NQ_SUITE(Driver), ReplaysWithoutTheVanishedRowsGiveTheSameBasis) {
   NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
-  const char *const names[] = {"a", "b", "c", "d"};
-  struct Case {
-    const char *name;
-    System s;
-    bool reference; // the plain Buchberger takes seconds on cyclic-6
-  } cases[] = {{"katsura-5", poly_builder::katsura(5), true},
-               {"katsura-6", poly_builder::katsura(6), true},
-               {"cyclic-5", poly_builder::cyclic(5), true},
-               {"cyclic-6", poly_builder::cyclic(6), false},
-               {"random", ref_gb::random_system(rng, {names, names + 4}, 4, 3, 1000000, 4, true), true}};
-  for (const Case &c : cases) {
+  for (const ReplayCase &c : replay_cases(rng)) {
     SCOPED_TRACE(testing::Message() << c.name << ": " << ref_gb::system_text(c.s));
     RunOptions r;
     r.pas0 = 2;
-    trace_drops_rows = false;
-    uint64_t before = trace_rows_dropped;
-    const IntOutcome full = run_int(c.s, r);
-    EXPECT_EQ(trace_rows_dropped, before);
-    Norq_int_reset_memory();
-    trace_drops_rows = true;
-    before = trace_rows_dropped;
-    const IntOutcome dropped = run_int(c.s, r);
-    EXPECT_GT(trace_rows_dropped, before) << "no replay dropped a row";
-    ASSERT_GT(dropped.count, 0);
-    EXPECT_EQ(texts(dropped, c.s.vars), texts(full, c.s.vars));
-    EXPECT_EQ(dropped.messages.find("(Mesg 2)"), std::string::npos);
+    const SwitchedRuns w = run_switched(&trace_drops_rows, &trace_rows_dropped, c.s, r);
+    EXPECT_EQ(w.grew_off, 0u);
+    EXPECT_GT(w.grew_on, 0u) << "no replay dropped a row";
+    ASSERT_GT(w.on.count, 0);
+    EXPECT_EQ(texts(w.on, c.s.vars), texts(w.off, c.s.vars));
+    EXPECT_EQ(w.on.messages.find("(Mesg 2)"), std::string::npos);
     if (c.reference)
-      expect_matches_reference(c.s, dropped);
+      expect_matches_reference(c.s, w.on);
     Norq_int_reset_memory();
   }
 }
@@ -932,24 +952,14 @@ TEST_F(NQ_SUITE(Driver), ReplaysWithoutTheVanishedRowsGiveTheSameBasis) {
 TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionGiveTheSameResults) {
   NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
-  const char *const names[] = {"a", "b", "c"};
-  struct Case {
-    const char *name;
-    System s;
-    bool reference; // the plain Buchberger takes seconds on cyclic-6
-    bool shape;     // code 2 (the stand-in library's change of ordering is slow beyond katsura-5)
-  } cases[] = {{"katsura-5", poly_builder::katsura(5), true, true},
-               {"katsura-6", poly_builder::katsura(6), true, false},
-               {"cyclic-5", poly_builder::cyclic(5), true, false},
-               {"cyclic-6", poly_builder::cyclic(6), false, false},
-               {"random", ref_gb::random_system(rng, {names, names + 3}, 3, 3, 1000000, 3, true), true, false}};
   struct Mode {
     int code;
     int strong;
   } modes[] = {{NORQ_COMPUTE_GBASIS, 1}, {NORQ_COMPUTE_GBASIS, 0}, {NORQ_COMPUTE_RRFORM, 1}};
-  for (const Case &c : cases)
+  for (const ReplayCase &c : replay_cases(rng))
     for (const Mode &m : modes) {
-      if (m.code == NORQ_COMPUTE_RRFORM && !c.shape)
+      // The stand-in library's change of ordering needs shape position, and is slow beyond katsura-5.
+      if (m.code == NORQ_COMPUTE_RRFORM && std::string(c.name) != "katsura-5")
         continue;
       SCOPED_TRACE(testing::Message() << c.name << " code " << m.code << " strong " << m.strong << ": "
                                       << ref_gb::system_text(c.s));
@@ -957,25 +967,19 @@ TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionGiveTheSameResults) {
       r.pas0 = 2;
       r.strong = m.strong;
       r.desc._compute = m.code;
-      trace_replays_pairs = false;
-      uint64_t replayed = pair_steps_replayed;
-      const IntOutcome full = run_int(c.s, r);
-      EXPECT_EQ(pair_steps_replayed, replayed);
-      Norq_int_reset_memory();
-      trace_replays_pairs = true;
-      replayed = pair_steps_replayed;
       const uint64_t left = pair_replays_left;
-      const IntOutcome replay = run_int(c.s, r);
-      EXPECT_GT(pair_steps_replayed, replayed) << "no step was replayed";
+      const SwitchedRuns w = run_switched(&trace_replays_pairs, &pair_steps_replayed, c.s, r);
+      EXPECT_EQ(w.grew_off, 0u);
+      EXPECT_GT(w.grew_on, 0u) << "no step was replayed";
       EXPECT_EQ(pair_replays_left, left) << "a replay went back to its pairs";
-      ASSERT_GT(replay.count, 0);
+      ASSERT_GT(w.on.count, 0);
       // Same polynomials in the same order.
-      ASSERT_EQ(replay.count, full.count);
-      for (int i = 0; i < replay.count; ++i)
-        EXPECT_EQ(text_of(replay.polys[i], c.s.vars), text_of(full.polys[i], c.s.vars)) << "result " << i;
-      EXPECT_EQ(replay.messages.find("(Mesg 2)"), std::string::npos);
+      ASSERT_EQ(w.on.count, w.off.count);
+      for (int i = 0; i < w.on.count; ++i)
+        EXPECT_EQ(text_of(w.on.polys[i], c.s.vars), text_of(w.off.polys[i], c.s.vars)) << "result " << i;
+      EXPECT_EQ(w.on.messages.find("(Mesg 2)"), std::string::npos);
       if (c.reference && m.code == NORQ_COMPUTE_GBASIS && m.strong == 1)
-        expect_matches_reference(c.s, replay);
+        expect_matches_reference(c.s, w.on);
       Norq_int_reset_memory();
     }
 }

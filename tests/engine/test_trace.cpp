@@ -12,6 +12,7 @@
 #include "engine/f4_loop.h"
 #include "engine/monomials.h"
 #include "engine/norq.h"
+#include "engine/pairs.h"
 #include "engine/pools.h"
 #include "engine/relative_arrays.h"
 #include "engine/trace.h"
@@ -50,13 +51,8 @@ protected:
     LayoutTest::TearDown();
   }
 
-  static Expos *bare(const Slots &m) {
-    Expos *e = NQ(new_Expos)();
-    set_null_Expos(e);
-    for (uint32_t s = 0; s < m.size(); ++s)
-      NQ(ranger_Expos)(e, m[s], s);
-    return e;
-  }
+  // A multiplier: the exponents of a one-term polynomial's monomial.
+  static Expos *bare(const Slots &m) { return leading_expos(lm(0, m)); }
 
   struct Row {
     Dpol *p;
