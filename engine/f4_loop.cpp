@@ -227,6 +227,36 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len) {
   return room;
 }
 
+// The pair list of a replay that stops following its record: the inputs, and the steps marked so far with
+// their entries, as the loop would have kept it. Each step took every pair of its degree, the lowest; the
+// basis is rebuilt along the way in results, *n its size.
+Crit *pairs_of_entries(PairTrace &pairs, Dpol **results, uint32_t *n) {
+  pairs.leave();
+  const auto &entries = pairs.entries();
+  const auto &marks = pairs.marks();
+  const uint32_t count = static_cast<uint32_t>(entries.size());
+  Crit *list = nullptr;
+  uint32_t size = 0;
+  auto enter = [&](uint32_t i) {
+    Dpol *h = entries[i];
+    if (size > 0)
+      list = update_pairs(list, h, results, size);
+    size = updatF(size > 0 ? lm(h) : nullptr, h, results, size, basis_capacity);
+  };
+  const uint32_t inputs_end = marks.empty() ? count : marks[0].first;
+  for (uint32_t i = 0; i < inputs_end; ++i)
+    enter(i);
+  for (size_t s = 0; s < marks.size(); ++s) {
+    while (list != nullptr && list->degree == marks[s].degree)
+      list = kill_deep_Crit(list);
+    const uint32_t end = s + 1 < marks.size() ? marks[s + 1].first : count;
+    for (uint32_t i = marks[s].first; i < end; ++i)
+      enter(i);
+  }
+  *n = size;
+  return list;
+}
+
 } // namespace
 
 uint32_t constant_result(Dpol **results, uint32_t n, Dpol *h) {
@@ -264,10 +294,12 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
 
   uint32_t n = 0;
   Crit *list = nullptr;
+  PairTrace pairs(inputs, live);
   for (uint32_t i = 0; i < live; ++i) {
     Dpol *h = inputs[i];
     monic_d(h);
-    if (i > 0)
+    pairs.admit(h);
+    if (i > 0 && !pairs.replaying())
       list = update_pairs(list, h, results, n);
     n = updatF(i > 0 ? lm(h) : nullptr, h, results, n, basis_capacity);
   }
@@ -277,19 +309,38 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
   start_relative_arrays();
   reductors(table, &len, results, n, norq_max_index);
 
+  // A replay follows its record while it can; the pairs then give the steps.
+  auto more_steps = [&] {
+    if (pairs.replaying()) {
+      const PairTrace::Next next = pairs.next_step();
+      if (next != PairTrace::Next::leave)
+        return next == PairTrace::Next::step;
+      list = pairs_of_entries(pairs, results, &n);
+    }
+    return list != nullptr && list->degree <= Dlim;
+  };
   uint32_t step = 1;
-  bool running = list != nullptr && list->degree <= Dlim;
+  bool running = more_steps();
   while (running) {
     if (NQ(stop_immediately)())
       break;
-    const uint32_t d = list->degree;
+    const uint32_t d = pairs.replaying() ? pairs.step_degree() : list->degree;
     if (d > max_step_degree)
       NQ(Fatal)("You should recompile with BIGNNI=1 (degree =%u)\n", d);
     if (!NQ(want_very_quiet) || want_pipe2)
       NQ(Infos)("[%u]", d);
 
     Dpol **rows = table + len;
-    const uint32_t total = select_rows(&list, d, rows, len);
+    uint32_t total;
+    if (pairs.replaying()) {
+      total = pairs.step_rows();
+      if (total > 0)
+        check_row_room(len, total - 1);
+      pairs.select(rows);
+    } else {
+      total = select_rows(&list, d, rows, len);
+      pairs.selected(d, rows, total);
+    }
     uint32_t m = norq_max_index - len - total;
 
     ZoneMark mark;
@@ -334,15 +385,20 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
           *time = NQ(cpu)() - start;
         return result_count;
       }
-      list = update_pairs(list, h, results, n);
+      if (!pairs.admit(h))
+        list = pairs_of_entries(pairs, results, &n);
+      if (!pairs.replaying())
+        list = update_pairs(list, h, results, n);
       n = updatF(lm(h), h, results, n, basis_capacity);
     }
     reductors(table, &len, rows, m, norq_max_index);
     if constexpr (!Traits::is_int)
       step_statistics(results, n);
 
-    running = list != nullptr && list->degree <= Dlim && ++step <= max_steps;
+    running = more_steps() && ++step <= max_steps;
   }
+  if (!pairs.replaying() && (list == nullptr || list->degree > Dlim))
+    pairs.ended();
 
 #if NORQ_INT
   if (want_eliminated)

@@ -14,7 +14,11 @@
 #include "engine/elimination.h"
 #include "engine/f4_loop.h"
 #include "engine/messages.h"
+#include "engine/monomials.h"
 #include "engine/norq.h"
+#include "engine/pairs.h"
+#include "engine/pools.h"
+#include "engine/relative_arrays.h"
 #include "engine/row_arith.h"
 
 namespace NORQ_NS {
@@ -243,6 +247,205 @@ void close_matrix_trace() {
   skipping_vanished = false;
 }
 
+uint64_t pair_steps_replayed = 0;
+uint64_t pair_replays_left = 0;
+bool trace_replays_pairs = true;
+
+namespace {
+
+// One run of the F4 main loop: the variable layout it ran under, its inputs' age order (input_orders
+// [first_order ..], the input positions by increasing serial), the leading monomials of its entries
+// (lm_words[first_lm ..], one monomial per entry) and its steps.
+struct PairRun {
+  uint32_t second_block;
+  uint32_t variables;
+  uint32_t words;
+  uint32_t live;
+  uint32_t first_order;
+  uint64_t first_lm;
+  uint32_t entries;
+  uint32_t first_step;
+  uint32_t steps;
+  bool usable;
+  bool complete;
+};
+
+// A step: its degree, its rows (pair_rows[first_row ..]) and the entries made before it.
+struct PairStep {
+  uint32_t degree;
+  uint32_t first_row;
+  uint32_t rows;
+  uint32_t entries_before;
+};
+
+// A selected row: the entry it multiplies, its multiplier (mult_words[multiplier ..], or none) and flag.
+struct PairRow {
+  uint32_t entry;
+  uint8_t flag;
+  uint64_t multiplier;
+};
+
+constexpr uint64_t no_multiplier = UINT64_MAX;
+
+std::vector<PairRun> pair_runs;
+std::vector<PairStep> pair_steps;
+std::vector<PairRow> pair_rows;
+// Leading monomials of the entries, and multipliers of the rows.
+std::vector<uint64_t> lm_words;
+std::vector<uint64_t> mult_words;
+std::vector<uint32_t> input_orders;
+// Next record a replay reads.
+uint32_t pair_cursor = 0;
+constexpr uint32_t no_run = UINT32_MAX;
+
+// Input positions by increasing serial (the age order the pairs read).
+std::vector<uint32_t> age_order(Dpol *const *inputs, uint32_t live) {
+  std::vector<uint32_t> order(live);
+  for (uint32_t i = 0; i < live; ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [inputs](uint32_t a, uint32_t b) { return delta_index_poly(inputs[a], inputs[b]) < 0; });
+  return order;
+}
+
+} // namespace
+
+PairTrace::PairTrace(Dpol *const *inputs, uint32_t live) : run_(no_run), live_(live) {
+  if (NQ(want_ignore_simulin) != 0)
+    return;
+  const uint32_t words = nb_of_blocks_of_variables;
+  const std::vector<uint32_t> order = age_order(inputs, live);
+  if (simul_write == 1) {
+    // Two inputs of one serial would make the entries of a row ambiguous.
+    bool distinct = true;
+    for (uint32_t i = 1; i < live && distinct; ++i)
+      distinct = inputs[order[i - 1]]->serial != inputs[order[i]]->serial;
+    run_ = static_cast<uint32_t>(pair_runs.size());
+    writing_ = true;
+    pair_runs.push_back(PairRun{var_second_block, nb_of_affine_variables, words, live,
+                                static_cast<uint32_t>(input_orders.size()), lm_words.size(), 0,
+                                static_cast<uint32_t>(pair_steps.size()), 0,
+                                distinct && NQ(want_aggressive) == 0, false});
+    input_orders.insert(input_orders.end(), order.begin(), order.end());
+    return;
+  }
+  if (pair_cursor >= pair_runs.size())
+    return;
+  const PairRun &r = pair_runs[pair_cursor++];
+  if (!trace_replays_pairs || !r.usable || NQ(want_aggressive) != 0 || NQ(want_quiet) == 0 ||
+      r.second_block != var_second_block || r.variables != nb_of_affine_variables || r.words != words ||
+      r.live != live || r.entries < live ||
+      !std::equal(order.begin(), order.end(), input_orders.begin() + r.first_order))
+    return;
+  for (uint32_t i = 0; i < live; ++i)
+    if (!eq_Expos(leading_expos(inputs[i]), lm_words.data() + r.first_lm + uint64_t{i} * words))
+      return;
+  run_ = pair_cursor - 1;
+  replay_ = true;
+  entries_.reserve(r.entries);
+}
+
+uint32_t PairTrace::entry_limit() const {
+  const PairRun &r = pair_runs[run_];
+  const uint32_t started = static_cast<uint32_t>(marks_.size());
+  return started < r.steps ? pair_steps[r.first_step + started].entries_before : r.entries;
+}
+
+bool PairTrace::admit(Dpol *h) {
+  if (writing_) {
+    PairRun &r = pair_runs[run_];
+    if (!entry_of_serial_.emplace(h->serial, written_).second)
+      r.usable = false;
+    ++written_;
+    r.entries = written_;
+    const Expos *m = leading_expos(h);
+    lm_words.insert(lm_words.end(), m, m + r.words);
+    return true;
+  }
+  if (!replay_)
+    return true;
+  const PairRun &r = pair_runs[run_];
+  const uint32_t k = static_cast<uint32_t>(entries_.size());
+  if (k >= entry_limit() || !eq_Expos(leading_expos(h), lm_words.data() + r.first_lm + uint64_t{k} * r.words))
+    return false;
+  entries_.push_back(h);
+  return true;
+}
+
+PairTrace::Next PairTrace::next_step() {
+  const PairRun &r = pair_runs[run_];
+  const uint32_t started = static_cast<uint32_t>(marks_.size());
+  if (entries_.size() != entry_limit())
+    return Next::leave;
+  if (started == r.steps)
+    return r.complete ? Next::ended : Next::leave;
+  marks_.push_back(Mark{pair_steps[r.first_step + started].degree, static_cast<uint32_t>(entries_.size())});
+  return Next::step;
+}
+
+uint32_t PairTrace::step_degree() const { return marks_.back().degree; }
+
+uint32_t PairTrace::step_rows() const {
+  return pair_steps[pair_runs[run_].first_step + marks_.size() - 1].rows;
+}
+
+void PairTrace::select(Dpol **rows) {
+  const PairRun &r = pair_runs[run_];
+  const PairStep &s = pair_steps[r.first_step + marks_.size() - 1];
+  reset_relative_Expos();
+  reset_relative_Indexes();
+  reset_relative_Crit();
+  reset_relative_CBoolean();
+  for (uint32_t j = 0; j < s.rows; ++j) {
+    const PairRow &w = pair_rows[s.first_row + j];
+    rows[j] = entries_[w.entry];
+    Expos *m = nullptr;
+    if (w.multiplier != no_multiplier) {
+      m = NQ(new_Expos)();
+      std::memcpy(m, mult_words.data() + w.multiplier, uint64_t{r.words} * sizeof(Expos));
+    }
+    set_relative_Expos(j, m);
+    set_relative_CBoolean(j, w.flag);
+  }
+  ++pair_steps_replayed;
+}
+
+void PairTrace::selected(uint32_t d, Dpol *const *rows, uint32_t total) {
+  if (!writing_)
+    return;
+  PairRun &r = pair_runs[run_];
+  pair_steps.push_back(PairStep{d, static_cast<uint32_t>(pair_rows.size()), total, written_});
+  ++r.steps;
+  for (uint32_t j = 0; j < total; ++j) {
+    const auto at = entry_of_serial_.find(rows[j]->serial);
+    if (at == entry_of_serial_.end()) {
+      // Not an entry of this run: nothing of the run can be replayed.
+      r.usable = false;
+      writing_ = false;
+      return;
+    }
+    const Expos *m = get_relative_Expos(j);
+    uint64_t words_at = no_multiplier;
+    if (m != nullptr) {
+      words_at = mult_words.size();
+      mult_words.insert(mult_words.end(), m, m + r.words);
+    }
+    pair_rows.push_back(PairRow{at->second, get_relative_CBoolean(j), words_at});
+  }
+}
+
+void PairTrace::ended() {
+  if (writing_)
+    pair_runs[run_].complete = true;
+}
+
+void PairTrace::leave() {
+  if (!replay_)
+    return;
+  replay_ = false;
+  ++pair_replays_left;
+}
+
 namespace {
 
 // a[i] += x[i] * c for i < n (x[i] and c residues) on accumulators of 64 bits: a sum that wraps past 2^64
@@ -318,9 +521,16 @@ void NQ(reset_simulation)(void) {
   open_record = no_record;
   recording = false;
   skipping_vanished = false;
+  pair_cursor = 0;
   if (simul_write != 0) {
     records.clear();
     drops.clear();
+    pair_runs.clear();
+    pair_steps.clear();
+    pair_rows.clear();
+    lm_words.clear();
+    mult_words.clear();
+    input_orders.clear();
   }
   if (simul_write != 0 && simul_string != nullptr)
     std::memset(simul_string, 0, MAXI_SIMUL / 4 * 4);
@@ -360,3 +570,4 @@ void NQ(Pprime)(uint32_t, const uint32_t *, const uint32_t *, const uint32_t *, 
 } // extern "C"
 
 } // namespace NORQ_NS
+

@@ -5,10 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/build.h"
+#include "engine/dpol.h"
 
 namespace NORQ_NS {
+
+// What follows a step of a replay of the F4 loop (see PairTrace).
+enum class PairNext { step, ended, leave };
+// Where a step of the F4 loop starts in the sequence of its basis entries, and its degree.
+struct PairMark {
+  uint32_t degree;
+  uint32_t first;
+};
 
 extern "C" {
 // Rewinds the trace; while it is being written the buffer is also cleared.
@@ -70,6 +81,97 @@ void close_matrix_trace();
 extern uint64_t trace_rows_dropped;
 // Replays drop the rows known to vanish (tests turn it off to compare with the full path).
 extern bool trace_drops_rows;
+
+// Side table of the steps: for every run of the F4 main loop, in the order of the runs, the leading
+// monomials of the polynomials that entered its basis, in order, and for every step the rows it selected
+// (entry numbers into that sequence, multipliers, flags). The criteria that keep or drop pairs read only
+// leading monomials and the age order of the basis, and the rows of a step come from the pairs alone: a
+// run whose inputs and entries have the recorded leading monomials selects the recorded rows, so a replay
+// takes them from the record and keeps no pair list. Entries are checked as they come; at the first that
+// differs (a prime of the replay disagrees with the first batch, another sequence of runs) the loop
+// rebuilds the pair list from the entries so far and goes on with it. Rewound with the trace and, while
+// writing, cleared with it.
+class PairTrace {
+public:
+  using Next = PairNext;
+  using Mark = PairMark;
+
+  // Opens the record of a run on its sorted inputs[0 .. live-1] (writing), or takes the next record
+  // (replaying): it is followed when it matches the inputs, the variable layout is the same, the loop is
+  // quiet (the pair order writes nothing) and not aggressive, and replays are on.
+  PairTrace(Dpol *const *inputs, uint32_t live);
+  PairTrace(const PairTrace &) = delete;
+  PairTrace &operator=(const PairTrace &) = delete;
+
+  bool replaying() const { return replay_; }
+  // h enters the basis. Replaying: false, and h is not taken, when it is not the recorded entry.
+  bool admit(Dpol *h);
+  // Replaying, before a step: step when the record has the next one (its degree and rows follow), ended
+  // when the first batch's loop ended there with no pair left, leave when the entries so far are not the
+  // recorded ones or the record stops short.
+  Next next_step();
+  uint32_t step_degree() const;
+  uint32_t step_rows() const;
+  // Replaying: the rows of the step into rows[0 ..], their multipliers (fresh from the pool) and flags into
+  // the relative arrays, as the selection from the pairs leaves them.
+  void select(Dpol **rows);
+  // Writing: the step of degree d selected rows[0 .. total-1], multipliers and flags in the relative arrays.
+  void selected(uint32_t d, Dpol *const *rows, uint32_t total);
+  // Writing: the loop ended with no pair left.
+  void ended();
+  // The replay stops; the loop rebuilds its pairs from the entries and marks so far.
+  void leave();
+  uint32_t inputs() const { return live_; }
+  const std::vector<Dpol *> &entries() const { return entries_; }
+  const std::vector<Mark> &marks() const { return marks_; }
+
+private:
+  uint32_t entry_limit() const;
+
+  uint32_t run_;
+  uint32_t live_;
+  bool writing_ = false;
+  bool replay_ = false;
+  uint32_t written_ = 0; // entries recorded
+  std::vector<Dpol *> entries_;
+  std::vector<Mark> marks_;
+  std::unordered_map<uint32_t, uint32_t> entry_of_serial_;
+};
+
+// Steps whose rows a replay took from the record, and replays that went back to their pairs (never reset:
+// readers take differences).
+extern uint64_t pair_steps_replayed;
+extern uint64_t pair_replays_left;
+// Replays take the rows of their steps from the record (tests turn it off to compare with the full path).
+extern bool trace_replays_pairs;
+
+#else
+
+// The modular build keeps its pair list at every step.
+class PairTrace {
+public:
+  using Next = PairNext;
+  using Mark = PairMark;
+  PairTrace(Dpol *const *, uint32_t) {}
+  static constexpr bool replaying() { return false; }
+  static constexpr bool admit(Dpol *) { return true; }
+  static Next next_step() { return Next::leave; }
+  static uint32_t step_degree() { return 0; }
+  static uint32_t step_rows() { return 0; }
+  static void select(Dpol **) {}
+  static void selected(uint32_t, Dpol *const *, uint32_t) {}
+  static void ended() {}
+  static void leave() {}
+  static uint32_t inputs() { return 0; }
+  static const std::vector<Dpol *> &entries() {
+    static const std::vector<Dpol *> none;
+    return none;
+  }
+  static const std::vector<Mark> &marks() {
+    static const std::vector<Mark> none;
+    return none;
+  }
+};
 
 #endif
 

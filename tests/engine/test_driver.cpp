@@ -17,6 +17,7 @@
 #include "engine/driver.h"
 #include "engine/elimination.h"
 #include "engine/f4_loop.h"
+#include "engine/f4_loop_int.h"
 #include "engine/inputs.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
@@ -892,39 +893,169 @@ TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
   lane_kernel_limit = limit;
 }
 
+// A system run with a replay feature switched off, then on, and how much its counter grew in each run.
+struct SwitchedRuns {
+  IntOutcome off, on;
+  uint64_t grew_off, grew_on;
+};
+
+SwitchedRuns run_switched(bool *feature, const uint64_t *counter, const System &s, const RunOptions &r) {
+  SwitchedRuns w;
+  *feature = false;
+  uint64_t before = *counter;
+  w.off = run_int(s, r);
+  w.grew_off = *counter - before;
+  Norq_int_reset_memory();
+  *feature = true;
+  before = *counter;
+  w.on = run_int(s, r);
+  w.grew_on = *counter - before;
+  return w;
+}
+
+struct ReplayCase {
+  const char *name;
+  System s;
+  bool reference; // the plain Buchberger takes seconds on cyclic-6
+};
+
+// Systems whose computations take several replays with batches of two primes.
+std::vector<ReplayCase> replay_cases(std::mt19937 &rng) {
+  const char *const names[] = {"a", "b", "c", "d"};
+  return {{"katsura-5", poly_builder::katsura(5), true},
+          {"katsura-6", poly_builder::katsura(6), true},
+          {"cyclic-5", poly_builder::cyclic(5), true},
+          {"cyclic-6", poly_builder::cyclic(6), false},
+          {"random", ref_gb::random_system(rng, {names, names + 4}, 4, 3, 1000000, 4, true), true}};
+}
+
 // Replays leave out of their matrices the rows the first batch saw vanish. Batches of two primes make
 // several replays; the bases must be those of the replays that keep every row, and of the reference.
 TEST_F(NQ_SUITE(Driver), ReplaysWithoutTheVanishedRowsGiveTheSameBasis) {
   NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
-  const char *const names[] = {"a", "b", "c", "d"};
-  struct Case {
-    const char *name;
-    System s;
-    bool reference; // the plain Buchberger takes seconds on cyclic-6
-  } cases[] = {{"katsura-5", poly_builder::katsura(5), true},
-               {"katsura-6", poly_builder::katsura(6), true},
-               {"cyclic-5", poly_builder::cyclic(5), true},
-               {"cyclic-6", poly_builder::cyclic(6), false},
-               {"random", ref_gb::random_system(rng, {names, names + 4}, 4, 3, 1000000, 4, true), true}};
-  for (const Case &c : cases) {
+  for (const ReplayCase &c : replay_cases(rng)) {
     SCOPED_TRACE(testing::Message() << c.name << ": " << ref_gb::system_text(c.s));
     RunOptions r;
     r.pas0 = 2;
-    trace_drops_rows = false;
-    uint64_t before = trace_rows_dropped;
-    const IntOutcome full = run_int(c.s, r);
-    EXPECT_EQ(trace_rows_dropped, before);
-    Norq_int_reset_memory();
-    trace_drops_rows = true;
-    before = trace_rows_dropped;
-    const IntOutcome dropped = run_int(c.s, r);
-    EXPECT_GT(trace_rows_dropped, before) << "no replay dropped a row";
-    ASSERT_GT(dropped.count, 0);
-    EXPECT_EQ(texts(dropped, c.s.vars), texts(full, c.s.vars));
-    EXPECT_EQ(dropped.messages.find("(Mesg 2)"), std::string::npos);
+    const SwitchedRuns w = run_switched(&trace_drops_rows, &trace_rows_dropped, c.s, r);
+    EXPECT_EQ(w.grew_off, 0u);
+    EXPECT_GT(w.grew_on, 0u) << "no replay dropped a row";
+    ASSERT_GT(w.on.count, 0);
+    EXPECT_EQ(texts(w.on, c.s.vars), texts(w.off, c.s.vars));
+    EXPECT_EQ(w.on.messages.find("(Mesg 2)"), std::string::npos);
     if (c.reference)
-      expect_matches_reference(c.s, dropped);
+      expect_matches_reference(c.s, w.on);
+    Norq_int_reset_memory();
+  }
+}
+
+// Replays take the rows of their steps from the first batch's record of the selection instead of keeping
+// pair lists. Batches of two primes make several replays; under codes 1 and 2, for weak and strong bases,
+// the results must be those of the replays that keep their pairs, and for code 1 those of the reference.
+TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionGiveTheSameResults) {
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
+  std::mt19937 rng(seed);
+  struct Mode {
+    int code;
+    int strong;
+  } modes[] = {{NORQ_COMPUTE_GBASIS, 1}, {NORQ_COMPUTE_GBASIS, 0}, {NORQ_COMPUTE_RRFORM, 1}};
+  for (const ReplayCase &c : replay_cases(rng))
+    for (const Mode &m : modes) {
+      // The stand-in library's change of ordering needs shape position, and is slow beyond katsura-5.
+      if (m.code == NORQ_COMPUTE_RRFORM && std::string(c.name) != "katsura-5")
+        continue;
+      SCOPED_TRACE(testing::Message() << c.name << " code " << m.code << " strong " << m.strong << ": "
+                                      << ref_gb::system_text(c.s));
+      RunOptions r;
+      r.pas0 = 2;
+      r.strong = m.strong;
+      r.desc._compute = m.code;
+      const uint64_t left = pair_replays_left;
+      const SwitchedRuns w = run_switched(&trace_replays_pairs, &pair_steps_replayed, c.s, r);
+      EXPECT_EQ(w.grew_off, 0u);
+      EXPECT_GT(w.grew_on, 0u) << "no step was replayed";
+      EXPECT_EQ(pair_replays_left, left) << "a replay went back to its pairs";
+      ASSERT_GT(w.on.count, 0);
+      // Same polynomials in the same order.
+      ASSERT_EQ(w.on.count, w.off.count);
+      for (int i = 0; i < w.on.count; ++i)
+        EXPECT_EQ(text_of(w.on.polys[i], c.s.vars), text_of(w.off.polys[i], c.s.vars)) << "result " << i;
+      EXPECT_EQ(w.on.messages.find("(Mesg 2)"), std::string::npos);
+      if (c.reference && m.code == NORQ_COMPUTE_GBASIS && m.strong == 1)
+        expect_matches_reference(c.s, w.on);
+      Norq_int_reset_memory();
+    }
+}
+
+// The basis loop of one batch of one prime on the system's inputs, as canonical texts modulo that prime.
+std::vector<std::string> loop_basis(const System &s) {
+  std::vector<Dpol *> in;
+  for (const std::string &t : s.polys)
+    in.push_back(internal_copy(poly_builder::make_int_poly(t, s.vars)));
+  std::vector<Dpol *> out(basis_capacity + 1);
+  double t = 0;
+  const uint32_t n = gbasis(in.data(), static_cast<uint32_t>(in.size()), out.data(), &t);
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < n; ++i) {
+    std::vector<ModTerm> terms;
+    for (uint32_t k = 0; k < out[i]->n; ++k) {
+      std::vector<uint32_t> e;
+      for (uint32_t v = 0; v < s.vars.size(); ++v)
+        e.push_back(extraire_Expos(out[i]->monomials[k] + 1, v));
+      terms.push_back({out[i]->coeffs[0][k], e});
+    }
+    texts.push_back(mod_text(terms, s.vars));
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// A replay whose entries part from the record goes back to a pair list rebuilt from its entries so far.
+// The record is that of another system with the inputs' leading monomials (the reduction trace cleared, so
+// that the rows are reduced in full): its later steps differ. The basis must be that of the loop without
+// the record, and of the reference.
+TEST_F(NQ_SUITE(Driver), AReplayThatPartsFromTheRecordRebuildsItsPairs) {
+  const std::vector<std::string> v = {"x", "y", "z"};
+  const System gives_z = sys(v, {"x^2+y", "x^2+y+z", "y^2+x*z-1", "z^2-x*y"});
+  const System gives_y = sys(v, {"x^2+y", "x^2+2*y", "y^2+x*z-1", "z^2-x*y"});
+  const System gives_none = sys(v, {"x^2+y", "x^2+y", "y^2+x*z-1", "z^2-x*y+3"});
+  struct Case {
+    const char *name;
+    const System &recorded, &replayed;
+  } cases[] = {{"other entry", gives_z, gives_y},
+               {"entry missing", gives_z, gives_none},
+               {"entry beyond the record", gives_none, gives_z}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    start_int_run(v, 0);
+    offset_primes = 0;
+    internal_reset_coeffs(1);
+    simul_write = 1;
+    NQ(reset_simulation)();
+    loop_basis(c.recorded);
+    simul_write = 0;
+    trace_drops_rows = false;
+    std::vector<std::string> got[2];
+    uint64_t replayed = 0, left = 0;
+    for (bool pairs : {true, false}) {
+      trace_replays_pairs = pairs;
+      NQ(reset_simulation)();
+      simul_string[0] = '\0';
+      replayed = pair_steps_replayed;
+      left = pair_replays_left;
+      got[pairs] = loop_basis(c.replayed);
+      if (pairs) {
+        EXPECT_GT(pair_steps_replayed, replayed) << "no step was replayed";
+        EXPECT_EQ(pair_replays_left - left, 1u);
+      }
+    }
+    trace_replays_pairs = true;
+    trace_drops_rows = true;
+    simul_write = 1;
+    NQ(reset_simulation)();
+    EXPECT_EQ(got[1], got[0]);
+    EXPECT_EQ(got[1], reference_basis(c.replayed, NQ(Primes)[0]));
     Norq_int_reset_memory();
   }
 }
