@@ -299,6 +299,29 @@ __attribute__((target("avx2"))) void add_woven_avx2(uint64_t *acc, const uint32_
   }
 }
 
+// An 8 x 8 matrix of 32-bit words transposed in registers: out[k] holds word k of every in[i], in order.
+__attribute__((target("avx2"))) inline void transpose8(const __m256i *in, __m256i *out) {
+  __m256i u[8], v[8];
+  #pragma GCC unroll 8
+  for (uint32_t i = 0; i < 8; i += 2) {
+    u[i] = _mm256_unpacklo_epi32(in[i], in[i + 1]);
+    u[i + 1] = _mm256_unpackhi_epi32(in[i], in[i + 1]);
+  }
+  #pragma GCC unroll 8
+  for (uint32_t i = 0; i < 8; i += 4) {
+    v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
+    v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
+    v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
+    v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
+  }
+  // v[k] holds words k (low half) and k + 4 (high half) of in[0..3], v[k + 4] of in[4..7].
+  #pragma GCC unroll 8
+  for (uint32_t k = 0; k < 4; ++k) {
+    out[k] = _mm256_permute2x128_si256(v[k], v[k + 4], 0x20);
+    out[k + 4] = _mm256_permute2x128_si256(v[k], v[k + 4], 0x31);
+  }
+}
+
 // Weaves eight arrays of n coefficients: x[t * 8 + i] = from[i][t]. Eight terms at a time are transposed
 // in registers.
 __attribute__((target("avx2"))) void weave8(Residue *x, const Residue *const *from, uint32_t n) {
@@ -308,26 +331,7 @@ __attribute__((target("avx2"))) void weave8(Residue *x, const Residue *const *fr
     #pragma GCC unroll 8
     for (uint32_t i = 0; i < 8; ++i)
       r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from[i] + t));
-    __m256i u[8], v[8];
-    #pragma GCC unroll 8
-    for (uint32_t i = 0; i < 8; i += 2) {
-      u[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
-      u[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
-    }
-    #pragma GCC unroll 8
-    for (uint32_t i = 0; i < 8; i += 4) {
-      v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
-      v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
-      v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
-      v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
-    }
-    // v[k] holds terms k (low half) and k + 4 (high half) of lanes 0..3, v[k + 4] of lanes 4..7.
-    auto *out = reinterpret_cast<__m256i *>(x + uint64_t{t} * 8);
-    #pragma GCC unroll 8
-    for (uint32_t k = 0; k < 4; ++k) {
-      _mm256_store_si256(out + k, _mm256_permute2x128_si256(v[k], v[k + 4], 0x20));
-      _mm256_store_si256(out + k + 4, _mm256_permute2x128_si256(v[k], v[k + 4], 0x31));
-    }
+    transpose8(r, reinterpret_cast<__m256i *>(x + uint64_t{t} * 8));
   }
   for (; t < n; ++t)
     for (uint32_t i = 0; i < 8; ++i)
@@ -540,26 +544,12 @@ struct Avx2Lanes {
       PlainLanes::write_out(r, m, count, out, plane);
       return;
     }
-    __m256i x[8], u[8], v[8];
+    __m256i x[8], y[8];
     for (uint32_t j = 0; j < 8; ++j)
       x[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r[j]));
-    for (uint32_t j = 0; j < 8; j += 2) {
-      u[j] = _mm256_unpacklo_epi32(x[j], x[j + 1]);
-      u[j + 1] = _mm256_unpackhi_epi32(x[j], x[j + 1]);
-    }
-    for (uint32_t j = 0; j < 8; j += 4) {
-      v[j] = _mm256_unpacklo_epi64(u[j], u[j + 2]);
-      v[j + 1] = _mm256_unpackhi_epi64(u[j], u[j + 2]);
-      v[j + 2] = _mm256_unpacklo_epi64(u[j + 1], u[j + 3]);
-      v[j + 3] = _mm256_unpackhi_epi64(u[j + 1], u[j + 3]);
-    }
-    // v[i] holds primes i (low half) and i + 4 (high half) of columns 0..3, v[i + 4] of columns 4..7.
-    for (uint32_t i = 0; i < 4 && i < count; ++i)
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane),
-                          _mm256_permute2x128_si256(v[i], v[i + 4], 0x20));
-    for (uint32_t i = 4; i < count; ++i)
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane),
-                          _mm256_permute2x128_si256(v[i - 4], v[i], 0x31));
+    transpose8(x, y);
+    for (uint32_t i = 0; i < count; ++i)
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane), y[i]);
   }
   __attribute__((target("avx2"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
                                                    uint64_t p, uint64_t magic) {
