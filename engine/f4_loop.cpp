@@ -232,6 +232,8 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len) {
 // basis is rebuilt along the way in results, *n its size.
 Crit *pairs_of_entries(PairTrace &pairs, Dpol **results, uint32_t *n) {
   pairs.leave();
+  // The marks of the pair order for these entries were written from the record.
+  pair_order_silent = true;
   const auto &entries = pairs.entries();
   const auto &marks = pairs.marks();
   const uint32_t count = static_cast<uint32_t>(entries.size());
@@ -253,6 +255,7 @@ Crit *pairs_of_entries(PairTrace &pairs, Dpol **results, uint32_t *n) {
     for (uint32_t i = marks[s].first; i < end; ++i)
       enter(i);
   }
+  pair_order_silent = false;
   *n = size;
   return list;
 }
@@ -295,12 +298,22 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
   uint32_t n = 0;
   Crit *list = nullptr;
   PairTrace pairs(inputs, live);
+  // The pairs of entry h with the basis; a replay only writes the marks the first batch's update wrote.
+  auto update = [&](Dpol *h) {
+    if (pairs.replaying()) {
+      pairs.reprint();
+      return;
+    }
+    const uint64_t marks = pair_order_marks;
+    list = update_pairs(list, h, results, n);
+    pairs.printed(pair_order_marks - marks);
+  };
   for (uint32_t i = 0; i < live; ++i) {
     Dpol *h = inputs[i];
     monic_d(h);
     pairs.admit(h);
-    if (i > 0 && !pairs.replaying())
-      list = update_pairs(list, h, results, n);
+    if (i > 0)
+      update(h);
     n = updatF(i > 0 ? lm(h) : nullptr, h, results, n, basis_capacity);
   }
 
@@ -387,8 +400,7 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
       }
       if (!pairs.admit(h))
         list = pairs_of_entries(pairs, results, &n);
-      if (!pairs.replaying())
-        list = update_pairs(list, h, results, n);
+      update(h);
       n = updatF(lm(h), h, results, n, basis_capacity);
     }
     reductors(table, &len, rows, m, norq_max_index);

@@ -78,6 +78,9 @@ void kill_all_Crit(Crit *list) {
     list = kill_deep_Crit(list);
 }
 
+uint64_t pair_order_marks = 0;
+bool pair_order_silent = false;
+
 int comp_Crit(Crit *x, Crit *y) {
   if (x->degree != y->degree)
     return x->degree > y->degree ? 1 : -1;
@@ -86,8 +89,11 @@ int comp_Crit(Crit *x, Crit *y) {
   if (y->mult1 == nullptr)
     return x->mult1 != nullptr ? -1 : 0;
   if (x->mult1 == nullptr) {
-    if (!NQ(want_quiet))
-      NQ(Output)("#");
+    if (!NQ(want_quiet)) {
+      ++pair_order_marks;
+      if (!pair_order_silent)
+        NQ(Output)("#");
+    }
     return 1;
   }
   return comp_Expos(y->mult1, x->mult1);

@@ -29,6 +29,11 @@ inline constexpr uint32_t Dlim = 1000000000;
 // Sentinel pair made by init (link to itself).
 extern Crit *z_Crit;
 
+// The "#" the pair order writes when it is not quiet: how many so far (never reset: readers take
+// differences), and whether they are held back (a replay rebuilding pairs whose marks it wrote already).
+extern uint64_t pair_order_marks;
+extern bool pair_order_silent;
+
 // Exponents of the leading monomial of a finished polynomial.
 inline Expos *leading_expos(const Dpol *p) { return p->monomials[0] + 1; }
 

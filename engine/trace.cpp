@@ -268,6 +268,8 @@ struct PairRun {
   uint32_t steps;
   bool usable;
   bool complete;
+  bool quiet;          // the engine was quiet: the pair order wrote nothing
+  uint64_t first_mark; // entry_marks[first_mark ..]: the marks each entry's pair update wrote
 };
 
 // A step: its degree, its rows (pair_rows[first_row ..]) and the entries made before it.
@@ -294,6 +296,7 @@ std::vector<PairRow> pair_rows;
 std::vector<uint64_t> lm_words;
 std::vector<uint64_t> mult_words;
 std::vector<uint32_t> input_orders;
+std::vector<uint32_t> entry_marks;
 // Next record a replay reads.
 uint32_t pair_cursor = 0;
 constexpr uint32_t no_run = UINT32_MAX;
@@ -325,14 +328,15 @@ PairTrace::PairTrace(Dpol *const *inputs, uint32_t live) : run_(no_run), live_(l
     pair_runs.push_back(PairRun{var_second_block, nb_of_affine_variables, words, live,
                                 static_cast<uint32_t>(input_orders.size()), lm_words.size(), 0,
                                 static_cast<uint32_t>(pair_steps.size()), 0,
-                                distinct && NQ(want_aggressive) == 0, false});
+                                distinct && NQ(want_aggressive) == 0, false, NQ(want_quiet) != 0,
+                                entry_marks.size()});
     input_orders.insert(input_orders.end(), order.begin(), order.end());
     return;
   }
   if (pair_cursor >= pair_runs.size())
     return;
   const PairRun &r = pair_runs[pair_cursor++];
-  if (!trace_replays_pairs || !r.usable || NQ(want_aggressive) != 0 || NQ(want_quiet) == 0 ||
+  if (!trace_replays_pairs || !r.usable || NQ(want_aggressive) != 0 || r.quiet != (NQ(want_quiet) != 0) ||
       r.second_block != var_second_block || r.variables != nb_of_affine_variables || r.words != words ||
       r.live != live || r.entries < live ||
       !std::equal(order.begin(), order.end(), input_orders.begin() + r.first_order))
@@ -360,6 +364,7 @@ bool PairTrace::admit(Dpol *h) {
     r.entries = written_;
     const Expos *m = leading_expos(h);
     lm_words.insert(lm_words.end(), m, m + r.words);
+    entry_marks.push_back(0);
     return true;
   }
   if (!replay_)
@@ -381,6 +386,18 @@ PairTrace::Next PairTrace::next_step() {
     return r.complete ? Next::ended : Next::leave;
   marks_.push_back(Mark{pair_steps[r.first_step + started].degree, static_cast<uint32_t>(entries_.size())});
   return Next::step;
+}
+
+void PairTrace::printed(uint64_t marks) {
+  if (writing_ && written_ > 0)
+    entry_marks[pair_runs[run_].first_mark + written_ - 1] = static_cast<uint32_t>(marks);
+}
+
+void PairTrace::reprint() const {
+  if (!replay_ || entries_.empty())
+    return;
+  for (uint32_t i = entry_marks[pair_runs[run_].first_mark + entries_.size() - 1]; i > 0; --i)
+    NQ(Output)("#");
 }
 
 uint32_t PairTrace::step_degree() const { return marks_.back().degree; }
@@ -531,6 +548,7 @@ void NQ(reset_simulation)(void) {
     lm_words.clear();
     mult_words.clear();
     input_orders.clear();
+    entry_marks.clear();
   }
   if (simul_write != 0 && simul_string != nullptr)
     std::memset(simul_string, 0, MAXI_SIMUL / 4 * 4);

@@ -89,16 +89,17 @@ extern bool trace_drops_rows;
 // run whose inputs and entries have the recorded leading monomials selects the recorded rows, so a replay
 // takes them from the record and keeps no pair list. Entries are checked as they come; at the first that
 // differs (a prime of the replay disagrees with the first batch, another sequence of runs) the loop
-// rebuilds the pair list from the entries so far and goes on with it. Rewound with the trace and, while
-// writing, cleared with it.
+// rebuilds the pair list from the entries so far and goes on with it. The marks the pair order writes when
+// the engine is not quiet are recorded by entry and written again in their place. Rewound with the trace
+// and, while writing, cleared with it.
 class PairTrace {
 public:
   using Next = PairNext;
   using Mark = PairMark;
 
   // Opens the record of a run on its sorted inputs[0 .. live-1] (writing), or takes the next record
-  // (replaying): it is followed when it matches the inputs, the variable layout is the same, the loop is
-  // quiet (the pair order writes nothing) and not aggressive, and replays are on.
+  // (replaying): it is followed when it matches the inputs, the variable layout and the quietness are the
+  // same, the loop is not aggressive, and replays are on.
   PairTrace(Dpol *const *inputs, uint32_t live);
   PairTrace(const PairTrace &) = delete;
   PairTrace &operator=(const PairTrace &) = delete;
@@ -121,6 +122,10 @@ public:
   void ended();
   // The replay stops; the loop rebuilds its pairs from the entries and marks so far.
   void leave();
+  // Writing: the pair update of the last entry wrote marks "#" (see pair_order_marks).
+  void printed(uint64_t marks);
+  // Replaying, in place of the last entry's pair update: writes the marks it wrote in the first batch.
+  void reprint() const;
   uint32_t inputs() const { return live_; }
   const std::vector<Dpol *> &entries() const { return entries_; }
   const std::vector<Mark> &marks() const { return marks_; }
@@ -162,6 +167,8 @@ public:
   static void selected(uint32_t, Dpol *const *, uint32_t) {}
   static void ended() {}
   static void leave() {}
+  static void printed(uint64_t) {}
+  static void reprint() {}
   static uint32_t inputs() { return 0; }
   static const std::vector<Dpol *> &entries() {
     static const std::vector<Dpol *> none;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/messages.h"
 #include "engine/monomials.h"
 #include "engine/norq.h"
+#include "engine/pairs.h"
 #include "engine/primes.h"
 #include "engine/row_arith.h"
 #include "engine/trace.h"
@@ -316,18 +318,19 @@ struct RunOptions {
   int elim = 0;
   uint32_t first_block = 0;
   sNORQ_Comp_Desc desc{1, 0, 0, 0, 50000, 0, 0};
+  bool loud = false; // the host asks for every message (the engine is not quiet)
 };
 
 std::vector<std::string> names_store;
 std::vector<const char *> name_ptrs;
 
-void start_int_run(const std::vector<std::string> &vars, uint32_t first_block) {
+void start_int_run(const std::vector<std::string> &vars, uint32_t first_block, bool loud = false) {
   names_store = vars;
   name_ptrs.clear();
   for (const std::string &n : names_store)
     name_ptrs.push_back(n.c_str());
   Norq_int_init_urgent(4, 2, "DRLDRL", Norq_MAXI_BASE, 0);
-  Norq_int_init(1, 1, 0, stdout);
+  Norq_int_init(loud ? 0 : 1, loud ? 0 : 1, 0, stdout);
   Norq_int_reset_coeffs(1);
   const uint32_t n = static_cast<uint32_t>(vars.size());
   Norq_int_reset_expos(first_block, n - first_block, name_ptrs.data());
@@ -373,7 +376,7 @@ struct IntOutcome {
 };
 
 IntOutcome run_int(const System &s, const RunOptions &r = {}) {
-  start_int_run(s.vars, r.first_block);
+  start_int_run(s.vars, r.first_block, r.loud);
   std::vector<Norq_int_Dpol_INT> inputs;
   for (const std::string &t : s.polys)
     inputs.push_back(poly_builder::make_int_poly(t, s.vars));
@@ -986,6 +989,31 @@ TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionGiveTheSameResults) {
         expect_matches_reference(c.s, w.on);
       Norq_int_reset_memory();
     }
+}
+
+// A host that asks for every message sees the same ones whether the replays take their steps from the
+// record or from their pairs.
+TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionWriteTheMessagesOfThePairs) {
+  NORQ_TEST_SEED_TRACE(seed, 20261217);
+  std::mt19937 rng(seed);
+  // What does not depend on the clock or on what the process did before: the progress percentages, the
+  // heap growth and the one-time notes of the elimination go.
+  const auto steady = [](const std::string &m) {
+    static const std::regex unsteady("[0-9.]+%/|INCREASE HEAP [0-9]+\n|COMPACT_NEW_LINES=1 BACKWARD=1\n");
+    return std::regex_replace(m, unsteady, "");
+  };
+  for (const ReplayCase &c : replay_cases(rng)) {
+    SCOPED_TRACE(testing::Message() << c.name << ": " << ref_gb::system_text(c.s));
+    RunOptions r;
+    r.pas0 = 2;
+    r.loud = true;
+    const SwitchedRuns w = run_switched(&trace_replays_pairs, &pair_steps_replayed, c.s, r);
+    EXPECT_GT(w.grew_on, 0u) << "no step was replayed";
+    ASSERT_GT(w.on.count, 0);
+    EXPECT_EQ(texts(w.on, c.s.vars), texts(w.off, c.s.vars));
+    EXPECT_EQ(steady(w.on.messages), steady(w.off.messages));
+    Norq_int_reset_memory();
+  }
 }
 
 // The basis loop of one batch of one prime on the system's inputs, as canonical texts modulo that prime.

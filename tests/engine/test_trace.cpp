@@ -18,6 +18,7 @@
 #include "engine/trace.h"
 #include "engine/zones.h"
 #include "tests/support/engine_session.h"
+#include "tests/support/test_host.h"
 
 using namespace NORQ_NS;
 using test_session::Slots;
@@ -171,7 +172,7 @@ TEST_F(NQ_SUITE(PairTrace), ARunThatDiffersAtItsStartKeepsItsPairs) {
       {"fewer inputs", [] {}, 17, 13, {1, 1}, 1},
       {"replays switched off", [] { trace_replays_pairs = false; }, 17, 13, {1, 1}, 2},
       {"aggressive elimination", [] { NQ(want_aggressive) = 1; }, 17, 13, {1, 1}, 2},
-      {"messages of the pair order", [] { NQ(want_quiet) = 0; }, 17, 13, {1, 1}, 2},
+      {"quietness differs from the record", [] { NQ(want_quiet) = 0; }, 17, 13, {1, 1}, 2},
       {"other variables",
        [] {
          // Monomials of another size: the pool cells of the old size are abandoned.
@@ -207,6 +208,46 @@ TEST_F(NQ_SUITE(PairTrace), ARunThatDiffersAtItsStartKeepsItsPairs) {
   std::vector<Dpol *> in = inputs();
   PairTrace t(in.data(), 2);
   EXPECT_FALSE(t.replaying());
+}
+
+// The marks "#" the pair order writes for a host that asks for every message: recorded by entry, and
+// written again by a replay in the place of each entry's pair update.
+TEST_F(NQ_SUITE(PairTrace), AReplayWritesTheMarksOfThePairOrderInTheirPlace) {
+  NQ(want_quiet) = 0;
+  simul_write = 1;
+  rewind();
+  Dpol *in[] = {lm(7, {1, 1}), lm(3, {0, 2})};
+  std::vector<Dpol *> rows;
+  {
+    PairTrace t(in, 2);
+    t.admit(in[0]);
+    t.admit(in[1]);
+    t.printed(2);
+    write_selection({{in[0], {0, 1}, 0}, {in[1], {1}, 1}}, &rows);
+    t.selected(3, rows.data(), 2);
+    t.admit(lm(9, {2, 0, 1}));
+    t.printed(1);
+    t.ended();
+  }
+  simul_write = 0;
+  rewind();
+  std::vector<Dpol *> again = inputs();
+  PairTrace t(again.data(), 2);
+  ASSERT_TRUE(t.replaying());
+  std::vector<std::string> written;
+  auto entry = [&](Dpol *h) {
+    test_host::clear();
+    EXPECT_TRUE(t.admit(h));
+    t.reprint();
+    written.push_back(test_host::captured());
+  };
+  entry(again[0]);
+  entry(again[1]);
+  ASSERT_EQ(t.next_step(), PairTrace::Next::step);
+  replayed_selection(t);
+  entry(lm(21, {2, 0, 1}));
+  EXPECT_EQ(written, (std::vector<std::string>{"", "##", "#"}));
+  NQ(want_quiet) = 1;
 }
 
 TEST_F(NQ_SUITE(PairTrace), EntriesThatDifferFromTheRecordEndTheReplay) {
