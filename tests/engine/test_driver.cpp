@@ -7,10 +7,10 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -999,8 +999,22 @@ TEST_F(NQ_SUITE(Driver), ReplaysOfTheSelectionWriteTheMessagesOfThePairs) {
   // What does not depend on the clock or on what the process did before: the progress percentages, the
   // heap growth and the one-time notes of the elimination go.
   const auto steady = [](const std::string &m) {
-    static const std::regex unsteady("[0-9.]+%/|INCREASE HEAP [0-9]+\n|COMPACT_NEW_LINES=1 BACKWARD=1\n");
-    return std::regex_replace(m, unsteady, "");
+    const std::string heap = "INCREASE HEAP ", note = "COMPACT_NEW_LINES=1 BACKWARD=1\n";
+    std::string out;
+    for (size_t i = 0; i < m.size();) {
+      if (m.compare(i, heap.size(), heap) == 0) {
+        i = std::min(m.find('\n', i), m.size() - 1) + 1;
+      } else if (m.compare(i, note.size(), note) == 0) {
+        i += note.size();
+      } else if (m.compare(i, 2, "%/") == 0) {
+        while (!out.empty() && (std::isdigit(static_cast<unsigned char>(out.back())) || out.back() == '.'))
+          out.pop_back();
+        i += 2;
+      } else {
+        out += m[i++];
+      }
+    }
+    return out;
   };
   for (const ReplayCase &c : replay_cases(rng)) {
     SCOPED_TRACE(testing::Message() << c.name << ": " << ref_gb::system_text(c.s));
