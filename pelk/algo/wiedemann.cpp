@@ -117,28 +117,33 @@ void KrylovMatrix::prepare(int D) {
   }
   count_ = (targets_.size() + 15) / 16;
   const size_t width = static_cast<size_t>(D) * 16;
+  // 16 words of slack: up to 15 for the alignment, one for the word the kernel reads past the last
+  // column.
   blocks_.assign(count_ * width + 16, 0);
-  offset_ = (64 - reinterpret_cast<uintptr_t>(blocks_.data()) % 64) % 64 / sizeof(uint32_t);
-  uint32_t *blocks = blocks_.data() + offset_;
+  offset_ = (64 - reinterpret_cast<uintptr_t>(blocks_.data()) % 64) % 64 / sizeof(int32_t);
+  int32_t *blocks = blocks_.data() + offset_;
   const size_t stride = row_stride(D);
   for (size_t r = 0; r < targets_.size(); ++r) {
     const uint32_t *row = w_cfs + r * stride;
-    uint32_t *col = blocks + r / 16 * width + r % 16;
+    int32_t *col = blocks + r / 16 * width + r % 16;
     for (int j = 0; j < D; ++j)
-      col[16 * static_cast<size_t>(j)] = row[j];
+      col[16 * static_cast<size_t>(j)] = balanced(row[j], p_);
   }
+  src_.resize(static_cast<size_t>(D));
   S_.assign(count_ * 16, 0);
   H_.assign(count_ * 16, 0);
 }
 
 void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
+  const size_t D = static_cast<size_t>(D_);
+  for (size_t j = 0; j < D; ++j)
+    src_[j] = balanced(src[j], p_);
   for (const int *c = w_sparse; c[0] >= 0; c += 2) {
     assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
     dst[c[0]] = src[c[1]];
   }
-  const size_t D = static_cast<size_t>(D_);
-  block_sums(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src, D, S_.data(),
-             H_.data());
+  block_sums(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
+             S_.data(), H_.data());
   const Modulus mod(p_);
   for (size_t r = 0; r < targets_.size(); ++r) {
     const size_t at = r / 16 * 16 + block_slot(r % 16);

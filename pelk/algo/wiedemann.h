@@ -75,10 +75,12 @@ private:
   int D_ = 0;
   uint32_t p_ = 0;
   size_t count_ = 0;
-  std::vector<int> targets_;     // the row each dense row of the list goes to
-  std::vector<uint32_t> blocks_; // count_ blocks of D x 16 residues, 64-byte aligned from offset_
+  std::vector<int> targets_;    // the row each dense row of the list goes to
+  std::vector<int32_t> blocks_; // count_ blocks of D x 16 balanced residues, 64-byte aligned from offset_
   size_t offset_ = 0;
-  std::vector<uint64_t> S_, H_;
+  std::vector<int32_t> src_; // the vector applied to, balanced
+  std::vector<uint64_t> S_;
+  std::vector<int64_t> H_;
 };
 
 // Minimal polynomial of the matrix by two random vectors and Berlekamp-Massey. out (D + 1 entries, may

@@ -136,8 +136,8 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
 
 #include "pelk/algo/lane_ops.inc"
 
-using BlockKernel = void (*)(const uint32_t *, size_t, ptrdiff_t, ptrdiff_t, const uint32_t *, size_t,
-                             uint64_t *, uint64_t *);
+using BlockKernel = void (*)(const int32_t *, size_t, ptrdiff_t, ptrdiff_t, const int32_t *, size_t,
+                             uint64_t *, int64_t *);
 using RowKernel = size_t (*)(uint32_t *, const uint32_t *, const uint32_t *, size_t, FixedFactor, FixedFactor,
                              uint32_t);
 
@@ -166,8 +166,9 @@ const Kernels &kernels() {
 
 void reset_dot_kernel() { chosen = {}; }
 
-void block_sums(const uint32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
-                const uint32_t *src, size_t D, uint64_t *S, uint64_t *H) {
+void block_sums(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                const int32_t *src, size_t D, uint64_t *S, int64_t *H) {
+  assert(D < (size_t{1} << 31));
   kernels().blocks(blocks, count, block_step, column_step, src, D, S, H);
 }
 
@@ -242,7 +243,7 @@ void fill_poly(uint32_t *dst, const uint32_t *src, int d) {
 
 namespace {
 // Scratch space reused from call to call (the code is single-threaded and not re-entrant).
-std::vector<uint32_t> padded_factor;
+std::vector<int32_t> padded_factor, balanced_factor;
 std::vector<Acc96> rest_acc, cofactor_acc;
 std::vector<uint32_t> step_row;
 std::vector<uint32_t> euclid_a, euclid_b, euclid_u0, euclid_u1;
@@ -256,12 +257,18 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
     return;
   }
   // Outputs i0 .. i0 + 15 form a block whose column k is Q[i0 - k .. i0 - k + 15], contiguous in Q
-  // padded with 16 zeros on either side; only the columns that can meet Q are summed.
+  // padded with 16 zeros on either side, which also covers the word the kernel reads past a column;
+  // only the columns that can meet Q are summed.
   padded_factor.assign(static_cast<size_t>(dQ) + 33, 0);
-  std::copy(Q, Q + dQ + 1, padded_factor.begin() + 16);
-  const uint32_t *Qz = padded_factor.data() + 16;
+  for (int i = 0; i <= dQ; ++i)
+    padded_factor[16 + i] = balanced(Q[i], p);
+  balanced_factor.resize(static_cast<size_t>(dP) + 1);
+  for (int i = 0; i <= dP; ++i)
+    balanced_factor[i] = balanced(P[i], p);
+  const int32_t *Qz = padded_factor.data() + 16, *Pz = balanced_factor.data();
   const Modulus mod(p);
-  uint64_t S[16], H[16];
+  uint64_t S[16];
+  int64_t H[16];
   for (int i0 = 0; i0 < b; i0 += 16) {
     const int lo = std::max(0, i0 - dQ), hi = std::min(dP, i0 + 15);
     const int rows = std::min(16, b - i0);
@@ -269,7 +276,7 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
       std::fill(out + i0, out + i0 + rows, 0u);
       continue;
     }
-    block_sums(Qz + i0 - lo, 1, 0, -1, P + lo, static_cast<size_t>(hi - lo + 1), S, H);
+    block_sums(Qz + i0 - lo, 1, 0, -1, Pz + lo, static_cast<size_t>(hi - lo + 1), S, H);
     for (int t = 0; t < rows; ++t)
       out[i0 + t] = block_sum_residue(S[block_slot(t)], H[block_slot(t)], mod);
   }
