@@ -117,8 +117,6 @@ void KrylovMatrix::prepare(int D) {
   }
   count_ = (targets_.size() + 15) / 16;
   const size_t width = static_cast<size_t>(D) * 16;
-  // 16 words of slack: up to 15 for the alignment, one for the word the kernel reads past the last
-  // column.
   blocks_.assign(count_ * width + 16, 0);
   offset_ = (64 - reinterpret_cast<uintptr_t>(blocks_.data()) % 64) % 64 / sizeof(int32_t);
   int32_t *blocks = blocks_.data() + offset_;
@@ -136,8 +134,10 @@ void KrylovMatrix::prepare(int D) {
 
 void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
   const size_t D = static_cast<size_t>(D_);
+  const uint32_t p = p_;
+  int32_t *balanced_src = src_.data();
   for (size_t j = 0; j < D; ++j)
-    src_[j] = balanced(src[j], p_);
+    balanced_src[j] = balanced(src[j], p);
   for (const int *c = w_sparse; c[0] >= 0; c += 2) {
     assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
     dst[c[0]] = src[c[1]];

@@ -257,8 +257,8 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
     return;
   }
   // Outputs i0 .. i0 + 15 form a block whose column k is Q[i0 - k .. i0 - k + 15], contiguous in Q
-  // padded with 16 zeros on either side, which also covers the word the kernel reads past a column;
-  // only the columns that can meet Q are summed.
+  // padded with 16 zeros on either side; only the columns that can meet Q are summed. The kernel takes
+  // balanced residues.
   padded_factor.assign(static_cast<size_t>(dQ) + 33, 0);
   for (int i = 0; i <= dQ; ++i)
     padded_factor[16 + i] = balanced(Q[i], p);

@@ -116,29 +116,25 @@ void reset_dot_kernel();
 
 // A residue as the signed value of least magnitude in its class, at most (p - 1) / 2 < 2^31 in
 // magnitude: a product of two is below 2^62 in magnitude, a sum of two such products fits 64 bits.
-inline int32_t balanced(uint32_t x, uint32_t p) {
-  return static_cast<int32_t>(x > (p - 1) / 2 ? int64_t{x} - p : int64_t{x});
-}
+inline int32_t balanced(uint32_t x, uint32_t p) { return static_cast<int32_t>(x > (p - 1) / 2 ? x - p : x); }
 
 // Sums of products over blocks of 16 rows of balanced residues, on the widest kernel dot_mod may
 // choose. Column j of block b starts at blocks + b block_step + j column_step and holds the entries of
-// the block's 16 rows in order, and the word after them must be readable (the next column's or
-// padding). Row t of block b is multiplied by the balanced src[0 .. D - 1] and its sum is left in
-// S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^31.
+// the block's 16 rows in order; row t of block b is multiplied by the balanced src[0 .. D - 1] and its
+// sum is left in S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^31.
 void block_sums(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
                 const int32_t *src, size_t D, uint64_t *S, int64_t *H);
 inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
 // The residue of a sum kept by block_sums. The kernel adds the products two by two into t, |t| < 2^63;
 // S is the wrapping sum of the t, H the sum of their high halves t >> 32 (arithmetic). The sum is
-// 2^32 H + L, L = S - 2^32 H mod 2^64 the sum of the low halves, exact below 2^32 pairs. |H| is at
-// most about p / 2 per pair, below 2^31 p: H + 2^31 p is a nonnegative 64-bit value and adds 2^63 p, a
-// multiple of p, to the sum.
+// 2^32 H + L, L = S - 2^32 H mod 2^64 the sum of the low halves, exact below 2^32 pairs. Each t adds at
+// most p / 2 + 1 to |H|, so below 2^30 pairs (D < 2^31) H + 2^30 p is nonnegative and below 2^63; it
+// adds 2^62 p, a multiple of p, to the sum.
 inline uint32_t block_sum_residue(uint64_t S, int64_t H, const Modulus &mod) {
   const uint64_t L = S - (static_cast<uint64_t>(H) << 32);
-  const uint64_t high = static_cast<uint64_t>(H) + (uint64_t{mod.p} << 31);
-  // sum + 2^63 p = 2^32 (high + L_high) + L_low, high + L_high taken modulo p first.
-  const uint64_t top = mod.of64(uint64_t{mod.of64(high)} + (L >> 32));
-  return mod.of64((top << 32) | (L & 0xffffffffu));
+  // sum + 2^62 p = 2^32 top + L_low, top below 2^63 + 2^32.
+  const uint64_t top = static_cast<uint64_t>(H) + (uint64_t{mod.p} << 30) + (L >> 32);
+  return mod.of64((uint64_t{mod.of64(top)} << 32) | (L & 0xffffffffu));
 }
 
 // ---- Polynomials ------------------------------------------------------------------------------------
