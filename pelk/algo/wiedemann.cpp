@@ -111,8 +111,10 @@ void KrylovMatrix::prepare(int D) {
   D_ = D;
   p_ = prime();
   targets_.clear();
+  slots_.clear();
   for (const int *r = w_nosp; r[0] >= 0; r += 2) {
     assert(r[0] < D);
+    slots_.push_back(static_cast<uint32_t>(targets_.size() / 16 * 16 + block_slot(targets_.size() % 16)));
     targets_.push_back(r[0]);
   }
   count_ = (targets_.size() + 15) / 16;
@@ -128,27 +130,20 @@ void KrylovMatrix::prepare(int D) {
       col[16 * static_cast<size_t>(j)] = balanced(row[j], p_);
   }
   src_.resize(static_cast<size_t>(D));
-  S_.assign(count_ * 16, 0);
-  H_.assign(count_ * 16, 0);
+  sums_.assign(count_ * 16, 0);
 }
 
 void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
   const size_t D = static_cast<size_t>(D_);
-  const uint32_t p = p_;
-  int32_t *balanced_src = src_.data();
-  for (size_t j = 0; j < D; ++j)
-    balanced_src[j] = balanced(src[j], p);
+  balance(src_.data(), src, D, p_);
   for (const int *c = w_sparse; c[0] >= 0; c += 2) {
     assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
     dst[c[0]] = src[c[1]];
   }
-  block_sums(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
-             S_.data(), H_.data());
-  const Modulus mod(p_);
-  for (size_t r = 0; r < targets_.size(); ++r) {
-    const size_t at = r / 16 * 16 + block_slot(r % 16);
-    dst[targets_[r]] = block_sum_residue(S_[at], H_[at], mod);
-  }
+  block_residues(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
+                 SumModulus(p_), sums_.data());
+  for (size_t r = 0; r < targets_.size(); ++r)
+    dst[targets_[r]] = sums_[slots_[r]];
 }
 
 void progress_mark(int i) {

@@ -137,7 +137,8 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
 #include "pelk/algo/lane_ops.inc"
 
 using BlockKernel = void (*)(const int32_t *, size_t, ptrdiff_t, ptrdiff_t, const int32_t *, size_t,
-                             uint64_t *, int64_t *);
+                             const SumModulus &, uint32_t *);
+using BalanceKernel = size_t (*)(int32_t *, const uint32_t *, size_t, uint32_t);
 using RowKernel = size_t (*)(uint32_t *, const uint32_t *, const uint32_t *, size_t, FixedFactor, FixedFactor,
                              uint32_t);
 
@@ -146,17 +147,19 @@ struct Kernels {
   Kernel split = nullptr;
   RowKernel two_term = nullptr;
   BlockKernel blocks = nullptr;
+  BalanceKernel balance = nullptr;
 };
 Kernels chosen;
 
 const Kernels &kernels() {
   if (chosen.direct == nullptr) {
-    chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows, plain::block_sums};
+    chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows, plain::block_residues, plain::balance};
 #if defined(__x86_64__)
     if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
-      chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows, avx512::block_sums};
+      chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows, avx512::block_residues,
+                avx512::balance};
     else if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))
-      chosen = {dot_avx2<false>, dot_avx2<true>, avx2::two_term_rows, avx2::block_sums};
+      chosen = {dot_avx2<false>, dot_avx2<true>, avx2::two_term_rows, avx2::block_residues, avx2::balance};
 #endif
   }
   return chosen;
@@ -166,10 +169,15 @@ const Kernels &kernels() {
 
 void reset_dot_kernel() { chosen = {}; }
 
-void block_sums(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
-                const int32_t *src, size_t D, uint64_t *S, int64_t *H) {
+void block_residues(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                    const int32_t *src, size_t D, const SumModulus &mod, uint32_t *out) {
   assert(D < (size_t{1} << 31));
-  kernels().blocks(blocks, count, block_step, column_step, src, D, S, H);
+  kernels().blocks(blocks, count, block_step, column_step, src, D, mod, out);
+}
+
+void balance(int32_t *out, const uint32_t *in, size_t n, uint32_t p) {
+  for (size_t i = kernels().balance(out, in, n, p); i < n; ++i)
+    out[i] = balanced(in[i], p);
 }
 
 uint32_t dot_mod(const uint32_t *a, const uint32_t *b, size_t n, uint32_t p) {
@@ -260,15 +268,12 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
   // padded with 16 zeros on either side; only the columns that can meet Q are summed. The kernel takes
   // balanced residues.
   padded_factor.assign(static_cast<size_t>(dQ) + 33, 0);
-  for (int i = 0; i <= dQ; ++i)
-    padded_factor[16 + i] = balanced(Q[i], p);
+  balance(padded_factor.data() + 16, Q, static_cast<size_t>(dQ) + 1, p);
   balanced_factor.resize(static_cast<size_t>(dP) + 1);
-  for (int i = 0; i <= dP; ++i)
-    balanced_factor[i] = balanced(P[i], p);
+  balance(balanced_factor.data(), P, static_cast<size_t>(dP) + 1, p);
   const int32_t *Qz = padded_factor.data() + 16, *Pz = balanced_factor.data();
-  const Modulus mod(p);
-  uint64_t S[16];
-  int64_t H[16];
+  const SumModulus mod(p);
+  uint32_t R[16];
   for (int i0 = 0; i0 < b; i0 += 16) {
     const int lo = std::max(0, i0 - dQ), hi = std::min(dP, i0 + 15);
     const int rows = std::min(16, b - i0);
@@ -276,9 +281,9 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
       std::fill(out + i0, out + i0 + rows, 0u);
       continue;
     }
-    block_sums(Qz + i0 - lo, 1, 0, -1, Pz + lo, static_cast<size_t>(hi - lo + 1), S, H);
+    block_residues(Qz + i0 - lo, 1, 0, -1, Pz + lo, static_cast<size_t>(hi - lo + 1), mod, R);
     for (int t = 0; t < rows; ++t)
-      out[i0 + t] = block_sum_residue(S[block_slot(t)], H[block_slot(t)], mod);
+      out[i0 + t] = R[block_slot(t)];
   }
   *dOut = pol_degree(out, b - 1);
 }

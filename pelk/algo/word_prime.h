@@ -6,6 +6,7 @@
 // The current prime and the inverse flag are process-wide state of this namespace.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -117,25 +118,33 @@ void reset_dot_kernel();
 // A residue as the signed value of least magnitude in its class, at most (p - 1) / 2 < 2^31 in
 // magnitude: a product of two is below 2^62 in magnitude, a sum of two such products fits 64 bits.
 inline int32_t balanced(uint32_t x, uint32_t p) { return static_cast<int32_t>(x > (p - 1) / 2 ? x - p : x); }
+// out[i] = balanced(in[i], p) for i < n.
+void balance(int32_t *out, const uint32_t *in, size_t n, uint32_t p);
 
-// Sums of products over blocks of 16 rows of balanced residues, on the widest kernel dot_mod may
-// choose. Column j of block b starts at blocks + b block_step + j column_step and holds the entries of
-// the block's 16 rows in order; row t of block b is multiplied by the balanced src[0 .. D - 1] and its
-// sum is left in S[16 b + block_slot(t)] and H[...] (see block_sum_residue). Exact for D < 2^31.
-void block_sums(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
-                const int32_t *src, size_t D, uint64_t *S, int64_t *H);
+// What block_residues needs of an odd p < 2^32 to reduce without division: p^-1 modulo 2^32 for
+// Montgomery reductions, and 2^32, 2^64, 2^96 modulo p.
+struct SumModulus {
+  uint32_t p, inverse, r32, r64, r96;
+
+  explicit SumModulus(uint32_t prime) : p(prime), inverse(prime) {
+    assert(p % 2 == 1);
+    // Each Newton step doubles the low bits of the inverse that are right; p^-1 = p modulo 8.
+    for (int i = 0; i < 4; ++i)
+      inverse *= 2 - p * inverse;
+    r32 = static_cast<uint32_t>((uint64_t{1} << 32) % p);
+    const auto r64_wide = (static_cast<unsigned __int128>(1) << 64) % p;
+    r64 = static_cast<uint32_t>(r64_wide);
+    r96 = static_cast<uint32_t>((r64_wide << 32) % p);
+  }
+};
+
+// Residues of sums of products over blocks of 16 rows, on the widest kernel dot_mod may choose. Column
+// j of block b starts at blocks + b block_step + j column_step and holds the balanced entries of the
+// block's 16 rows in order; row t of block b is multiplied by the balanced src[0 .. D - 1] and its sum
+// modulo p left in out[16 b + block_slot(t)]. Exact for D < 2^31.
+void block_residues(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
+                    const int32_t *src, size_t D, const SumModulus &mod, uint32_t *out);
 inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
-// The residue of a sum kept by block_sums. The kernel adds the products two by two into t, |t| < 2^63;
-// S is the wrapping sum of the t, H the sum of their high halves t >> 32 (arithmetic). The sum is
-// 2^32 H + L, L = S - 2^32 H mod 2^64 the sum of the low halves, exact below 2^32 pairs. Each t adds at
-// most p / 2 + 1 to |H|, so below 2^30 pairs (D < 2^31) H + 2^30 p is nonnegative and below 2^63; it
-// adds 2^62 p, a multiple of p, to the sum.
-inline uint32_t block_sum_residue(uint64_t S, int64_t H, const Modulus &mod) {
-  const uint64_t L = S - (static_cast<uint64_t>(H) << 32);
-  // sum + 2^62 p = 2^32 top + L_low, top below 2^63 + 2^32.
-  const uint64_t top = static_cast<uint64_t>(H) + (uint64_t{mod.p} << 30) + (L >> 32);
-  return mod.of64((uint64_t{mod.of64(top)} << 32) | (L & 0xffffffffu));
-}
 
 // ---- Polynomials ------------------------------------------------------------------------------------
 
