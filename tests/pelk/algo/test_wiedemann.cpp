@@ -43,8 +43,10 @@ struct RandomMatrix {
       }
       dense_list.insert(dense_list.end(), {k, 0});
       for (int q = 0; q < D; ++q) {
-        // Mostly worst-case entries, to stress the wide accumulation.
-        const uint32_t v = rng() % 4 == 0 ? static_cast<uint32_t>(rng() % p) : p - 1;
+        // Mostly worst-case entries, to stress the wide accumulation: p - 1, and the residues of
+        // largest magnitude of either sign in the balanced form.
+        const uint32_t edges[] = {p - 1, p / 2, p / 2 + 1};
+        const uint32_t v = rng() % 4 == 0 ? static_cast<uint32_t>(rng() % p) : edges[rng() % 3];
         rows[r * stride + q] = full[k][q] = v;
         plain_rows.push_back(v);
       }
@@ -112,20 +114,23 @@ TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
 }
 
 // The blocked product of the Krylov steps, on every kernel the processor offers: sizes around the
-// block height of 16 rows, worst-case entries, and a second prepare on the same object (kept
-// buffers) with another size and prime.
+// block height of 16 rows, odd sizes (a last column without a partner), worst-case entries, primes on
+// either side of 2^31 and near 2^32, and a second prepare on the same object (kept buffers) with
+// another size and prime.
 TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
   wp::KrylovMatrix K;
-  const uint32_t primes[] = {65521u, 4294967291u};
+  const uint32_t primes[] = {65521u, 2147483647u, 2147483659u, 4294967291u};
   on_every_kernel(primes, [&](int limit, uint32_t p) {
-    for (int D : {1, 15, 16, 17, 48, 70}) {
+    for (int D : {1, 15, 16, 17, 48, 70, 101, 257}) {
       RandomMatrix M(D, p, rng);
       M.install(D);
       std::vector<uint32_t> v(D);
-      for (auto &c : v)
-        c = rng() % 3 == 0 ? p - 1 : static_cast<uint32_t>(rng() % p);
+      for (auto &c : v) {
+        const uint32_t edges[] = {p - 1, p / 2, p / 2 + 1};
+        c = rng() % 3 == 0 ? static_cast<uint32_t>(rng() % p) : edges[rng() % 3];
+      }
       K.prepare(D);
       std::vector<uint32_t> dst(D, 0);
       K.apply(dst.data(), v.data());

@@ -102,6 +102,82 @@ TEST(WordPrimeDot, ThreeWordReductionOfExtremeAndRandomSums) {
     }
 }
 
+// The balanced form of x, written out independently of the kernels.
+int64_t signed_residue(uint32_t x, uint32_t p) { return x > p / 2 ? int64_t{x} - p : int64_t{x}; }
+
+TEST(WordPrimeBlocks, BalanceOnEveryKernel) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  const uint32_t primes[] = {65521u, 2147483659u, 4294967291u};
+  on_every_kernel(primes, [&](int limit, uint32_t p) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{19}}) {
+      std::vector<uint32_t> in(n);
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t edges[] = {0, 1, p / 2, p / 2 + 1, p - 1};
+        in[i] = i < 5 ? edges[i] : static_cast<uint32_t>(rng() % p);
+      }
+      std::vector<int32_t> out(n + 1, 77);
+      wp::balance(out.data(), in.data(), n, p);
+      for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(out[i], signed_residue(in[i], p)) << "limit " << limit << " p " << p << " x " << in[i];
+      EXPECT_EQ(out[n], 77) << "written past the end";
+    }
+  });
+}
+
+// block_residues against sums of 128-bit products of the plain residues: the entries and the vector
+// at the largest magnitudes of either sign, so that the kept sums reach their bounds, over lengths
+// that leave a last column without a partner and over several blocks.
+TEST(WordPrimeBlocks, ResiduesMatchWideSumsOnEveryKernel) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  enum Fill { same_sign, opposite_sign, mixed };
+  struct Case {
+    size_t D, count;
+    Fill fill;
+  };
+  const Case cases[] = {{1, 1, mixed},          {2, 2, same_sign},     {3, 1, opposite_sign},
+                        {17, 3, mixed},         {64, 2, same_sign},    {101, 2, opposite_sign},
+                        {20001, 1, same_sign},  {20000, 1, opposite_sign}, {513, 11, mixed}};
+  const uint32_t primes[] = {65521u, 2147483659u, 4294967291u};
+  on_every_kernel(primes, [&](int limit, uint32_t p) {
+    const uint32_t top = p / 2, bottom = p / 2 + 1; // the balanced (p - 1) / 2 and -(p - 1) / 2
+    for (const Case &c : cases) {
+      std::vector<uint32_t> x(c.D), entries(c.count * 16 * c.D);
+      const auto pick = [&](Fill f, bool row_side) {
+        if (f == same_sign)
+          return top;
+        if (f == opposite_sign)
+          return row_side ? top : bottom;
+        const uint32_t choice[] = {top, bottom, p - 1, 0, static_cast<uint32_t>(rng() % p)};
+        return choice[rng() % 5];
+      };
+      for (auto &v : x)
+        v = pick(c.fill, false);
+      for (auto &v : entries)
+        v = pick(c.fill, true);
+      // Column j of block b at 16 (b D + j): the packed layout of the Krylov matrix.
+      std::vector<int32_t> blocks(entries.size()), src(c.D);
+      for (size_t i = 0; i < entries.size(); ++i)
+        blocks[i] = static_cast<int32_t>(signed_residue(entries[i], p));
+      for (size_t j = 0; j < c.D; ++j)
+        src[j] = static_cast<int32_t>(signed_residue(x[j], p));
+      std::vector<uint32_t> out(c.count * 16 + 1, 77);
+      wp::block_residues(blocks.data(), c.count, static_cast<ptrdiff_t>(16 * c.D), 16, src.data(), c.D,
+                         wp::SumModulus(p), out.data());
+      for (size_t b = 0; b < c.count; ++b)
+        for (size_t t = 0; t < 16; ++t) {
+          unsigned __int128 sum = 0;
+          for (size_t j = 0; j < c.D; ++j)
+            sum += static_cast<unsigned __int128>(entries[16 * (b * c.D + j) + t]) * x[j];
+          ASSERT_EQ(out[16 * b + wp::block_slot(t)], static_cast<uint32_t>(sum % p))
+              << "limit " << limit << " p " << p << " D " << c.D << " block " << b << " row " << t;
+        }
+      EXPECT_EQ(out.back(), 77u) << "written past the end";
+    }
+  });
+}
+
 TEST(WordPrimePolynomials, SmallCases) {
   uint32_t p = 65521;
   use_prime(&p);
@@ -139,7 +215,7 @@ TEST(WordPrimePolynomials, SmallCases) {
   EXPECT_EQ(f[1], 1u);
 }
 
-// On every kernel, with sizes around the block height of 16 and half the factors at p - 1.
+// On every kernel, with sizes around the block height of 16 and half the factors at extremes.
 TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
@@ -148,10 +224,15 @@ TEST(WordPrimePolynomials, TruncatedProductMatchesSchoolbook) {
       const int dP = static_cast<int>(rng() % 40) - 1, dQ = static_cast<int>(rng() % 40) - 1;
       const int b = static_cast<int>(rng() % 90);
       std::vector<uint32_t> P(dP + 1), Q(dQ + 1);
+      // p - 1, and the residues of largest magnitude of either sign in the balanced form.
+      const auto factor = [&] {
+        const uint32_t edges[] = {p - 1, p / 2, p / 2 + 1};
+        return rng() % 2 ? edges[rng() % 3] : static_cast<uint32_t>(rng() % p);
+      };
       for (auto &c : P)
-        c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
+        c = factor();
       for (auto &c : Q)
-        c = rng() % 2 ? p - 1 : static_cast<uint32_t>(rng() % p);
+        c = factor();
       std::vector<uint32_t> want(b, 0);
       for (int i = 0; i <= dP; ++i)
         for (int j = 0; j <= dQ; ++j)
