@@ -75,12 +75,12 @@ private:
   int D_ = 0;
   uint32_t p_ = 0;
   size_t count_ = 0;
-  std::vector<int> targets_;     // the row each dense row of the list goes to
-  std::vector<uint32_t> slots_;  // where block_residues leaves each dense row's result
-  std::vector<int32_t> blocks_;  // count_ blocks of D x 16 balanced residues, 64-byte aligned from offset_
+  std::vector<int> targets_;    // the row each dense row of the list goes to
+  std::vector<uint32_t> slots_; // where block_residues leaves each dense row's result
+  std::vector<int32_t> blocks_; // count_ blocks of D x 16 balanced residues, 64-byte aligned from offset_
   size_t offset_ = 0;
-  std::vector<int32_t> src_;     // the vector applied to, balanced
-  std::vector<uint32_t> sums_;   // the dense rows' results, count_ x 16
+  std::vector<int32_t> src_;   // the vector applied to, balanced
+  std::vector<uint32_t> sums_; // the dense rows' results, count_ x 16
 };
 
 // Minimal polynomial of the matrix by two random vectors and Berlekamp-Massey. out (D + 1 entries, may

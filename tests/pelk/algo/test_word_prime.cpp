@@ -136,9 +136,9 @@ TEST(WordPrimeBlocks, ResiduesMatchWideSumsOnEveryKernel) {
     size_t D, count;
     Fill fill;
   };
-  const Case cases[] = {{1, 1, mixed},          {2, 2, same_sign},     {3, 1, opposite_sign},
-                        {17, 3, mixed},         {64, 2, same_sign},    {101, 2, opposite_sign},
-                        {20001, 1, same_sign},  {20000, 1, opposite_sign}, {513, 11, mixed}};
+  const Case cases[] = {{1, 1, mixed},         {2, 2, same_sign},         {3, 1, opposite_sign},
+                        {17, 3, mixed},        {64, 2, same_sign},        {101, 2, opposite_sign},
+                        {20001, 1, same_sign}, {20000, 1, opposite_sign}, {513, 11, mixed}};
   const uint32_t primes[] = {65521u, 2147483659u, 4294967291u};
   on_every_kernel(primes, [&](int limit, uint32_t p) {
     const uint32_t top = p / 2, bottom = p / 2 + 1; // the balanced (p - 1) / 2 and -(p - 1) / 2
