@@ -17,7 +17,7 @@ uint32_t *Table_Primes = nullptr;
 uint32_t *modulo = nullptr;
 int modulo_ok = 1;
 const char *w_lvars = nullptr;
-int dot_kernel_limit = 2;
+int dot_kernel_limit = 3;
 
 uint32_t INV_2args(uint32_t a, uint32_t p) {
   if (a == 0) {
@@ -155,7 +155,10 @@ const Kernels &kernels() {
   if (chosen.direct == nullptr) {
     chosen = {dot_plain<false>, dot_plain<true>, plain::two_term_rows, plain::block_residues, plain::balance};
 #if defined(__x86_64__)
-    if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
+    if (dot_kernel_limit >= 3 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vnni"))
+      chosen = {dot_avx512<false>, dot_avx512<true>, avx512vnni::two_term_rows, avx512vnni::block_residues,
+                avx512vnni::balance};
+    else if (dot_kernel_limit >= 2 && __builtin_cpu_supports("avx512f"))
       chosen = {dot_avx512<false>, dot_avx512<true>, avx512::two_term_rows, avx512::block_residues,
                 avx512::balance};
     else if (dot_kernel_limit >= 1 && __builtin_cpu_supports("avx2"))

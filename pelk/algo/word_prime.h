@@ -110,7 +110,8 @@ inline uint32_t checked_inverse(uint32_t a, uint32_t p) { return modulo_ok ? INV
 // sum a[i] * b[i] over i < n, reduced once. The kernel is chosen at first use from what the processor
 // offers; every kernel gives the exact sum.
 uint32_t dot_mod(const uint32_t *a, const uint32_t *b, size_t n, uint32_t p);
-// Widest kernel dot_mod may choose: 0 plain, 1 up to AVX2, 2 up to AVX-512 (default). For tests.
+// Widest kernel dot_mod may choose: 0 plain, 1 up to AVX2, 2 up to AVX-512, 3 up to AVX-512 with
+// VNNI (default). For tests.
 extern int dot_kernel_limit;
 // Forget the kernel chosen so far (after changing dot_kernel_limit).
 void reset_dot_kernel();

@@ -127,7 +127,8 @@ TEST(WordPrimeBlocks, BalanceOnEveryKernel) {
 
 // block_residues against sums of 128-bit products of the plain residues: the entries and the vector
 // at the largest magnitudes of either sign, so that the kept sums reach their bounds, over lengths
-// that leave a last column without a partner and over several blocks.
+// that leave a column without a partner, over several blocks, and past the 2^16 columns after which
+// the kernel starts its sums afresh.
 TEST(WordPrimeBlocks, ResiduesMatchWideSumsOnEveryKernel) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
@@ -136,13 +137,17 @@ TEST(WordPrimeBlocks, ResiduesMatchWideSumsOnEveryKernel) {
     size_t D, count;
     Fill fill;
   };
-  const Case cases[] = {{1, 1, mixed},         {2, 2, same_sign},         {3, 1, opposite_sign},
-                        {17, 3, mixed},        {64, 2, same_sign},        {101, 2, opposite_sign},
-                        {20001, 1, same_sign}, {20000, 1, opposite_sign}, {513, 11, mixed}};
+  const Case cases[] = {
+      {1, 1, mixed},      {2, 2, same_sign},         {3, 1, opposite_sign}, {17, 3, mixed},
+      {64, 2, same_sign}, {101, 2, opposite_sign},   {20001, 1, same_sign}, {20000, 1, opposite_sign},
+      {513, 11, mixed},   {65539, 1, opposite_sign}, {262145, 1, same_sign}};
   const uint32_t primes[] = {65521u, 2147483659u, 4294967291u};
+  const size_t long_case = 100000;
   on_every_kernel(primes, [&](int limit, uint32_t p) {
     const uint32_t top = p / 2, bottom = p / 2 + 1; // the balanced (p - 1) / 2 and -(p - 1) / 2
     for (const Case &c : cases) {
+      if (c.D > long_case && p != primes[2])
+        continue; // the longest sums once per kernel, with the largest products
       std::vector<uint32_t> x(c.D), entries(c.count * 16 * c.D);
       const auto pick = [&](Fill f, bool row_side) {
         if (f == same_sign)
@@ -165,14 +170,15 @@ TEST(WordPrimeBlocks, ResiduesMatchWideSumsOnEveryKernel) {
       std::vector<uint32_t> out(c.count * 16 + 1, 77);
       wp::block_residues(blocks.data(), c.count, static_cast<ptrdiff_t>(16 * c.D), 16, src.data(), c.D,
                          wp::SumModulus(p), out.data());
-      for (size_t b = 0; b < c.count; ++b)
-        for (size_t t = 0; t < 16; ++t) {
-          unsigned __int128 sum = 0;
-          for (size_t j = 0; j < c.D; ++j)
-            sum += static_cast<unsigned __int128>(entries[16 * (b * c.D + j) + t]) * x[j];
-          ASSERT_EQ(out[16 * b + wp::block_slot(t)], static_cast<uint32_t>(sum % p))
+      for (size_t b = 0; b < c.count; ++b) {
+        unsigned __int128 sum[16] = {};
+        for (size_t j = 0; j < c.D; ++j)
+          for (size_t t = 0; t < 16; ++t)
+            sum[t] += static_cast<unsigned __int128>(entries[16 * (b * c.D + j) + t]) * x[j];
+        for (size_t t = 0; t < 16; ++t)
+          ASSERT_EQ(out[16 * b + wp::block_slot(t)], static_cast<uint32_t>(sum[t] % p))
               << "limit " << limit << " p " << p << " D " << c.D << " block " << b << " row " << t;
-        }
+      }
       EXPECT_EQ(out.back(), 77u) << "written past the end";
     }
   });

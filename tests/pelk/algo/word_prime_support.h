@@ -33,11 +33,11 @@ inline void use_prime(uint32_t *p) {
 }
 
 // body(limit, p) for every kernel level the word-prime code may choose (plain, up to AVX2, up to
-// AVX-512, as far as the processor offers them) and every prime p of primes, with the word-prime
-// state on p; the level in force before comes back after.
+// AVX-512, up to AVX-512 with VNNI, as far as the processor offers them) and every prime p of
+// primes, with the word-prime state on p; the level in force before comes back after.
 template <class Primes, class Body> void on_every_kernel(const Primes &primes, Body body) {
   const int saved = wp::dot_kernel_limit;
-  for (int limit : {0, 1, 2}) {
+  for (int limit : {0, 1, 2, 3}) {
     wp::dot_kernel_limit = limit;
     wp::reset_dot_kernel();
     for (uint32_t p : primes) {
