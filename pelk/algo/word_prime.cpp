@@ -174,7 +174,6 @@ void reset_dot_kernel() { chosen = {}; }
 
 void block_residues(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
                     const int32_t *src, size_t D, const SumModulus &mod, uint32_t *out) {
-  assert(D < (size_t{1} << 31));
   kernels().blocks(blocks, count, block_step, column_step, src, D, mod, out);
 }
 

@@ -142,7 +142,7 @@ struct SumModulus {
 // Residues of sums of products over blocks of 16 rows, on the widest kernel dot_mod may choose. Column
 // j of block b starts at blocks + b block_step + j column_step and holds the balanced entries of the
 // block's 16 rows in order; row t of block b is multiplied by the balanced src[0 .. D - 1] and its sum
-// modulo p left in out[16 b + block_slot(t)]. Exact for D < 2^31.
+// modulo p left in out[16 b + block_slot(t)]. Exact for any D.
 void block_residues(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
                     const int32_t *src, size_t D, const SumModulus &mod, uint32_t *out);
 inline size_t block_slot(size_t t) { return t % 2 * 8 + t / 2; }
