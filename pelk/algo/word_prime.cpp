@@ -174,7 +174,20 @@ void reset_dot_kernel() { chosen = {}; }
 
 void block_residues(const int32_t *blocks, size_t count, ptrdiff_t block_step, ptrdiff_t column_step,
                     const int32_t *src, size_t D, const SumModulus &mod, uint32_t *out) {
-  kernels().blocks(blocks, count, block_step, column_step, src, D, mod, out);
+  if (mod.p % 2 == 1) {
+    kernels().blocks(blocks, count, block_step, column_step, src, D, mod, out);
+    return;
+  }
+  // p = 2: the kernels' Montgomery reductions need an odd modulus.
+  for (size_t b = 0; b < count; ++b)
+    for (size_t t = 0; t < 16; ++t) {
+      const int32_t *col = blocks + static_cast<ptrdiff_t>(b) * block_step + t;
+      __int128 sum = 0;
+      for (size_t j = 0; j < D; ++j, col += column_step)
+        sum += int64_t{*col} * src[j];
+      const auto r = static_cast<int64_t>(sum % mod.p);
+      out[16 * b + block_slot(t)] = static_cast<uint32_t>(r < 0 ? r + mod.p : r);
+    }
 }
 
 void balance(int32_t *out, const uint32_t *in, size_t n, uint32_t p) {

@@ -123,12 +123,13 @@ inline int32_t balanced(uint32_t x, uint32_t p) { return static_cast<int32_t>(x 
 void balance(int32_t *out, const uint32_t *in, size_t n, uint32_t p);
 
 // What block_residues needs of an odd p < 2^32 to reduce without division: p^-1 modulo 2^32 for
-// Montgomery reductions, and 2^32, 2^64, 2^96 modulo p.
+// Montgomery reductions, and 2^32, 2^64, 2^96 modulo p. The even prime 2 has no inverse: its sums are
+// taken whole (see block_residues).
 struct SumModulus {
   uint32_t p, inverse, r32, r64, r96;
 
   explicit SumModulus(uint32_t prime) : p(prime), inverse(prime) {
-    assert(p % 2 == 1);
+    assert(p > 1);
     // Each Newton step doubles the low bits of the inverse that are right; p^-1 = p modulo 8.
     for (int i = 0; i < 4; ++i)
       inverse *= 2 - p * inverse;

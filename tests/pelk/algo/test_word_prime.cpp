@@ -141,12 +141,14 @@ TEST(WordPrimeBlocks, ResiduesMatchWideSumsOnEveryKernel) {
       {1, 1, mixed},      {2, 2, same_sign},         {3, 1, opposite_sign}, {17, 3, mixed},
       {64, 2, same_sign}, {101, 2, opposite_sign},   {20001, 1, same_sign}, {20000, 1, opposite_sign},
       {513, 11, mixed},   {65539, 1, opposite_sign}, {262145, 1, same_sign}};
-  const uint32_t primes[] = {65521u, 2147483659u, 4294967291u};
+  // 2 and 3: the even prime, whose sums are taken whole, and the least odd one.
+  const uint32_t primes[] = {2u, 3u, 65521u, 2147483659u, 4294967291u};
   const size_t long_case = 100000;
   on_every_kernel(primes, [&](int limit, uint32_t p) {
-    const uint32_t top = p / 2, bottom = p / 2 + 1; // the balanced (p - 1) / 2 and -(p - 1) / 2
+    // The balanced (p - 1) / 2 and -(p - 1) / 2.
+    const uint32_t top = p / 2, bottom = (p / 2 + 1) % p;
     for (const Case &c : cases) {
-      if (c.D > long_case && p != primes[2])
+      if (c.D > long_case && p != primes[4])
         continue; // the longest sums once per kernel, with the largest products
       std::vector<uint32_t> x(c.D), entries(c.count * 16 * c.D);
       const auto pick = [&](Fill f, bool row_side) {
