@@ -486,29 +486,55 @@ void residues_scalar(uint32_t *out, const double *powers, uint32_t stride, const
   return _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(r, p, _CMP_GE_OQ), r, p);
 }
 
-// A lanes of 8 primes from prime j on; the sums stay in registers across the digits.
-template <int A>
+// The S sums of each of A lanes added into the first and reduced, the others cleared.
+template <int A, int S>
+[[gnu::target("avx512f")]] inline void gather_sums(__m512d (&sum)[S][A], const __m512d (&p)[A],
+                                                   const __m512d (&inverse)[A]) {
+  for (int a = 0; a < A; ++a) {
+    for (int u = 1; u < S; ++u) {
+      sum[0][a] = _mm512_add_pd(sum[0][a], sum[u][a]);
+      sum[u][a] = _mm512_setzero_pd();
+    }
+    sum[0][a] = reduce_lanes(sum[0][a], p[a], inverse[a]);
+  }
+}
+
+// A lanes of 8 primes from prime j on; the sums stay in registers across the digits, S of them per lane
+// (digits taken in turn) so that few lanes still keep the multiply-adds in flight.
+template <int A, int S>
 [[gnu::target("avx512f")]] inline void residue_lanes(uint32_t *out, const double *powers, uint32_t stride,
                                                      const Digits &digits, const double *primes,
                                                      const double *inverses, uint32_t j) {
-  __m512d sum[A], p[A], inverse[A];
+  __m512d sum[S][A], p[A], inverse[A];
   for (int a = 0; a < A; ++a) {
-    sum[a] = _mm512_setzero_pd();
+    for (int u = 0; u < S; ++u)
+      sum[u][a] = _mm512_setzero_pd();
     p[a] = _mm512_loadu_pd(primes + j + 8 * a);
     inverse[a] = _mm512_loadu_pd(inverses + j + 8 * a);
   }
-  for (uint32_t i = 0; i < digits.n; ++i) {
-    if (i != 0 && i % digits_per_block == 0)
+  for (uint32_t i0 = 0; i0 < digits.n; i0 += digits_per_block) {
+    if (i0 != 0)
+      gather_sums<A, S>(sum, p, inverse);
+    const uint32_t end = std::min(digits.n, i0 + digits_per_block);
+    uint32_t i = i0;
+    for (; i + S <= end; i += S)
+      for (int u = 0; u < S; ++u) {
+        const __m512d d = _mm512_set1_pd(digits.value[i + u]);
+        const double *row = powers + uint64_t{digits.at[i + u]} * stride + j;
+        for (int a = 0; a < A; ++a)
+          sum[u][a] = _mm512_fmadd_pd(d, _mm512_loadu_pd(row + 8 * a), sum[u][a]);
+      }
+    for (; i < end; ++i) {
+      const __m512d d = _mm512_set1_pd(digits.value[i]);
+      const double *row = powers + uint64_t{digits.at[i]} * stride + j;
       for (int a = 0; a < A; ++a)
-        sum[a] = reduce_lanes(sum[a], p[a], inverse[a]);
-    const __m512d d = _mm512_set1_pd(digits.value[i]);
-    const double *row = powers + uint64_t{digits.at[i]} * stride + j;
-    for (int a = 0; a < A; ++a)
-      sum[a] = _mm512_fmadd_pd(d, _mm512_loadu_pd(row + 8 * a), sum[a]);
+        sum[0][a] = _mm512_fmadd_pd(d, _mm512_loadu_pd(row + 8 * a), sum[0][a]);
+    }
   }
+  gather_sums<A, S>(sum, p, inverse);
   for (int a = 0; a < A; ++a)
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j + 8 * a),
-                        _mm512_maskz_cvttpd_epu32(0xFF, reduce_lanes(sum[a], p[a], inverse[a])));
+                        _mm512_maskz_cvttpd_epu32(0xFF, sum[0][a]));
 }
 
 // The stride is a multiple of 8 and the lanes past k hold zero powers.
@@ -516,17 +542,29 @@ template <int A>
                                                 const Digits &digits, const Modulus *, const double *primes,
                                                 const double *inverses, uint32_t) {
   uint32_t j = 0;
-  for (; j + 32 <= stride; j += 32)
-    residue_lanes<4>(out, powers, stride, digits, primes, inverses, j);
+  for (; j + 64 <= stride; j += 64)
+    residue_lanes<8, 1>(out, powers, stride, digits, primes, inverses, j);
   switch ((stride - j) / 8) {
+  case 7:
+    residue_lanes<7, 1>(out, powers, stride, digits, primes, inverses, j);
+    break;
+  case 6:
+    residue_lanes<6, 1>(out, powers, stride, digits, primes, inverses, j);
+    break;
+  case 5:
+    residue_lanes<5, 1>(out, powers, stride, digits, primes, inverses, j);
+    break;
+  case 4:
+    residue_lanes<4, 2>(out, powers, stride, digits, primes, inverses, j);
+    break;
   case 3:
-    residue_lanes<3>(out, powers, stride, digits, primes, inverses, j);
+    residue_lanes<3, 2>(out, powers, stride, digits, primes, inverses, j);
     break;
   case 2:
-    residue_lanes<2>(out, powers, stride, digits, primes, inverses, j);
+    residue_lanes<2, 4>(out, powers, stride, digits, primes, inverses, j);
     break;
   case 1:
-    residue_lanes<1>(out, powers, stride, digits, primes, inverses, j);
+    residue_lanes<1, 4>(out, powers, stride, digits, primes, inverses, j);
     break;
   default:
     break;
@@ -802,8 +840,10 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
         in[i] = internal_copy(inputs[i]);
       if (br.on) {
         kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
+        const double tmpc = NQ(cpu)();
         for (uint32_t i = 0; i < reduced; ++i)
           kept[i] = internal_copy(br.lifted[i], true, true);
+        if (getenv("TMPSTAT") && reduced) fprintf(stderr, "\nTMPCOPY k=%u %.4f\n", NQ(vectorize), NQ(cpu)() - tmpc);
       }
     });
     step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
