@@ -544,31 +544,19 @@ template <int A, int S>
   uint32_t j = 0;
   for (; j + 64 <= stride; j += 64)
     residue_lanes<8, 1>(out, powers, stride, digits, primes, inverses, j);
-  switch ((stride - j) / 8) {
-  case 7:
-    residue_lanes<7, 1>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  case 6:
-    residue_lanes<6, 1>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  case 5:
-    residue_lanes<5, 1>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  case 4:
-    residue_lanes<4, 2>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  case 3:
-    residue_lanes<3, 2>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  case 2:
-    residue_lanes<2, 4>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  case 1:
-    residue_lanes<1, 4>(out, powers, stride, digits, primes, inverses, j);
-    break;
-  default:
-    break;
-  }
+  // The last lanes, fewer than eight of them.
+  using Lanes = void (*)(uint32_t *, const double *, uint32_t, const Digits &, const double *, const double *,
+                         uint32_t);
+  static constexpr Lanes last[] = {nullptr,
+                                   residue_lanes<1, 4>,
+                                   residue_lanes<2, 4>,
+                                   residue_lanes<3, 2>,
+                                   residue_lanes<4, 2>,
+                                   residue_lanes<5, 1>,
+                                   residue_lanes<6, 1>,
+                                   residue_lanes<7, 1>};
+  if (j < stride)
+    last[(stride - j) / 8](out, powers, stride, digits, primes, inverses, j);
 }
 #endif
 
@@ -843,7 +831,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
         const double tmpc = NQ(cpu)();
         for (uint32_t i = 0; i < reduced; ++i)
           kept[i] = internal_copy(br.lifted[i], true, true);
-        if (getenv("TMPSTAT") && reduced) fprintf(stderr, "\nTMPCOPY k=%u %.4f\n", NQ(vectorize), NQ(cpu)() - tmpc);
+        if (getenv("TMPSTAT") && reduced)
+          fprintf(stderr, "\nTMPCOPY k=%u %.4f\n", NQ(vectorize), NQ(cpu)() - tmpc);
       }
     });
     step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
