@@ -445,8 +445,8 @@ struct Digits {
   double value[256];
 };
 
-// out[j] = (sum_i digits.value[i] 2^(16 digits.at[i]) mod p_j) mod p_j for j < k, from the table
-// powers[i * stride + j].
+// out[j] = (sum_i digits.value[i] powers[digits.at[i] * stride + j]) mod p_j for j < k: the table holds
+// 2^(16 i) mod p_j in row i, or those powers times a constant.
 using ResidueKernel = void (*)(uint32_t *out, const double *powers, uint32_t stride, const Digits &digits,
                                const Modulus *mods, const double *primes, const double *inverses, uint32_t k);
 

@@ -698,7 +698,7 @@ bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit, 
 // |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and logs its steps; the
 // cofactors then follow the logged steps alone, up to that last step.
 //
-// A pair (r_i, t_i) found after the quotient q = floor(r_(i-1) / r_i) has a product below
+// A pair (r_i, t_i) found after the quotient q = floor(r_(i-1) / r_i) has a product of at most
 // r_i m / r_(i-1), and a later pair (r_j, t_j) one of at least |t_j| >= m / (2 r_(j-1)): the later one is
 // smaller only when r_(j-1) > r_(i-1) / (2 r_i), that is above floor(q / 2). The first pass ends there.
 bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {

@@ -869,10 +869,10 @@ TEST_F(NQ_SUITE(Driver), ALaterBatchWithOtherMonomialsIsNotMerged) {
               "Tailles incompatibles: 2 3");
 }
 
-// Every vector kernel the processor has, batches of a few primes and of up to more than eight lanes of eight,
-// plain and monic, with fresh or shared monomials; coefficients of one word, of several, of more 16-bit
-// digits (all of them 0xffff) than a double sums exactly at once, and longer than the table of powers of
-// the batch.
+// Every vector kernel the processor has, batches that end with every count of lanes of eight up to more than
+// eight, plain and monic, with fresh or shared monomials; coefficients of one word, of several, of more
+// 16-bit digits (all of them 0xffff) than a double sums exactly at once, and longer than the table of powers
+// of the batch.
 TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
   start_int_run({"x", "y"}, 0);
   const mpz_class big = (mpz_class(1) << 4500) + 12345;
@@ -883,7 +883,7 @@ TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
                                   {"x", "y"});
   const int limit = lane_kernel_limit;
   for (int kernel = 0; kernel <= 2; ++kernel)
-    for (const uint32_t k : {4u, 5u, 20u, 37u, 70u})
+    for (const uint32_t k : {4u, 5u, 16u, 20u, 32u, 37u, 48u, 56u, 70u})
       for (const bool monic : {false, true})
         for (const bool shared : {false, true}) {
           lane_kernel_limit = kernel;
