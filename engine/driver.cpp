@@ -828,11 +828,8 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
         in[i] = internal_copy(inputs[i]);
       if (br.on) {
         kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
-        const double tmpc = NQ(cpu)();
         for (uint32_t i = 0; i < reduced; ++i)
           kept[i] = internal_copy(br.lifted[i], true, true);
-        if (getenv("TMPSTAT") && reduced)
-          fprintf(stderr, "\nTMPCOPY k=%u %.4f\n", NQ(vectorize), NQ(cpu)() - tmpc);
       }
     });
     step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
