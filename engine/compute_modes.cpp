@@ -5,6 +5,7 @@
 // rewinding of the current zone before its lifting. Working arrays stay in the current zone.
 #include "engine/compute_modes.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "engine/basis.h"
@@ -266,19 +267,25 @@ void apply_rr(Dpol **list, uint32_t n) {
       Gj[e] = static_cast<uint32_t>((e + 1) % p * Fj[e + 1] % p * inv_d % p);
     Gj[d - 1] = 1;
   }
+  // The degree in v of each tail term of the polynomial at hand, read once for all the primes.
+  uint32_t longest = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    longest = std::max(longest, list[i]->n);
+  uint32_t *degree = zone_array<uint32_t>(longest);
   for (uint32_t i = 0; i < n; ++i) {
     Dpol *q = list[i];
     if (i == fi || q->n == 0)
       continue;
+    for (uint32_t t = 1; t < q->n; ++t) {
+      degree[t - 1] = extraire_Expos(q->monomials[t] + 1, v);
+      if (degree[t - 1] >= d)
+        NQ(Fatal)("Pas une base reduite\n");
+    }
     for (uint32_t j = 0; j < k; ++j) {
-      for (uint32_t e = 0; e < d; ++e)
-        H[e] = 0;
-      for (uint32_t t = 1; t < q->n; ++t) {
-        const uint32_t e = extraire_Expos(q->monomials[t] + 1, v);
-        if (e >= d)
-          NQ(Fatal)("Pas une base reduite\n");
-        H[e] = q->coeffs[j][t];
-      }
+      std::fill(H, H + d, 0u);
+      const Residue *c = q->coeffs[j];
+      for (uint32_t t = 1; t < q->n; ++t)
+        H[degree[t - 1]] = c[t];
       if (d > 0)
         NQ(Pprime)(j, F + uint64_t{j} * d, H, G + uint64_t{j} * d, Q + uint64_t{j} * d, d);
     }

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/basis.h"
 #include "engine/bignum.h"
 #include "engine/blocks.h"
@@ -425,98 +429,296 @@ void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n
 
 namespace {
 
-// sums[j] += d_i 2^(16 i) mod p_j over the 16-bit digits d_i (i < digits) of the limbs, from the powers
-// powers[i * k + j]. The sums of fewer than 2^16 products below 2^48 stay below 2^64.
-[[gnu::always_inline]] inline void add_digits(uint64_t *sums, const uint32_t *powers, const mp_limb_t *limbs,
-                                              uint32_t digits, uint32_t k) {
-  for (uint32_t i = 0; i < digits; ++i) {
-    const uint64_t d = (limbs[i / 4] >> (16 * (i % 4))) & 0xffff;
-    if (d == 0)
-      continue;
-    const uint32_t *power = powers + uint64_t{i} * k;
-    for (uint32_t j = 0; j < k; ++j)
-      sums[j] += d * power[j];
+// Residues of integers at every prime of the batch at once. With 2^(16 i) mod p_j kept for every 16-bit
+// digit i, the residue of an integer at p_j is a sum of products of its digits by those powers. The
+// products are below 2^48 and the sums are taken in doubles, exactly: a block of digits adds below 2^53
+// to a partial sum below p_j, then the partial sum is reduced. Integers too long for the table of powers
+// are divided by each prime instead.
+constexpr uint32_t digits_per_block = 31;
+static_assert(double(digits_per_block) * 0xffff * 0xffffffffu + 0xffffffffu < 0x1p53,
+              "a block of digit products and a partial sum stay exact in a double");
+
+// The nonzero 16-bit digits of an integer: their positions and values.
+struct Digits {
+  uint32_t n = 0;
+  uint32_t at[256];
+  double value[256];
+};
+
+// out[j] = (sum_i digits.value[i] powers[digits.at[i] * stride + j]) mod p_j for j < k: the table holds
+// 2^(16 i) mod p_j in row i, or those powers times a constant.
+using ResidueKernel = void (*)(uint32_t *out, const double *powers, uint32_t stride, const Digits &digits,
+                               const Modulus *mods, const double *primes, const double *inverses, uint32_t k);
+
+[[gnu::always_inline]] inline void residues_plain(uint32_t *out, const double *powers, uint32_t stride,
+                                                  const Digits &digits, const Modulus *mods, const double *,
+                                                  const double *, uint32_t k) {
+  for (uint32_t j = 0; j < k; ++j) {
+    double sum = 0;
+    for (uint32_t i = 0; i < digits.n; ++i) {
+      if (i != 0 && i % digits_per_block == 0)
+        sum = double(mods[j].reduce64(static_cast<uint64_t>(sum)));
+      sum += digits.value[i] * powers[uint64_t{digits.at[i]} * stride + j];
+    }
+    out[j] = static_cast<uint32_t>(mods[j].reduce64(static_cast<uint64_t>(sum)));
   }
 }
 
-#if defined(__x86_64__)
-[[gnu::target("avx512f")]] void add_digits_avx512(uint64_t *sums, const uint32_t *powers,
-                                                  const mp_limb_t *limbs, uint32_t digits, uint32_t k) {
-  add_digits(sums, powers, limbs, digits, k);
+void residues_scalar(uint32_t *out, const double *powers, uint32_t stride, const Digits &digits,
+                     const Modulus *mods, const double *primes, const double *inverses, uint32_t k) {
+  residues_plain(out, powers, stride, digits, mods, primes, inverses, k);
 }
-[[gnu::target("avx2")]] void add_digits_avx2(uint64_t *sums, const uint32_t *powers, const mp_limb_t *limbs,
-                                             uint32_t digits, uint32_t k) {
-  add_digits(sums, powers, limbs, digits, k);
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void residues_avx2(uint32_t *out, const double *powers, uint32_t stride,
+                                           const Digits &digits, const Modulus *mods, const double *primes,
+                                           const double *inverses, uint32_t k) {
+  residues_plain(out, powers, stride, digits, mods, primes, inverses, k);
+}
+
+// x mod p for doubles x < 2^53 holding integers: the quotient from the rounded reciprocal is off by one at
+// most, and the fused product leaves x - q p exact.
+[[gnu::target("avx512f")]] inline __m512d reduce_lanes(__m512d x, __m512d p, __m512d inverse) {
+  const __m512d q =
+      _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(x, inverse), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  __m512d r = _mm512_fnmadd_pd(q, p, x);
+  r = _mm512_mask_add_pd(r, _mm512_cmp_pd_mask(r, _mm512_setzero_pd(), _CMP_LT_OQ), r, p);
+  return _mm512_mask_sub_pd(r, _mm512_cmp_pd_mask(r, p, _CMP_GE_OQ), r, p);
+}
+
+// The S sums of each of A lanes added into the first and reduced, the others cleared.
+template <int A, int S>
+[[gnu::target("avx512f")]] inline void gather_sums(__m512d (&sum)[S][A], const __m512d (&p)[A],
+                                                   const __m512d (&inverse)[A]) {
+  for (int a = 0; a < A; ++a) {
+    for (int u = 1; u < S; ++u) {
+      sum[0][a] = _mm512_add_pd(sum[0][a], sum[u][a]);
+      sum[u][a] = _mm512_setzero_pd();
+    }
+    sum[0][a] = reduce_lanes(sum[0][a], p[a], inverse[a]);
+  }
+}
+
+// A lanes of 8 primes from prime j on; the sums stay in registers across the digits, S of them per lane
+// (digits taken in turn) so that few lanes still keep the multiply-adds in flight.
+template <int A, int S>
+[[gnu::target("avx512f")]] inline void residue_lanes(uint32_t *out, const double *powers, uint32_t stride,
+                                                     const Digits &digits, const double *primes,
+                                                     const double *inverses, uint32_t j) {
+  __m512d sum[S][A], p[A], inverse[A];
+  for (int a = 0; a < A; ++a) {
+    for (int u = 0; u < S; ++u)
+      sum[u][a] = _mm512_setzero_pd();
+    p[a] = _mm512_loadu_pd(primes + j + 8 * a);
+    inverse[a] = _mm512_loadu_pd(inverses + j + 8 * a);
+  }
+  for (uint32_t i0 = 0; i0 < digits.n; i0 += digits_per_block) {
+    if (i0 != 0)
+      gather_sums<A, S>(sum, p, inverse);
+    const uint32_t end = std::min(digits.n, i0 + digits_per_block);
+    uint32_t i = i0;
+    for (; i + S <= end; i += S)
+      for (int u = 0; u < S; ++u) {
+        const __m512d d = _mm512_set1_pd(digits.value[i + u]);
+        const double *row = powers + uint64_t{digits.at[i + u]} * stride + j;
+        for (int a = 0; a < A; ++a)
+          sum[u][a] = _mm512_fmadd_pd(d, _mm512_loadu_pd(row + 8 * a), sum[u][a]);
+      }
+    for (; i < end; ++i) {
+      const __m512d d = _mm512_set1_pd(digits.value[i]);
+      const double *row = powers + uint64_t{digits.at[i]} * stride + j;
+      for (int a = 0; a < A; ++a)
+        sum[0][a] = _mm512_fmadd_pd(d, _mm512_loadu_pd(row + 8 * a), sum[0][a]);
+    }
+  }
+  gather_sums<A, S>(sum, p, inverse);
+  for (int a = 0; a < A; ++a)
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + j + 8 * a),
+                        _mm512_maskz_cvttpd_epu32(0xFF, sum[0][a]));
+}
+
+// The stride is a multiple of 8 and the lanes past k hold zero powers.
+[[gnu::target("avx512f")]] void residues_avx512(uint32_t *out, const double *powers, uint32_t stride,
+                                                const Digits &digits, const Modulus *, const double *primes,
+                                                const double *inverses, uint32_t) {
+  uint32_t j = 0;
+  for (; j + 64 <= stride; j += 64)
+    residue_lanes<8, 1>(out, powers, stride, digits, primes, inverses, j);
+  // The last lanes, fewer than eight of them.
+  using Lanes = void (*)(uint32_t *, const double *, uint32_t, const Digits &, const double *, const double *,
+                         uint32_t);
+  static constexpr Lanes last[] = {nullptr,
+                                   residue_lanes<1, 4>,
+                                   residue_lanes<2, 4>,
+                                   residue_lanes<3, 2>,
+                                   residue_lanes<4, 2>,
+                                   residue_lanes<5, 1>,
+                                   residue_lanes<6, 1>,
+                                   residue_lanes<7, 1>};
+  if (j < stride)
+    last[(stride - j) / 8](out, powers, stride, digits, primes, inverses, j);
 }
 #endif
 
-// Residues of integers at every prime of the batch at once. With 2^(16 i) mod p_j kept for every 16-bit
-// digit i, the residue of an integer at p_j is one sum of products below 2^48 over its digits, reduced
-// once: no division, and the sums for all primes run side by side. Integers too long for the table of
-// powers are divided by each prime instead.
+ResidueKernel residue_kernel() {
+#if defined(__x86_64__)
+  switch (lane_kernel_in_use()) {
+  case 2:
+    return residues_avx512;
+  case 1:
+    return residues_avx2;
+  default:
+    break;
+  }
+#endif
+  return residues_scalar;
+}
+
 class BatchResidues {
 public:
   // Takes the current batch; the powers are kept while the batch stays the same.
   void take_batch() {
     const uint32_t k = NQ(vectorize);
     const uint32_t *primes = NQ(Primes);
+    kernel_ = residue_kernel();
     if (k == primes_.size() && std::equal(primes_.begin(), primes_.end(), primes))
       return;
     primes_.assign(primes, primes + k);
     mods_.clear();
     for (uint32_t j = 0; j < k; ++j)
       mods_.emplace_back(primes[j]);
-    powers_.assign(k, 1);
-    sums_.assign(k, 0);
+    stride_ = (k + 7) / 8 * 8;
+    // Lanes past the batch: modulus 1, every residue 0.
+    p_.assign(stride_, 1);
+    inverse_.assign(stride_, 1);
+    for (uint32_t j = 0; j < k; ++j) {
+      p_[j] = primes[j];
+      inverse_[j] = 1.0 / primes[j];
+    }
+    powers_.assign(stride_, 0);
+    std::fill(powers_.begin(), powers_.begin() + k, 1);
+    residues_.resize(stride_);
+    rows_ = 1;
   }
 
-  const Modulus &modulus(uint32_t j) const { return mods_[j]; }
-
-  // The residues of c at the primes of the batch, to out[j][t].
-  void reduce(const INT &c, Residue *const *out, uint32_t t) {
-    const uint32_t k = static_cast<uint32_t>(primes_.size());
-    const uint32_t limbs = static_cast<uint32_t>(c._mp_size < 0 ? -c._mp_size : c._mp_size);
-    if (limbs > max_limbs) {
-      for (uint32_t j = 0; j < k; ++j)
-        out[j][t] = NQ(INT_to_Dom)(c, primes_[j]);
+  // Divides the residues by those of lead from now on (none of them zero), or no longer when lead is null.
+  void scale_by(const INT *lead) {
+    scaled_ = false;
+    if (lead == nullptr)
       return;
-    }
-    const uint32_t digits = limbs * 4;
-    while (powers_.size() < (uint64_t{digits} + 1) * k) {
-      const size_t last = powers_.size() - k;
+    const uint32_t k = static_cast<uint32_t>(primes_.size());
+    const uint32_t *r = residues(*lead);
+    inverses_.resize(k);
+    for (uint32_t j = 0; j < k; ++j)
+      inverses_[j] = inv_Dom(r[j], primes_[j]);
+    scaled_rows_ = 0;
+    scaled_ = true;
+  }
+
+  // The residues of coefficients[0 .. n-1] at the primes of the batch, to out[j][0 .. n-1]. A block of
+  // terms is written prime by prime: k stores to k arrays for every term would go to k lines at once.
+  void reduce(const INT *coefficients, uint32_t n, Residue *const *out) {
+    const uint32_t k = static_cast<uint32_t>(primes_.size());
+    block_.resize(uint64_t{block_terms} * k);
+    for (uint32_t t0 = 0; t0 < n; t0 += block_terms) {
+      const uint32_t b = std::min(block_terms, n - t0);
+      for (uint32_t u = 0; u < b; ++u)
+        std::copy_n(residues(coefficients[t0 + u]), k, block_.data() + uint64_t{u} * k);
       for (uint32_t j = 0; j < k; ++j)
-        powers_.push_back(static_cast<uint32_t>(mods_[j].reduce64(uint64_t{powers_[last + j]} << 16)));
-    }
-    uint64_t *sums = sums_.data();
-    std::fill(sums, sums + k, 0);
-#if defined(__x86_64__)
-    const int kernel = lane_kernel_in_use();
-    if (kernel == 2)
-      add_digits_avx512(sums, powers_.data(), c._mp_d, digits, k);
-    else if (kernel == 1)
-      add_digits_avx2(sums, powers_.data(), c._mp_d, digits, k);
-    else
-#endif
-      add_digits(sums, powers_.data(), c._mp_d, digits, k);
-    for (uint32_t j = 0; j < k; ++j) {
-      const auto r = static_cast<Residue>(mods_[j].reduce64(sums[j]));
-      out[j][t] = c._mp_size > 0 || r == 0 ? r : primes_[j] - r;
+        for (uint32_t u = 0; u < b; ++u)
+          out[j][t0 + u] = block_[uint64_t{u} * k + j];
     }
   }
 
 private:
-  static constexpr uint32_t max_limbs = 64; // a table of 256 powers per prime
+  static constexpr uint32_t max_limbs = 64;   // a table of 256 powers per prime
+  static constexpr uint32_t block_terms = 16; // a line of residues per prime
+
+  // The residues of c, divided by the lead's when scaled.
+  const uint32_t *residues(const INT &c) {
+    const uint32_t k = static_cast<uint32_t>(primes_.size());
+    const uint32_t limbs = static_cast<uint32_t>(limbs_of(&c));
+    uint32_t *r = residues_.data();
+    if (limbs > max_limbs) {
+      for (uint32_t j = 0; j < k; ++j) {
+        r[j] = NQ(INT_to_Dom)(c, primes_[j]);
+        if (scaled_)
+          r[j] = static_cast<uint32_t>(mods_[j].reduce64(uint64_t{r[j]} * inverses_[j]));
+      }
+      return r;
+    }
+    grow_rows(limbs * 4);
+    if (scaled_)
+      scale_rows(limbs * 4);
+    residues_of(c, scaled_ ? scaled_powers_.data() : powers_.data());
+    if (c._mp_size < 0)
+      for (uint32_t j = 0; j < k; ++j)
+        r[j] = r[j] == 0 ? 0 : primes_[j] - r[j];
+    return r;
+  }
+
+  // Residues of |c| (at most max_limbs limbs) from the table, which has its rows.
+  const uint32_t *residues_of(const INT &c, const double *table) {
+    const uint32_t limbs = static_cast<uint32_t>(c._mp_size < 0 ? -c._mp_size : c._mp_size);
+    Digits &d = digits_;
+    d.n = 0;
+    for (uint32_t i = 0; i < limbs * 4; ++i) {
+      const uint64_t v = (c._mp_d[i / 4] >> (16 * (i % 4))) & 0xffff;
+      d.at[d.n] = i;
+      d.value[d.n] = double(v);
+      d.n += v != 0;
+    }
+    kernel_(residues_.data(), table, stride_, d, mods_.data(), p_.data(), inverse_.data(),
+            static_cast<uint32_t>(primes_.size()));
+    return residues_.data();
+  }
+
+  void grow_rows(uint32_t rows) {
+    const uint32_t k = static_cast<uint32_t>(primes_.size());
+    for (; rows_ < rows; ++rows_) {
+      const size_t last = powers_.size() - stride_;
+      powers_.resize(powers_.size() + stride_, 0);
+      for (uint32_t j = 0; j < k; ++j)
+        powers_[last + stride_ + j] =
+            double(mods_[j].reduce64(static_cast<uint64_t>(powers_[last + j]) << 16));
+    }
+  }
+
+  // The scaled powers of the rows below `rows`.
+  void scale_rows(uint32_t rows) {
+    const uint32_t k = static_cast<uint32_t>(primes_.size());
+    scaled_powers_.resize(std::max<size_t>(scaled_powers_.size(), uint64_t{rows} * stride_));
+    for (; scaled_rows_ < rows; ++scaled_rows_) {
+      const double *from = powers_.data() + uint64_t{scaled_rows_} * stride_;
+      double *to = scaled_powers_.data() + uint64_t{scaled_rows_} * stride_;
+      std::fill(to, to + stride_, 0);
+      for (uint32_t j = 0; j < k; ++j)
+        to[j] = double(mods_[j].reduce64(static_cast<uint64_t>(from[j]) * inverses_[j]));
+    }
+  }
+
+  ResidueKernel kernel_ = residues_scalar;
   std::vector<uint32_t> primes_;
   std::vector<Modulus> mods_;
-  std::vector<uint32_t> powers_; // powers_[i * k + j] = 2^(16 i) mod p_j
-  std::vector<uint64_t> sums_;
+  uint32_t stride_ = 0;         // the batch rounded up to 8 lanes
+  std::vector<double> p_;       // the primes, per lane
+  std::vector<double> inverse_; // their reciprocals
+  std::vector<double> powers_;  // powers_[i * stride_ + j] = 2^(16 i) mod p_j
+  uint32_t rows_ = 0;           // rows of powers_
+  bool scaled_ = false;
+  std::vector<uint32_t> inverses_;    // the inverses of the lead's residues
+  std::vector<double> scaled_powers_; // the powers times them, for the rows below scaled_rows_
+  uint32_t scaled_rows_ = 0;
+  Digits digits_;
+  std::vector<uint32_t> residues_;
+  std::vector<uint32_t> block_; // block_[u * k + j]: term u of the block at prime j
 };
 
 BatchResidues batch_residues;
 
 } // namespace
 
-Dpol *internal_copy(const Dpol_INT *input, bool monic) {
+Dpol *internal_copy(const Dpol_INT *input, bool monic, bool shared_monomials) {
   const uint32_t k = NQ(vectorize);
   const uint32_t n = input->n;
   const uint32_t room = even(n);
@@ -533,21 +735,19 @@ Dpol *internal_copy(const Dpol_INT *input, bool monic) {
   for (uint32_t j = 0; j < k; ++j)
     p->coeffs[j] = n == 0 ? nullptr : arrays + uint64_t{j} * room;
   p->monomials = reinterpret_cast<uint64_t **>(arrays + uint64_t{k} * room);
+  if (shared_monomials) {
+    std::copy_n(input->monomials, n, p->monomials);
+  } else {
+    for (uint32_t t = 0; t < n; ++t) {
+      uint64_t *m = NQ(new_Expos)();
+      std::memcpy(m, input->monomials[t], sz_Expos);
+      p->monomials[t] = m;
+    }
+  }
   BatchResidues &br = batch_residues;
   br.take_batch();
-  for (uint32_t t = 0; t < n; ++t) {
-    uint64_t *m = NQ(new_Expos)();
-    std::memcpy(m, input->monomials[t], sz_Expos);
-    p->monomials[t] = m;
-    br.reduce(input->coeffs[t], p->coeffs, t);
-  }
-  if (monic && n != 0)
-    for (uint32_t j = 0; j < k; ++j) {
-      Residue *c = p->coeffs[j];
-      const uint64_t inv = inv_Dom(c[0], NQ(Primes)[j]);
-      for (uint32_t t = 0; t < n; ++t)
-        c[t] = static_cast<Residue>(br.modulus(j).reduce64(c[t] * inv));
-    }
+  br.scale_by(monic && n != 0 ? &input->coeffs[0] : nullptr);
+  br.reduce(input->coeffs, n, p->coeffs);
   return p;
 }
 
@@ -629,7 +829,7 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
       if (br.on) {
         kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
         for (uint32_t i = 0; i < reduced; ++i)
-          kept[i] = internal_copy(br.lifted[i], true);
+          kept[i] = internal_copy(br.lifted[i], true, true);
       }
     });
     step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};

@@ -50,8 +50,10 @@ bool batch_fits_table(uint32_t offset, uint32_t batch);
 uint32_t first_batch_size(Dpol_INT *const *inputs, uint32_t count, int pas0);
 // Residue copy of an input for the current batch, in the current zone: same header words and term count,
 // fresh monomials from the pool, one residue array per prime. With monic set, each prime's residues are
-// divided by the first one, which no prime of the batch may divide.
-Dpol *internal_copy(const Dpol_INT *input, bool monic = false);
+// divided by the first one, which no prime of the batch may divide. With shared_monomials the copy points
+// at the input's monomials instead: only for inputs that outlive the copy and that nothing writes to while
+// it lives (the lifted basis a step of a change of ordering reads).
+Dpol *internal_copy(const Dpol_INT *input, bool monic = false, bool shared_monomials = false);
 // A later batch must find the stored results again, with the same term counts and monomials; a batch that
 // disagrees is not merged: the process ends with status 3, as when the result counts differ.
 void check_same_results(Dpol_INT *const *results, Dpol *const *found, uint32_t n);

@@ -46,6 +46,7 @@ struct Work {
   ScratchInt common;            // lcm of the reduced denominators lifted so far in a polynomial
   ScratchInt running;           // the same for the chained acceptance, terms taken first to last
   ScratchInt best_r, best_t, product, chain_limit, chain_modulus;
+  ScratchInt pairs_end; // the first pass goes on only while the remainder before a step is above it
   // The steps of the first pass of the chained acceptance, for the cofactors of the second: per step, its
   // kind, a block's matrix or a single step's quotient, and the remainder of a step that can be a pair.
   std::vector<uint8_t> steps;     // step_block, step_single, step_candidate
@@ -663,18 +664,21 @@ void log_single(const mp_limb_t *q, size_t nq, const mp_limb_t *r1, size_t n1, b
     log_number(r1, n1);
 }
 
-// The end of the first pass on remainders below 2^64, in words: r0 > r1 > 0. Whether a step can be a pair.
-bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) {
+// The end of the first pass on remainders below 2^64, in words: r0 > r1 > 0, r0 above end (the first pass's
+// pairs_end). Whether a step can be a pair.
+bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit, uint64_t end) {
   constexpr uint64_t cap = uint64_t{1} << chain_margin;
   const size_t limit_bits = mpz_sizeinbase(limit, 2);
   // A remainder below 2^64 is below a limit of more than one limb.
   const uint64_t below = limbs_of(limit) > 1 ? UINT64_MAX : mpz_getlimbn(limit, 0);
   const bool any_below = limbs_of(limit) > 1;
   bool any = false;
-  while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits) {
+  while (r1 != 0 && static_cast<size_t>(std::bit_width(r0)) + limit_bits + 2 > m_bits && r0 > end) {
     const uint64_t q = r0 / r1, e = r0 % r1;
     const bool candidate = q >= cap && (any_below || r1 < below);
     any = any || candidate;
+    if (candidate)
+      end = std::max(end, q / 2);
     log_single(&q, 1, &r1, 1, candidate);
     r0 = r1;
     r1 = e;
@@ -693,20 +697,29 @@ bool word_candidates(uint64_t r0, uint64_t r1, size_t m_bits, mpz_srcptr limit) 
 // and mostly come early: a first pass on the remainders alone finds the last step that can be one, with
 // |t_j| > m / (2 r_(j-1)) (from r_(j-1) |t_j| + r_j |t_(j-1)| = m) for its end, and logs its steps; the
 // cofactors then follow the logged steps alone, up to that last step.
+//
+// A pair (r_i, t_i) found after the quotient q = floor(r_(i-1) / r_i) has a product of at most
+// r_i m / r_(i-1), and a later pair (r_j, t_j) one of at least |t_j| >= m / (2 r_(j-1)): the later one is
+// smaller only when r_(j-1) > r_(i-1) / (2 r_i), that is above floor(q / 2). The first pass ends there.
 bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
   Work &w = work();
   constexpr int64_t cap = int64_t{1} << chain_margin;
   const size_t m_bits = mpz_sizeinbase(m, 2), limit_bits = mpz_sizeinbase(limit, 2);
   zset(w.r0, m);
   zset(w.r1, y);
+  zset_ui(w.pairs_end, 0);
   w.steps.clear();
   w.matrices.clear();
   w.numbers.clear();
   bool any = false;
   // Past this point |t1| >= m / (2 r0) >= limit.
-  while (mpz_sgn(w.r1) != 0 && mpz_sizeinbase(w.r0, 2) + limit_bits + 2 > m_bits) {
+  while (mpz_sgn(w.r1) != 0 && mpz_sizeinbase(w.r0, 2) + limit_bits + 2 > m_bits &&
+         mpz_cmp(w.r0, w.pairs_end) > 0) {
     if (limbs_of(w.r0) == 1) {
-      any = word_candidates(mpz_getlimbn(w.r0, 0), mpz_getlimbn(w.r1, 0), m_bits, limit) || any;
+      // pairs_end is below r0 here, one limb at most.
+      any = word_candidates(mpz_getlimbn(w.r0, 0), mpz_getlimbn(w.r1, 0), m_bits, limit,
+                            mpz_getlimbn(w.pairs_end, 0)) ||
+            any;
       break;
     }
     int64_t matrix[4];
@@ -718,6 +731,11 @@ bool least_product_pair(mpz_srcptr y, mpz_srcptr m, mpz_srcptr limit) {
     ztdiv_qr(w.q, w.e, w.r0, w.r1);
     const bool candidate = mpz_cmp_ui(w.q, static_cast<unsigned long>(cap)) >= 0 && mpz_cmp(w.r1, limit) < 0;
     any = any || candidate;
+    if (candidate) {
+      zfdiv_q_2exp(w.product, w.q, 1);
+      if (mpz_cmp(w.product, w.pairs_end) > 0)
+        swap(w.pairs_end, w.product);
+    }
     log_single(w.q->_mp_d, limbs_of(w.q), w.r1->_mp_d, limbs_of(w.r1), candidate);
     swap(w.r0, w.r1);
     swap(w.r1, w.e);

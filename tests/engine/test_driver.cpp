@@ -270,8 +270,8 @@ TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
       const uint32_t p = NQ(Primes)[k];
       for (uint32_t d : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 40u, 67u})
         for (bool extreme : {false, true}) {
-          SCOPED_TRACE(testing::Message() << "seed " << seed << " kernel " << kernel << " prime " << k << " d "
-                                          << d << (extreme ? " all p-1" : ""));
+          SCOPED_TRACE(testing::Message() << "seed " << seed << " kernel " << kernel << " prime " << k
+                                          << " d " << d << (extreme ? " all p-1" : ""));
           std::vector<uint32_t> F(d), A(d), B(d), out(d);
           for (uint32_t i = 0; i < d; ++i) {
             F[i] = extreme ? p - 1 : rng() % p;
@@ -713,16 +713,27 @@ TEST_F(NQ_SUITE(Driver), UnluckyPrimesAreLeftOut) {
     int pas0;
     std::vector<std::string> expected; // sorted; empty: checked against the reference only
   } cases[] = {
-      {"row vanishing for the first prime", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + first + "*z"}), 8,
+      {"row vanishing for the first prime",
+       sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + first + "*z"}),
+       8,
        {"x^2+y", "z"}},
-      {"the same with a prime neighbour", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + above + "*z"}), 8,
+      {"the same with a prime neighbour",
+       sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + above + "*z"}),
+       8,
        {"x^2+y", "z"}},
-      {"tail term vanishing for the first prime", sys({"x", "z"}, {"x-" + first + "*z"}), 8,
+      {"tail term vanishing for the first prime",
+       sys({"x", "z"}, {"x-" + first + "*z"}),
+       8,
        {"x-" + first + "*z"}},
       {"leading coefficient a multiple of the top prime", sys({"x", "y"}, {top + "*x^2+y", "x*y-1"}), -1, {}},
       {"tail coefficient a multiple of the top prime",
-       sys({"x", "y", "z"}, {"x^2+" + top + "*y*z+1", "y^2-x*z", "z^2-2*x"}), -1, {}},
-      {"batches of one and two primes", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + top + "*z", "y*z-3"}), 1, {}},
+       sys({"x", "y", "z"}, {"x^2+" + top + "*y*z+1", "y^2-x*z", "z^2-2*x"}),
+       -1,
+       {}},
+      {"batches of one and two primes",
+       sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + top + "*z", "y*z-3"}),
+       1,
+       {}},
       {"", sys({"x", "y", "z"}, {"x^2+y", "x^2+y+" + top + "*z", "y*z-3"}), 2, {}},
   };
   for (const Case &c : cases) {
@@ -809,13 +820,17 @@ TEST_F(NQ_SUITE(Driver), ABatchBeyondThePrimeTableEndsTheRun) {
   struct Case {
     uint32_t offset, batch;
     bool fits;
-  } cases[] = {{0, 40000, true}, {0, 40001, false}, {19999, 20001, true}, {19999, 20002, false},
+  } cases[] = {{0, 40000, true},
+               {0, 40001, false},
+               {19999, 20001, true},
+               {19999, 20002, false},
                {4294967295u, 1, false}};
   for (const Case &c : cases)
     EXPECT_EQ(batch_fits_table(c.offset, c.batch), c.fits) << c.offset << " " << c.batch;
   // A coefficient of 20001 words asks a first batch of 40003 primes.
   const mpz_class huge = (mpz_class(1) << (32 * 20001 - 1)) + 1;
-  EXPECT_EXIT(run_int(sys({"x"}, {huge.get_str() + "*x+1"})), testing::ExitedWithCode(3), "Pas fait max_step !");
+  EXPECT_EXIT(run_int(sys({"x"}, {huge.get_str() + "*x+1"})), testing::ExitedWithCode(3),
+              "Pas fait max_step !");
 }
 
 // count empty inputs under code 10.
@@ -854,45 +869,53 @@ TEST_F(NQ_SUITE(Driver), ALaterBatchWithOtherMonomialsIsNotMerged) {
               "Tailles incompatibles: 2 3");
 }
 
-// Every vector kernel the processor has, batches of two sizes, plain and monic; coefficients of one word,
-// of several, and longer than the table of powers of the batch.
+// Every vector kernel the processor has, batches that end with every count of lanes of eight up to more than
+// eight, plain and monic, with fresh or shared monomials; coefficients of one word, of several, of more
+// 16-bit digits (all of them 0xffff) than a double sums exactly at once, and longer than the table of powers
+// of the batch.
 TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
   start_int_run({"x", "y"}, 0);
   const mpz_class big = (mpz_class(1) << 4500) + 12345;
-  Norq_int_Dpol_INT in = poly_builder::make_int_poly(
-      "-7*x^3-" + big.get_str() + "*x^2+18446744073709551616*x*y-123456789012345678901234567890*y",
-      {"x", "y"});
+  const mpz_class ones = (mpz_class(1) << 1000) - 1;
+  Norq_int_Dpol_INT in =
+      poly_builder::make_int_poly("-7*x^3-" + big.get_str() + "*x^2+18446744073709551616*x*y+" +
+                                      ones.get_str() + "*y^2-123456789012345678901234567890*y",
+                                  {"x", "y"});
   const int limit = lane_kernel_limit;
   for (int kernel = 0; kernel <= 2; ++kernel)
-    for (const uint32_t k : {4u, 5u})
-      for (const bool monic : {false, true}) {
-        lane_kernel_limit = kernel;
-        if (lane_kernel_in_use() != kernel)
-          continue;
-        offset_primes = 5 + k;
-        internal_reset_coeffs(k);
-        Dpol *p = internal_copy(in, monic);
-        ASSERT_EQ(p->n, in->n);
-        EXPECT_EQ(p->serial, in->serial);
-        for (uint32_t t = 0; t < p->n; ++t) {
-          EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
-          EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
-          for (uint32_t j = 0; j < k; ++j) {
-            const uint32_t q = NQ(Primes)[j];
-            mpz_class r = mpz_class(&in->coeffs[t]) % q;
-            if (monic) {
-              mpz_class lead = mpz_class(&in->coeffs[0]) % q, inv;
-              mpz_invert(inv.get_mpz_t(), lead.get_mpz_t(), mpz_class(q).get_mpz_t());
-              r *= inv;
+    for (const uint32_t k : {4u, 5u, 16u, 20u, 32u, 37u, 48u, 56u, 70u})
+      for (const bool monic : {false, true})
+        for (const bool shared : {false, true}) {
+          lane_kernel_limit = kernel;
+          if (lane_kernel_in_use() != kernel)
+            continue;
+          offset_primes = 5 + k;
+          internal_reset_coeffs(k);
+          Dpol *p = internal_copy(in, monic, shared);
+          ASSERT_EQ(p->n, in->n);
+          EXPECT_EQ(p->serial, in->serial);
+          for (uint32_t t = 0; t < p->n; ++t) {
+            if (shared)
+              EXPECT_EQ(p->monomials[t], in->monomials[t]) << "the input's monomial";
+            else
+              EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
+            EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
+            for (uint32_t j = 0; j < k; ++j) {
+              const uint32_t q = NQ(Primes)[j];
+              mpz_class r = mpz_class(&in->coeffs[t]) % q;
+              if (monic) {
+                mpz_class lead = mpz_class(&in->coeffs[0]) % q, inv;
+                mpz_invert(inv.get_mpz_t(), lead.get_mpz_t(), mpz_class(q).get_mpz_t());
+                r *= inv;
+              }
+              r %= q;
+              if (r < 0)
+                r += q;
+              EXPECT_EQ(p->coeffs[j][t], r.get_ui()) << "kernel " << kernel << " batch " << k << " monic "
+                                                     << monic << " term " << t << " prime " << j;
             }
-            r %= q;
-            if (r < 0)
-              r += q;
-            EXPECT_EQ(p->coeffs[j][t], r.get_ui())
-                << "kernel " << kernel << " batch " << k << " monic " << monic << " term " << t;
           }
         }
-      }
   lane_kernel_limit = limit;
 }
 

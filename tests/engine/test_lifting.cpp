@@ -637,7 +637,9 @@ TEST_F(NQ_SUITE(Lifting), LaterBatchStopsReconstructingAtTheFirstFailure) {
 // one quotient at a time, on the polynomial 1 + x: the symmetric reconstruction when it succeeds, else the
 // remainder and cofactor (r, t) of least |r t| over all steps, taken when |r t| 2^(margin + 1) < M and r, t
 // are coprime. Half of the values are fractions whose |num| den lies within a few bits of that limit, on
-// either side, so that the steps and step blocks are cut at every depth.
+// either side, so that the steps and step blocks are cut at every depth. Further values have two quotients
+// of 2^33 or more among small ones, each after a pair below the limit, the smaller product either first or
+// second: a search that ends too soon after the first pair takes the wrong one.
 TEST_F(NQ_SUITE(Lifting), ChainedAcceptanceAgreesWithStepByStepEuclid) {
   NORQ_TEST_SEED_TRACE(seed, 31337);
   gmp_randclass rand(gmp_randinit_default);
@@ -647,9 +649,36 @@ TEST_F(NQ_SUITE(Lifting), ChainedAcceptanceAgreesWithStepByStepEuclid) {
     const mpz_class M = modulus(), limit = M >> (chain_margin + 1);
     const mpz_class B = big(NQ(maxi_INT));
     const unsigned limit_bits = static_cast<unsigned>(mpz_sizeinbase(limit.get_mpz_t(), 2));
-    for (int i = 0; i < 150; ++i) {
-      mpz_class x = rand.get_z_range(M);
-      if (i % 2 == 0) {
+    for (int i = 0; i < 210; ++i) {
+      mpz_class x;
+      if (i >= 150) {
+        // x / M near [0; a_1, ..., a_n]: the Euclidean algorithm on (M, x) takes those quotients first while
+        // the denominator of the fraction stays well below the square root of M.
+        if (primes < 8)
+          continue;
+        const auto small = [&rand]() -> mpz_class { return mpz_class(rand.get_z_range(255)) + 1; };
+        const auto large = [&rand]() -> mpz_class {
+          return (mpz_class(1) << (33 + mpz_class(rand.get_z_range(28)).get_ui())) + rand.get_z_range(1000);
+        };
+        std::vector<mpz_class> a{small()};
+        for (int big_one = 0; big_one < 2; ++big_one) {
+          a.push_back(large());
+          for (int j = 0, n = 1 + i % 4; j < n; ++j)
+            a.push_back(small());
+        }
+        mpz_class h = 1, h0 = 0, d = 0, d0 = 1; // the convergents of [a_1; a_2, ...]
+        for (const mpz_class &q : a) {
+          mpz_class next_h = q * h + h0, next_d = q * d + d0;
+          h0 = h, d0 = d, h = next_h, d = next_d;
+        }
+        std::swap(h, d); // [0; a_1, ...] = 1 / [a_1; a_2, ...]
+        if (d * d * 64 > M)
+          continue;
+        x = M * h / d;
+      } else {
+        x = rand.get_z_range(M);
+      }
+      if (i % 2 == 0 && i < 150) {
         // |num| den of about limit_bits - 3 .. limit_bits + 2 bits, split anywhere.
         const unsigned total = limit_bits - 3 + static_cast<unsigned>(i % 6);
         const unsigned den_bits = 1 + static_cast<unsigned>(mpz_class(rand.get_z_range(total - 1)).get_ui());
