@@ -11,22 +11,29 @@ namespace {
 
 // Extended Euclid on x^count and S = the count terms (in reverse order when asked), stopped once the
 // remainder's degree is at most `stop`: rest holds that remainder and cofactor the U with
-// U * S = rest modulo x^count.
+// U * S = rest modulo x^count; before and cofactor_before the same pair one step earlier.
 struct Pade {
-  std::vector<uint32_t> rest, cofactor;
-  int d_rest = -1, d_cofactor = -1;
+  std::vector<uint32_t> before, rest, cofactor_before, cofactor;
+  int d_before = -1, d_rest = -1, d_cofactor_before = -1, d_cofactor = -1;
 };
 
 Pade pade(const uint32_t *terms, int count, bool reversed, int stop) {
   Pade r;
-  r.rest.assign(static_cast<size_t>(count) + 2, 0);
-  r.rest[count] = 1;
-  r.cofactor.assign(static_cast<size_t>(count) + 2, 0);
+  const size_t room = static_cast<size_t>(count) + 2;
+  r.before.assign(room, 0);
+  r.before[count] = 1;
+  r.d_before = count;
+  r.rest.assign(room, 0);
   for (int i = 0; i < count; ++i)
-    r.cofactor[i] = reversed ? terms[count - 1 - i] : terms[i];
-  r.d_rest = count;
-  r.d_cofactor = pol_degree(r.cofactor.data(), count - 1);
-  egcd(r.rest.data(), &r.d_rest, r.cofactor.data(), &r.d_cofactor, stop);
+    r.rest[i] = reversed ? terms[count - 1 - i] : terms[i];
+  r.d_rest = pol_degree(r.rest.data(), count - 1);
+  r.cofactor_before.assign(room, 0);
+  r.cofactor.assign(room, 0);
+  r.cofactor[0] = 1;
+  r.d_cofactor = 0;
+  while (r.d_rest > stop)
+    quo2(r.before.data(), &r.d_before, r.rest.data(), &r.d_rest, r.cofactor_before.data(),
+         &r.d_cofactor_before, r.cofactor.data(), &r.d_cofactor);
   return r;
 }
 
@@ -44,6 +51,46 @@ int normalised_cofactor(const Pade &e, int n, uint32_t *A, int *d) {
   return 1;
 }
 
+// The last column of the inverse of H = (s_{i+j}), i, j <= n, into A2 (cleared up to n + 1), from the
+// forward run alone, A1 being its normalised cofactor. False, with nothing written, when the last
+// quotient of that run has degree above one: the reversed run is needed then.
+//
+// The run ends with R_k of degree n after R_{k-1} of degree n + 1, so deg U_k = n, and
+// U_{k-1} R_k - U_k R_{k-1} = +-x^(2n+1). A kernel vector V of H (V S = W modulo x^(2n+1), deg W < n)
+// would give V R_k = U_k W and V R_{k-1} = U_{k-1} W + c x^(2n+1) by degrees, hence V = -+c U_k and
+// W = -+c R_k, so c = 0 and V = 0: H is regular. Its inverse B is then a Bezoutian,
+// (x - y) B(x, y) = u(x) v(y) - v(x) u(y) with deg u, v <= n + 1. Column 0 of B is a(x) = A1 reversed;
+// H (U_{k-1} reversed) = R_{k-1}[n] e_0 + R_{k-1}[n+1] e_1 gives column 1, c(x). Reading (x - y) B at
+// y^0 and y^1: g1 = x a and g2 = x c - a are combinations of u and v, with
+// g1(x) g2(y) - g2(x) g1(y) = det (u(x) v(y) - v(x) u(y)), det = u_0 v_1 - v_0 u_1 = -B[0][0] = -a[0],
+// not zero as deg U_k = n. At y^(n+1), the last column is (g1[n+1] g2 - g2[n+1] g1) / det.
+bool last_column(const Pade &e, int n, const uint32_t *A1, uint32_t *A2, int *d2) {
+  const uint32_t p = prime();
+  if (!modulo_ok || n < 1 || e.d_rest != n || e.d_before != n + 1 || e.d_cofactor != n ||
+      e.d_cofactor_before >= n)
+    return false;
+  const size_t m = static_cast<size_t>(n) + 1;
+  std::vector<uint32_t> a(m), c(m);
+  for (int i = 0; i <= n; ++i)
+    a[i] = A1[n - i];
+  const FixedFactor minus_c0(NEG(e.before[n], p), p), to_c(INV_2args(e.before[n + 1], p), p);
+  for (int i = 0; i <= n; ++i) {
+    const uint32_t w = n - i <= e.d_cofactor_before ? e.cofactor_before[n - i] : 0;
+    c[i] = to_c.times_reduced(add_mod(w, minus_c0.times_reduced(a[i], p), p), p);
+  }
+  // g1[i] = a[i - 1], g2[i] = c[i - 1] - a[i]; g1[n + 1] = a[n], g2[n + 1] = c[n].
+  const uint32_t to_last = INV_2args(NEG(a[0], p), p);
+  const FixedFactor top1(mul_mod(a[n], to_last, p), p), minus_top2(mul_mod(NEG(c[n], p), to_last, p), p);
+  for (int i = 0; i <= n; ++i) {
+    const uint32_t g1 = i > 0 ? a[i - 1] : 0;
+    const uint32_t g2 = sub_mod(i > 0 ? c[i - 1] : 0, a[i], p);
+    A2[i] = add_mod(top1.times_reduced(g2, p), minus_top2.times_reduced(g1, p), p);
+  }
+  A2[n + 1] = 0;
+  *d2 = pol_degree(A2, n);
+  return true;
+}
+
 } // namespace
 
 int algo_AD_part1(const uint32_t *s, int b, uint32_t *out, int *L) {
@@ -59,8 +106,11 @@ int algo_AD_part1(const uint32_t *s, int b, uint32_t *out, int *L) {
 }
 
 int algo_AD(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2) {
-  if (!normalised_cofactor(pade(s, 2 * n + 1, false, n), n, A1, d1))
+  const Pade forward = pade(s, 2 * n + 1, false, n);
+  if (!normalised_cofactor(forward, n, A1, d1))
     return 0;
+  if (last_column(forward, n, A1, A2, d2))
+    return 1;
   return normalised_cofactor(pade(s, 2 * n + 1, true, n), n, A2, d2);
 }
 

@@ -175,6 +175,82 @@ TEST(Hankel, SolveMatchesGaussianElimination) {
   }
 }
 
+// H v for the Hankel matrix H = (s_{i+j}) of size v.size().
+std::vector<uint32_t> hankel_times(const std::vector<uint32_t> &s, const std::vector<uint32_t> &v, uint32_t p) {
+  std::vector<uint32_t> r(v.size(), 0);
+  for (size_t i = 0; i < v.size(); ++i)
+    for (size_t j = 0; j < v.size(); ++j)
+      r[i] = static_cast<uint32_t>((r[i] + uint64_t{s[i + j]} * v[j]) % p);
+  return r;
+}
+
+// algo_AD's cofactors are the end columns of the inverse of H = (s_{i+j}): H (A1 reversed) = e_0 and
+// H A2 = e_n, which a regular H must give, whatever the Euclid run, and a singular one may give only
+// where they hold. Random sequences over tiny primes meet the degenerate runs (a cofactor vanishing at
+// 0, a last quotient of degree two, no step at all, singular matrices) that the large ones miss.
+TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
+  SCOPED_TRACE(seed_trace());
+  std::mt19937_64 rng(seed());
+  struct Case {
+    uint32_t p;
+    int n;
+    int count;               // random sequences when s is empty
+    std::vector<uint32_t> s; // else this one
+  };
+  const Case cases[] = {
+      {7, 1, 300, {}},
+      {7, 2, 600, {}},
+      {7, 3, 600, {}},
+      {11, 4, 400, {}},
+      {5, 6, 400, {}},
+      {65521, 12, 5, {}},
+      {2147483647, 33, 3, {}},
+      {4294967291u, 80, 2, {}},
+      {65521, 2, 1, {5, 1, 2, 4, 3}},       // regular, the inverse's corner (n, 0) zero: A1(0) = 0
+      {65521, 3, 1, {0, 0, 0, 1, 0, 0, 0}}, // H the reversal, S = x^n: the run takes no step
+      {65521, 0, 1, {9}},
+  };
+  for (const Case &c : cases) {
+    uint32_t prime = c.p;
+    use_prime(&prime);
+    const int n = c.n;
+    for (int k = 0; k < c.count; ++k) {
+      std::vector<uint32_t> s = c.s;
+      if (s.empty())
+        for (int i = 0; i <= 2 * n; ++i)
+          s.push_back(static_cast<uint32_t>(rng() % c.p));
+      std::vector<std::vector<uint32_t>> H(n + 1, std::vector<uint32_t>(n + 1));
+      for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+          H[i][j] = s[i + j];
+      std::vector<uint32_t> e0(n + 1, 0), en(n + 1, 0);
+      e0[0] = en[n] = 1;
+      const std::vector<uint32_t> first = solve_plain(H, e0, c.p), last = solve_plain(H, en, c.p);
+      std::vector<uint32_t> A1(n + 2, 3), A2(n + 2, 3);
+      int d1 = -9, d2 = -9;
+      wp::modulo_ok = 1;
+      const int got = wp::algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2);
+      const std::string where = "p " + std::to_string(c.p) + " n " + std::to_string(n) + " k " + std::to_string(k);
+      if (!first.empty())
+        ASSERT_EQ(got, 1) << where;
+      if (got == 0)
+        continue;
+      const std::vector<uint32_t> column0(A1.rbegin() + 1, A1.rend()), columnn(A2.begin(), A2.end() - 1);
+      if (!first.empty()) {
+        EXPECT_EQ(column0, first) << where;
+        EXPECT_EQ(columnn, last) << where;
+      } else {
+        EXPECT_EQ(hankel_times(s, column0, c.p), e0) << where;
+        EXPECT_EQ(hankel_times(s, columnn, c.p), en) << where;
+      }
+      EXPECT_EQ(A1[n + 1], 0u) << where;
+      EXPECT_EQ(A2[n + 1], 0u) << where;
+      EXPECT_EQ(d1, static_cast<int>(trimmed(A1).size()) - 1) << where;
+      EXPECT_EQ(d2, static_cast<int>(trimmed(A2).size()) - 1) << where;
+    }
+  }
+}
+
 TEST(Hankel, SingularHankelMatrixFails) {
   uint32_t p = 65521;
   use_prime(&p);
