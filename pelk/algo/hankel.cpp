@@ -106,12 +106,36 @@ int algo_AD_part1(const uint32_t *s, int b, uint32_t *out, int *L) {
 }
 
 int algo_AD(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2) {
+  bool regular = false;
+  return hankel_cofactors(s, n, A1, d1, A2, d2, &regular);
+}
+
+int hankel_cofactors(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2, bool *regular) {
+  *regular = false;
   const Pade forward = pade(s, 2 * n + 1, false, n);
   if (!normalised_cofactor(forward, n, A1, d1))
     return 0;
-  if (last_column(forward, n, A1, A2, d2))
+  if (last_column(forward, n, A1, A2, d2)) {
+    *regular = true;
     return 1;
+  }
   return normalised_cofactor(pade(s, 2 * n + 1, true, n), n, A2, d2);
+}
+
+// With a = A1 reversed and b = A2 the first and last columns of the inverse, x a(x) meets every row of
+// the system but the last, where it gives tau = sum_j a_j s_{n+1+j}, and b meets the last row alone:
+// (x a - tau b) / a_n is the monic recurrence.
+void recurrence_from_cofactors(const uint32_t *s, int n, const uint32_t *A1, const uint32_t *A2,
+                               uint32_t *u) {
+  const uint32_t p = prime();
+  const size_t m = static_cast<size_t>(n) + 1;
+  std::vector<uint32_t> a(A1, A1 + m);
+  std::reverse(a.begin(), a.end());
+  const uint32_t to_monic = INV_2args(A1[0], p);
+  const FixedFactor scale(to_monic, p),
+      minus_tau(NEG(mul_mod(dot_mod(a.data(), s + n + 1, m, p), to_monic, p), p), p);
+  for (int i = 0; i <= n; ++i)
+    u[i] = add_mod(i > 0 ? scale.times_reduced(a[i - 1], p) : 0, minus_tau.times_reduced(A2[i], p), p);
 }
 
 void SOLVE(uint32_t *y, int *e, uint32_t *A1, int, uint32_t *A2, int, uint32_t *r, int, int n) {

@@ -15,6 +15,13 @@ int algo_AD_part1(const uint32_t *s, int b, uint32_t *out, int *L);
 // success, 0 when a Euclid run does not stop at a remainder of degree exactly n (the degree reached is
 // stored through d1 or d2).
 int algo_AD(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2);
+// algo_AD, telling through *regular whether its Euclid run showed the Hankel matrix regular (false
+// leaves it open): A1 and A2 are then the end columns of its inverse.
+int hankel_cofactors(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2, bool *regular);
+// For a regular Hankel matrix of s_0 .. s_2n with cofactors A1, A2 (A1[0] != 0): the recurrence
+// x^(n+1) - sum_i w_i x^i with sum_{j <= n} s_{i+j} w_j = s_{n+1+i} (i <= n), its coefficients of x^0 .. x^n
+// into u, by O(n) work where SOLVE takes O(n^2); s_{2n+1} is read.
+void recurrence_from_cofactors(const uint32_t *s, int n, const uint32_t *A1, const uint32_t *A2, uint32_t *u);
 // With A1, A2 from algo_AD(s, n): the solution w of sum_{j <= n} s_{i+j} w_j = r_i (i <= n), stored
 // reversed in y (y_i = w_{n-i}, n + 1 entries) with its degree in *e. r is reversed in place; A1 and A2
 // come back unchanged. The two ints are not read.

@@ -101,18 +101,24 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   const int n = D - 1;
   std::vector<uint32_t> A1(static_cast<size_t>(D) + 1, 0), A2(static_cast<size_t>(D) + 1, 0);
   int d1 = -1, d2 = -1;
-  if (!algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2)) {
+  bool regular = false;
+  if (!hankel_cofactors(s.data(), n, A1.data(), &d1, A2.data(), &d2, &regular)) {
     std::fprintf(stderr, "Cas pas encore fait ! [msg 2]\n");
     return 0;
   }
   // Solution w of H w = (s_D .. s_2D-1), so that x^D - (w_{D-1} x^{D-1} + ... + w_0) is the minimal
   // polynomial; it has degree D because the Hankel matrix of size D is regular. u = -w, with u_D = 1.
-  std::vector<uint32_t> y(static_cast<size_t>(D), 0), r(s.begin() + D, s.begin() + 2 * D);
-  int e = -1;
-  SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), D, n);
+  std::vector<uint32_t> y(static_cast<size_t>(D), 0);
   std::vector<uint32_t> u(static_cast<size_t>(D) + 2, 0);
-  for (int i = 0; i < D; ++i)
-    u[i] = NEG(y[n - i], p);
+  int e = -1;
+  if (regular && A1[0] != 0) {
+    recurrence_from_cofactors(s.data(), n, A1.data(), A2.data(), u.data());
+  } else {
+    std::vector<uint32_t> r(s.begin() + D, s.begin() + 2 * D);
+    SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), D, n);
+    for (int i = 0; i < D; ++i)
+      u[i] = NEG(y[n - i], p);
+  }
   int d = n;
   int lowered = 0;
   if (squarefree) {

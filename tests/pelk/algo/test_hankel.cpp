@@ -176,7 +176,8 @@ TEST(Hankel, SolveMatchesGaussianElimination) {
 }
 
 // H v for the Hankel matrix H = (s_{i+j}) of size v.size().
-std::vector<uint32_t> hankel_times(const std::vector<uint32_t> &s, const std::vector<uint32_t> &v, uint32_t p) {
+std::vector<uint32_t> hankel_times(const std::vector<uint32_t> &s, const std::vector<uint32_t> &v,
+                                   uint32_t p) {
   std::vector<uint32_t> r(v.size(), 0);
   for (size_t i = 0; i < v.size(); ++i)
     for (size_t j = 0; j < v.size(); ++j)
@@ -184,10 +185,12 @@ std::vector<uint32_t> hankel_times(const std::vector<uint32_t> &s, const std::ve
   return r;
 }
 
-// algo_AD's cofactors are the end columns of the inverse of H = (s_{i+j}): H (A1 reversed) = e_0 and
-// H A2 = e_n, which a regular H must give, whatever the Euclid run, and a singular one may give only
-// where they hold. Random sequences over tiny primes meet the degenerate runs (a cofactor vanishing at
-// 0, a last quotient of degree two, no step at all, singular matrices) that the large ones miss.
+// The cofactors of s_0 .. s_2n are the end columns of the inverse of H = (s_{i+j}): H (A1 reversed) =
+// e_0 and H A2 = e_n, which a regular H must give, whatever the Euclid run, and a singular one may give
+// only where they hold; a run said to show H regular must be right. On a regular H the recurrence from
+// the cofactors is the solution of H w = (s_{n+1} .. s_{2n+1}). Random sequences over tiny primes meet
+// the degenerate runs (a cofactor vanishing at 0, a last quotient of degree two, no step at all,
+// singular matrices) that the large ones miss.
 TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
@@ -195,7 +198,7 @@ TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
     uint32_t p;
     int n;
     int count;               // random sequences when s is empty
-    std::vector<uint32_t> s; // else this one
+    std::vector<uint32_t> s; // else this one, 2n + 2 terms
   };
   const Case cases[] = {
       {7, 1, 300, {}},
@@ -206,9 +209,9 @@ TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
       {65521, 12, 5, {}},
       {2147483647, 33, 3, {}},
       {4294967291u, 80, 2, {}},
-      {65521, 2, 1, {5, 1, 2, 4, 3}},       // regular, the inverse's corner (n, 0) zero: A1(0) = 0
-      {65521, 3, 1, {0, 0, 0, 1, 0, 0, 0}}, // H the reversal, S = x^n: the run takes no step
-      {65521, 0, 1, {9}},
+      {65521, 2, 1, {5, 1, 2, 4, 3, 8}},       // regular, the inverse's corner (n, 0) zero: A1(0) = 0
+      {65521, 3, 1, {0, 0, 0, 1, 0, 0, 0, 2}}, // H the reversal, S = x^n: the run takes no step
+      {65521, 0, 1, {9, 4}},
   };
   for (const Case &c : cases) {
     uint32_t prime = c.p;
@@ -217,7 +220,7 @@ TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
     for (int k = 0; k < c.count; ++k) {
       std::vector<uint32_t> s = c.s;
       if (s.empty())
-        for (int i = 0; i <= 2 * n; ++i)
+        for (int i = 0; i <= 2 * n + 1; ++i)
           s.push_back(static_cast<uint32_t>(rng() % c.p));
       std::vector<std::vector<uint32_t>> H(n + 1, std::vector<uint32_t>(n + 1));
       for (int i = 0; i <= n; ++i)
@@ -228,11 +231,16 @@ TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
       const std::vector<uint32_t> first = solve_plain(H, e0, c.p), last = solve_plain(H, en, c.p);
       std::vector<uint32_t> A1(n + 2, 3), A2(n + 2, 3);
       int d1 = -9, d2 = -9;
+      bool regular = false;
       wp::modulo_ok = 1;
-      const int got = wp::algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2);
-      const std::string where = "p " + std::to_string(c.p) + " n " + std::to_string(n) + " k " + std::to_string(k);
-      if (!first.empty())
+      const int got = wp::hankel_cofactors(s.data(), n, A1.data(), &d1, A2.data(), &d2, &regular);
+      const std::string where =
+          "p " + std::to_string(c.p) + " n " + std::to_string(n) + " k " + std::to_string(k);
+      if (!first.empty()) {
         ASSERT_EQ(got, 1) << where;
+      } else {
+        EXPECT_FALSE(regular) << where;
+      }
       if (got == 0)
         continue;
       const std::vector<uint32_t> column0(A1.rbegin() + 1, A1.rend()), columnn(A2.begin(), A2.end() - 1);
@@ -247,6 +255,14 @@ TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
       EXPECT_EQ(A2[n + 1], 0u) << where;
       EXPECT_EQ(d1, static_cast<int>(trimmed(A1).size()) - 1) << where;
       EXPECT_EQ(d2, static_cast<int>(trimmed(A2).size()) - 1) << where;
+      if (!first.empty() && A1[0] != 0) {
+        std::vector<uint32_t> w = solve_plain(H, std::vector<uint32_t>(s.begin() + n + 1, s.end()), c.p);
+        for (auto &x : w)
+          x = x == 0 ? 0 : c.p - x;
+        std::vector<uint32_t> u(n + 1, 7);
+        wp::recurrence_from_cofactors(s.data(), n, A1.data(), A2.data(), u.data());
+        EXPECT_EQ(u, w) << where;
+      }
     }
   }
 }
