@@ -139,26 +139,41 @@ void recurrence_from_cofactors(const uint32_t *s, int n, const uint32_t *A1, con
 }
 
 void SOLVE(uint32_t *y, int *e, uint32_t *A1, int, uint32_t *A2, int, uint32_t *r, int, int n) {
+  HankelSolver(A1, A2, n).solve(y, e, r);
+}
+
+HankelSolver::HankelSolver(const uint32_t *A1, const uint32_t *A2, int n)
+    : n_(n), A1_(A1, A1 + n + 2), A1_reversed_(A1_), A2_(A2, A2 + n + 2), A2_reversed_(A2_),
+      T_(static_cast<size_t>(n) + 1), S_(static_cast<size_t>(n) + 1) {
+  inverse_ = checked_inverse(A1[0], prime());
+  d1_ = pol_degree(A1, n + 1);
+  d1_reversed_ = reverse(A1_reversed_.data(), n + 1);
+  d2_ = pol_degree(A2, n + 1);
+  d2_reversed_ = reverse(A2_reversed_.data(), n + 1);
+}
+
+// Inverse of H as the difference of two products of triangular Toeplitz matrices of the cofactors:
+// y = (A1 * rev(A2 * r') - rev(A2) * rev(x a * r')) / A1[0], every product cut at n + 1 terms.
+void HankelSolver::solve(uint32_t *y, int *e, uint32_t *r) {
   const uint32_t p = prime();
-  const int b = n + 1;
-  const uint32_t inv = checked_inverse(A1[0], p);
-  std::vector<uint32_t> T(static_cast<size_t>(b), 0), S(static_cast<size_t>(b), 0);
+  const int n = n_, b = n + 1;
   int dT = -1, dS = -1, dy = -1;
   const int dr = reverse(r, n);
-  const int J = reverse(A1, n + 1);
-  mul_tronquer(T.data(), &dT, A1, J, r, dr, b);
-  mul_tronquer(S.data(), &dS, A2, pol_degree(A2, n + 1), r, dr, b);
-  const int J1 = reverse(A1, n + 1);
-  dS = reverse(S.data(), n);
-  mul_tronquer(y, &dy, A1, J1, S.data(), dS, b);
-  const int L1 = reverse(A2, n + 1);
-  dT = reverse(T.data(), n);
-  mul_tronquer(S.data(), &dS, A2, L1, T.data(), dT, b);
-  reverse(A2, n + 1);
-  for (int i = 0; i <= n; ++i)
-    y[i] = sub_mod(y[i], S[i], p);
-  dy = pol_degree(y, n);
-  scal_pol_d(y, dy, &inv);
+  mul_tronquer(T_.data(), &dT, A1_reversed_.data(), d1_reversed_, r, dr, b);
+  mul_tronquer(S_.data(), &dS, A2_.data(), d2_, r, dr, b);
+  dS = reverse(S_.data(), n);
+  mul_tronquer(y, &dy, A1_.data(), d1_, S_.data(), dS, b);
+  dT = reverse(T_.data(), n);
+  mul_tronquer(S_.data(), &dS, A2_reversed_.data(), d2_reversed_, T_.data(), dT, b);
+  // The degree is the difference's: an inverse of zero leaves y zero and the degree as it was.
+  const FixedFactor scale(inverse_, p);
+  dy = -1;
+  for (int i = 0; i <= n; ++i) {
+    const uint32_t d = sub_mod(y[i], S_[i], p);
+    if (d != 0)
+      dy = i;
+    y[i] = scale.times_reduced(d, p);
+  }
   *e = dy;
 }
 

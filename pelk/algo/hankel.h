@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace pelk::word_prime {
 
@@ -26,6 +27,22 @@ void recurrence_from_cofactors(const uint32_t *s, int n, const uint32_t *A1, con
 // reversed in y (y_i = w_{n-i}, n + 1 entries) with its degree in *e. r is reversed in place; A1 and A2
 // come back unchanged. The two ints are not read.
 void SOLVE(uint32_t *y, int *e, uint32_t *A1, int, uint32_t *A2, int d2, uint32_t *r, int, int n);
+
+// SOLVE for many right-hand sides of one matrix: what depends on the cofactors alone (their reversals,
+// their degrees, the inverse of A1[0]) is done once, when made.
+class HankelSolver {
+public:
+  // A1, A2 from algo_AD(s, n), copied.
+  HankelSolver(const uint32_t *A1, const uint32_t *A2, int n);
+  // SOLVE(y, e, A1, .., A2, .., r, .., n).
+  void solve(uint32_t *y, int *e, uint32_t *r);
+
+private:
+  int n_;
+  std::vector<uint32_t> A1_, A1_reversed_, A2_, A2_reversed_, T_, S_;
+  int d1_, d1_reversed_, d2_, d2_reversed_;
+  uint32_t inverse_;
+};
 // Berlekamp-Massey on s_0 .. s_{N-1}: K (N + 1 entries) receives the connection polynomial, K[0] = 1, with
 // its degree in *dK. Returns the linear complexity L: the minimal polynomial is x^L K(1/x), whose
 // degree is L even when K's degree is lower.

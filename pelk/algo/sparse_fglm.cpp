@@ -111,11 +111,12 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   std::vector<uint32_t> y(static_cast<size_t>(D), 0);
   std::vector<uint32_t> u(static_cast<size_t>(D) + 2, 0);
   int e = -1;
+  HankelSolver solver(A1.data(), A2.data(), n);
   if (regular && A1[0] != 0) {
     recurrence_from_cofactors(s.data(), n, A1.data(), A2.data(), u.data());
   } else {
     std::vector<uint32_t> r(s.begin() + D, s.begin() + 2 * D);
-    SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), D, n);
+    solver.solve(y.data(), &e, r.data());
     for (int i = 0; i < D; ++i)
       u[i] = NEG(y[n - i], p);
   }
@@ -132,7 +133,7 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   for (int j = 0; j + 1 < nv; ++j) {
     if (recorded[j] < 0)
       continue;
-    SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, coordinate[j].data(), D, n);
+    solver.solve(y.data(), &e, coordinate[j].data());
     g[j].assign(static_cast<size_t>(D), 0);
     for (int i = 0; i < D; ++i)
       g[j][i] = NEG(y[n - i], p);

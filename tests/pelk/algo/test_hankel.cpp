@@ -151,7 +151,9 @@ TEST(Hankel, SolveMatchesGaussianElimination) {
       int d1 = -1, d2 = -1;
       ASSERT_EQ(wp::algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2), 1) << n;
       const std::vector<uint32_t> A1_before = A1, A2_before = A2;
-      for (int round = 0; round < 3; ++round) {
+      // One solver for every round: what it keeps from a right-hand side must not leak into the next.
+      wp::HankelSolver solver(A1.data(), A2.data(), n);
+      for (int round = 0; round < 4; ++round) {
         std::vector<uint32_t> r(n + 1);
         if (round == 0) // the continuation of the sequence: the recurrence itself
           std::copy(s.begin() + n + 1, s.begin() + 2 * n + 2, r.begin());
@@ -162,14 +164,20 @@ TEST(Hankel, SolveMatchesGaussianElimination) {
             c = static_cast<uint32_t>(rng() % p);
         const std::vector<uint32_t> want = solve_plain(H, r, p);
         ASSERT_FALSE(want.empty());
-        std::vector<uint32_t> y(n + 1, 5);
-        int e = -7;
-        wp::SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), n, n);
-        std::vector<uint32_t> w(y.rbegin(), y.rend());
-        EXPECT_EQ(w, want) << "p " << p << " n " << n << " round " << round;
-        EXPECT_EQ(e, static_cast<int>(trimmed(y).size()) - 1);
-        EXPECT_EQ(A1, A1_before);
-        EXPECT_EQ(A2, A2_before);
+        for (bool shared : {false, true}) {
+          std::vector<uint32_t> y(n + 1, 5), r_copy = r;
+          int e = -7;
+          if (shared)
+            solver.solve(y.data(), &e, r_copy.data());
+          else
+            wp::SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r_copy.data(), n, n);
+          std::vector<uint32_t> w(y.rbegin(), y.rend());
+          EXPECT_EQ(w, want) << "p " << p << " n " << n << " round " << round << " shared " << shared;
+          EXPECT_EQ(e, static_cast<int>(trimmed(y).size()) - 1);
+          EXPECT_EQ(r_copy, std::vector<uint32_t>(r.rbegin(), r.rend()));
+          EXPECT_EQ(A1, A1_before);
+          EXPECT_EQ(A2, A2_before);
+        }
       }
     }
   }
