@@ -346,6 +346,15 @@ struct SparseRows {
       uint32_t *row = rows + r * stride;
       if (r < cleared)
         std::fill(row, row + stride, 0u);
+      // The tails read in place lie apart from one another and from the last prime's: their first
+      // reads would wait on memory, one row after the other, unless asked for a row ahead.
+      if (r + 2 < count() && source[r + 2] && j < source[r + 2]->k)
+        __builtin_prefetch(source[r + 2]->residues + j);
+      if (r + 1 < count() && source[r + 1] && j < source[r + 1]->k) {
+        const uint32_t *next = source[r + 1]->residues[j];
+        for (size_t t = 0, len = start[r + 2] - start[r + 1] + 1; t < len; t += 64 / sizeof(uint32_t))
+          __builtin_prefetch(next + t);
+      }
       if (const ordering::InPlace *src = source[r]) {
         // The tail's residues at one prime are side by side already. They come reduced from their
         // owner: the division is paid only for one that is not.
