@@ -17,8 +17,8 @@ struct Pade {
   int d_before = -1, d_rest = -1, d_cofactor_before = -1, d_cofactor = -1;
 };
 
-Pade pade(const uint32_t *terms, int count, bool reversed, int stop) {
-  Pade r;
+// Into r, whose arrays are reused.
+void pade(const uint32_t *terms, int count, bool reversed, int stop, Pade &r) {
   const size_t room = static_cast<size_t>(count) + 2;
   r.before.assign(room, 0);
   r.before[count] = 1;
@@ -28,14 +28,18 @@ Pade pade(const uint32_t *terms, int count, bool reversed, int stop) {
     r.rest[i] = reversed ? terms[count - 1 - i] : terms[i];
   r.d_rest = pol_degree(r.rest.data(), count - 1);
   r.cofactor_before.assign(room, 0);
+  r.d_cofactor_before = -1;
   r.cofactor.assign(room, 0);
   r.cofactor[0] = 1;
   r.d_cofactor = 0;
   while (r.d_rest > stop)
     quo2(r.before.data(), &r.d_before, r.rest.data(), &r.d_rest, r.cofactor_before.data(),
          &r.d_cofactor_before, r.cofactor.data(), &r.d_cofactor);
-  return r;
 }
+
+// Scratch reused from call to call (the code is single-threaded and not re-entrant).
+Pade euclid_run;
+std::vector<uint32_t> first_column, second_column;
 
 // A = cofactor / (coefficient of x^n of the remainder), cleared up to index n + 1; 0 when the remainder
 // does not have degree exactly n.
@@ -70,7 +74,9 @@ bool last_column(const Pade &e, int n, const uint32_t *A1, uint32_t *A2, int *d2
       e.d_cofactor_before >= n)
     return false;
   const size_t m = static_cast<size_t>(n) + 1;
-  std::vector<uint32_t> a(m), c(m);
+  std::vector<uint32_t> &a = first_column, &c = second_column;
+  a.resize(m);
+  c.resize(m);
   for (int i = 0; i <= n; ++i)
     a[i] = A1[n - i];
   const FixedFactor minus_c0(NEG(e.before[n], p), p), to_c(INV_2args(e.before[n + 1], p), p);
@@ -95,7 +101,8 @@ bool last_column(const Pade &e, int n, const uint32_t *A1, uint32_t *A2, int *d2
 
 int algo_AD_part1(const uint32_t *s, int b, uint32_t *out, int *L) {
   const uint32_t p = prime();
-  const Pade e = pade(s, 2 * b, false, b - 1);
+  const Pade &e = euclid_run;
+  pade(s, 2 * b, false, b - 1, euclid_run);
   const int l = std::max(e.d_cofactor, e.d_rest + 1);
   const uint32_t inv = e.d_cofactor >= 0 ? checked_inverse(e.cofactor[0], p) : 0;
   std::fill(out, out + b + 2, 0u);
@@ -112,14 +119,15 @@ int algo_AD(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *
 
 int hankel_cofactors(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2, bool *regular) {
   *regular = false;
-  const Pade forward = pade(s, 2 * n + 1, false, n);
-  if (!normalised_cofactor(forward, n, A1, d1))
+  pade(s, 2 * n + 1, false, n, euclid_run);
+  if (!normalised_cofactor(euclid_run, n, A1, d1))
     return 0;
-  if (last_column(forward, n, A1, A2, d2)) {
+  if (last_column(euclid_run, n, A1, A2, d2)) {
     *regular = true;
     return 1;
   }
-  return normalised_cofactor(pade(s, 2 * n + 1, true, n), n, A2, d2);
+  pade(s, 2 * n + 1, true, n, euclid_run);
+  return normalised_cofactor(euclid_run, n, A2, d2);
 }
 
 // With a = A1 reversed and b = A2 the first and last columns of the inverse, x a(x) meets every row of
@@ -129,7 +137,8 @@ void recurrence_from_cofactors(const uint32_t *s, int n, const uint32_t *A1, con
                                uint32_t *u) {
   const uint32_t p = prime();
   const size_t m = static_cast<size_t>(n) + 1;
-  std::vector<uint32_t> a(A1, A1 + m);
+  std::vector<uint32_t> &a = first_column;
+  a.assign(A1, A1 + m);
   std::reverse(a.begin(), a.end());
   const uint32_t to_monic = INV_2args(A1[0], p);
   const FixedFactor scale(to_monic, p),
@@ -142,9 +151,14 @@ void SOLVE(uint32_t *y, int *e, uint32_t *A1, int, uint32_t *A2, int, uint32_t *
   HankelSolver(A1, A2, n).solve(y, e, r);
 }
 
-HankelSolver::HankelSolver(const uint32_t *A1, const uint32_t *A2, int n)
-    : n_(n), A1_(A1, A1 + n + 2), A1_reversed_(A1_), A2_(A2, A2 + n + 2), A2_reversed_(A2_),
-      T_(static_cast<size_t>(n) + 1), S_(static_cast<size_t>(n) + 1) {
+void HankelSolver::prepare(const uint32_t *A1, const uint32_t *A2, int n) {
+  n_ = n;
+  A1_.assign(A1, A1 + n + 2);
+  A1_reversed_ = A1_;
+  A2_.assign(A2, A2 + n + 2);
+  A2_reversed_ = A2_;
+  T_.resize(static_cast<size_t>(n) + 1);
+  S_.resize(static_cast<size_t>(n) + 1);
   inverse_ = checked_inverse(A1[0], prime());
   d1_ = pol_degree(A1, n + 1);
   d1_reversed_ = reverse(A1_reversed_.data(), n + 1);

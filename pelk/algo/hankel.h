@@ -32,16 +32,19 @@ void SOLVE(uint32_t *y, int *e, uint32_t *A1, int, uint32_t *A2, int d2, uint32_
 // their degrees, the inverse of A1[0]) is done once, when made.
 class HankelSolver {
 public:
+  HankelSolver() = default;
   // A1, A2 from algo_AD(s, n), copied.
-  HankelSolver(const uint32_t *A1, const uint32_t *A2, int n);
+  HankelSolver(const uint32_t *A1, const uint32_t *A2, int n) { prepare(A1, A2, n); }
+  // For another pair of cofactors; the arrays are kept.
+  void prepare(const uint32_t *A1, const uint32_t *A2, int n);
   // SOLVE(y, e, A1, .., A2, .., r, .., n).
   void solve(uint32_t *y, int *e, uint32_t *r);
 
 private:
-  int n_;
+  int n_ = -1;
   std::vector<uint32_t> A1_, A1_reversed_, A2_, A2_reversed_, T_, S_;
-  int d1_, d1_reversed_, d2_, d2_reversed_;
-  uint32_t inverse_;
+  int d1_ = -1, d1_reversed_ = -1, d2_ = -1, d2_reversed_ = -1;
+  uint32_t inverse_ = 0;
 };
 // Berlekamp-Massey on s_0 .. s_{N-1}: K (N + 1 entries) receives the connection polynomial, K[0] = 1, with
 // its degree in *dK. Returns the linear complexity L: the minimal polynomial is x^L K(1/x), whose
