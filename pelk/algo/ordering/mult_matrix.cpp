@@ -270,6 +270,7 @@ struct SparseRows {
     const size_t mark = column.size();
     const unsigned words = M::words();
     std::vector<uint64_t> previous(words), current(words);
+    column.reserve(mark + g.n);
     for (uint32_t t = 0; t < g.n; ++t) {
       M::one(current.data());
       for (unsigned v = 0; v < nv; ++v)
@@ -283,9 +284,9 @@ struct SparseRows {
         column.push_back(k);
       std::swap(previous, current);
     }
-    last.exponents.clear();
+    last.exponents.resize(size_t(g.n) * nv);
     for (uint32_t t = 0; t < g.n; ++t)
-      last.exponents.insert(last.exponents.end(), exponents(t), exponents(t) + nv);
+      std::copy(exponents(t), exponents(t) + nv, last.exponents.data() + size_t(t) * nv);
     last.columns.assign(column.begin() + std::ptrdiff_t(mark), column.end());
     close_row(true, &g);
     return true;
