@@ -1,6 +1,7 @@
 #include "pelk/algo/hankel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "pelk/algo/word_prime.h"
@@ -17,8 +18,11 @@ struct Pade {
   int d_before = -1, d_rest = -1, d_cofactor_before = -1, d_cofactor = -1;
 };
 
-// Into r, whose arrays are reused.
-void pade(const uint32_t *terms, int count, bool reversed, int stop, Pade &r) {
+// Into r, whose arrays are reused. With top_only, and 2 (stop + 1) >= count, the remainders are kept
+// from degree stop up alone, below which they are left wrong: a step from A of degree da reads A and B
+// from count - da up, as the quotient by B of degree db > stop needs B from 2 db - da >= count - da up,
+// and it makes the new remainder exact from count - db up, where the next step reads it.
+void pade(const uint32_t *terms, int count, bool reversed, int stop, bool top_only, Pade &r) {
   const size_t room = static_cast<size_t>(count) + 2;
   r.before.assign(room, 0);
   r.before[count] = 1;
@@ -32,9 +36,15 @@ void pade(const uint32_t *terms, int count, bool reversed, int stop, Pade &r) {
   r.cofactor.assign(room, 0);
   r.cofactor[0] = 1;
   r.d_cofactor = 0;
-  while (r.d_rest > stop)
-    quo2(r.before.data(), &r.d_before, r.rest.data(), &r.d_rest, r.cofactor_before.data(),
-         &r.d_cofactor_before, r.cofactor.data(), &r.d_cofactor);
+  assert(!top_only || 2 * (stop + 1) >= count);
+  while (r.d_rest > stop) {
+    const int cut = top_only ? count - r.d_before : 0;
+    int da = r.d_before - cut, db = r.d_rest - cut;
+    quo2(r.before.data() + cut, &da, r.rest.data() + cut, &db, r.cofactor_before.data(), &r.d_cofactor_before,
+         r.cofactor.data(), &r.d_cofactor);
+    r.d_before = da + cut;
+    r.d_rest = db < 0 ? -1 : db + cut;
+  }
 }
 
 // Scratch reused from call to call (the code is single-threaded and not re-entrant).
@@ -102,7 +112,7 @@ bool last_column(const Pade &e, int n, const uint32_t *A1, uint32_t *A2, int *d2
 int algo_AD_part1(const uint32_t *s, int b, uint32_t *out, int *L) {
   const uint32_t p = prime();
   const Pade &e = euclid_run;
-  pade(s, 2 * b, false, b - 1, euclid_run);
+  pade(s, 2 * b, false, b - 1, false, euclid_run);
   const int l = std::max(e.d_cofactor, e.d_rest + 1);
   const uint32_t inv = e.d_cofactor >= 0 ? checked_inverse(e.cofactor[0], p) : 0;
   std::fill(out, out + b + 2, 0u);
@@ -119,14 +129,17 @@ int algo_AD(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *
 
 int hankel_cofactors(const uint32_t *s, int n, uint32_t *A1, int *d1, uint32_t *A2, int *d2, bool *regular) {
   *regular = false;
-  pade(s, 2 * n + 1, false, n, euclid_run);
+  pade(s, 2 * n + 1, false, n, true, euclid_run);
+  // A remainder of degree below n is known exactly only from the whole run.
+  if (euclid_run.d_rest != n)
+    pade(s, 2 * n + 1, false, n, false, euclid_run);
   if (!normalised_cofactor(euclid_run, n, A1, d1))
     return 0;
   if (last_column(euclid_run, n, A1, A2, d2)) {
     *regular = true;
     return 1;
   }
-  pade(s, 2 * n + 1, true, n, euclid_run);
+  pade(s, 2 * n + 1, true, n, false, euclid_run);
   return normalised_cofactor(euclid_run, n, A2, d2);
 }
 

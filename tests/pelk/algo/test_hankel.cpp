@@ -193,6 +193,30 @@ std::vector<uint32_t> hankel_times(const std::vector<uint32_t> &s, const std::ve
   return r;
 }
 
+// The degree of the first remainder of degree at most stop in Euclid's algorithm on x^N and
+// t_0 + t_1 x + ... + t_{N-1} x^(N-1), by plain long division.
+int euclid_stop_degree(const std::vector<uint32_t> &t, int stop, uint32_t p) {
+  std::vector<uint64_t> a(t.size() + 1, 0), b(t.begin(), t.end());
+  a.back() = 1;
+  const auto degree = [](const std::vector<uint64_t> &v) {
+    int d = static_cast<int>(v.size()) - 1;
+    while (d >= 0 && v[d] == 0)
+      --d;
+    return d;
+  };
+  while (degree(b) > stop) {
+    const int db = degree(b);
+    const uint64_t inv = staircase::inverse(static_cast<uint32_t>(b[db]), p);
+    for (int da = degree(a); da >= db; da = degree(a)) {
+      const uint64_t q = a[da] * inv % p;
+      for (int j = 0; j <= db; ++j)
+        a[da - db + j] = (a[da - db + j] + (p - q) * b[j]) % p;
+    }
+    std::swap(a, b);
+  }
+  return degree(b);
+}
+
 // The cofactors of s_0 .. s_2n are the end columns of the inverse of H = (s_{i+j}): H (A1 reversed) =
 // e_0 and H A2 = e_n, which a regular H must give, whatever the Euclid run, and a singular one may give
 // only where they hold; a run said to show H regular must be right. On a regular H the recurrence from
@@ -249,8 +273,17 @@ TEST(Hankel, CofactorsAreTheEndColumnsOfTheInverse) {
       } else {
         EXPECT_FALSE(regular) << where;
       }
-      if (got == 0)
+      if (got == 0) {
+        // The degree where a run stopped short of n is told.
+        const std::vector<uint32_t> forward(s.begin(), s.begin() + 2 * n + 1);
+        const int stopped = euclid_stop_degree(forward, n, c.p);
+        if (stopped != n)
+          EXPECT_EQ(d1, stopped) << where;
+        else
+          EXPECT_EQ(d2, euclid_stop_degree(std::vector<uint32_t>(forward.rbegin(), forward.rend()), n, c.p))
+              << where;
         continue;
+      }
       const std::vector<uint32_t> column0(A1.rbegin() + 1, A1.rend()), columnn(A2.begin(), A2.end() - 1);
       if (!first.empty()) {
         EXPECT_EQ(column0, first) << where;
