@@ -270,7 +270,6 @@ struct SparseRows {
     const size_t mark = column.size();
     const unsigned words = M::words();
     std::vector<uint64_t> previous(words), current(words);
-    column.reserve(mark + g.n);
     for (uint32_t t = 0; t < g.n; ++t) {
       M::one(current.data());
       for (unsigned v = 0; v < nv; ++v)
