@@ -195,9 +195,11 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   return 1;
 }
 
-int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
-           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
-           int squarefree, int minpoly_only, int estimate) {
+namespace {
+
+int run(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table,
+        uint32_t *rows, int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+        int squarefree, int minpoly_only, int estimate) {
   Table_Primes = prime;
   init_wiedemann();
   w_lvars = var_names != nullptr ? var_names[nvars - 1] : nullptr;
@@ -207,8 +209,24 @@ int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *ind
   wid_size_matrix = size_matrix;
   if (V != 1)
     Fatal("incompatible V=%d<>%d\n", 1, V);
-  return fglm_sparse(size_matrix, verbose, nvars, index_table, print ? nullptr : rows, degree_table,
+  return fglm_sparse(size_matrix, verbose, nvars, index_table, print ? nullptr : out, degree_table,
                      print ? var_names : nullptr, squarefree, minpoly_only, estimate);
+}
+
+} // namespace
+
+int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
+           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+           int squarefree, int minpoly_only, int estimate) {
+  return run(rows, size_matrix, copy_list, dense_list, nvars, index_table, rows, V, degree_table, prime,
+             verbose, print, var_names, squarefree, minpoly_only, estimate);
+}
+
+int w_fglm_to(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table,
+              uint32_t *rows, int V, int *degree_table, uint32_t *prime, int verbose, char **var_names,
+              int squarefree, int minpoly_only, int estimate) {
+  return run(out, size_matrix, copy_list, dense_list, nvars, index_table, rows, V, degree_table, prime,
+             verbose, 0, var_names, squarefree, minpoly_only, estimate);
 }
 
 } // namespace pelk::word_prime
