@@ -46,6 +46,7 @@ private:
   int d1_ = -1, d1_reversed_ = -1, d2_ = -1, d2_reversed_ = -1;
   uint32_t inverse_ = 0;
 };
+
 // Berlekamp-Massey on s_0 .. s_{N-1}: K (N + 1 entries) receives the connection polynomial, K[0] = 1, with
 // its degree in *dK. Returns the linear complexity L: the minimal polynomial is x^L K(1/x), whose
 // degree is L even when K's degree is lower.
