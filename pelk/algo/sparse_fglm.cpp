@@ -23,6 +23,19 @@ void emit(uint32_t **out, int D, const uint32_t *c, int d) {
   *out += D;
 }
 
+// The arrays of one prime's computation, kept from prime to prime: their sizes stay the same over a
+// batch, where fresh ones would cost an allocation each, often from a fragmented heap.
+struct Workspace {
+  std::vector<std::vector<uint32_t>> coordinate, g;
+  std::vector<uint32_t> s, A1, A2, y, u;
+  HankelSolver solver;
+};
+
+Workspace &workspace() {
+  static Workspace w;
+  return w;
+}
+
 const char *name(char **var_names, int j) { return var_names != nullptr ? var_names[j] : "?"; }
 
 int minimal_polynomial_only(const std::vector<uint32_t> &s, int b, int nv, uint32_t *out, int *degree_table,
@@ -69,7 +82,10 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   if (m < 0 || m >= D)
     return 0;
   // Coordinate sequences t_0 .. t_D, kept only for the variables that get a polynomial.
-  std::vector<std::vector<uint32_t>> coordinate(static_cast<size_t>(nv - 1));
+  Workspace &work = workspace();
+  std::vector<std::vector<uint32_t>> &coordinate = work.coordinate;
+  if (coordinate.size() < static_cast<size_t>(nv - 1))
+    coordinate.resize(static_cast<size_t>(nv - 1));
   std::vector<uint32_t *> seqs(static_cast<size_t>(nv), nullptr);
   std::vector<int> recorded(index_table, index_table + nv);
   for (int j = 0; j + 1 < nv; ++j) {
@@ -82,7 +98,8 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   }
   static KrylovMatrix matrix;
   matrix.prepare(D);
-  std::vector<uint32_t> s(2 * static_cast<size_t>(b), 0);
+  std::vector<uint32_t> &s = work.s;
+  s.assign(2 * static_cast<size_t>(b), 0);
   s[0] = v.data[m];
   sparse_dots(seqs.data(), 0, v.data, recorded.data(), nv);
   for (int i = 1; i < 2 * b; ++i) {
@@ -99,20 +116,31 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
     return minimal_polynomial_only(s, b, nv, out, degree_table, squarefree);
 
   const int n = D - 1;
-  std::vector<uint32_t> A1(static_cast<size_t>(D) + 1, 0), A2(static_cast<size_t>(D) + 1, 0);
+  std::vector<uint32_t> &A1 = work.A1, &A2 = work.A2;
+  A1.assign(static_cast<size_t>(D) + 1, 0);
+  A2.assign(static_cast<size_t>(D) + 1, 0);
   int d1 = -1, d2 = -1;
-  if (!algo_AD(s.data(), n, A1.data(), &d1, A2.data(), &d2)) {
+  bool regular = false;
+  if (!hankel_cofactors(s.data(), n, A1.data(), &d1, A2.data(), &d2, &regular)) {
     std::fprintf(stderr, "Cas pas encore fait ! [msg 2]\n");
     return 0;
   }
   // Solution w of H w = (s_D .. s_2D-1), so that x^D - (w_{D-1} x^{D-1} + ... + w_0) is the minimal
   // polynomial; it has degree D because the Hankel matrix of size D is regular. u = -w, with u_D = 1.
-  std::vector<uint32_t> y(static_cast<size_t>(D), 0), r(s.begin() + D, s.begin() + 2 * D);
+  std::vector<uint32_t> &y = work.y, &u = work.u;
+  y.assign(static_cast<size_t>(D), 0);
+  u.assign(static_cast<size_t>(D) + 2, 0);
   int e = -1;
-  SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, r.data(), D, n);
-  std::vector<uint32_t> u(static_cast<size_t>(D) + 2, 0);
-  for (int i = 0; i < D; ++i)
-    u[i] = NEG(y[n - i], p);
+  HankelSolver &solver = work.solver;
+  solver.prepare(A1.data(), A2.data(), n);
+  if (regular && A1[0] != 0) {
+    recurrence_from_cofactors(s.data(), n, A1.data(), A2.data(), u.data());
+  } else {
+    std::vector<uint32_t> r(s.begin() + D, s.begin() + 2 * D);
+    solver.solve(y.data(), &e, r.data());
+    for (int i = 0; i < D; ++i)
+      u[i] = NEG(y[n - i], p);
+  }
   int d = n;
   int lowered = 0;
   if (squarefree) {
@@ -121,12 +149,14 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
     d = N < 0 ? N : N - 1;
   }
 
-  std::vector<std::vector<uint32_t>> g(static_cast<size_t>(nv - 1));
+  std::vector<std::vector<uint32_t>> &g = work.g;
+  if (g.size() < static_cast<size_t>(nv - 1))
+    g.resize(static_cast<size_t>(nv - 1));
   std::vector<int> dg(static_cast<size_t>(nv - 1), -1);
   for (int j = 0; j + 1 < nv; ++j) {
     if (recorded[j] < 0)
       continue;
-    SOLVE(y.data(), &e, A1.data(), d1, A2.data(), d2, coordinate[j].data(), D, n);
+    solver.solve(y.data(), &e, coordinate[j].data());
     g[j].assign(static_cast<size_t>(D), 0);
     for (int i = 0; i < D; ++i)
       g[j][i] = NEG(y[n - i], p);
@@ -165,9 +195,11 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   return 1;
 }
 
-int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
-           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
-           int squarefree, int minpoly_only, int estimate) {
+namespace {
+
+int run(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table,
+        uint32_t *rows, int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+        int squarefree, int minpoly_only, int estimate) {
   Table_Primes = prime;
   init_wiedemann();
   w_lvars = var_names != nullptr ? var_names[nvars - 1] : nullptr;
@@ -177,8 +209,24 @@ int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *ind
   wid_size_matrix = size_matrix;
   if (V != 1)
     Fatal("incompatible V=%d<>%d\n", 1, V);
-  return fglm_sparse(size_matrix, verbose, nvars, index_table, print ? nullptr : rows, degree_table,
+  return fglm_sparse(size_matrix, verbose, nvars, index_table, print ? nullptr : out, degree_table,
                      print ? var_names : nullptr, squarefree, minpoly_only, estimate);
+}
+
+} // namespace
+
+int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
+           int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
+           int squarefree, int minpoly_only, int estimate) {
+  return run(rows, size_matrix, copy_list, dense_list, nvars, index_table, rows, V, degree_table, prime,
+             verbose, print, var_names, squarefree, minpoly_only, estimate);
+}
+
+int w_fglm_to(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table,
+              uint32_t *rows, int V, int *degree_table, uint32_t *prime, int verbose, char **var_names,
+              int squarefree, int minpoly_only, int estimate) {
+  return run(out, size_matrix, copy_list, dense_list, nvars, index_table, rows, V, degree_table, prime,
+             verbose, 0, var_names, squarefree, minpoly_only, estimate);
 }
 
 } // namespace pelk::word_prime

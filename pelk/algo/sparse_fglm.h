@@ -15,6 +15,11 @@ namespace pelk::word_prime {
 int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
            int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,
            int squarefree, int minpoly_only, int estimate);
+// w_fglm with the blocks written to out (room for one block per variable and one residue more) rather
+// than over rows, which are left as they were given; print must be 0.
+int w_fglm_to(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table,
+              uint32_t *rows, int V, int *degree_table, uint32_t *prime, int verbose, char **var_names,
+              int squarefree, int minpoly_only, int estimate);
 
 // The computation of w_fglm on the process-wide matrix; out null prints instead.
 int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,

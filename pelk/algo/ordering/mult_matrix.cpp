@@ -283,9 +283,9 @@ struct SparseRows {
         column.push_back(k);
       std::swap(previous, current);
     }
-    last.exponents.clear();
+    last.exponents.resize(size_t(g.n) * nv);
     for (uint32_t t = 0; t < g.n; ++t)
-      last.exponents.insert(last.exponents.end(), exponents(t), exponents(t) + nv);
+      std::copy(exponents(t), exponents(t) + nv, last.exponents.data() + size_t(t) * nv);
     last.columns.assign(column.begin() + std::ptrdiff_t(mark), column.end());
     close_row(true, &g);
     return true;
@@ -346,6 +346,15 @@ struct SparseRows {
       uint32_t *row = rows + r * stride;
       if (r < cleared)
         std::fill(row, row + stride, 0u);
+      // The tails read in place lie apart from one another and from the last prime's: their first
+      // reads would wait on memory, one row after the other, unless asked for a row ahead.
+      if (r + 2 < count() && source[r + 2] && j < source[r + 2]->k)
+        __builtin_prefetch(source[r + 2]->residues + j);
+      if (r + 1 < count() && source[r + 1] && j < source[r + 1]->k) {
+        const uint32_t *next = source[r + 1]->residues[j];
+        for (size_t t = 0, len = start[r + 2] - start[r + 1] + 1; t < len; t += 64 / sizeof(uint32_t))
+          __builtin_prefetch(next + t);
+      }
       if (const ordering::InPlace *src = source[r]) {
         // The tail's residues at one prime are side by side already. They come reduced from their
         // owner: the division is paid only for one that is not.
@@ -387,8 +396,14 @@ private:
 struct PrimeResult {
   bool ok = false;
   std::vector<int> degree;
-  std::vector<uint32_t> blocks;
+  const uint32_t *blocks = nullptr;
 };
+
+// The blocks of every prime of a call, where the sparse FGLM writes them; kept from call to call.
+std::vector<uint32_t> &result_store() {
+  static auto *s = new std::vector<uint32_t>;
+  return *s;
+}
 
 // VGF one at the leading term, then the residues of x_xi^e for e from high to low over the primes.
 sDMP__BigLexp__VGF *shape_polynomial(sDMP__BigLexp__VGF *lead, unsigned xi, int top, size_t block, size_t D,
@@ -503,31 +518,39 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
              : 0) +
       1;
   std::vector<PrimeResult> results(P);
+  // Per prime at most one block of D residues per variable, and one residue more for a minimal
+  // polynomial alone.
+  const size_t room = checked_product(blocks, D) + 1;
+  std::vector<uint32_t> &store = result_store();
+  store.resize(checked_product(P, room));
   constexpr unsigned group = 16;
   std::vector<uint32_t> slab(rows.has_vectors() ? group * rows.entries() : 0);
   for (unsigned i = 0; i < P; ++i) {
     const float prime_start = delay();
     if (i % group == 0 && !slab.empty())
       rows.transpose(i, std::min(group, P - i), slab.data());
-    // The sparse FGLM writes its blocks, at most one per variable of D residues (D + 1 for a minimal
-    // polynomial alone), over the first rows: only those need clearing after the first prime.
+    // The sparse FGLM leaves the rows as they were: after the first prime, they hold entries of the
+    // same columns, which are overwritten.
     rows.scatter(i, slab.empty() ? nullptr : slab.data() + (i % group) * rows.entries(), dense.rows, s,
-                 i == 0 ? R : std::min(R, (checked_product(n, D) + 1 + s - 1) / s));
+                 i == 0 ? R : 0);
     Stderr("{%u}", i);
     std::fprintf(stderr, "Before w_fglm deg_minpol_estimate=%d\n", estimate);
-    std::vector<int> degree(n, -1);
+    PrimeResult &r = results[i];
+    r.degree.assign(n, -1);
+    const bool sq = want_squarefreeform == 1;
     const int ok =
-        pelk::word_prime::w_fglm(int(D), sh.copy_list.data(), sh.dense_list.data(), int(n),
-                                 sh.position.data(), dense.rows, 1, degree.data(), &VGF::_prime[i], i == 0,
-                                 build != 1, names.data(), want_squarefreeform == 1, !param, estimate);
+        build != 1 ? pelk::word_prime::w_fglm(int(D), sh.copy_list.data(), sh.dense_list.data(), int(n),
+                                              sh.position.data(), dense.rows, 1, r.degree.data(),
+                                              &VGF::_prime[i], i == 0, 1, names.data(), sq, !param, estimate)
+                   : pelk::word_prime::w_fglm_to(store.data() + i * room, int(D), sh.copy_list.data(),
+                                                 sh.dense_list.data(), int(n), sh.position.data(), dense.rows,
+                                                 1, r.degree.data(), &VGF::_prime[i], i == 0, names.data(),
+                                                 sq, !param, estimate);
     timings().per_prime.push_back(delay() - prime_start);
     if (build != 1)
       return nullptr;
-    if (!ok)
-      continue;
-    results[i].ok = true;
-    results[i].degree = degree;
-    results[i].blocks.assign(dense.rows, dense.rows + blocks * D);
+    r.ok = ok;
+    r.blocks = store.data() + i * room;
   }
 
   // The minimal polynomial's degree is the largest any prime found: a prime on which it is lower has

@@ -23,10 +23,13 @@ struct Outcome {
   std::vector<int> degrees;
   std::vector<std::vector<uint32_t>> blocks; // as many as the mode writes, each D residues
   std::string err;
+  bool rows_kept = true; // written elsewhere, the rows were left as given
 };
 
-Outcome run(staircase::Matrix &M, uint32_t prime, const Mode &mode) {
+// elsewhere: through w_fglm_to, into an array of its own.
+Outcome run(staircase::Matrix &M, uint32_t prime, const Mode &mode, bool elsewhere = false) {
   M.refill();
+  const std::vector<uint32_t> given = M.storage;
   Outcome r;
   r.degrees.assign(M.nvars, -1);
   uint32_t p = prime;
@@ -36,17 +39,25 @@ Outcome run(staircase::Matrix &M, uint32_t prime, const Mode &mode) {
   std::vector<char *> ptrs;
   for (auto &s : names)
     ptrs.push_back(s.data());
-  testing::internal::CaptureStderr();
-  r.ok =
-      wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(), M.rows, 1,
-                 r.degrees.data(), &p, 0, 0, ptrs.data(), mode.squarefree, mode.minpoly_only, mode.estimate);
-  r.err = testing::internal::GetCapturedStderr();
   int count = 1;
   if (!mode.minpoly_only)
     for (int j = 0; j + 1 < M.nvars; ++j)
       count += M.index_table[j] >= 0;
+  std::vector<uint32_t> own(static_cast<size_t>(count * M.D) + 1, 0);
+  uint32_t *out = elsewhere ? own.data() : M.rows;
+  testing::internal::CaptureStderr();
+  if (elsewhere)
+    r.ok = wp::w_fglm_to(out, M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(),
+                         M.rows, 1, r.degrees.data(), &p, 0, ptrs.data(), mode.squarefree, mode.minpoly_only,
+                         mode.estimate);
+  else
+    r.ok = wp::w_fglm(M.D, M.copy_list.data(), M.dense_list.data(), M.nvars, M.index_table.data(), M.rows, 1,
+                      r.degrees.data(), &p, 0, 0, ptrs.data(), mode.squarefree, mode.minpoly_only,
+                      mode.estimate);
+  r.err = testing::internal::GetCapturedStderr();
   for (int b = 0; b < count; ++b)
-    r.blocks.emplace_back(M.rows + b * M.D, M.rows + (b + 1) * M.D + (mode.minpoly_only ? 1 : 0));
+    r.blocks.emplace_back(out + b * M.D, out + (b + 1) * M.D + (mode.minpoly_only ? 1 : 0));
+  r.rows_kept = !elsewhere || M.storage == given;
   return r;
 }
 
@@ -79,25 +90,29 @@ TEST(SparseFglm, ShapeBasesAgreeWithSingular) {
     staircase::Matrix M = staircase::build(c.drl, c.nvars, c.p);
     ASSERT_EQ(M.D, c.D) << c.name;
     for (const Mode &mode : kModes) {
-      SCOPED_TRACE(c.name + " mod " + std::to_string(c.p) + ", " + mode.name);
-      const Outcome r = run(M, c.p, mode);
-      ASSERT_EQ(r.ok, 1) << r.err;
-      if (mode.minpoly_only) {
-        EXPECT_EQ(r.degrees[c.nvars - 1], c.D - 1);
-        EXPECT_EQ(head(r.blocks[0], c.D + 1), c.minpoly);
-        continue;
-      }
-      size_t b = 0;
-      for (int j = 0; j + 1 < c.nvars; ++j) {
-        if (M.index_table[j] < 0)
+      for (bool elsewhere : {false, true}) {
+        SCOPED_TRACE(c.name + " mod " + std::to_string(c.p) + ", " + mode.name +
+                     (elsewhere ? ", elsewhere" : ""));
+        const Outcome r = run(M, c.p, mode, elsewhere);
+        ASSERT_EQ(r.ok, 1) << r.err;
+        EXPECT_TRUE(r.rows_kept);
+        if (mode.minpoly_only) {
+          EXPECT_EQ(r.degrees[c.nvars - 1], c.D - 1);
+          EXPECT_EQ(head(r.blocks[0], c.D + 1), c.minpoly);
           continue;
-        const std::vector<uint32_t> want = negated(c.coordinate[j], c.p);
-        EXPECT_EQ(r.degrees[j], static_cast<int>(want.size()) - 1) << "variable " << j;
-        EXPECT_EQ(head(r.blocks[b], r.degrees[j] + 1), want) << "variable " << j;
-        ++b;
+        }
+        size_t b = 0;
+        for (int j = 0; j + 1 < c.nvars; ++j) {
+          if (M.index_table[j] < 0)
+            continue;
+          const std::vector<uint32_t> want = negated(c.coordinate[j], c.p);
+          EXPECT_EQ(r.degrees[j], static_cast<int>(want.size()) - 1) << "variable " << j;
+          EXPECT_EQ(head(r.blocks[b], r.degrees[j] + 1), want) << "variable " << j;
+          ++b;
+        }
+        EXPECT_EQ(r.degrees[c.nvars - 1], c.D - 1);
+        EXPECT_EQ(head(r.blocks[b], c.D), head(c.minpoly, c.D));
       }
-      EXPECT_EQ(r.degrees[c.nvars - 1], c.D - 1);
-      EXPECT_EQ(head(r.blocks[b], c.D), head(c.minpoly, c.D));
     }
   }
 }
