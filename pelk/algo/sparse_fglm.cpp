@@ -24,8 +24,10 @@ void emit(uint32_t **out, int D, const uint32_t *c, int d) {
 }
 
 // The arrays of one prime's computation, kept from prime to prime: their sizes stay the same over a
-// batch, where fresh ones would cost an allocation each, often from a fragmented heap.
+// batch, where fresh ones would cost an allocation each, often from a fragmented heap. The caller frees
+// them at the end of its call (release_workspace).
 struct Workspace {
+  KrylovMatrix matrix;
   std::vector<std::vector<uint32_t>> coordinate, g;
   std::vector<uint32_t> s, A1, A2, y, u;
   HankelSolver solver;
@@ -96,7 +98,7 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
     coordinate[j].assign(static_cast<size_t>(D) + 1, 0);
     seqs[j] = coordinate[j].data();
   }
-  static KrylovMatrix matrix;
+  KrylovMatrix &matrix = work.matrix;
   matrix.prepare(D);
   std::vector<uint32_t> &s = work.s;
   s.assign(2 * static_cast<size_t>(b), 0);
@@ -214,6 +216,8 @@ int run(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, int nva
 }
 
 } // namespace
+
+void release_workspace() { workspace() = Workspace{}; }
 
 int w_fglm(int size_matrix, int *copy_list, int *dense_list, int nvars, int *index_table, uint32_t *rows,
            int V, int *degree_table, uint32_t *prime, int verbose, int print, char **var_names,

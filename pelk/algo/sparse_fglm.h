@@ -21,6 +21,9 @@ int w_fglm_to(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, i
               uint32_t *rows, int V, int *degree_table, uint32_t *prime, int verbose, char **var_names,
               int squarefree, int minpoly_only, int estimate);
 
+// Frees the work arrays and the matrix layout that w_fglm and w_fglm_to keep from one prime to the next.
+void release_workspace();
+
 // The computation of w_fglm on the process-wide matrix; out null prints instead.
 int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,
                 char **var_names, int squarefree, int minpoly_only, int estimate);

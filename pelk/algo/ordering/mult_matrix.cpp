@@ -399,12 +399,6 @@ struct PrimeResult {
   const uint32_t *blocks = nullptr;
 };
 
-// The blocks of every prime of a call, where the sparse FGLM writes them; kept from call to call.
-std::vector<uint32_t> &result_store() {
-  static auto *s = new std::vector<uint32_t>;
-  return *s;
-}
-
 // VGF one at the leading term, then the residues of x_xi^e for e from high to low over the primes.
 sDMP__BigLexp__VGF *shape_polynomial(sDMP__BigLexp__VGF *lead, unsigned xi, int top, size_t block, size_t D,
                                      const std::vector<PrimeResult> &results) {
@@ -521,8 +515,12 @@ sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<or
   // Per prime at most one block of D residues per variable, and one residue more for a minimal
   // polynomial alone.
   const size_t room = checked_product(blocks, D) + 1;
-  std::vector<uint32_t> &store = result_store();
-  store.resize(checked_product(P, room));
+  // The blocks of every prime of the call, where the sparse FGLM writes them.
+  std::vector<uint32_t> store(checked_product(P, room));
+  // What the sparse FGLM keeps from prime to prime goes with the call.
+  struct Release {
+    ~Release() { pelk::word_prime::release_workspace(); }
+  } release;
   constexpr unsigned group = 16;
   std::vector<uint32_t> slab(rows.has_vectors() ? group * rows.entries() : 0);
   for (unsigned i = 0; i < P; ++i) {
