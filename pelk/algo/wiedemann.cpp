@@ -1,5 +1,6 @@
 #include "pelk/algo/wiedemann.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -110,40 +111,44 @@ void init_wiedemann() {
 void KrylovMatrix::prepare(int D) {
   D_ = D;
   p_ = prime();
-  targets_.clear();
-  slots_.clear();
-  for (const int *r = w_nosp; r[0] >= 0; r += 2) {
-    assert(r[0] < D);
-    slots_.push_back(static_cast<uint32_t>(targets_.size() / 16 * 16 + block_slot(targets_.size() % 16)));
-    targets_.push_back(r[0]);
+  size_t dense = 0;
+  for (const int *r = w_nosp; r[0] >= 0; r += 2)
+    ++dense;
+  count_ = (dense + 15) / 16;
+  const size_t sums = static_cast<size_t>(D);
+  from_.assign(static_cast<size_t>(D), static_cast<uint32_t>(sums + count_ * 16));
+  for (const int *c = w_sparse; c[0] >= 0; c += 2) {
+    assert(c[0] < D && c[1] >= 0 && c[1] < D);
+    from_[c[0]] = static_cast<uint32_t>(c[1]);
   }
-  count_ = (targets_.size() + 15) / 16;
   const size_t width = static_cast<size_t>(D) * 16;
   blocks_.assign(count_ * width + 16, 0);
   offset_ = (64 - reinterpret_cast<uintptr_t>(blocks_.data()) % 64) % 64 / sizeof(int32_t);
   int32_t *blocks = blocks_.data() + offset_;
   const size_t stride = row_stride(D);
-  for (size_t r = 0; r < targets_.size(); ++r) {
+  size_t r = 0;
+  for (const int *t = w_nosp; t[0] >= 0; t += 2, ++r) {
+    assert(t[0] < D);
+    from_[t[0]] = static_cast<uint32_t>(sums + r / 16 * 16 + block_slot(r % 16));
     const uint32_t *row = w_cfs + r * stride;
     int32_t *col = blocks + r / 16 * width + r % 16;
     for (int j = 0; j < D; ++j)
       col[16 * static_cast<size_t>(j)] = balanced(row[j], p_);
   }
   src_.resize(static_cast<size_t>(D));
-  sums_.assign(count_ * 16, 0);
+  table_.assign(sums + count_ * 16 + 1, 0);
 }
 
 void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
   const size_t D = static_cast<size_t>(D_);
   balance(src_.data(), src, D, p_);
-  for (const int *c = w_sparse; c[0] >= 0; c += 2) {
-    assert(c[0] < D_ && c[1] >= 0 && c[1] < D_);
-    dst[c[0]] = src[c[1]];
-  }
+  uint32_t *table = table_.data();
+  std::copy(src, src + D, table);
   block_residues(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
-                 SumModulus(p_), sums_.data());
-  for (size_t r = 0; r < targets_.size(); ++r)
-    dst[targets_[r]] = sums_[slots_[r]];
+                 SumModulus(p_), table + D);
+  const uint32_t *from = from_.data();
+  for (size_t k = 0; k < D; ++k)
+    dst[k] = table[from[k]];
 }
 
 void progress_mark(int i) {

@@ -62,8 +62,9 @@ void init_wiedemann();
 
 // The process-wide matrix made ready for many products: its dense rows regrouped in blocks of 16, one
 // column of a block after the other, so that each entry of the vector is read once per block and each
-// row's sum is reduced once. The buffers are kept for the next prepare; the copy pairs are read
-// from w_sparse at every product.
+// row's sum is reduced once. Every entry of a product is then read from one table holding the vector
+// and the dense rows' sums, at a place fixed by prepare: a row without a copy pair or a dense row reads
+// a zero, a row with both its dense row's sum. The buffers are kept for the next prepare.
 class KrylovMatrix {
 public:
   // Takes the current matrix of size D (w_sparse, w_nosp, w_cfs) and the current prime.
@@ -75,12 +76,12 @@ private:
   int D_ = 0;
   uint32_t p_ = 0;
   size_t count_ = 0;
-  std::vector<int> targets_;    // the row each dense row of the list goes to
-  std::vector<uint32_t> slots_; // where block_residues leaves each dense row's result
   std::vector<int32_t> blocks_; // count_ blocks of D x 16 balanced residues, 64-byte aligned from offset_
   size_t offset_ = 0;
-  std::vector<int32_t> src_;   // the vector applied to, balanced
-  std::vector<uint32_t> sums_; // the dense rows' results, count_ x 16
+  std::vector<int32_t> src_; // the vector applied to, balanced
+  // The vector applied to (D), the dense rows' sums as block_residues leaves them (count_ x 16), a zero.
+  std::vector<uint32_t> table_;
+  std::vector<uint32_t> from_; // where in table_ each entry of the product is
 };
 
 // Minimal polynomial of the matrix by two random vectors and Berlekamp-Massey. out (D + 1 entries, may

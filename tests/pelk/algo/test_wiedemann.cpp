@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/pelk/algo/word_prime_support.h"
@@ -116,15 +117,28 @@ TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
 // The blocked product of the Krylov steps, on every kernel the processor offers: sizes around the
 // block height of 16 rows, odd sizes (a last column without a partner), worst-case entries, primes on
 // either side of 2^31 and near 2^32, and a second prepare on the same object (kept buffers) with
-// another size and prime.
+// another size and prime. Rows with neither a copy pair nor a dense row (every other copy pair dropped
+// in the second pass) are zero rows, whatever the vector the product was last written over.
 TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
   wp::KrylovMatrix K;
   const uint32_t primes[] = {65521u, 2147483647u, 2147483659u, 4294967291u};
   on_every_kernel(primes, [&](int limit, uint32_t p) {
-    for (int D : {1, 15, 16, 17, 48, 70, 101, 257}) {
+    for (int D : {1, 15, 16, 17, 48, 70, 101, 257, -15, -70}) {
+      const bool gaps = D < 0;
+      D = std::abs(D);
       RandomMatrix M(D, p, rng);
+      if (gaps) {
+        std::vector<int> kept;
+        for (size_t i = 0; i + 1 < M.copies.size(); i += 2)
+          if (i % 4 == 0)
+            kept.insert(kept.end(), {M.copies[i], M.copies[i + 1]});
+          else
+            std::fill(M.full[M.copies[i]].begin(), M.full[M.copies[i]].end(), 0u);
+        kept.push_back(-1);
+        M.copies = kept;
+      }
       M.install(D);
       std::vector<uint32_t> v(D);
       for (auto &c : v) {
@@ -132,7 +146,7 @@ TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
         c = rng() % 3 == 0 ? static_cast<uint32_t>(rng() % p) : edges[rng() % 3];
       }
       K.prepare(D);
-      std::vector<uint32_t> dst(D, 0);
+      std::vector<uint32_t> dst(D, 1);
       K.apply(dst.data(), v.data());
       EXPECT_EQ(dst, times(M.full, v, p)) << "limit " << limit << " D " << D << " p " << p;
     }
