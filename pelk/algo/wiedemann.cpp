@@ -135,6 +135,12 @@ void KrylovMatrix::prepare(int D) {
     for (int j = 0; j < D; ++j)
       col[16 * static_cast<size_t>(j)] = balanced(row[j], p_);
   }
+  // A multiplication matrix's copy rows mostly read the next entry (x b_k = b_{k+1}): a product is the
+  // vector moved down by one, then the other rows patched.
+  patches_.clear();
+  for (size_t k = 0; k < sums; ++k)
+    if (from_[k] != k + 1)
+      patches_.push_back({static_cast<uint32_t>(k), from_[k]});
   src_.resize(static_cast<size_t>(D));
   table_.assign(sums + count_ * 16 + 1, 0);
 }
@@ -146,9 +152,9 @@ void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
   std::copy(src, src + D, table);
   block_residues(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
                  SumModulus(p_), table + D);
-  const uint32_t *from = from_.data();
-  for (size_t k = 0; k < D; ++k)
-    dst[k] = table[from[k]];
+  std::copy(table + 1, table + 1 + D, dst);
+  for (const Patch &c : patches_)
+    dst[c.to] = table[c.from];
 }
 
 void progress_mark(int i) {

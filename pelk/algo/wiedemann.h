@@ -82,6 +82,10 @@ private:
   // The vector applied to (D), the dense rows' sums as block_residues leaves them (count_ x 16), a zero.
   std::vector<uint32_t> table_;
   std::vector<uint32_t> from_; // where in table_ each entry of the product is
+  struct Patch {
+    uint32_t to, from;
+  };
+  std::vector<Patch> patches_; // the entries not at the next place in table_
 };
 
 // Minimal polynomial of the matrix by two random vectors and Berlekamp-Massey. out (D + 1 entries, may

@@ -117,28 +117,42 @@ TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
 // The blocked product of the Krylov steps, on every kernel the processor offers: sizes around the
 // block height of 16 rows, odd sizes (a last column without a partner), worst-case entries, primes on
 // either side of 2^31 and near 2^32, and a second prepare on the same object (kept buffers) with
-// another size and prime. Rows with neither a copy pair nor a dense row (every other copy pair dropped
-// in the second pass) are zero rows, whatever the vector the product was last written over.
+// another size and prime. Copy rows read a random entry, or mostly the next one as in a multiplication
+// matrix (the last row then a dense row or not); rows with neither a copy pair nor a dense row (every
+// other copy pair dropped) are zero rows, whatever the vector the product was written over.
 TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());
   wp::KrylovMatrix K;
+  enum class Copies { random, next, gaps };
+  const struct {
+    int D;
+    Copies copies;
+  } cases[] = {{1, Copies::random},  {15, Copies::random}, {16, Copies::random},  {17, Copies::random},
+               {48, Copies::random}, {70, Copies::random}, {101, Copies::random}, {257, Copies::random},
+               {15, Copies::gaps},   {70, Copies::gaps},   {2, Copies::next},     {17, Copies::next},
+               {70, Copies::next},   {101, Copies::next}};
   const uint32_t primes[] = {65521u, 2147483647u, 2147483659u, 4294967291u};
   on_every_kernel(primes, [&](int limit, uint32_t p) {
-    for (int D : {1, 15, 16, 17, 48, 70, 101, 257, -15, -70}) {
-      const bool gaps = D < 0;
-      D = std::abs(D);
+    for (const auto &c : cases) {
+      const int D = c.D;
       RandomMatrix M(D, p, rng);
-      if (gaps) {
-        std::vector<int> kept;
-        for (size_t i = 0; i + 1 < M.copies.size(); i += 2)
-          if (i % 4 == 0)
-            kept.insert(kept.end(), {M.copies[i], M.copies[i + 1]});
-          else
-            std::fill(M.full[M.copies[i]].begin(), M.full[M.copies[i]].end(), 0u);
-        kept.push_back(-1);
-        M.copies = kept;
+      std::vector<int> kept;
+      for (size_t i = 0; i + 1 < M.copies.size(); i += 2) {
+        std::vector<uint32_t> &row = M.full[M.copies[i]];
+        if (c.copies == Copies::gaps && i % 4 != 0) {
+          std::fill(row.begin(), row.end(), 0u);
+          continue;
+        }
+        if (c.copies == Copies::next && M.copies[i] + 1 < D && rng() % 8 != 0) {
+          row[M.copies[i + 1]] = 0;
+          row[M.copies[i] + 1] = 1;
+          M.copies[i + 1] = M.copies[i] + 1;
+        }
+        kept.insert(kept.end(), {M.copies[i], M.copies[i + 1]});
       }
+      kept.push_back(-1);
+      M.copies = kept;
       M.install(D);
       std::vector<uint32_t> v(D);
       for (auto &c : v) {
@@ -148,7 +162,8 @@ TEST(WordPrimeMatrix, KrylovBlocksMatchAPlainProductOnEveryKernel) {
       K.prepare(D);
       std::vector<uint32_t> dst(D, 1);
       K.apply(dst.data(), v.data());
-      EXPECT_EQ(dst, times(M.full, v, p)) << "limit " << limit << " D " << D << " p " << p;
+      EXPECT_EQ(dst, times(M.full, v, p))
+          << "limit " << limit << " D " << D << " copies " << static_cast<int>(c.copies) << " p " << p;
     }
   });
 }
