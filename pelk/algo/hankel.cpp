@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "pelk/algo/word_prime.h"
@@ -15,6 +16,8 @@ namespace {
 // U * S = rest modulo x^count; before and cofactor_before the same pair one step earlier.
 struct Pade {
   std::vector<uint32_t> before, rest, cofactor_before, cofactor;
+  // Where a step of quotient degree one writes the new remainder and cofactor; the arrays then turn.
+  std::vector<uint32_t> next_rest, next_cofactor;
   int d_before = -1, d_rest = -1, d_cofactor_before = -1, d_cofactor = -1;
 };
 
@@ -36,12 +39,24 @@ void pade(const uint32_t *terms, int count, bool reversed, int stop, bool top_on
   r.cofactor.assign(room, 0);
   r.cofactor[0] = 1;
   r.d_cofactor = 0;
+  r.next_rest.assign(room, 0);
+  r.next_cofactor.assign(room, 0);
   assert(!top_only || 2 * (stop + 1) >= count);
   while (r.d_rest > stop) {
     const int cut = top_only ? count - r.d_before : 0;
     int da = r.d_before - cut, db = r.d_rest - cut;
-    quo2(r.before.data() + cut, &da, r.rest.data() + cut, &db, r.cofactor_before.data(), &r.d_cofactor_before,
-         r.cofactor.data(), &r.d_cofactor);
+    if (db >= 0 && da == db + 1) {
+      quo2_linear_to(r.before.data() + cut, &da, r.rest.data() + cut, &db, r.next_rest.data() + cut,
+                     r.cofactor_before.data(), &r.d_cofactor_before, r.cofactor.data(), &r.d_cofactor,
+                     r.next_cofactor.data());
+      std::swap(r.before, r.rest);
+      std::swap(r.rest, r.next_rest);
+      std::swap(r.cofactor_before, r.cofactor);
+      std::swap(r.cofactor, r.next_cofactor);
+    } else {
+      quo2(r.before.data() + cut, &da, r.rest.data() + cut, &db, r.cofactor_before.data(),
+           &r.d_cofactor_before, r.cofactor.data(), &r.d_cofactor);
+    }
     r.d_before = da + cut;
     r.d_rest = db < 0 ? -1 : db + cut;
   }

@@ -268,7 +268,7 @@ namespace {
 // Scratch space reused from call to call (the code is single-threaded and not re-entrant).
 std::vector<int32_t> padded_factor, balanced_factor;
 std::vector<Acc96> rest_acc, cofactor_acc;
-std::vector<uint32_t> step_row;
+std::vector<uint32_t> step_row, step_cofactor;
 std::vector<uint32_t> euclid_a, euclid_b, euclid_u0, euclid_u1;
 } // namespace
 
@@ -324,10 +324,10 @@ void two_term_row(uint32_t *out, const uint32_t *a, int na, const uint32_t *b, i
     one(i);
 }
 
-// A quotient of degree one (the usual step), without the wide accumulators: the new remainder and
-// cofactor are built in step_row, then the pairs move down.
-void quo2_linear(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1,
-                 uint32_t inv) {
+// A quotient of degree one (the usual step), without the wide accumulators: the new remainder into R
+// (db entries), the new cofactor into V; A, B, U0 and U1 are only read. The degrees move as in quo2.
+void linear_step(const uint32_t *A, int *dA, const uint32_t *B, int *dB, uint32_t *R, const uint32_t *U0,
+                 int *dU0, const uint32_t *U1, int *dU1, uint32_t *V, uint32_t inv) {
   const uint32_t p = prime();
   const int da = *dA, db = *dB, du0 = *dU0, du1 = *dU1;
   // Long division's two steps: q1 = A[da] / B[db], then q0 from A[da - 1] - q1 B[db - 1].
@@ -335,21 +335,36 @@ void quo2_linear(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *
   const uint32_t next = db >= 1 ? sub_mod(A[da - 1], mul_mod(q1, B[db - 1], p), p) : A[da - 1];
   const uint32_t q0 = mul_mod(next, inv, p);
   const FixedFactor f0(NEG(q0, p), p), f1(NEG(q1, p), p);
-  step_row.resize(static_cast<size_t>(std::max({db, du0 + 1, du1 + 2, 1})) + 1);
-  two_term_row(step_row.data(), A, da + 1, B, db + 1, f0, f1, p, db);
+  two_term_row(R, A, da + 1, B, db + 1, f0, f1, p, db);
+  *dA = db;
+  *dB = pol_degree(R, db - 1);
+  const int du = du1 < 0 ? du0 : std::max(du0, 1 + du1);
+  two_term_row(V, U0, du0 + 1, U1, du1 + 1, f0, f1, p, du + 1);
+  *dU0 = du1;
+  *dU1 = pol_degree(V, du);
+}
+
+// linear_step in place, through step_row and step_cofactor.
+void quo2_linear(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1,
+                 uint32_t inv) {
+  const int db = *dB, du1 = *dU1;
+  const int du = du1 < 0 ? *dU0 : std::max(*dU0, 1 + du1);
+  step_row.resize(static_cast<size_t>(std::max(db, 1)));
+  step_cofactor.resize(static_cast<size_t>(du) + 1);
+  linear_step(A, dA, B, dB, step_row.data(), U0, dU0, U1, dU1, step_cofactor.data(), inv);
   std::copy(B, B + db + 1, A);
   std::copy(step_row.begin(), step_row.begin() + db, B);
-  *dA = db;
-  *dB = pol_degree(B, db - 1);
-  const int du = du1 < 0 ? du0 : std::max(du0, 1 + du1);
-  two_term_row(step_row.data(), U0, du0 + 1, U1, du1 + 1, f0, f1, p, du + 1);
   std::copy(U1, U1 + std::max(du1, -1) + 1, U0);
-  std::copy(step_row.begin(), step_row.begin() + du + 1, U1);
-  *dU0 = du1;
-  *dU1 = pol_degree(U1, du);
+  std::copy(step_cofactor.begin(), step_cofactor.begin() + du + 1, U1);
 }
 
 } // namespace
+
+void quo2_linear_to(const uint32_t *A, int *dA, const uint32_t *B, int *dB, uint32_t *R, const uint32_t *U0,
+                    int *dU0, const uint32_t *U1, int *dU1, uint32_t *V) {
+  assert(*dB >= 0 && *dA == *dB + 1);
+  linear_step(A, dA, B, dB, R, U0, dU0, U1, dU1, V, checked_inverse(B[*dB], prime()));
+}
 
 void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1) {
   const uint32_t p = prime();

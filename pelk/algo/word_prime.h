@@ -170,6 +170,11 @@ void mul_tronquer(uint32_t *out, int *dOut, const uint32_t *P, int dP, const uin
 // The arrays of A and B need room for max(dA, dB) + 1 entries, those of U0 and U1 for the cofactor
 // degrees reached.
 void quo2(uint32_t *A, int *dA, uint32_t *B, int *dB, uint32_t *U0, int *dU0, uint32_t *U1, int *dU1);
+// quo2 for a quotient of degree one (dB >= 0, dA = dB + 1), the new remainder written to R and the new
+// cofactor to V (room as quo2 needs over B and U1) while A, B, U0 and U1 are left as they were: the next
+// step reads B, R, U1 and V as its A, B, U0 and U1, and no array is copied.
+void quo2_linear_to(const uint32_t *A, int *dA, const uint32_t *B, int *dB, uint32_t *R, const uint32_t *U0,
+                    int *dU0, const uint32_t *U1, int *dU1, uint32_t *V);
 // Extended Euclid on A and B until the remainder's degree is at most stop: A's array receives that
 // remainder, B's array the cofactor U with U * B = remainder modulo A (B needs dA + 1 entries).
 void egcd(uint32_t *A, int *dA, uint32_t *B, int *dB, int stop);
