@@ -136,25 +136,29 @@ void KrylovMatrix::prepare(int D) {
       col[16 * static_cast<size_t>(j)] = balanced(row[j], p_);
   }
   // A multiplication matrix's copy rows mostly read the next entry (x b_k = b_{k+1}): a product is the
-  // vector moved down by one, then the other rows patched.
-  patches_.clear();
+  // vector moved down by one, then the other rows patched; the last row always is.
+  moved_.clear();
+  summed_.clear();
   for (size_t k = 0; k < sums; ++k)
-    if (from_[k] != k + 1)
-      patches_.push_back({static_cast<uint32_t>(k), from_[k]});
+    if (from_[k] != k + 1 || k + 1 == sums)
+      (from_[k] < sums ? moved_ : summed_)
+          .push_back({static_cast<uint32_t>(k),
+                      from_[k] < sums ? from_[k] : from_[k] - static_cast<uint32_t>(sums)});
   src_.resize(static_cast<size_t>(D));
-  table_.assign(sums + count_ * 16 + 1, 0);
+  sums_.assign(count_ * 16 + 1, 0);
 }
 
 void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
   const size_t D = static_cast<size_t>(D_);
   balance(src_.data(), src, D, p_);
-  uint32_t *table = table_.data();
-  std::copy(src, src + D, table);
+  const uint32_t *sums = sums_.data();
   block_residues(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
-                 SumModulus(p_), table + D);
-  std::copy(table + 1, table + 1 + D, dst);
-  for (const Patch &c : patches_)
-    dst[c.to] = table[c.from];
+                 SumModulus(p_), sums_.data());
+  std::copy(src + 1, src + D, dst);
+  for (const Patch &c : moved_)
+    dst[c.to] = src[c.from];
+  for (const Patch &c : summed_)
+    dst[c.to] = sums[c.from];
 }
 
 void progress_mark(int i) {

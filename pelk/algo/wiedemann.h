@@ -62,9 +62,9 @@ void init_wiedemann();
 
 // The process-wide matrix made ready for many products: its dense rows regrouped in blocks of 16, one
 // column of a block after the other, so that each entry of the vector is read once per block and each
-// row's sum is reduced once. Every entry of a product is then read from one table holding the vector
-// and the dense rows' sums, at a place fixed by prepare: a row without a copy pair or a dense row reads
-// a zero, a row with both its dense row's sum. The buffers are kept for the next prepare.
+// row's sum is reduced once. Every entry of a product is then read from the vector or from the dense
+// rows' sums, at a place fixed by prepare: a row without a copy pair or a dense row reads a zero, a row
+// with both its dense row's sum. The buffers are kept for the next prepare.
 class KrylovMatrix {
 public:
   // Takes the current matrix of size D (w_sparse, w_nosp, w_cfs) and the current prime.
@@ -79,13 +79,15 @@ private:
   std::vector<int32_t> blocks_; // count_ blocks of D x 16 balanced residues, 64-byte aligned from offset_
   size_t offset_ = 0;
   std::vector<int32_t> src_; // the vector applied to, balanced
-  // The vector applied to (D), the dense rows' sums as block_residues leaves them (count_ x 16), a zero.
-  std::vector<uint32_t> table_;
-  std::vector<uint32_t> from_; // where in table_ each entry of the product is
+  // The dense rows' sums as block_residues leaves them (count_ x 16), then a zero.
+  std::vector<uint32_t> sums_;
+  // Where each entry of the product is read: below D in the vector, from D on in sums_ (less D).
+  std::vector<uint32_t> from_;
   struct Patch {
     uint32_t to, from;
   };
-  std::vector<Patch> patches_; // the entries not at the next place in table_
+  // The entries not read from the next entry of the vector: those read elsewhere in it, those of sums_.
+  std::vector<Patch> moved_, summed_;
 };
 
 // Minimal polynomial of the matrix by two random vectors and Berlekamp-Massey. out (D + 1 entries, may
