@@ -154,7 +154,8 @@ void KrylovMatrix::apply(uint32_t *dst, const uint32_t *src) {
   const uint32_t *sums = sums_.data();
   block_residues(blocks_.data() + offset_, count_, static_cast<ptrdiff_t>(16 * D), 16, src_.data(), D,
                  SumModulus(p_), sums_.data());
-  std::copy(src + 1, src + D, dst);
+  if (D > 0)
+    std::copy(src + 1, src + D, dst);
   for (const Patch &c : moved_)
     dst[c.to] = src[c.from];
   for (const Patch &c : summed_)
