@@ -241,6 +241,31 @@ protected:
   }
 };
 
+// A * B mod (x^d + F) mod p in big integers: the product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d)
+// from the top down.
+std::vector<uint32_t> schoolbook_product_mod(const std::vector<uint32_t> &F, const std::vector<uint32_t> &A,
+                                             const std::vector<uint32_t> &B, uint32_t p) {
+  const uint32_t d = static_cast<uint32_t>(F.size());
+  std::vector<mpz_class> prod(2 * d, 0);
+  for (uint32_t i = 0; i < d; ++i)
+    for (uint32_t j = 0; j < d; ++j)
+      prod[i + j] += mpz_class(A[i]) * B[j];
+  for (uint32_t e = 2 * d - 1; e >= d; --e) {
+    const mpz_class c = prod[e] % p;
+    prod[e] = 0;
+    for (uint32_t i = 0; i < d; ++i)
+      prod[e - d + i] -= c * F[i];
+  }
+  std::vector<uint32_t> out(d);
+  for (uint32_t i = 0; i < d; ++i) {
+    mpz_class r = prod[i] % p;
+    if (r < 0)
+      r += p;
+    out[i] = static_cast<uint32_t>(r.get_ui());
+  }
+  return out;
+}
+
 TEST_F(NQ_SUITE(Pprime), SmallCases) {
   const uint32_t p = NQ(Primes)[1];
   uint32_t out[2];
@@ -279,23 +304,51 @@ TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
             B[i] = extreme || i % 4 == 1 ? p - 1 : i % 5 == 2 ? 0 : rng() % p;
           }
           NQ(Pprime)(k, F.data(), A.data(), B.data(), out.data(), d);
-          // Product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d) from the top down.
-          std::vector<mpz_class> prod(2 * d, 0);
-          for (uint32_t i = 0; i < d; ++i)
-            for (uint32_t j = 0; j < d; ++j)
-              prod[i + j] += mpz_class(A[i]) * B[j];
-          for (uint32_t e = 2 * d - 1; e >= d; --e) {
-            const mpz_class c = prod[e] % p;
-            prod[e] = 0;
-            for (uint32_t i = 0; i < d; ++i)
-              prod[e - d + i] -= c * F[i];
-          }
+          EXPECT_EQ(out, schoolbook_product_mod(F, A, B, p));
+        }
+    }
+  }
+  lane_kernel_limit = limit;
+}
+
+// Several products by one G share its powers: each must still be its own product, whatever the others are
+// (all zero, nonzero only up to a low degree, every coefficient p - 1 so that the shifted powers of G reach
+// their largest values), for every vector kernel and lengths around the vector widths.
+TEST_F(NQ_SUITE(Pprime), SharedProductsMatchSchoolbook) {
+  NORQ_TEST_SEED_TRACE(seed, 20261218);
+  std::mt19937 rng(seed);
+  const int limit = lane_kernel_limit;
+  for (int kernel : {0, 1, 2}) {
+    lane_kernel_limit = kernel;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t p = NQ(Primes)[k];
+      for (uint32_t d : {1u, 2u, 5u, 8u, 9u, 16u, 17u, 33u, 67u})
+        for (uint32_t count : {1u, 2u, 9u}) {
+          SCOPED_TRACE(testing::Message() << "seed " << seed << " kernel " << kernel << " prime " << k
+                                          << " d " << d << " count " << count);
+          std::vector<uint32_t> F(d), G(d);
           for (uint32_t i = 0; i < d; ++i) {
-            mpz_class r = prod[i] % p;
-            if (r < 0)
-              r += p;
-            EXPECT_EQ(out[i], r.get_ui()) << "coefficient " << i;
+            F[i] = i % 7 == 3 ? p - 1 : rng() % p;
+            G[i] = i % 5 == 1 ? p - 1 : rng() % p;
           }
+          std::vector<std::vector<uint32_t>> H(count, std::vector<uint32_t>(d, 0)), out(count);
+          for (uint32_t i = 0; i < count; ++i) {
+            // 0: all zero (unless it is the only one), 1: up to degree 1 only, 2: all p - 1, else random.
+            const uint32_t kind = count == 1 ? 3 : i % 4;
+            for (uint32_t e = 0; e < d; ++e)
+              H[i][e] = kind == 0 ? 0 : kind == 1 ? (e < 2 ? rng() % p : 0) : kind == 2 ? p - 1 : rng() % p;
+            out[i].assign(d, 0xdeadbeef);
+          }
+          std::vector<const uint32_t *> h(count);
+          std::vector<uint32_t *> o(count);
+          for (uint32_t i = 0; i < count; ++i) {
+            h[i] = H[i].data();
+            o[i] = out[i].data();
+          }
+          products_mod(k, F.data(), G.data(), h.data(), o.data(), count, d);
+          EXPECT_EQ(NQ(Prime), p) << "prime k is left active";
+          for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(out[i], schoolbook_product_mod(F, H[i], G, p)) << "product " << i;
         }
     }
   }
