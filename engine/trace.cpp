@@ -510,18 +510,24 @@ __attribute__((target("avx2"))) void add_multiple_avx2(uint64_t *a, const uint32
 }
 #endif
 
-AddMultiple add_multiple_kernel() {
-#if defined(__x86_64__)
+// The kernel of a family the processor runs under the limit: the AVX-512 one, the AVX2 one or the plain one.
+template <class Kernel> Kernel widest_kernel(Kernel avx512, Kernel avx2, Kernel plain) {
   switch (lane_kernel_in_use()) {
   case 2:
-    return add_multiple_avx512;
+    return avx512;
   case 1:
-    return add_multiple_avx2;
+    return avx2;
   default:
-    break;
+    return plain;
   }
-#endif
+}
+
+AddMultiple add_multiple_kernel() {
+#if defined(__x86_64__)
+  return widest_kernel(add_multiple_avx512, add_multiple_avx2, add_multiple);
+#else
   return add_multiple;
+#endif
 }
 
 // Montgomery reduction for R = 2^32: t R^(-1) mod p for t < p^2 (p odd, below 2^32; neg_inv = -1/p mod
@@ -605,16 +611,10 @@ __attribute__((target("avx2"))) void shift_row_avx2(uint32_t *next, const uint32
 
 ShiftRow shift_row_kernel() {
 #if defined(__x86_64__)
-  switch (lane_kernel_in_use()) {
-  case 2:
-    return shift_row_avx512;
-  case 1:
-    return shift_row_avx2;
-  default:
-    break;
-  }
-#endif
+  return widest_kernel(shift_row_avx512, shift_row_avx2, shift_row);
+#else
   return shift_row;
+#endif
 }
 
 } // namespace

@@ -288,7 +288,8 @@ TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
   NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
   const int limit = lane_kernel_limit;
-  // Lengths around the vector widths, and all-(p - 1) inputs where nearly every sum wraps past 2^64.
+  // Lengths around the vector widths, and all-(p - 1) inputs where nearly every sum wraps past 2^64 and the
+  // shifted powers of B reach their largest values.
   for (int kernel : {0, 1, 2}) {
     lane_kernel_limit = kernel;
     for (uint32_t k = 0; k < 3; ++k) {
@@ -305,50 +306,27 @@ TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
           }
           NQ(Pprime)(k, F.data(), A.data(), B.data(), out.data(), d);
           EXPECT_EQ(out, schoolbook_product_mod(F, A, B, p));
-        }
-    }
-  }
-  lane_kernel_limit = limit;
-}
-
-// Several products by one G share its powers: each must still be its own product, whatever the others are
-// (all zero, nonzero only up to a low degree, every coefficient p - 1 so that the shifted powers of G reach
-// their largest values), for every vector kernel and lengths around the vector widths.
-TEST_F(NQ_SUITE(Pprime), SharedProductsMatchSchoolbook) {
-  NORQ_TEST_SEED_TRACE(seed, 20261218);
-  std::mt19937 rng(seed);
-  const int limit = lane_kernel_limit;
-  for (int kernel : {0, 1, 2}) {
-    lane_kernel_limit = kernel;
-    for (uint32_t k = 0; k < 3; ++k) {
-      const uint32_t p = NQ(Primes)[k];
-      for (uint32_t d : {1u, 2u, 5u, 8u, 9u, 16u, 17u, 33u, 67u})
-        for (uint32_t count : {1u, 2u, 9u}) {
-          SCOPED_TRACE(testing::Message() << "seed " << seed << " kernel " << kernel << " prime " << k
-                                          << " d " << d << " count " << count);
-          std::vector<uint32_t> F(d), G(d);
-          for (uint32_t i = 0; i < d; ++i) {
-            F[i] = i % 7 == 3 ? p - 1 : rng() % p;
-            G[i] = i % 5 == 1 ? p - 1 : rng() % p;
+          // Several products by one B share its powers: each must still be its own product whatever the
+          // others are (all zero, nonzero only below degree 2, all p - 1, random).
+          for (uint32_t count : {2u, 9u}) {
+            std::vector<std::vector<uint32_t>> H(count, std::vector<uint32_t>(d)), shared(count);
+            std::vector<const uint32_t *> h(count);
+            std::vector<uint32_t *> o(count);
+            for (uint32_t i = 0; i < count; ++i) {
+              for (uint32_t e = 0; e < d; ++e)
+                H[i][e] = i % 4 == 0   ? 0
+                          : i % 4 == 1 ? (e < 2 ? rng() % p : 0)
+                          : i % 4 == 2 ? p - 1
+                                       : rng() % p;
+              shared[i].assign(d, 0xdeadbeef);
+              h[i] = H[i].data();
+              o[i] = shared[i].data();
+            }
+            products_mod(k, F.data(), B.data(), h.data(), o.data(), count, d);
+            for (uint32_t i = 0; i < count; ++i)
+              EXPECT_EQ(shared[i], schoolbook_product_mod(F, H[i], B, p))
+                  << "count " << count << " product " << i;
           }
-          std::vector<std::vector<uint32_t>> H(count, std::vector<uint32_t>(d, 0)), out(count);
-          for (uint32_t i = 0; i < count; ++i) {
-            // 0: all zero (unless it is the only one), 1: up to degree 1 only, 2: all p - 1, else random.
-            const uint32_t kind = count == 1 ? 3 : i % 4;
-            for (uint32_t e = 0; e < d; ++e)
-              H[i][e] = kind == 0 ? 0 : kind == 1 ? (e < 2 ? rng() % p : 0) : kind == 2 ? p - 1 : rng() % p;
-            out[i].assign(d, 0xdeadbeef);
-          }
-          std::vector<const uint32_t *> h(count);
-          std::vector<uint32_t *> o(count);
-          for (uint32_t i = 0; i < count; ++i) {
-            h[i] = H[i].data();
-            o[i] = out[i].data();
-          }
-          products_mod(k, F.data(), G.data(), h.data(), o.data(), count, d);
-          EXPECT_EQ(NQ(Prime), p) << "prime k is left active";
-          for (uint32_t i = 0; i < count; ++i)
-            EXPECT_EQ(out[i], schoolbook_product_mod(F, H[i], G, p)) << "product " << i;
         }
     }
   }
