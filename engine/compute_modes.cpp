@@ -245,10 +245,9 @@ void apply_rr(Dpol **list, uint32_t n) {
   const Dpol *f = list[fi];
   const uint32_t d = TotalDegree(f->monomials[0] + 1);
   const uint32_t k = NQ(vectorize);
-  // Per prime j: F the coefficients of the monic f below degree d, G = f'/d, Q the new tail.
+  // Per prime j: F the coefficients of the monic f below degree d, G = f'/d.
   uint32_t *F = zone_array<uint32_t>(uint64_t{k} * d);
   uint32_t *G = zone_array<uint32_t>(uint64_t{k} * d);
-  uint32_t *Q = zone_array<uint32_t>(uint64_t{k} * d);
   uint32_t *H = zone_array<uint32_t>(d);
   for (uint32_t j = 0; j < k; ++j) {
     const uint64_t p = NQ(Primes)[j];
@@ -267,28 +266,49 @@ void apply_rr(Dpol **list, uint32_t n) {
       Gj[e] = static_cast<uint32_t>((e + 1) % p * Fj[e + 1] % p * inv_d % p);
     Gj[d - 1] = 1;
   }
-  // The degree in v of each tail term of the polynomial at hand, read once for all the primes.
-  uint32_t longest = 0;
+  // The degree in v of each tail term of every polynomial, read once for all the primes; then, prime by
+  // prime, the tails of all the polynomials at once, which share the powers of x times G.
+  uint64_t terms = 0;
   for (uint32_t i = 0; i < n; ++i)
-    longest = std::max(longest, list[i]->n);
-  uint32_t *degree = zone_array<uint32_t>(longest);
+    terms += list[i]->n;
+  uint32_t *degree = zone_array<uint32_t>(terms);
+  uint32_t **tails = zone_array<uint32_t *>(n);
+  uint32_t **images = zone_array<uint32_t *>(n);
+  uint32_t *tail_room = zone_array<uint32_t>(uint64_t{n} * d);
+  uint32_t *image_room = zone_array<uint32_t>(uint64_t{n} * k * d);
+  uint32_t *first_degree = zone_array<uint32_t>(n);
+  uint32_t *live = zone_array<uint32_t>(n);
+  uint32_t count = 0;
+  uint64_t at_degree = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    Dpol *q = list[i];
+    const Dpol *q = list[i];
     if (i == fi || q->n == 0)
       continue;
+    first_degree[count] = static_cast<uint32_t>(at_degree);
     for (uint32_t t = 1; t < q->n; ++t) {
-      degree[t - 1] = extraire_Expos(q->monomials[t] + 1, v);
-      if (degree[t - 1] >= d)
+      degree[at_degree] = extraire_Expos(q->monomials[t] + 1, v);
+      if (degree[at_degree++] >= d)
         NQ(Fatal)("Pas une base reduite\n");
     }
-    for (uint32_t j = 0; j < k; ++j) {
-      std::fill(H, H + d, 0u);
-      const Residue *c = q->coeffs[j];
+    tails[count] = tail_room + uint64_t{count} * d;
+    live[count++] = i;
+  }
+  for (uint32_t j = 0; j < k && d > 0; ++j) {
+    for (uint32_t c = 0; c < count; ++c) {
+      const Dpol *q = list[live[c]];
+      uint32_t *h = tails[c];
+      std::fill(h, h + d, 0u);
+      const Residue *r = q->coeffs[j];
       for (uint32_t t = 1; t < q->n; ++t)
-        H[degree[t - 1]] = c[t];
-      if (d > 0)
-        NQ(Pprime)(j, F + uint64_t{j} * d, H, G + uint64_t{j} * d, Q + uint64_t{j} * d, d);
+        h[degree[first_degree[c] + t - 1]] = r[t];
+      images[c] = image_room + (uint64_t{c} * k + j) * d;
     }
+    products_mod(j, F + uint64_t{j} * d, G + uint64_t{j} * d, tails, images, count, d);
+  }
+  for (uint32_t c = 0; c < count; ++c) {
+    const uint32_t i = live[c];
+    Dpol *q = list[i];
+    const uint32_t *Q = image_room + uint64_t{c} * k * d;
     // A term is kept when some prime has it: a coefficient that is zero modulo one prime of the batch
     // alone is not zero over the rationals. H marks the degrees kept.
     for (uint32_t e = 0; e < d; ++e)

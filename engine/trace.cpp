@@ -325,11 +325,10 @@ PairTrace::PairTrace(Dpol *const *inputs, uint32_t live) : run_(no_run), live_(l
       distinct = inputs[order[i - 1]]->serial != inputs[order[i]]->serial;
     run_ = static_cast<uint32_t>(pair_runs.size());
     writing_ = true;
-    pair_runs.push_back(PairRun{var_second_block, nb_of_affine_variables, words, live,
-                                static_cast<uint32_t>(input_orders.size()), lm_words.size(), 0,
-                                static_cast<uint32_t>(pair_steps.size()), 0,
-                                distinct && NQ(want_aggressive) == 0, false, NQ(want_quiet) != 0,
-                                entry_marks.size()});
+    pair_runs.push_back(PairRun{
+        var_second_block, nb_of_affine_variables, words, live, static_cast<uint32_t>(input_orders.size()),
+        lm_words.size(), 0, static_cast<uint32_t>(pair_steps.size()), 0, distinct && NQ(want_aggressive) == 0,
+        false, NQ(want_quiet) != 0, entry_marks.size()});
     input_orders.insert(input_orders.end(), order.begin(), order.end());
     return;
   }
@@ -479,8 +478,8 @@ void add_multiple(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c, uint64
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx512f"))) void add_multiple_avx512(uint64_t *a, const uint32_t *x, uint32_t n, uint64_t c,
-                                                            uint64_t wrap) {
+__attribute__((target("avx512f"))) void add_multiple_avx512(uint64_t *a, const uint32_t *x, uint32_t n,
+                                                            uint64_t c, uint64_t wrap) {
   const __m512i cc = _mm512_set1_epi64(static_cast<long long>(c));
   const __m512i ww = _mm512_set1_epi64(static_cast<long long>(wrap));
   uint32_t i = 0;
@@ -511,21 +510,165 @@ __attribute__((target("avx2"))) void add_multiple_avx2(uint64_t *a, const uint32
 }
 #endif
 
-AddMultiple add_multiple_kernel() {
-#if defined(__x86_64__)
+// The kernel of a family the processor runs under the limit: the AVX-512 one, the AVX2 one or the plain one.
+template <class Kernel> Kernel widest_kernel(Kernel avx512, Kernel avx2, Kernel plain) {
   switch (lane_kernel_in_use()) {
   case 2:
-    return add_multiple_avx512;
+    return avx512;
   case 1:
-    return add_multiple_avx2;
+    return avx2;
   default:
-    break;
+    return plain;
   }
-#endif
+}
+
+AddMultiple add_multiple_kernel() {
+#if defined(__x86_64__)
+  return widest_kernel(add_multiple_avx512, add_multiple_avx2, add_multiple);
+#else
   return add_multiple;
+#endif
+}
+
+// Montgomery reduction for R = 2^32: t R^(-1) mod p for t < p^2 (p odd, below 2^32; neg_inv = -1/p mod
+// 2^32). t + m p is a multiple of 2^32 but may pass 2^64, so its halves are added apart: the low halves sum
+// to 0 when t's low half is 0, to 2^32 otherwise.
+inline uint64_t redc(uint64_t t, uint64_t p, uint64_t neg_inv) {
+  const uint64_t m = (t * neg_inv) & 0xffffffffu;
+  const uint64_t r = (t >> 32) + ((m * p) >> 32) + ((t & 0xffffffffu) != 0);
+  return r >= p ? r - p : r;
+}
+
+// next = (x row + c F) R^(-1) below degree d, with c = -row[d - 1]: the next power of x times row modulo
+// the monic x^d + F, scaled by R^(-1). Residues in, residues out.
+using ShiftRow = void (*)(uint32_t *next, const uint32_t *row, const uint32_t *F, uint32_t d, uint64_t c,
+                          uint64_t p, uint64_t neg_inv);
+
+void shift_row_tail(uint32_t *next, const uint32_t *row, const uint32_t *F, uint32_t from, uint32_t d,
+                    uint64_t c, uint64_t p, uint64_t neg_inv) {
+  for (uint32_t i = from; i < d; ++i)
+    next[i] = static_cast<uint32_t>(redc((i == 0 ? 0 : row[i - 1]) + c * F[i], p, neg_inv));
+}
+
+void shift_row(uint32_t *next, const uint32_t *row, const uint32_t *F, uint32_t d, uint64_t c, uint64_t p,
+               uint64_t neg_inv) {
+  shift_row_tail(next, row, F, 0, d, c, p, neg_inv);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void shift_row_avx512(uint32_t *next, const uint32_t *row,
+                                                         const uint32_t *F, uint32_t d, uint64_t c,
+                                                         uint64_t p, uint64_t neg_inv) {
+  shift_row_tail(next, row, F, 0, 1, c, p, neg_inv);
+  const __m512i cc = _mm512_set1_epi64(static_cast<long long>(c));
+  const __m512i pp = _mm512_set1_epi64(static_cast<long long>(p));
+  const __m512i nn = _mm512_set1_epi64(static_cast<long long>(neg_inv));
+  const __m512i low = _mm512_set1_epi64(0xffffffff);
+  const __m512i one = _mm512_set1_epi64(1);
+  uint32_t i = 1;
+  for (; i + 8 <= d; i += 8) {
+    const __m512i r0 =
+        _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + i - 1)));
+    const __m512i f =
+        _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(F + i)));
+    const __m512i t = _mm512_add_epi64(r0, _mm512_maskz_mul_epu32(0xFF, f, cc));
+    const __m512i mp = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_mul_epu32(0xFF, t, nn), pp);
+    __m512i r = _mm512_add_epi64(_mm512_maskz_srli_epi64(0xFF, t, 32), _mm512_maskz_srli_epi64(0xFF, mp, 32));
+    r = _mm512_mask_add_epi64(r, _mm512_test_epi64_mask(t, low), r, one);
+    r = _mm512_mask_sub_epi64(r, _mm512_cmpge_epu64_mask(r, pp), r, pp);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(next + i), _mm512_maskz_cvtepi64_epi32(0xFF, r));
+  }
+  shift_row_tail(next, row, F, i, d, c, p, neg_inv);
+}
+
+__attribute__((target("avx2"))) void shift_row_avx2(uint32_t *next, const uint32_t *row, const uint32_t *F,
+                                                    uint32_t d, uint64_t c, uint64_t p, uint64_t neg_inv) {
+  shift_row_tail(next, row, F, 0, 1, c, p, neg_inv);
+  const __m256i cc = _mm256_set1_epi64x(static_cast<long long>(c));
+  const __m256i pp = _mm256_set1_epi64x(static_cast<long long>(p));
+  const __m256i below = _mm256_set1_epi64x(static_cast<long long>(p - 1));
+  const __m256i nn = _mm256_set1_epi64x(static_cast<long long>(neg_inv));
+  const __m256i low = _mm256_set1_epi64x(0xffffffff);
+  const __m256i one = _mm256_set1_epi64x(1);
+  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  uint32_t i = 1;
+  for (; i + 4 <= d; i += 4) {
+    const __m256i r0 = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i - 1)));
+    const __m256i f = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(F + i)));
+    const __m256i t = _mm256_add_epi64(r0, _mm256_mul_epu32(f, cc));
+    const __m256i mp = _mm256_mul_epu32(_mm256_mul_epu32(t, nn), pp);
+    __m256i r = _mm256_add_epi64(_mm256_srli_epi64(t, 32), _mm256_srli_epi64(mp, 32));
+    const __m256i low_zero = _mm256_cmpeq_epi64(_mm256_and_si256(t, low), _mm256_setzero_si256());
+    r = _mm256_add_epi64(r, _mm256_andnot_si256(low_zero, one));
+    // r is below 2p < 2^33: the signed comparison is exact.
+    r = _mm256_sub_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(r, below), pp));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(next + i),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(r, evens)));
+  }
+  shift_row_tail(next, row, F, i, d, c, p, neg_inv);
+}
+#endif
+
+ShiftRow shift_row_kernel() {
+#if defined(__x86_64__)
+  return widest_kernel(shift_row_avx512, shift_row_avx2, shift_row);
+#else
+  return shift_row;
+#endif
 }
 
 } // namespace
+
+void products_mod(uint32_t k, const uint32_t *F, const uint32_t *G, const uint32_t *const *H,
+                  uint32_t *const *out, uint32_t count, uint32_t d) {
+  context(k);
+  if (d == 0 || count == 0)
+    return;
+  const Modulus m(NQ(Prime));
+  const uint64_t p = m.p;
+  // -1/p mod 2^32 by Newton's iteration: each step doubles the bits of the inverse (p is odd).
+  uint32_t inv = m.p;
+  for (int i = 0; i < 5; ++i)
+    inv *= 2 - m.p * inv;
+  const uint64_t neg_inv = static_cast<uint32_t>(0u - inv);
+  const uint64_t radix = (uint64_t{1} << 32) % p;
+  // The highest power of x any H has.
+  uint32_t top = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t e = d; e-- > top;)
+      if (H[i][e] != 0) {
+        top = e;
+        break;
+      }
+  // Grow only: the rational forms call this once per prime with the same d.
+  static std::vector<uint64_t> acc;
+  static std::vector<uint32_t> rows;
+  acc.assign(uint64_t{count} * d, 0);
+  rows.resize(2 * uint64_t{d});
+  uint32_t *row = rows.data(), *next = rows.data() + d;
+  std::memcpy(row, G, uint64_t{d} * sizeof *row);
+  const AddMultiple add = add_multiple_kernel();
+  const ShiftRow shift = shift_row_kernel();
+  // row holds x^e G mod F scaled by R^(-e), so H[i][e] enters scaled by R^e (power).
+  uint64_t power = 1;
+  for (uint32_t e = 0; e <= top; ++e) {
+    if (e > 0) {
+      const uint64_t lead = row[d - 1];
+      shift(next, row, F, d, lead == 0 ? 0 : p - lead, p, neg_inv);
+      std::swap(row, next);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+      if (H[i][e] != 0) {
+        const uint64_t c = m.reduce64(H[i][e] * power);
+        if (c != 0)
+          add(acc.data() + uint64_t{i} * d, row, d, c, m.wrap);
+      }
+    power = m.reduce64(power * radix);
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t x = 0; x < d; ++x)
+      out[i][x] = static_cast<uint32_t>(m.reduce64(acc[uint64_t{i} * d + x]));
+}
 
 #endif
 
@@ -556,28 +699,7 @@ void NQ(reset_simulation)(void) {
 
 void NQ(Pprime)(uint32_t k, const uint32_t *F, const uint32_t *A, const uint32_t *B, uint32_t *out,
                 uint32_t d) {
-  context(k);
-  if (d == 0)
-    return;
-  // Grows only: the rational forms call this once per polynomial and prime with the same d.
-  static std::vector<uint64_t> acc;
-  acc.resize(2 * uint64_t{d} - 1);
-  const Modulus m(NQ(Prime));
-  const AddMultiple add = add_multiple_kernel();
-  uint64_t *r = acc.data();
-  // The whole product, then its terms of degree d and more folded down from the top
-  // (x^e = -(F - x^d) x^(e-d)); one reduction per coefficient.
-  std::memset(r, 0, acc.size() * sizeof *r);
-  for (uint32_t j = 0; j < d; ++j)
-    if (B[j] != 0)
-      add(r + j, A, d, B[j], m.wrap);
-  for (uint32_t e = 2 * d - 1; e-- > d;) {
-    const uint64_t c = m.reduce64(r[e]);
-    if (c != 0)
-      add(r + (e - d), F, d, m.p - c, m.wrap);
-  }
-  for (uint32_t i = 0; i < d; ++i)
-    out[i] = static_cast<uint32_t>(m.reduce64(r[i]));
+  products_mod(k, F, B, &A, &out, 1, d);
 }
 #else
 void NQ(reset_simulation)(void) {}
@@ -588,4 +710,3 @@ void NQ(Pprime)(uint32_t, const uint32_t *, const uint32_t *, const uint32_t *, 
 } // extern "C"
 
 } // namespace NORQ_NS
-

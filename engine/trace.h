@@ -32,6 +32,12 @@ void NQ(Pprime)(uint32_t k, const uint32_t *F, const uint32_t *A, const uint32_t
 
 #if NORQ_INT
 
+// out[i] = H[i] * G mod F for i < count, for prime k of the batch (d residues each, as for NQ(Pprime)); out
+// is written once every input is read. The powers x^e G mod F are built once for all the products, which then
+// cost one pass over d residues per nonzero coefficient of H[i]. Leaves prime k active.
+void products_mod(uint32_t k, const uint32_t *F, const uint32_t *G, const uint32_t *const *H,
+                  uint32_t *const *out, uint32_t count, uint32_t d);
+
 // 1 while the trace is written (first step of a driver run), 0 while it is replayed.
 extern int simul_write;
 // Read and write position.

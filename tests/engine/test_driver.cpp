@@ -241,6 +241,31 @@ protected:
   }
 };
 
+// A * B mod (x^d + F) mod p in big integers: the product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d)
+// from the top down.
+std::vector<uint32_t> schoolbook_product_mod(const std::vector<uint32_t> &F, const std::vector<uint32_t> &A,
+                                             const std::vector<uint32_t> &B, uint32_t p) {
+  const uint32_t d = static_cast<uint32_t>(F.size());
+  std::vector<mpz_class> prod(2 * d, 0);
+  for (uint32_t i = 0; i < d; ++i)
+    for (uint32_t j = 0; j < d; ++j)
+      prod[i + j] += mpz_class(A[i]) * B[j];
+  for (uint32_t e = 2 * d - 1; e >= d; --e) {
+    const mpz_class c = prod[e] % p;
+    prod[e] = 0;
+    for (uint32_t i = 0; i < d; ++i)
+      prod[e - d + i] -= c * F[i];
+  }
+  std::vector<uint32_t> out(d);
+  for (uint32_t i = 0; i < d; ++i) {
+    mpz_class r = prod[i] % p;
+    if (r < 0)
+      r += p;
+    out[i] = static_cast<uint32_t>(r.get_ui());
+  }
+  return out;
+}
+
 TEST_F(NQ_SUITE(Pprime), SmallCases) {
   const uint32_t p = NQ(Primes)[1];
   uint32_t out[2];
@@ -263,7 +288,8 @@ TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
   NORQ_TEST_SEED_TRACE(seed, 20261217);
   std::mt19937 rng(seed);
   const int limit = lane_kernel_limit;
-  // Lengths around the vector widths, and all-(p - 1) inputs where nearly every sum wraps past 2^64.
+  // Lengths around the vector widths, and all-(p - 1) inputs where nearly every sum wraps past 2^64 and the
+  // shifted powers of B reach their largest values.
   for (int kernel : {0, 1, 2}) {
     lane_kernel_limit = kernel;
     for (uint32_t k = 0; k < 3; ++k) {
@@ -279,22 +305,27 @@ TEST_F(NQ_SUITE(Pprime), MatchesSchoolbookProductModuloF) {
             B[i] = extreme || i % 4 == 1 ? p - 1 : i % 5 == 2 ? 0 : rng() % p;
           }
           NQ(Pprime)(k, F.data(), A.data(), B.data(), out.data(), d);
-          // Product of degree 2d - 2, then x^e = -(F - x^d) x^(e-d) from the top down.
-          std::vector<mpz_class> prod(2 * d, 0);
-          for (uint32_t i = 0; i < d; ++i)
-            for (uint32_t j = 0; j < d; ++j)
-              prod[i + j] += mpz_class(A[i]) * B[j];
-          for (uint32_t e = 2 * d - 1; e >= d; --e) {
-            const mpz_class c = prod[e] % p;
-            prod[e] = 0;
-            for (uint32_t i = 0; i < d; ++i)
-              prod[e - d + i] -= c * F[i];
-          }
-          for (uint32_t i = 0; i < d; ++i) {
-            mpz_class r = prod[i] % p;
-            if (r < 0)
-              r += p;
-            EXPECT_EQ(out[i], r.get_ui()) << "coefficient " << i;
+          EXPECT_EQ(out, schoolbook_product_mod(F, A, B, p));
+          // Several products by one B share its powers: each must still be its own product whatever the
+          // others are (all zero, nonzero only below degree 2, all p - 1, random).
+          for (uint32_t count : {2u, 9u}) {
+            std::vector<std::vector<uint32_t>> H(count, std::vector<uint32_t>(d)), shared(count);
+            std::vector<const uint32_t *> h(count);
+            std::vector<uint32_t *> o(count);
+            for (uint32_t i = 0; i < count; ++i) {
+              for (uint32_t e = 0; e < d; ++e)
+                H[i][e] = i % 4 == 0   ? 0
+                          : i % 4 == 1 ? (e < 2 ? rng() % p : 0)
+                          : i % 4 == 2 ? p - 1
+                                       : rng() % p;
+              shared[i].assign(d, 0xdeadbeef);
+              h[i] = H[i].data();
+              o[i] = shared[i].data();
+            }
+            products_mod(k, F.data(), B.data(), h.data(), o.data(), count, d);
+            for (uint32_t i = 0; i < count; ++i)
+              EXPECT_EQ(shared[i], schoolbook_product_mod(F, H[i], B, p))
+                  << "count " << count << " product " << i;
           }
         }
     }
