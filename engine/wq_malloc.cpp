@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -16,6 +17,10 @@ namespace {
 // Released memory is handed back lazily: the system takes the pages when it needs them, and until then
 // the next call writes to them without a page fault (a fault costs more than the zeroing of its page).
 // Huge pages are not asked for: their zeroing cost more than the faults they save.
+//
+// Memory carved above what was ever written (or above what was handed back) is made present in one
+// system call instead of one fault per page on first write: this machine's faults cost several times the
+// zeroing of their page (the basis over the rationals of katsura-9 took 9% less time, the modular one 7%).
 constexpr uint64_t large_request = uint64_t{1} << 19;
 // Addresses only: nothing is committed until carved.
 constexpr uint64_t range_bytes = uint64_t{1} << 38;
@@ -60,6 +65,20 @@ bool reserve() {
   return true;
 }
 
+// Makes the pages of [from, to) present and writable, when the system can; they stay as they are (zero
+// or handed back) otherwise, and the first write to each page faults it in as before.
+void populate(char *from, char *to) {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23; // older headers; a kernel without it answers EINVAL
+#endif
+  static bool available = true;
+  from = range.base + round_up(static_cast<uint64_t>(from - range.base), page);
+  if (!available || to <= from)
+    return;
+  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+    available = false;
+}
+
 void *carve(uint64_t n) {
   if (!reserve())
     return nullptr;
@@ -73,9 +92,11 @@ void *carve(uint64_t n) {
       return nullptr;
     range.committed = to;
   }
-  auto *p = reinterpret_cast<Piece *>(range.top);
-  if (end > range.written)
+  if (end > range.written) {
+    populate(range.written, end);
     range.written = end;
+  }
+  auto *p = reinterpret_cast<Piece *>(range.top);
   *p = Piece{range.last, bytes, false};
   range.last = p;
   range.top = end;
