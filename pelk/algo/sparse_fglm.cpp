@@ -1,11 +1,13 @@
 #include "pelk/algo/sparse_fglm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "pelk/algo/hankel.h"
+#include "pelk/algo/multi_sequence.h"
 #include "pelk/algo/wiedemann.h"
 #include "pelk/algo/word_prime.h"
 #include "pelk/runtime/messages.h"
@@ -31,6 +33,12 @@ struct Workspace {
   std::vector<std::vector<uint32_t>> coordinate, g;
   std::vector<uint32_t> s, A1, A2, y, u;
   HankelSolver solver;
+  // The shortened run: the Krylov vectors u_0 .. u_D, the projected sequences, the recurrence found and
+  // the sums of its certificate.
+  std::vector<uint32_t> krylov, f;
+  SequenceBlock block;
+  std::vector<uint64_t> check;
+  std::vector<int> projections, copy_of, dense_at;
 };
 
 Workspace &workspace() {
@@ -62,7 +70,34 @@ int minimal_polynomial_only(const std::vector<uint32_t> &s, int b, int nv, uint3
   return 1;
 }
 
+// The positions read besides m, at most want of them: targets of dense rows, whose sequences are
+// projections on those rows of T, spread over the dense list. The dense row that the copy chain from m
+// leads to is left out (with m itself): along a chain e_k T = e_j, so the sequence of m is a shift of that
+// row's and would add nothing.
+void choose_projections(Workspace &work, int D, int m, int want) {
+  std::vector<int> &copy_of = work.copy_of, &dense_at = work.dense_at, &rows = work.projections;
+  copy_of.assign(static_cast<size_t>(D), -1);
+  dense_at.clear();
+  rows.clear();
+  for (const int *c = w_sparse; c[0] >= 0; c += 2)
+    copy_of[c[0]] = c[1];
+  int end = m;
+  for (int steps = 0; steps < D && copy_of[end] >= 0; ++steps)
+    end = copy_of[end];
+  for (const int *r = w_nosp; r[0] >= 0; r += 2)
+    if (r[0] != m && r[0] != end && copy_of[r[0]] < 0)
+      dense_at.push_back(r[0]);
+  const int count = static_cast<int>(dense_at.size());
+  const int taken = std::min(want, count);
+  for (int j = 0; j < taken; ++j)
+    rows.push_back(dense_at[static_cast<size_t>((2 * j + 1) * count / (2 * taken))]);
+}
+
 } // namespace
+
+KrylovTally krylov_tally;
+int shortened_krylov_min_dense = 64;
+int krylov_projections = 0;
 
 int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,
                 char **var_names, int squarefree, int minpoly_only, int estimate) {
@@ -102,16 +137,82 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   matrix.prepare(D);
   std::vector<uint32_t> &s = work.s;
   s.assign(2 * static_cast<size_t>(b), 0);
-  s[0] = v.data[m];
-  sparse_dots(seqs.data(), 0, v.data, recorded.data(), nv);
-  for (int i = 1; i < 2 * b; ++i) {
-    if (verbose)
-      progress_mark(i);
-    matrix.apply(w.data, v.data);
-    std::swap(v.data, w.data);
-    s[i] = v.data[m];
+
+  // The products may stop at L terms, well short of 2b, when M projections of the Krylov vectors have
+  // a common recurrence of degree D that annihilates v: see below. u_0 .. u_D are then kept for the
+  // certificate, each written in place by its product.
+  int M = 0, L = 2 * b;
+  int dense = 0;
+  for (const int *r = w_nosp; r[0] >= 0; r += 2)
+    ++dense;
+  if (dense >= shortened_krylov_min_dense) {
+    // A product costs about dense D, the synthesis about (M + 1) D^2 over the whole run (measured
+    // about six times as much a term), and M projections save about D (1 - 1 / M) products: the best M
+    // is near the root of dense / 6.
+    const int want = krylov_projections > 0
+                         ? krylov_projections
+                         : std::clamp(static_cast<int>(std::lround(std::sqrt(dense / 6.0))), 2, 8);
+    choose_projections(work, D, m, want - 1);
+    M = 1 + static_cast<int>(work.projections.size());
+    L = D + (D + M - 1) / M + 4;
+    if (M < 2 || L >= 2 * b - 1) {
+      M = 0;
+      L = 2 * b;
+    }
+  }
+  const size_t stride = row_stride(D);
+  uint32_t *kept = nullptr;
+  if (M > 0) {
+    work.krylov.resize((static_cast<size_t>(D) + 1) * stride + 4);
+    kept = realign_ptr(work.krylov.data());
+    work.block.prepare(M, L);
+  }
+  uint32_t *spare[2] = {v.data, w.data};
+  const auto vector_at = [&](int i) { return kept != nullptr && i <= D ? kept + i * stride : spare[i & 1]; };
+  uint32_t *cur = vector_at(0);
+  if (cur != v.data)
+    std::copy(v.data, v.data + D, cur);
+  const auto record = [&](int i) {
+    s[i] = cur[m];
     if (i <= D)
-      sparse_dots(seqs.data(), i, v.data, recorded.data(), nv);
+      sparse_dots(seqs.data(), i, cur, recorded.data(), nv);
+    if (i < L && M > 0) {
+      work.block.set(0, i, cur[m]);
+      for (int t = 1; t < M; ++t)
+        work.block.set(t, i, cur[work.projections[t - 1]]);
+    }
+  };
+  const auto products = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      if (verbose)
+        progress_mark(i);
+      uint32_t *next = vector_at(i);
+      matrix.apply(next, cur);
+      cur = next;
+      record(i);
+    }
+  };
+  record(0);
+  products(1, L);
+  if (M > 0) {
+    // A common recurrence f of the M projections, checked by f(T) v = 0: then the main sequence
+    // follows f at every index, and its terms from L on are the true ones.
+    std::vector<uint32_t> &f = work.f;
+    f.assign(static_cast<size_t>(D) + 1, 0);
+    const bool found = work.block.generator(D, f.data());
+    if (found && combination_is_zero(f.data(), D + 1, kept, stride, D, work.check)) {
+      ++krylov_tally.shortened;
+      for (int i = L; i < 2 * b; ++i) {
+        if (verbose)
+          progress_mark(i);
+        s[i] = NEG(dot_mod(f.data(), s.data() + (i - D), static_cast<size_t>(D), p), p);
+      }
+    } else {
+      ++(found ? krylov_tally.refuted : krylov_tally.unsolved);
+      products(L, 2 * b);
+    }
+  } else {
+    ++krylov_tally.full;
   }
 
   if (minpoly_only)

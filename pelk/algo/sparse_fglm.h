@@ -24,6 +24,20 @@ int w_fglm_to(uint32_t *out, int size_matrix, int *copy_list, int *dense_list, i
 // Frees the work arrays and the matrix layout that w_fglm and w_fglm_to keep from one prime to the next.
 void release_workspace();
 
+// How fglm_sparse obtained its 2b terms of the main sequence since the process started: shortened (a
+// recurrence of M projections of about D + D / M Krylov vectors, certified on the vectors, gave the
+// rest); unsolved or refuted (no recurrence of degree D was found, or the one found failed its
+// certificate: the products went on to 2b); full (not tried). For tests and benchmarks.
+struct KrylovTally {
+  long shortened = 0, unsolved = 0, refuted = 0, full = 0;
+};
+extern KrylovTally krylov_tally;
+// The shortened run is tried for matrices with at least this many dense rows (below, products are too
+// cheap for the synthesis to pay), with this many projections, the main one included (0: chosen from the
+// count of dense rows; 1: never tried).
+extern int shortened_krylov_min_dense;
+extern int krylov_projections;
+
 // The computation of w_fglm on the process-wide matrix; out null prints instead.
 int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,
                 char **var_names, int squarefree, int minpoly_only, int estimate);
