@@ -145,7 +145,9 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   int dense = 0;
   for (const int *r = w_nosp; r[0] >= 0; r += 2)
     ++dense;
-  if (dense >= shortened_krylov_min_dense) {
+  // The kept vectors take D^2 residues: beyond 2^26 (256 MB) the products are left to run in full.
+  const bool room = (static_cast<size_t>(D) + 1) * row_stride(D) <= size_t{1} << 26;
+  if (dense >= shortened_krylov_min_dense && room) {
     // A product costs about dense D, the synthesis about (M + 1) D^2 over the whole run (measured
     // about six times as much a term), and M projections save about D (1 - 1 / M) products: the best M
     // is near the root of dense / 6.
