@@ -23,11 +23,11 @@ void add_multiple_plain(uint64_t *acc, const uint32_t *b, size_t n, FixedFactor 
 }
 
 #if defined(__x86_64__)
-// Sixteen residues a step, the even ones in the low halves of the 64-bit lanes, the odd ones in the high
-// halves. The products through the scaled reciprocal as in FixedFactor lie in [0, 2p), so that
-// c + 2p - product lies in (0, 3p) and two conditional subtractions (unsigned minima) reduce it. The
-// masked forms do not read an undefined pass-through operand.
-// y - x w modulo p in each 64-bit lane, x and y below 2^32 in their low halves.
+// y - x w modulo p in each 64-bit lane, y below p, x below p in its low half (the high half is not
+// read). The product through the
+// scaled reciprocal as in FixedFactor lies in [0, 2p), so that y + 2p - product lies in (0, 3p) and two
+// conditional subtractions (unsigned minima) reduce it. The masked forms do not read an undefined
+// pass-through operand.
 __attribute__((target("avx512f"))) inline __m512i sub_lanes(__m512i x, __m512i y, __m512i W, __m512i S,
                                                             __m512i P, __m512i P2) {
   const __m512i h = _mm512_maskz_srli_epi64(0xFF, _mm512_maskz_mul_epu32(0xFF, x, S), 32);
@@ -37,6 +37,7 @@ __attribute__((target("avx512f"))) inline __m512i sub_lanes(__m512i x, __m512i y
   return _mm512_maskz_min_epu64(0xFF, r, _mm512_sub_epi64(r, P));
 }
 
+// Sixteen residues a step: the even ones in the low halves of the 64-bit lanes, the odd ones moved down.
 __attribute__((target("avx512f"))) size_t sub_multiple_avx512(uint32_t *c, const uint32_t *b, size_t n,
                                                               FixedFactor q, uint32_t p) {
   const __m512i W = _mm512_set1_epi64(q.w), S = _mm512_set1_epi64(q.scaled), P = _mm512_set1_epi64(p);
@@ -52,6 +53,7 @@ __attribute__((target("avx512f"))) size_t sub_multiple_avx512(uint32_t *c, const
   return i;
 }
 
+// Eight residues a step, one to a lane.
 __attribute__((target("avx512f"))) size_t add_multiple_avx512(uint64_t *acc, const uint32_t *b, size_t n,
                                                               FixedFactor f, uint32_t p) {
   const __m512i W = _mm512_set1_epi64(f.w), S = _mm512_set1_epi64(f.scaled), P = _mm512_set1_epi64(p);
