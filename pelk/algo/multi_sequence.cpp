@@ -24,10 +24,9 @@ void add_multiple_plain(uint64_t *acc, const uint32_t *b, size_t n, FixedFactor 
 
 #if defined(__x86_64__)
 // y - x w modulo p in each 64-bit lane, y below p, x below p in its low half (the high half is not
-// read). The product through the
-// scaled reciprocal as in FixedFactor lies in [0, 2p), so that y + 2p - product lies in (0, 3p) and two
-// conditional subtractions (unsigned minima) reduce it. The masked forms do not read an undefined
-// pass-through operand.
+// read). The product through the scaled reciprocal as in FixedFactor lies in [0, 2p), so that
+// y + 2p - product lies in (0, 3p) and two conditional subtractions (unsigned minima) reduce it. The
+// masked forms do not read an undefined pass-through operand.
 __attribute__((target("avx512f"))) inline __m512i sub_lanes(__m512i x, __m512i y, __m512i W, __m512i S,
                                                             __m512i P, __m512i P2) {
   const __m512i h = _mm512_maskz_srli_epi64(0xFF, _mm512_maskz_mul_epu32(0xFF, x, S), 32);
