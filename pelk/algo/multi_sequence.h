@@ -1,6 +1,6 @@
 // Several sequences modulo the current word prime that share one linear recurrence: the shortest common
-// recurrence by shift-register synthesis, and the two vector kernels that a Krylov run certified by such
-// a recurrence needs.
+// recurrence by shift-register synthesis, its vector kernels, and the check that a recurrence annihilates
+// a Krylov vector, given the vectors u_0 .. u_D.
 #pragma once
 
 #include <cstddef>

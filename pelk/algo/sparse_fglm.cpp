@@ -148,9 +148,9 @@ int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *ou
   // The kept vectors take D^2 residues: beyond 2^26 (256 MB) the products are left to run in full.
   const bool room = (static_cast<size_t>(D) + 1) * row_stride(D) <= size_t{1} << 26;
   if (dense >= shortened_krylov_min_dense && room) {
-    // A product costs about dense D, the synthesis about (M + 1) D^2 over the whole run (measured
-    // about six times as much a term), and M projections save about D (1 - 1 / M) products: the best M
-    // is near the root of dense / 6.
+    // A product costs about dense D word operations, the synthesis about (M + 1) D^2 over the run, each
+    // about six times dearer (measured); M projections save about D (1 - 1 / M) products, so the best M
+    // is near the root of dense / 6. Below 64 dense rows nothing was gained.
     const int want = krylov_projections > 0
                          ? krylov_projections
                          : std::clamp(static_cast<int>(std::lround(std::sqrt(dense / 6.0))), 2, 8);
