@@ -275,7 +275,6 @@ void BatchResidues::take_batch(const uint32_t *primes, uint32_t k) {
   lead_out_.resize(k);
   for (uint32_t j = 0; j < k; ++j)
     lead_out_[j] = &lead_[j];
-  digits_.resize(uint64_t{4} * max_limbs * segment_terms);
 }
 
 void BatchResidues::scale_by(const INT *lead) {
@@ -313,6 +312,8 @@ uint32_t BatchResidues::fill_digits(const INT *c, uint32_t b) {
     }
     first_row_[q + 1] = first_row_[q] + rows;
     most = std::max(most, rows);
+    if (digits_.size() < uint64_t{first_row_[q + 1]} * T)
+      digits_.resize(uint64_t{first_row_[q + 1]} * T);
     fill_(block, count, rows, digits_.data() + uint64_t{first_row_[q]} * T);
   }
   return most;
