@@ -179,8 +179,7 @@ template <int J>
 
 // The rows of a block, eight terms at a time: the limb holding four digits of each term gathered, the digits
 // made doubles exactly (a digit below 2^16 set in the mantissa of 2^52, then 2^52 taken off) and given the
-// term's sign.
-// Lanes past a term's digits, or of a zero column, gather nothing and hold zeros.
+// term's sign. Lanes past a term's digits, or of a zero column, gather nothing and hold zeros.
 [[gnu::target("avx512f")]] void fill_avx512(const INT *block, const uint32_t *count, uint32_t rows,
                                             double *d) {
   static_assert(T == 16, "two vectors of eight terms");
