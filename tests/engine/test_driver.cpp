@@ -904,7 +904,7 @@ TEST_F(NQ_SUITE(Driver), ALaterBatchWithOtherMonomialsIsNotMerged) {
 // two at and around the 16-bit digits and the 64-bit limbs, 16-bit digits all 0xffff in more of them than a
 // double sums exactly at once, the longest integer of the table of powers (64 limbs) and the shortest
 // beyond it, multiples of p and q and their neighbours, and random integers of up to 2000 bits; each with
-// both signs. The lead (first) is invertible modulo every prime of the table.
+// both signs. The lead (first) is odd and short, invertible at the batches of the test (asserted there).
 std::vector<mpz_class> copy_coefficients(std::mt19937 &rng, uint32_t p, uint32_t q) {
   std::vector<mpz_class> c = {(mpz_class(1) << 100) + 277, 0, 1, mpz_class("123456789012345678901234567890")};
   for (const unsigned e : {15u, 16u, 17u, 31u, 32u, 48u, 63u, 64u, 65u, 127u, 128u, 1000u, 4095u, 4096u}) {
