@@ -900,53 +900,103 @@ TEST_F(NQ_SUITE(Driver), ALaterBatchWithOtherMonomialsIsNotMerged) {
               "Tailles incompatibles: 2 3");
 }
 
-// Every vector kernel the processor has, batches that end with every count of lanes of eight up to more than
-// eight, plain and monic, with fresh or shared monomials; coefficients of one word, of several, of more
-// 16-bit digits (all of them 0xffff) than a double sums exactly at once, and longer than the table of powers
-// of the batch.
+// The coefficients of a copy made at a batch whose first and last primes are p and q: zero, one, powers of
+// two at and around the 16-bit digits and the 64-bit limbs, 16-bit digits all 0xffff in more of them than a
+// double sums exactly at once, the longest integer of the table of powers (64 limbs) and the shortest
+// beyond it, multiples of p and q and their neighbours, and random integers of up to 2000 bits; each with
+// both signs. The lead (first) is odd and short, invertible at the batches of the test (asserted there).
+std::vector<mpz_class> copy_coefficients(std::mt19937 &rng, uint32_t p, uint32_t q) {
+  std::vector<mpz_class> c = {(mpz_class(1) << 100) + 277, 0, 1, mpz_class("123456789012345678901234567890")};
+  for (const unsigned e : {15u, 16u, 17u, 31u, 32u, 48u, 63u, 64u, 65u, 127u, 128u, 1000u, 4095u, 4096u}) {
+    const mpz_class two = mpz_class(1) << e;
+    c.insert(c.end(), {two - 1, two, two + 1});
+  }
+  c.push_back((mpz_class(1) << 4500) + 12345);
+  auto random_bits = [&rng](unsigned bits) -> mpz_class {
+    mpz_class x = 0;
+    for (unsigned b = 0; b < bits; b += 32)
+      x = (x << 32) + rng();
+    return mpz_class(x >> (x.get_ui() % 7 == 0 ? 0 : rng() % 64)) % (mpz_class(1) << bits);
+  };
+  for (const uint32_t prime : {p, q})
+    for (const unsigned bits : {0u, 32u, 200u, 1000u, 1900u}) {
+      const mpz_class m = prime * (random_bits(bits) + 1);
+      c.insert(c.end(), {m - 1, m, m + 1});
+    }
+  while (c.size() < 150)
+    c.push_back(random_bits(1 + rng() % 2000));
+  const size_t positive = c.size();
+  for (size_t i = 1; i < positive; ++i)
+    c.push_back(-c[i]);
+  std::shuffle(c.begin() + 1, c.end(), rng);
+  return c;
+}
+
+// Every vector kernel the processor has; batches of one prime, of fewer than eight, and ending with every
+// count of lanes of eight up to more than eight; plain and monic, with fresh or shared monomials; copies of
+// one term (the lead only), of a block and one term, and of more terms than are laid out at once, with
+// every coefficient of copy_coefficients. Each residue is checked against GMP's.
 TEST_F(NQ_SUITE(Driver), InternalCopyHoldsTheResiduesOfEveryPrime) {
+  NORQ_TEST_SEED_TRACE(seed, 20261218);
+  std::mt19937 rng(seed);
   start_int_run({"x", "y"}, 0);
-  const mpz_class big = (mpz_class(1) << 4500) + 12345;
-  const mpz_class ones = (mpz_class(1) << 1000) - 1;
-  Norq_int_Dpol_INT in =
-      poly_builder::make_int_poly("-7*x^3-" + big.get_str() + "*x^2+18446744073709551616*x*y+" +
-                                      ones.get_str() + "*y^2-123456789012345678901234567890*y",
-                                  {"x", "y"});
   const int limit = lane_kernel_limit;
-  for (int kernel = 0; kernel <= 2; ++kernel)
-    for (const uint32_t k : {4u, 5u, 16u, 20u, 32u, 37u, 48u, 56u, 70u})
-      for (const bool monic : {false, true})
-        for (const bool shared : {false, true}) {
-          lane_kernel_limit = kernel;
-          if (lane_kernel_in_use() != kernel)
-            continue;
-          offset_primes = 5 + k;
-          internal_reset_coeffs(k);
-          Dpol *p = internal_copy(in, monic, shared);
-          ASSERT_EQ(p->n, in->n);
-          EXPECT_EQ(p->serial, in->serial);
-          for (uint32_t t = 0; t < p->n; ++t) {
-            if (shared)
-              EXPECT_EQ(p->monomials[t], in->monomials[t]) << "the input's monomial";
-            else
-              EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
-            EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
-            for (uint32_t j = 0; j < k; ++j) {
-              const uint32_t q = NQ(Primes)[j];
-              mpz_class r = mpz_class(&in->coeffs[t]) % q;
-              if (monic) {
-                mpz_class lead = mpz_class(&in->coeffs[0]) % q, inv;
-                mpz_invert(inv.get_mpz_t(), lead.get_mpz_t(), mpz_class(q).get_mpz_t());
-                r *= inv;
+  for (const uint32_t k : {1u, 4u, 5u, 7u, 8u, 16u, 20u, 32u, 33u, 37u, 48u, 56u, 64u, 70u, 128u}) {
+    offset_primes = 5 + k;
+    internal_reset_coeffs(k);
+    const std::vector<mpz_class> all = copy_coefficients(rng, NQ(Primes)[0], NQ(Primes)[k - 1]);
+    for (const size_t n : {size_t{1}, size_t{17}, all.size()}) {
+      // Term t of x^(n-1-t) y (t % 2): the terms stay in this order, the lead first.
+      std::string text;
+      for (size_t t = 0; t < n; ++t) {
+        const mpz_class c = all[t] == 0 ? mpz_class(1) : all[t];
+        text += (c < 0 ? "-" : "+") + mpz_class(abs(c)).get_str() + "*x^" + std::to_string(n - 1 - t) +
+                (t % 2 ? "*y" : "");
+      }
+      Norq_int_Dpol_INT in = poly_builder::make_int_poly(text, {"x", "y"});
+      ASSERT_EQ(in->n, n);
+      for (size_t t = 0; t < n; ++t)
+        if (all[t] == 0)
+          in->coeffs[t]._mp_size = 0; // no term of an input is zero, but the residues must take it
+      for (int kernel = 0; kernel <= 2; ++kernel)
+        for (const bool monic : {false, true})
+          for (const bool shared : {false, true}) {
+            lane_kernel_limit = kernel;
+            if (lane_kernel_in_use() != kernel)
+              continue;
+            SCOPED_TRACE(testing::Message()
+                         << "kernel " << kernel << " batch " << k << " terms " << n << " monic " << monic);
+            Dpol *p = internal_copy(in, monic, shared);
+            ASSERT_EQ(p->n, in->n);
+            EXPECT_EQ(p->serial, in->serial);
+            uint32_t wrong = 0;
+            for (uint32_t t = 0; t < p->n; ++t) {
+              if (shared)
+                EXPECT_EQ(p->monomials[t], in->monomials[t]) << "the input's monomial";
+              else
+                EXPECT_NE(p->monomials[t], in->monomials[t]) << "a fresh monomial";
+              EXPECT_EQ(std::memcmp(p->monomials[t], in->monomials[t], sz_Expos), 0);
+              for (uint32_t j = 0; j < k; ++j) {
+                const uint32_t q = NQ(Primes)[j];
+                mpz_class r = mpz_fdiv_ui(&in->coeffs[t], q);
+                if (monic) {
+                  mpz_class inverse;
+                  ASSERT_NE(mpz_invert(inverse.get_mpz_t(),
+                                       mpz_class(mpz_class(&in->coeffs[0]) % q).get_mpz_t(),
+                                       mpz_class(q).get_mpz_t()),
+                            0);
+                  r = r * inverse % q;
+                }
+                if (p->coeffs[j][t] != r.get_ui() && wrong++ == 0)
+                  ADD_FAILURE() << "term " << t << " (" << (in->coeffs[t]._mp_size < 0 ? "-" : "")
+                                << mpz_sizeinbase(&in->coeffs[t], 2) << " bits) prime " << j << " (" << q
+                                << "): " << p->coeffs[j][t] << " instead of " << r;
               }
-              r %= q;
-              if (r < 0)
-                r += q;
-              EXPECT_EQ(p->coeffs[j][t], r.get_ui()) << "kernel " << kernel << " batch " << k << " monic "
-                                                     << monic << " term " << t << " prime " << j;
             }
+            EXPECT_EQ(wrong, 0u) << "wrong residues";
           }
-        }
+    }
+  }
   lane_kernel_limit = limit;
 }
 
