@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "engine/host.h"
 #include "engine/norq.h"
 #include "pelk/algo/ordering/mult_matrix.h"
@@ -30,12 +31,6 @@ namespace {
 
 bool verbose = false;
 bool digest = false;
-
-double now() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // Marks of the driver in the current call, with the CPU time they were seen at: a step starts at "/S:",
 // its basis is there at "Compute RR with", the rational forms run between "avant rr" and "apres rr", its
@@ -153,10 +148,10 @@ Run run(const poly_builder::System &s, int code) {
   ordering::reset_timings();
   double engine_time = 0;
   Run r;
-  const double start = now();
+  const double start = process_cpu_seconds();
   r.count = Norq_int_groebner(inputs.data(), uint32_t(inputs.size()), results.data(), 1, 0, &engine_time, 0,
                               -1, 0, &desc);
-  r.cpu = now() - start;
+  r.cpu = process_cpu_seconds() - start;
   r.digest = 14695981039346656037ull;
   for (int i = 0; i < r.count; ++i) {
     const uint32_t m = Norq_int_nb_terms(results[size_t(i)]);
@@ -180,7 +175,7 @@ extern "C" {
 void info_Maple(const char *text) {
   for (const auto &[needle, mark] : mark_texts)
     if (std::strstr(text, needle) != nullptr)
-      marks.push_back({mark, now()});
+      marks.push_back({mark, process_cpu_seconds()});
   if (verbose)
     std::fputs(text, stderr);
 }

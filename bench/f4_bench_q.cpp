@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "engine/host.h"
 #include "engine/norq.h"
 #include "tests/support/poly_builder.h"
@@ -50,13 +51,6 @@ struct StepTime {
   double start = 0, computed = 0, lifted = 0;
 };
 std::vector<StepTime> steps;
-
-// CPU seconds of the process (the machine may be shared).
-double now() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 long peak_kib() {
   rusage u{};
@@ -203,7 +197,7 @@ void info_Maple(const char *text) {
     if (std::sscanf(s, "/S:%d -> %u/", &step, &primes) == 2) {
       StepTime t;
       t.primes = primes - primes_used;
-      t.start = now();
+      t.start = process_cpu_seconds();
       // A batch taken again without an unlucky prime repeats its step number.
       if (step == last_step && !steps.empty())
         steps.back() = t;
@@ -214,9 +208,9 @@ void info_Maple(const char *text) {
     }
   }
   if (!steps.empty() && std::strstr(text, "restore Z1 ") != nullptr)
-    steps.back().computed = now();
+    steps.back().computed = process_cpu_seconds();
   if (!steps.empty() && (std::strstr(text, " {done}") != nullptr || std::strstr(text, "per completed}") != nullptr))
-    steps.back().lifted = now();
+    steps.back().lifted = process_cpu_seconds();
   if (verbose)
     std::fputs(text, stderr);
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "engine/bignum.h"
 #include "engine/coeffs.h"
 #include "engine/host.h"
@@ -38,12 +39,6 @@ using namespace norq_int;
 extern "C" void info_Maple(const char *) {}
 
 namespace {
-
-double cpu() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 struct Poly {
   std::vector<mpz_class> num;
@@ -158,7 +153,7 @@ int main(int argc, char **argv) {
         for (auto &v : res[s][i])
           ptrs[i].push_back(v.data());
       const uint32_t held = s > 0 && batches[s] >= 8 ? 2 : 0;
-      const double start = cpu();
+      const double start = process_cpu_seconds();
       INT c1{}, c2{}, lift_modulus{};
       if (s > 0) {
         const INT P = NQ(product_of_primes);
@@ -189,7 +184,7 @@ int main(int argc, char **argv) {
           }
         }
       }
-      best[s] = std::min(best[s], cpu() - start);
+      best[s] = std::min(best[s], process_cpu_seconds() - start);
       lifted[s] = n;
     }
   }

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "engine/batch_residues.h"
 #include "engine/elimination.h"
 #include "engine/primes.h"
@@ -26,12 +27,6 @@ using namespace norq_int;
 extern "C" void info_Maple(const char *) {}
 
 namespace {
-
-double cpu() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 } // namespace
 
@@ -94,9 +89,9 @@ int main(int argc, char **argv) {
         residues.scale_by(scaled ? &coefficients[0] : nullptr);
         double best = 1e30;
         for (uint32_t r = 0; r < repeat; ++r) {
-          const double start = cpu();
+          const double start = process_cpu_seconds();
           residues.reduce(coefficients.data(), terms, out.data());
-          best = std::min(best, cpu() - start);
+          best = std::min(best, process_cpu_seconds() - start);
         }
         std::printf("%-8s %6u %6s %10.4f %10.3f\n", names[kernel], k, scaled ? "yes" : "no", best,
                     1e9 * best / (double(k) * terms));

@@ -59,17 +59,6 @@ bool solve_unique(Full A, std::vector<uint32_t> y, uint32_t p, std::vector<uint3
   return true;
 }
 
-std::vector<uint32_t> times(const Full &T, const std::vector<uint32_t> &v, uint32_t p) {
-  std::vector<uint32_t> r(T.size());
-  for (size_t k = 0; k < T.size(); ++k) {
-    unsigned __int128 s = 0;
-    for (size_t q = 0; q < v.size(); ++q)
-      s += static_cast<unsigned __int128>(T[k][q]) * v[q];
-    r[k] = static_cast<uint32_t>(s % p);
-  }
-  return r;
-}
-
 // Matrices of size D: dense random; two equal random blocks (minimal polynomial of degree D / 2); a random
 // block beside a scalar block of size 4 (degree D - 3).
 enum class Kind { generic, twin_blocks, scalar_part };

@@ -64,18 +64,6 @@ struct RandomMatrix {
   }
 };
 
-std::vector<uint32_t> times(const std::vector<std::vector<uint32_t>> &M, const std::vector<uint32_t> &v,
-                            uint32_t p) {
-  std::vector<uint32_t> r(M.size());
-  for (size_t k = 0; k < M.size(); ++k) {
-    unsigned __int128 s = 0;
-    for (size_t q = 0; q < v.size(); ++q)
-      s += static_cast<unsigned __int128>(M[k][q]) * v[q];
-    r[k] = static_cast<uint32_t>(s % p);
-  }
-  return r;
-}
-
 TEST(WordPrimeMatrix, KernelsMatchAPlainProduct) {
   SCOPED_TRACE(seed_trace());
   std::mt19937_64 rng(seed());

@@ -26,6 +26,19 @@ inline uint64_t seed() {
 }
 inline std::string seed_trace() { return "NORQ_TEST_SEED=" + std::to_string(seed()); }
 
+// M v modulo p, each entry summed exactly in 128 bits: the plain reference of the matrix products.
+inline std::vector<uint32_t> times(const std::vector<std::vector<uint32_t>> &M, const std::vector<uint32_t> &v,
+                                   uint32_t p) {
+  std::vector<uint32_t> r(M.size());
+  for (size_t k = 0; k < M.size(); ++k) {
+    unsigned __int128 s = 0;
+    for (size_t q = 0; q < v.size(); ++q)
+      s += static_cast<unsigned __int128>(M[k][q]) * v[q];
+    r[k] = static_cast<uint32_t>(s % p);
+  }
+  return r;
+}
+
 // The word-prime state on a fresh prime (the prime variable must outlive its use).
 inline void use_prime(uint32_t *p) {
   wp::Table_Primes = p;
