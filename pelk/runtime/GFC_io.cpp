@@ -1,6 +1,8 @@
 // Text and channel forms of the single-prime coefficients.
 #include "pelk/runtime/GFC_io.h"
 
+#include <cassert>
+#include <cstdint>
 #include <cstdio>
 
 #include "pelk/runtime/messages.h"
@@ -22,6 +24,16 @@ void parse_raw_GFC(String_or_File &source, unsigned &out, char) {
 }
 
 void out_GFC(BUS &bus, Uniq_GFC a) { bus.ecrirei(&a, 4); }
+
+uint32_t read_QFGFC(BUS &bus, uint32_t &x) {
+  assert(MAGIC != 0 && "init_GFC has installed a prime");
+  int32_t v = 0;
+  bus.lirei(&v, 4);
+  // The remainder has the sign of v and lies strictly between -p and p.
+  const int32_t p = static_cast<int32_t>(prime_GFC()), r = v % p;
+  x = static_cast<uint32_t>(r < 0 ? r + p : r);
+  return x;
+}
 void out_protocol_GFC(BUS &bus, Uniq_GFC a) {
   bus << MSG_PELK_GF;
   out_GFC(bus, a);

@@ -12,6 +12,8 @@ void lisp(uint32_t a);
 // One unsigned decimal, reduced modulo the prime; a failed read is reported and gives 0.
 void parse_raw_GFC(String_or_File &source, unsigned &out, char);
 void out_GFC(BUS &bus, Uniq_GFC a);
+// One word of the channel taken as a signed integer and reduced into [0, p): stored in x and returned.
+uint32_t read_QFGFC(BUS &bus, uint32_t &x);
 // MSG_PELK_GF, the residue.
 void out_protocol_GFC(BUS &bus, Uniq_GFC a);
 // MSG_PELK_set_module, the prime (MAGIC in the one-argument form).

@@ -74,10 +74,8 @@ template <> struct CoefIo<CoefGFC> {
   static void out_domain(BUS &bus) { out_domain_protocol_GFC(bus); }
   // The body after the MSG_PELK_GF tag: one signed word, reduced.
   static uint32_t read(BUS &bus) {
-    int32_t w = 0;
-    bus.lirei(&w, 4);
-    const int64_t p = int64_t(MAGIC), r = int64_t(w) % p;
-    return static_cast<uint32_t>(r < 0 ? r + p : r);
+    uint32_t c = 0;
+    return read_QFGFC(bus, c);
   }
 };
 

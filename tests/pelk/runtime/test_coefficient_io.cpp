@@ -1,6 +1,7 @@
 // Text, raw and channel forms of the two coefficient domains.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -164,6 +165,43 @@ TEST_F(CoefficientIO, GFCForms) {
   MemStream out;
   fortran_pseudo_rational(Fortran_Print(out.get()), 12u, 5u);
   EXPECT_EQ(out.text(), "12");
+}
+
+// Signed words written to a temporary file and read back through a channel on it.
+TEST_F(CoefficientIO, ReadQFGFCReducesSignedWordsIntoTheResidues) {
+  const struct {
+    uint32_t prime;
+    int32_t word;
+    uint32_t residue;
+  } cases[] = {
+      {65521, -65521, 0},
+      {65521, -1, 65520},
+      {65521, 65521, 0},
+      {65521, 0, 0},
+      {65521, 65520, 65520},
+      {65521, 65522, 1},
+      {65521, -65522, 65520},
+      {65521, -131042, 0},
+      {65521, INT32_MIN, 32648},
+      {65521, INT32_MAX, 32872},
+      {7, -8, 6},
+      {7, 13, 6},
+  };
+  for (const auto &c : cases) {
+    set_module_GFC(c.prime);
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    BUS out(fileno(f));
+    out.ecrirei(&c.word, 4);
+    out.flush();
+    ASSERT_EQ(lseek(fileno(f), 0, SEEK_SET), 0);
+    BUS in(fileno(f));
+    uint32_t x = 12345;
+    EXPECT_EQ(read_QFGFC(in, x), c.residue) << c.word << " modulo " << c.prime;
+    EXPECT_EQ(x, c.residue) << c.word << " modulo " << c.prime;
+    std::fclose(f);
+  }
+  set_module_GFC(DEFAULT_MODULE_GFC);
 }
 
 } // namespace
