@@ -27,10 +27,22 @@ int Pelk_set_vars_GFC(uint32_t n, uint32_t m);
 /* The k primes become the library's vector; every later residue vector has k entries. Also forgets
  * the primes reported unlucky so far. */
 void Pelk_set_Coeffs_VGF(uint32_t k, const uint32_t *primes);
+/* The single-prime side's prime becomes primes[0] (k is only recorded); returns what installing it
+ * returned: 1 for a new prime, 2 when it was already the prime. */
+int Pelk_set_Coeffs_GFC(uint32_t k, const uint32_t *primes);
 
 /* A new list cell holding the polynomial of the n terms, in front of list; equal monomials combine;
  * n <= 0 gives the zero polynomial. The arrays are only read. A k larger than the vector is fatal. */
 Pelk_List Pelk_receive_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
+                                      int32_t n, uint32_t k);
+/* The same with one residue per term, coeffs[i], taken modulo every prime of the vector. */
+Pelk_List Pelk_receive_Poly_VGF(Pelk_List list, uint64_t *const *monomials, const uint32_t *coeffs,
+                                int32_t n);
+/* The single-prime side's receives: residues modulo its prime (of coeffs[0] only in the multi form);
+ * exponents are kept modulo 256. */
+Pelk_List Pelk_receive_Poly_GFC(Pelk_List list, uint64_t *const *monomials, const uint32_t *coeffs,
+                                int32_t n);
+Pelk_List Pelk_receive_Poly_multi_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                       int32_t n, uint32_t k);
 /* For each target in list order: its normal form, then its multiplier as a constant polynomial. The
  * targets are consumed. */
@@ -55,8 +67,9 @@ Pelk_List Pelk_fast_changer_order_arrays_VGF(uint64_t *const *const *monomials,
                                              int32_t minpoly_only, int32_t estimate);
 /* The single-prime side has no change of ordering: null, and count -1. */
 Pelk_List Pelk_fast_changer_order_GFC(Pelk_List list, int32_t *count);
-/* Term count of the list's first polynomial. */
+/* Term count of the list's first polynomial; -1 (UINT32_MAX for the _VGF form) for the empty list. */
 uint32_t Pelk_size_Poly_VGF(Pelk_List list);
+int32_t Pelk_size_Poly_GFC(Pelk_List list);
 /* Writes the first n terms of the list's first polynomial (exponents after each header, residues into
  * coeffs[j][i] for j < k), unlinking them from it, and stops at its end whatever n is; returns the rest
  * of the list. The _lex twin is for a lexicographic list. */
@@ -64,6 +77,18 @@ Pelk_List Pelk_send_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials, u
                                    uint32_t n, uint32_t k);
 Pelk_List Pelk_send_Poly_multi_lex_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                        uint32_t n, uint32_t k);
+/* The multi-modular side has no single-residue send: both end the process. */
+Pelk_List Pelk_send_Poly_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n);
+Pelk_List Pelk_send_Poly_lex_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n);
+/* The single-prime side's send, the same for both entries: as Pelk_send_Poly_multi_VGF with the residue
+ * of term i into coeffs[i]; n < 1 writes nothing. */
+Pelk_List Pelk_send_Poly_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n);
+Pelk_List Pelk_send_Poly_lex_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n);
+/* No residue vectors on the single-prime side: nothing is written, null is returned. */
+Pelk_List Pelk_send_Poly_multi_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
+                                   int32_t n, uint32_t k);
+Pelk_List Pelk_send_Poly_multi_lex_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
+                                       int32_t n, uint32_t k);
 /* Primes of the vector (their positions in the array given to Pelk_set_Coeffs_VGF, ascending) at which a
  * request since then met a leading coefficient with a zero residue. The request went on with the other
  * primes; its residues at these are meaningless. Writes at most room positions, returns their number. */

@@ -1,7 +1,7 @@
-// The library entries the engine calls on the multi-modular side (BigDexp monomials, VGF residue
-// vectors), the start-up of the single-prime side and its normal forms. The engine owns every array it
-// passes; the lists are the library's own, given back to its pools when the request that made them
-// ends.
+// The library entries of both sides: multi-modular (BigDexp monomials, VGF residue vectors) and
+// single-prime (DRLDRL monomials, GFC residues). The engine owns every array it passes; the lists are
+// the library's own. The multi-modular side gives a request's lists back to its pools when the request
+// ends; the single-prime side keeps what it received for the life of the process.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -165,6 +165,60 @@ void start_ordering() {
   started = true;
 }
 
+// A polynomial summed from one-term polynomials. The engine sends its terms in decreasing order: a
+// term below the last one goes at the end, as the sum would put it, without walking the whole chain;
+// any other term goes through the sum. A term whose coefficient is zero is dropped: no polynomial holds
+// a zero term.
+template <class Api> class TermSum {
+  using T = typename Api::Term;
+  T *p_ = nullptr, *last_ = nullptr;
+
+public:
+  void add(T *term) {
+    if (Api::I::C::is_zero(term->coef)) {
+      Api::kill_all_(term);
+      return;
+    }
+    if (last_ && Api::I::M::compare(dmp::mono(last_), dmp::mono(term)) > 0) {
+      last_ = last_->next = term;
+      return;
+    }
+    p_ = Api::add__dd(p_, term);
+    last_ = p_;
+    while (last_ && last_->next)
+      last_ = last_->next;
+  }
+  T *sum() const { return p_; }
+};
+
+// The polynomial of n engine terms whose term t has the single residue value(t): the same value modulo
+// every prime of a multi-modular vector.
+template <class Api, class Value>
+typename Api::Term *polynomial_of_values(uint64_t *const *monomials, int32_t n, Value value) {
+  TermSum<Api> s;
+  for (int32_t t = 0; t < n; ++t)
+    s.add(Api::monom_raw_(exponents(monomials[t]), uint32_t(value(t))));
+  return s.sum();
+}
+
+// A new cell holding p in front of list.
+template <class Api> Pelk_List in_front(typename Api::Term *p, Pelk_List list) {
+  auto *c = Api::cons_List_(p, reinterpret_cast<typename Api::List *>(list));
+  Side<Api>::remember(c);
+  return reinterpret_cast<Pelk_List>(c);
+}
+
+// Terms of the first polynomial of a list; -1 for the empty list. Only the term chain is walked, so
+// a lexicographic list of the same side counts the same way.
+template <class Api> int64_t first_size(Pelk_List list) {
+  if (!list)
+    return -1;
+  int64_t n = 0;
+  for (auto *t = reinterpret_cast<typename Api::List *>(list)->poly; t; t = t->next)
+    ++n;
+  return n;
+}
+
 // The polynomial of n terms the engine keeps in its arrays (see Pelk_receive_Poly_multi_VGF).
 Poly *whole_polynomial(uint64_t *const *monomials, uint32_t *const *coeffs, int32_t n, uint32_t k) {
   // The residues of a group of consecutive terms are moved prime by prime: each engine array is read a
@@ -173,7 +227,7 @@ Poly *whole_polynomial(uint64_t *const *monomials, uint32_t *const *coeffs, int3
   constexpr int32_t group = 16;
   const uint32_t K = size_of_vectors;
   VGF vectors[group];
-  Poly *p = nullptr, *last = nullptr;
+  TermSum<A> s;
   for (int32_t t0 = 0; t0 < n; t0 += group) {
     const int32_t g = n - t0 < group ? n - t0 : group;
     for (int32_t u = 0; u < g; ++u)
@@ -187,21 +241,10 @@ Poly *whole_polynomial(uint64_t *const *monomials, uint32_t *const *coeffs, int3
         vectors[u][j] = r < q ? r : r % q;
       }
     }
-    for (int32_t u = 0; u < g; ++u) {
-      Poly *term = A::monom_raw_(exponents(monomials[t0 + u]), vectors[u]);
-      // The engine sends its terms in decreasing order: a term below the last one goes at the end, as
-      // the sum would put it, without walking the whole chain. Any other term goes through the sum.
-      if (last && A::I::M::compare(dmp::mono(last), dmp::mono(term)) > 0) {
-        last = last->next = term;
-        continue;
-      }
-      p = A::add__dd(p, term);
-      last = p;
-      while (last && last->next)
-        last = last->next;
-    }
+    for (int32_t u = 0; u < g; ++u)
+      s.add(A::monom_raw_(exponents(monomials[t0 + u]), vectors[u]));
   }
-  return p;
+  return s.sum();
 }
 
 // The first term alone of the same polynomial.
@@ -244,14 +287,32 @@ void Pelk_set_Coeffs_VGF(uint32_t k, const uint32_t *primes) {
   set_VGF(k, primes);
   unlucky().assign(k, false);
 }
+int Pelk_set_Coeffs_GFC(uint32_t k, const uint32_t *primes) {
+  want_set_vectorize = static_cast<int>(k);
+  return set_module_GFC(primes[0]);
+}
 
 Pelk_List Pelk_receive_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                       int32_t n, uint32_t k) {
   if (k > size_of_vectors)
     Fatal("Pelk_receive_Poly_multi_VGF: %u residues for vectors of %u\n", k, size_of_vectors);
-  List *c = A::cons_List_(whole_polynomial(monomials, coeffs, n, k), as_list(list));
-  Side<A>::remember(c);
-  return as_handle(c);
+  return in_front<A>(whole_polynomial(monomials, coeffs, n, k), list);
+}
+Pelk_List Pelk_receive_Poly_VGF(Pelk_List list, uint64_t *const *monomials, const uint32_t *coeffs,
+                                int32_t n) {
+  return in_front<A>(polynomial_of_values<A>(monomials, n, [&](int32_t t) { return coeffs[t]; }), list);
+}
+Pelk_List Pelk_receive_Poly_GFC(Pelk_List list, uint64_t *const *monomials, const uint32_t *coeffs,
+                                int32_t n) {
+  using G = api_DMP__DRLDRL__GFC;
+  return in_front<G>(polynomial_of_values<G>(monomials, n, [&](int32_t t) { return coeffs[t]; }), list);
+}
+// Only the residues modulo the first prime are read: the single-prime side has no other.
+Pelk_List Pelk_receive_Poly_multi_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
+                                      int32_t n, uint32_t k) {
+  using G = api_DMP__DRLDRL__GFC;
+  auto first_residue = [&](int32_t t) { return k > 0 ? coeffs[0][t] : 0u; };
+  return in_front<G>(polynomial_of_values<G>(monomials, n, first_residue), list);
 }
 
 Pelk_List Pelk_normalForm_VGF(Pelk_List targets, Pelk_List basis) {
@@ -273,34 +334,44 @@ Pelk_List Pelk_univ_normalForm_GFC(Pelk_List targets, Pelk_List basis, Pelk_List
                                                      reinterpret_cast<G::List *>(divisors), true));
 }
 
-uint32_t Pelk_size_Poly_VGF(Pelk_List list) {
-  if (!list)
-    return UINT32_MAX;
-  uint32_t n = 0;
-  for (Poly *t = as_list(list)->poly; t; t = t->next)
-    ++n;
-  return n;
-}
+uint32_t Pelk_size_Poly_VGF(Pelk_List list) { return uint32_t(first_size<A>(list)); }
+int32_t Pelk_size_Poly_GFC(Pelk_List list) { return int32_t(first_size<api_DMP__DRLDRL__GFC>(list)); }
 
 } // extern "C"
 
 namespace {
 
-// The first polynomial of a list into the caller's arrays, term by term in the list's order.
-template <class Api>
-Pelk_List send_first(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs, uint32_t n,
-                     uint32_t k) {
+// The first n terms of a list's first polynomial into the caller's arrays, in the polynomial's order:
+// exponents after each record's header, store(t, coefficient) for the coefficient of term t. Returns
+// the rest of the list.
+template <class Api, class Store>
+Pelk_List send_first(Pelk_List list, uint64_t *const *monomials, uint32_t n, Store store) {
   auto *l = reinterpret_cast<typename Api::List *>(list);
   if (!l)
     return nullptr;
-  const uint32_t written = k < size_of_vectors ? k : size_of_vectors;
   for (uint32_t t = 0; t < n && l->poly; ++t) {
-    VGF c{};
-    Api::extract_raw_first_List__multi(l, exponents(monomials[t]), c);
-    for (uint32_t j = 0; j < written; ++j)
-      coeffs[j][t] = c[j];
+    typename Api::Coef c{};
+    Api::extract_raw_first_List_(l, exponents(monomials[t]), c);
+    store(t, c);
   }
   return reinterpret_cast<Pelk_List>(l->next);
+}
+
+// Residue j of a multi-modular coefficient into coeffs[j][t], for the primes the caller asked for.
+template <class Api>
+Pelk_List send_first_multi(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs, uint32_t n,
+                           uint32_t k) {
+  const uint32_t written = k < size_of_vectors ? k : size_of_vectors;
+  return send_first<Api>(list, monomials, n, [&](uint32_t t, VGF c) {
+    for (uint32_t j = 0; j < written; ++j)
+      coeffs[j][t] = c[j];
+  });
+}
+
+// The single-prime form: the residue of term t into coeffs[t]; a count below 1 writes nothing.
+Pelk_List send_first_single(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n) {
+  return send_first<api_DMP__DRLDRL__GFC>(list, monomials, n < 1 ? 0u : uint32_t(n),
+                                          [&](uint32_t t, uint32_t c) { coeffs[t] = c; });
 }
 
 } // namespace
@@ -309,17 +380,39 @@ extern "C" {
 
 Pelk_List Pelk_send_Poly_multi_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                    uint32_t n, uint32_t k) {
-  Pelk_List rest = send_first<A>(list, monomials, coeffs, n, k);
+  Pelk_List rest = send_first_multi<A>(list, monomials, coeffs, n, k);
   if (!rest)
     end_request();
   return rest;
 }
 Pelk_List Pelk_send_Poly_multi_lex_VGF(Pelk_List list, uint64_t *const *monomials, uint32_t *const *coeffs,
                                        uint32_t n, uint32_t k) {
-  Pelk_List rest = send_first<api_DMP__BigLexp__VGF>(list, monomials, coeffs, n, k);
+  Pelk_List rest = send_first_multi<api_DMP__BigLexp__VGF>(list, monomials, coeffs, n, k);
   if (!rest)
     end_request();
   return rest;
+}
+// The multi-modular side exchanges coefficients only as residue vectors.
+Pelk_List Pelk_send_Poly_VGF(Pelk_List, uint64_t *const *, uint32_t *, int32_t) {
+  Fatal(" in Pelk_send_Poly need multi (2) !\n");
+}
+Pelk_List Pelk_send_Poly_lex_VGF(Pelk_List, uint64_t *const *, uint32_t *, int32_t) {
+  Fatal(" in Pelk_send_Poly need multi !\n");
+}
+
+// One list form on the single-prime side: the lexicographic entry is the same operation.
+Pelk_List Pelk_send_Poly_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n) {
+  return send_first_single(list, monomials, coeffs, n);
+}
+Pelk_List Pelk_send_Poly_lex_GFC(Pelk_List list, uint64_t *const *monomials, uint32_t *coeffs, int32_t n) {
+  return send_first_single(list, monomials, coeffs, n);
+}
+// The single-prime side has no residue vectors to give: nothing is written.
+Pelk_List Pelk_send_Poly_multi_GFC(Pelk_List, uint64_t *const *, uint32_t *const *, int32_t, uint32_t) {
+  return nullptr;
+}
+Pelk_List Pelk_send_Poly_multi_lex_GFC(Pelk_List, uint64_t *const *, uint32_t *const *, int32_t, uint32_t) {
+  return nullptr;
 }
 
 uint32_t Pelk_unlucky_primes_VGF(uint32_t *positions, uint32_t room) {

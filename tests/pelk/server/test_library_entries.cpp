@@ -173,7 +173,10 @@ TEST_F(LibraryEntries, ReceiveThenSendGivesTermsInOrderAndCombined) {
         {{0, 0, 0, 1}, {4, 4, 4}},
         {{0, 0, 0, 0}, {5, 5, 5}}},
        3,
-       {{{2, 0, 0, 0}, {1, 1, 1}}, {{1, 1, 0, 0}, {2, 2, 2}}, {{0, 0, 0, 1}, {4, 4, 4}}, {{0, 0, 0, 0}, {5, 5, 5}}}},
+       {{{2, 0, 0, 0}, {1, 1, 1}},
+        {{1, 1, 0, 0}, {2, 2, 2}},
+        {{0, 0, 0, 1}, {4, 4, 4}},
+        {{0, 0, 0, 0}, {5, 5, 5}}}},
       {"terms cancelling at every prime vanish",
        {{{3, 0, 0, 0}, {1, 1, 1}}, {{3, 0, 0, 0}, {32002, 65520, 2147483628}}, {{0, 0, 0, 1}, {5, 5, 5}}},
        3,
@@ -213,11 +216,54 @@ TEST_F(LibraryEntries, ListOrderSizesAndCountsPastTheEnd) {
   EXPECT_EQ(Pelk_size_Poly_VGF(nullptr), UINT32_MAX);
 }
 
+TEST_F(LibraryEntries, SingleResidueReceiveTakesTheValueAtEveryPrime) {
+  Pelk_set_Coeffs_VGF(3, three_primes);
+  const Poly values = {
+      {{0, 0, 0, 1}, {7}}, {{0, 0, 1, 0}, {0}}, {{1, 0, 0, 0}, {32002}}, {{0, 0, 0, 1}, {5}}};
+  EnginePoly e(values, 1);
+  Pelk_List l = receive(nullptr, {{{0, 1, 0, 0}, {1, 2, 3}}}, 3);
+  l = Pelk_receive_Poly_VGF(l, e.monomials.data(), e.coeffs[0], int32_t(values.size()));
+  // In front of the earlier one; the zero value leaves no term, the two x4 terms add up.
+  ASSERT_EQ(Pelk_size_Poly_VGF(l), 2u);
+  const Poly got = fetch(l, 3);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].e, (Exps{1, 0, 0, 0}));
+  EXPECT_EQ(got[0].r, (Residues{32002, 32002, 32002}));
+  EXPECT_EQ(got[1].e, (Exps{0, 0, 0, 1}));
+  EXPECT_EQ(got[1].r, (Residues{12, 12, 12}));
+  const Poly earlier = fetch(l, 3);
+  ASSERT_EQ(earlier.size(), 1u);
+  EXPECT_EQ(earlier[0].r, (Residues{1, 2, 3}));
+  EXPECT_EQ(l, nullptr);
+}
+
 using LibraryEntriesDeathTest = LibraryEntries;
 TEST_F(LibraryEntriesDeathTest, MoreResiduesThanPrimesIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Pelk_set_Coeffs_VGF(2, three_primes);
   EXPECT_EXIT(receive(nullptr, {{{1, 0, 0, 0}, {1, 2, 3}}}, 3), testing::ExitedWithCode(3), "");
+}
+
+// The multi-modular side gives its coefficients only as residue vectors.
+TEST_F(LibraryEntriesDeathTest, SingleResidueSendsAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Pelk_set_Coeffs_VGF(1, three_primes);
+  Pelk_List l = receive(nullptr, {{{1, 0, 0, 0}, {1}}}, 1);
+  EnginePoly e(1, 1);
+  const struct {
+    Pelk_List (*send)(Pelk_List, uint64_t *const *, uint32_t *, int32_t);
+    const char *message;
+  } cases[] = {
+      {Pelk_send_Poly_VGF, "^#error \\(fatal\\):  in Pelk_send_Poly need multi \\(2\\) !\n"},
+      {Pelk_send_Poly_lex_VGF, "^#error \\(fatal\\):  in Pelk_send_Poly need multi !\n"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EXIT(
+        {
+          log_output = stderr;
+          c.send(l, e.monomials.data(), e.coeffs[0], 1);
+        },
+        testing::ExitedWithCode(3), c.message);
 }
 
 // Start-up changes process-wide settings: checked in a child process of its own.
@@ -638,3 +684,108 @@ TEST(LibraryEntriesSinglePrime, PairsFollowTheTargetsList) {
   EXPECT_EQ(-1, count);
   set_module_GFC(DEFAULT_MODULE_GFC);
 }
+
+namespace {
+
+class LibraryEntriesSinglePrimeExchange : public testing::Test {
+protected:
+  using G = api_DMP__DRLDRL__GFC;
+  void SetUp() override {
+    saved_vectorize = want_set_vectorize;
+    G::init_();
+    ASSERT_EQ(Pelk_set_vars_GFC(nvars, nvars), 1);
+  }
+  void TearDown() override {
+    set_module_GFC(DEFAULT_MODULE_GFC);
+    want_set_vectorize = saved_vectorize;
+  }
+  // The first polynomial of list through a single-residue send; list moves to the rest.
+  static Poly fetch(Pelk_List &list, bool lex) {
+    const int32_t n = Pelk_size_Poly_GFC(list);
+    if (n < 0) {
+      ADD_FAILURE() << "fetch from the empty list";
+      return {};
+    }
+    EnginePoly e(unsigned(n), 1);
+    list = (lex ? Pelk_send_Poly_lex_GFC : Pelk_send_Poly_GFC)(list, e.monomials.data(), e.coeffs[0], n);
+    EXPECT_TRUE(e.records_untouched_outside_exponents());
+    return e.terms(unsigned(n), 1);
+  }
+  int saved_vectorize;
+};
+
+TEST_F(LibraryEntriesSinglePrimeExchange, SettingTheCoefficientsInstallsTheFirstPrime) {
+  const uint32_t primes[] = {32003, 65521};
+  set_module_GFC(DEFAULT_MODULE_GFC);
+  EXPECT_EQ(Pelk_set_Coeffs_GFC(2, primes), 1);
+  EXPECT_EQ(prime_GFC(), 32003u);
+  EXPECT_EQ(want_set_vectorize, 2);
+  EXPECT_EQ(Pelk_set_Coeffs_GFC(5, primes), 2);
+  EXPECT_EQ(want_set_vectorize, 5);
+}
+
+TEST_F(LibraryEntriesSinglePrimeExchange, ReceivesThenSendsGiveTheListReversedTermsDecreasing) {
+  const uint32_t prime[] = {32003};
+  Pelk_set_Coeffs_GFC(1, prime);
+  // Increasing order, one monomial twice, one residue not reduced.
+  const Poly p1 = {{{0, 0, 0, 1}, {1}}, {{0, 1, 0, 0}, {32004}}, {{2, 0, 0, 0}, {7}}, {{0, 1, 0, 0}, {5}}};
+  // Two residue arrays: the second must not be read; one term is zero modulo the prime.
+  const Poly p2 = {{{0, 0, 1, 1}, {3, 901}},
+                   {{1, 1, 1, 1}, {32003, 902}},
+                   {{1, 0, 0, 1}, {4, 903}},
+                   {{0, 2, 0, 0}, {32005, 904}},
+                   {{0, 0, 0, 3}, {6, 905}}};
+  EnginePoly e1(p1, 1), e2(p2, 2);
+  Pelk_List l = Pelk_receive_Poly_GFC(nullptr, e1.monomials.data(), e1.coeffs[0], int32_t(p1.size()));
+  l = Pelk_receive_Poly_multi_GFC(l, e2.monomials.data(), e2.coeffs.data(), int32_t(p2.size()), 2);
+  l = Pelk_receive_Poly_GFC(l, nullptr, nullptr, -1);
+
+  // The last received, the zero polynomial, comes first; a send of no term writes nothing.
+  EXPECT_EQ(Pelk_size_Poly_GFC(l), 0);
+  EnginePoly untouched(1, 1);
+  untouched.residues[0][0] = 77;
+  l = Pelk_send_Poly_GFC(l, untouched.monomials.data(), untouched.coeffs[0], 0);
+  EXPECT_EQ(untouched.residues[0][0], 77u);
+  EXPECT_EQ(untouched.terms(1, 1)[0].e, Exps(nvars, 0));
+  EXPECT_TRUE(untouched.records_untouched_outside_exponents());
+
+  // Degree first, then the smaller power of the last variable.
+  EXPECT_EQ(Pelk_size_Poly_GFC(l), 4);
+  const Poly second = fetch(l, true);
+  const Poly second_expected = {
+      {{0, 0, 0, 3}, {6}}, {{0, 2, 0, 0}, {2}}, {{1, 0, 0, 1}, {4}}, {{0, 0, 1, 1}, {3}}};
+  ASSERT_EQ(second.size(), second_expected.size());
+  for (size_t t = 0; t < second.size(); ++t) {
+    EXPECT_EQ(second[t].e, second_expected[t].e) << "term " << t;
+    EXPECT_EQ(second[t].r, second_expected[t].r) << "term " << t;
+  }
+
+  const Poly first = fetch(l, false);
+  const Poly first_expected = {{{2, 0, 0, 0}, {7}}, {{0, 1, 0, 0}, {6}}, {{0, 0, 0, 1}, {1}}};
+  ASSERT_EQ(first.size(), first_expected.size());
+  for (size_t t = 0; t < first.size(); ++t) {
+    EXPECT_EQ(first[t].e, first_expected[t].e) << "term " << t;
+    EXPECT_EQ(first[t].r, first_expected[t].r) << "term " << t;
+  }
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(Pelk_size_Poly_GFC(nullptr), -1);
+}
+
+TEST_F(LibraryEntriesSinglePrimeExchange, MultiResidueSendsWriteNothingAndGiveNull) {
+  const Poly p = {{{1, 0, 0, 0}, {2}}, {{0, 0, 0, 0}, {3}}};
+  EnginePoly in(p, 1);
+  Pelk_List l = Pelk_receive_Poly_GFC(nullptr, in.monomials.data(), in.coeffs[0], 2);
+  for (auto send : {Pelk_send_Poly_multi_GFC, Pelk_send_Poly_multi_lex_GFC}) {
+    EnginePoly out(2, 2);
+    for (auto &a : out.residues)
+      a.assign(a.size(), 77);
+    EXPECT_EQ(send(l, out.monomials.data(), out.coeffs.data(), 2, 2), nullptr);
+    EXPECT_EQ(out.terms(2, 2)[0].e, Exps(nvars, 0));
+    EXPECT_EQ(out.terms(2, 2)[1].r, (Residues{77, 77}));
+    EXPECT_TRUE(out.records_untouched_outside_exponents());
+    // The polynomial is still whole in its cell.
+    EXPECT_EQ(Pelk_size_Poly_GFC(l), 2);
+  }
+}
+
+} // namespace
