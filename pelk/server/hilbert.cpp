@@ -9,8 +9,8 @@
 #endif
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
-#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/bus.h"
+#include "pelk/runtime/dmp/dmp_impl.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/protocol.h"
@@ -25,144 +25,57 @@ int PK(count) = 0, PK(pourf_v) = 0, PK(pourf_h) = 0;
 
 // ---- pools ---------------------------------------------------------------------------------------
 
+const char *const cogen::pool_name = "staircase";
+const char *const univarpoly::pool_name = "Hilb_Poly";
+
+#define HILB_POOL_DEFINE(how, ret, op, P, params, gen, args) DMP_DEFINE_C(ret, PK(op##P), params, gen, args)
+DMP_POOL_LIST_FAMILY(HILB_POOL_DEFINE, staircase, cogen)
+DMP_POOL_LIST_FAMILY(HILB_POOL_DEFINE, Hilb_Poly, univarpoly)
+#undef HILB_POOL_DEFINE
+
 namespace {
 
-constexpr unsigned cells_per_block = 500;
-// Keeps the cells at the allocator's 16-byte alignment.
-constexpr unsigned block_header = 16;
-
-// Free list of one cell type. Cells of a block are linked in address order, the last link null, so
-// a taken cell's link names the cell the next take returns.
-template <class R> struct CellPool {
-  R *root = nullptr;
-  R *sentinel = nullptr;
-  const char *grow_message;
-
-  R *link(char *base, unsigned stride) {
-    for (unsigned i = 0; i + 1 < cells_per_block; ++i)
-      reinterpret_cast<R *>(base + i * stride)->next = reinterpret_cast<R *>(base + (i + 1) * stride);
-    reinterpret_cast<R *>(base + (cells_per_block - 1) * stride)->next = nullptr;
-    return reinterpret_cast<R *>(base);
-  }
-  // Every block ever taken, through the word in front of its cells: blocks are never given back, and
-  // a block abandoned by a new computation stays reachable.
-  char *all_blocks = nullptr;
-
-  void grow(unsigned stride, int &blocks) {
-    const unsigned bytes = cells_per_block * stride;
-    char *block = static_cast<char *>(::PK(Pelk_malloc)(bytes + block_header));
-    if (!block)
-      Fatal(grow_message, bytes);
-    *reinterpret_cast<char **>(block) = all_blocks;
-    all_blocks = block;
-    ++blocks;
-    root = link(block + block_header, stride);
-  }
-  R *take(unsigned stride, int &blocks) {
-    R *r = root;
-    if (r->next) {
-      root = r->next;
-      return r;
-    }
-    grow(stride, blocks);
-    r->next = root;
-    return r;
-  }
-  R *give(R *r) {
-    if (!r)
-      return nullptr;
-    R *n = r->next;
-    r->next = root;
-    root = r;
-    return n;
-  }
-  void give_all(R *l) {
-    if (!l)
-      return;
-    R *last = l;
-    while (last->next)
-      last = last->next;
-    last->next = root;
-    root = l;
-  }
-  int how_much(const char *name, unsigned element, int blocks) {
-    int free = 0;
-    for (R *r = root; r; r = r->next)
-      ++free;
-    Output("Nb block %s = %d, Nb elts par block= %u, taille elt= %u,\n libre = %d block(s) + %d\n", name,
-           blocks, cells_per_block, element, free / int(cells_per_block), free % int(cells_per_block));
-    return free;
-  }
-};
-
-CellPool<cogen> stairs{nullptr, nullptr, "\nPas assez de memoire dans gb_staircase pour %u octets\n"};
-CellPool<univarpoly> series{nullptr, nullptr, "\nPas assez de memoire dans gb_Hilb_Poly pour %u octets\n"};
 unsigned last_Objet_staircase = ~0u;
 
-unsigned stair_stride() { return 16 + 8 * stair_words; }
+void fill(cogen *to, const cogen *from) {
+  to->lead = from->lead;
+  packed::copy(to->exps(), from->exps(), stair_words);
+}
+void fill(univarpoly *to, const univarpoly *from) {
+  to->deg = from->deg;
+  to->coef = from->coef;
+}
+template <class R> R *copy_one(R *c) {
+  R *r = dmp::Pool<R>::new_();
+  fill(r, c);
+  r->next = c->next;
+  return r;
+}
+template <class R> R *copy_all(R *l) {
+  return dmp::detail::copy_chain(l, [](R *to, const R *from) { fill(to, from); });
+}
 
 } // namespace
 
-int PK(stat_gb_staircase) = 0;
-int PK(stat_gb_Hilb_Poly) = 0;
-
-void PK(gb_staircase)() { stairs.grow(stair_stride(), PK(stat_gb_staircase)); }
-void PK(gb_hilb_poly)() { series.grow(sizeof(univarpoly), PK(stat_gb_Hilb_Poly)); }
-cogen *PK(new_staircase)() { return stairs.take(stair_stride(), PK(stat_gb_staircase)); }
+void PK(gb_staircase)() { dmp::Pool<cogen>::gb_(); }
+void PK(gb_hilb_poly)() { dmp::Pool<univarpoly>::gb_(); }
 cogen *PK(new_staircase_mox)() {
   cogen *c = PK(new_staircase)();
   packed::clear(c->exps(), stair_words);
   return c;
 }
-cogen *PK(kill_staircase)(cogen *c) { return stairs.give(c); }
-void PK(kill_all_staircase)(cogen *l) { stairs.give_all(l); }
-cogen *PK(append_staircase)(cogen *a, cogen *b) {
-  if (!a)
-    return b;
-  cogen *last = a;
-  while (last->next)
-    last = last->next;
-  last->next = b;
-  return a;
-}
-unsigned PK(size_staircase)(cogen *l) {
-  unsigned n = 0;
-  for (; l; l = l->next)
-    ++n;
-  return n;
-}
-cogen *PK(copy_one_staircase)(cogen *c) {
-  cogen *r = PK(new_staircase)();
-  r->lead = c->lead;
-  packed::copy(r->exps(), c->exps(), stair_words);
-  r->next = c->next;
-  return r;
-}
-cogen *PK(copy_staircase)(cogen *l) {
-  cogen *head = nullptr, *last = nullptr;
-  for (; l; l = l->next) {
-    cogen *r = PK(new_staircase)();
-    r->lead = l->lead;
-    packed::copy(r->exps(), l->exps(), stair_words);
-    (last ? last->next : head) = r;
-    last = r;
-  }
-  if (last)
-    last->next = nullptr;
-  return head;
-}
+cogen *PK(copy_one_staircase)(cogen *c) { return copy_one(c); }
+cogen *PK(copy_staircase)(cogen *l) { return copy_all(l); }
 void PK(init_Objet_staircase)(unsigned n) {
   stair_nb_var = n;
   const unsigned words = (n + stair_lanes_per_word - 1) / stair_lanes_per_word;
   if (words == last_Objet_staircase)
     return;
-  // Cells of the old width are abandoned with their blocks.
+  // Cells of the old width may still be held (a staircase built before this call): their blocks are
+  // not cut again.
   last_Objet_staircase = words;
   stair_words = words;
-  PK(stat_gb_staircase) = 0;
-  PK(gb_staircase)();
-  stairs.sentinel = PK(new_staircase)();
-  stairs.sentinel->next = stairs.sentinel;
+  dmp::Pool<cogen>::start_();
 }
 void PK(affiche_staircase)(cogen *s) {
   const unsigned lead_mask = (1u << stair_lane_bits) - 1;
@@ -175,18 +88,9 @@ void PK(affiche_staircase)(cogen *s) {
       Output("\n");
   }
 }
-int PK(how_much_staircase)() { return stairs.how_much("staircase", stair_stride(), PK(stat_gb_staircase)); }
 
-univarpoly *PK(new_Hilb_Poly)() { return series.take(sizeof(univarpoly), PK(stat_gb_Hilb_Poly)); }
-univarpoly *PK(kill_Hilb_Poly)(univarpoly *c) { return series.give(c); }
-void PK(kill_all_Hilb_Poly)(univarpoly *l) { series.give_all(l); }
-void PK(init_Objet_Hilb_Poly)() {
-  PK(stat_gb_Hilb_Poly) = 0;
-  PK(gb_hilb_poly)();
-  series.sentinel = PK(new_Hilb_Poly)();
-  series.sentinel->next = series.sentinel;
-}
-int PK(how_much_Hilb_Poly)() { return series.how_much("Hilb_Poly", 24, PK(stat_gb_Hilb_Poly)); }
+univarpoly *PK(copy_one_Hilb_Poly)(univarpoly *c) { return copy_one(c); }
+void PK(init_Objet_Hilb_Poly)() { dmp::Pool<univarpoly>::start_(); }
 
 // ---- series --------------------------------------------------------------------------------------
 
@@ -204,14 +108,7 @@ univarpoly *one() { return term(0, 0, term(0, 1, nullptr)); }
 
 } // namespace
 
-univarpoly *PK(copy_Hilb_Poly)(univarpoly *p) {
-  if (!p)
-    return nullptr;
-  univarpoly *head = term(p->deg, p->coef, nullptr), *last = head;
-  for (univarpoly *q = p->next; q; q = q->next)
-    last = last->next = term(q->deg, q->coef, nullptr);
-  return head;
-}
+univarpoly *PK(copy_Hilb_Poly)(univarpoly *p) { return copy_all(p); }
 univarpoly *PK(duplicate_Hilb_Poly)(univarpoly *p) { return PK(copy_Hilb_Poly)(p); }
 
 univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a) {
@@ -501,45 +398,10 @@ cogen *PK(minimiser)(cogen *s) {
 }
 
 void PK(trier_escalier)(cogen *&s) {
-  // Insertion into degree buckets would need the degree range; a stable merge by degree on the list.
-  unsigned n = PK(size_staircase)(s);
-  if (n < 2)
-    return;
-  for (unsigned width = 1; width < n; width *= 2) {
-    cogen *rest = s, *head = nullptr, **tail = &head;
-    while (rest) {
-      cogen *a = rest, *b = a;
-      for (unsigned i = 1; i < width && b->next; ++i)
-        b = b->next;
-      cogen *second = b->next;
-      b->next = nullptr;
-      cogen *c = second;
-      if (c) {
-        for (unsigned i = 1; i < width && c->next; ++i)
-          c = c->next;
-        rest = c->next;
-        c->next = nullptr;
-      } else {
-        rest = nullptr;
-      }
-      cogen *x = a, *y = second;
-      while (x && y) {
-        // Among equal degrees the second run goes first.
-        if (total_degree(x) < total_degree(y)) {
-          *tail = x;
-          x = x->next;
-        } else {
-          *tail = y;
-          y = y->next;
-        }
-        tail = &(*tail)->next;
-      }
-      *tail = x ? x : y;
-      while (*tail)
-        tail = &(*tail)->next;
-    }
-    s = head;
-  }
+  // Insertion into degree buckets would need the degree range: a stable merge sort by degree, a
+  // cell of the later run going first when its degree is not larger.
+  s = PK(trier_boolean_staircase)(
+      s, [](cogen *later, cogen *earlier) -> Boolean { return total_degree(later) <= total_degree(earlier); });
 }
 
 namespace {

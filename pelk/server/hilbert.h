@@ -27,52 +27,81 @@ using StairExponent = uint8_t;
 using StairLanes = Lanes<stair_lane_bits>;
 constexpr unsigned stair_lanes_per_word = 64 / stair_lane_bits;
 
-// A staircase cell; its exponent words follow the header, variable i in lane i (lanes past the last
-// variable are zero). An all-zero vector is the monomial 1.
-struct cogen {
-  uint64_t lead;
-  cogen *next;
-  uint64_t *exps() { return reinterpret_cast<uint64_t *>(this + 1); }
-  const uint64_t *exps() const { return reinterpret_cast<const uint64_t *>(this + 1); }
-};
-
-// A term c*T^deg. Degrees are 32-bit in both builds: a sum of 8-bit exponents passes 255.
-// A series is a head cell (meaningless degree and coefficient) then terms in strictly increasing degree.
-struct univarpoly {
-  uint32_t deg;
-  int64_t coef;
-  univarpoly *next;
-};
-static_assert(sizeof(univarpoly) == 24);
+#if PELK_VGF
+using StairInst = Inst_DMP__BigDexp__VGF;
+#else
+using StairInst = Inst_DMP__DRLDRL__GFC;
+#endif
 
 // The staircase's number of variables and exponent words; set by init_Objet_staircase.
 extern unsigned stair_nb_var;
 extern unsigned stair_words;
 
+// Both cell kinds live in pools of the generic pool code (dmp::Pool), blocks of 500 cells grown from
+// the allocator hook of the build's polynomials (StairInst); each pool has its own grower and set-up.
+
+// A staircase cell; its exponent words follow the header, variable i in lane i (lanes past the last
+// variable are zero). An all-zero vector is the monomial 1.
+struct cogen {
+  using Inst = StairInst;
+  static constexpr dmp::Kind kind = dmp::Kind::Extern;
+  uint64_t lead;
+  cogen *next;
+  uint64_t *exps() { return reinterpret_cast<uint64_t *>(this + 1); }
+  const uint64_t *exps() const { return reinterpret_cast<const uint64_t *>(this + 1); }
+
+  static inline dmp::PoolState<cogen> state;
+  static dmp::PoolState<cogen> &pool_state() { return state; }
+  static unsigned pool_stride() { return 16 + 8 * stair_words; }
+  static const char *const pool_name;
+};
+
+// A term c*T^deg. Degrees are 32-bit in both builds: a sum of 8-bit exponents passes 255.
+// A series is a head cell (meaningless degree and coefficient) then terms in strictly increasing degree.
+struct univarpoly {
+  using Inst = StairInst;
+  static constexpr dmp::Kind kind = dmp::Kind::Extern;
+  uint32_t deg;
+  int64_t coef;
+  univarpoly *next;
+
+  static inline dmp::PoolState<univarpoly> state;
+  static dmp::PoolState<univarpoly> &pool_state() { return state; }
+  static unsigned pool_stride() { return unsigned(sizeof(univarpoly)); }
+  static const char *const pool_name;
+};
+static_assert(sizeof(univarpoly) == 24);
+
 // ---- pools ---------------------------------------------------------------------------------------
-extern int PK(stat_gb_staircase);
-extern int PK(stat_gb_Hilb_Poly);
+// The list family of each pool: new_staircase, kill_top_staircase, free_all_staircase, rest_staircase,
+// trier_boolean_staircase, swap_zone_staircase, ..., and the same with Hilb_Poly.
+#define HILB_POOL_DECLARE(how, ret, op, P, params, gen, args) DMP_DECLARE_C(ret, PK(op##P), params, gen, args)
+DMP_POOL_LIST_FAMILY(HILB_POOL_DECLARE, staircase, cogen)
+DMP_POOL_LIST_FAMILY(HILB_POOL_DECLARE, Hilb_Poly, univarpoly)
+#undef HILB_POOL_DECLARE
+inline cogen *&PK(root_staircase) = cogen::state.root;
+inline cogen *&PK(z_staircase) = cogen::state.z;
+inline unsigned &PK(stat_gb_staircase) = cogen::state.stat_gb;
+inline univarpoly *&PK(root_Hilb_Poly) = univarpoly::state.root;
+inline univarpoly *&PK(z_Hilb_Poly) = univarpoly::state.z;
+inline unsigned &PK(stat_gb_Hilb_Poly) = univarpoly::state.stat_gb;
 void PK(gb_staircase)();
 void PK(gb_hilb_poly)();
-cogen *PK(new_staircase)();
+// A new cell whose exponents are all zero; its link is left as new_staircase gives it.
 cogen *PK(new_staircase_mox)();
-cogen *PK(kill_staircase)(cogen *c);
-void PK(kill_all_staircase)(cogen *l);
-cogen *PK(append_staircase)(cogen *a, cogen *b);
-unsigned PK(size_staircase)(cogen *l);
+// Copies of every cell in order, each linked to the cell the pool hands out next; the last link null.
 cogen *PK(copy_staircase)(cogen *l);
+// A copy of one cell, its link included.
 cogen *PK(copy_one_staircase)(cogen *c);
-// Rebuilds the staircase pool for n variables when the exponent width changed.
+// Rebuilds the staircase pool for n variables when the exponent width changed; cells of the old
+// width are abandoned with their blocks.
 void PK(init_Objet_staircase)(unsigned n);
-int PK(how_much_staircase)();
 // Debug form: " ,<lead,[ word word]>" per cell, the low bits of each word in hex.
 void PK(affiche_staircase)(cogen *s);
-univarpoly *PK(new_Hilb_Poly)();
-univarpoly *PK(kill_Hilb_Poly)(univarpoly *c);
-void PK(kill_all_Hilb_Poly)(univarpoly *l);
 univarpoly *PK(copy_Hilb_Poly)(univarpoly *p);
+univarpoly *PK(copy_one_Hilb_Poly)(univarpoly *c);
+// Always a new pool: numerators of earlier computations stay valid in the abandoned blocks.
 void PK(init_Objet_Hilb_Poly)();
-int PK(how_much_Hilb_Poly)();
 
 // ---- series --------------------------------------------------------------------------------------
 univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a);

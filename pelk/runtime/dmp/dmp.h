@@ -57,9 +57,10 @@
 
 namespace dmp {
 
-// The four record kinds, one pool each. Extern: a record of an algorithm package that reuses the
-// pool code; the record type supplies its pool's state, stride, name and the monomial word count
-// the pool was built for (pool_state(), pool_stride(), pool_name, pool_words()).
+// The four record kinds, one pool each. Extern: a record of another package that reuses the pool
+// code; the record type supplies its pool's state, stride and name (pool_state(), pool_stride(),
+// pool_name), and, when it builds its pool with init_Objet_, the monomial word count the pool was
+// built for (pool_words()). Its Inst names the instantiation whose allocator hook the pool grows from.
 enum class Kind { Term, List, ListList, Stats, Extern };
 
 template <class I> struct Stats;
@@ -231,13 +232,18 @@ template <class R> struct Pool {
       return I::pool_name[int(kind)];
   }
 
-  // Follows n links; no check against running off the end.
+  // Follows n links; n must not exceed the chain's length.
   static R *rest_(R *r, unsigned n) {
     while (n--)
       r = r->next;
     return r;
   }
-  static R *rest_(R *r, int n) { return n < 0 ? r : rest_(r, static_cast<unsigned>(n)); }
+  // Follows at most n links: null past the end of a shorter chain, r itself for n <= 0.
+  static R *rest_(R *r, int n) {
+    for (; n > 0 && r; --n)
+      r = r->next;
+    return r;
+  }
 
   static void gb_();
   static void kill_all_(R *r);
@@ -248,6 +254,9 @@ template <class R> struct Pool {
   static R *swap_zone_(R *&head);
   static int how_much_();
   static void init_Objet_();
+  // Builds the pool afresh: block count 0, one new block, a new sentinel. Records of the blocks
+  // taken before are abandoned, still owned by the pool.
+  static void start_();
   static R *merge_boolean_(R *x, R *l, Boolean (*before)(R *, R *));
   static R *trier_(R *s, int (*cmp)(R *, R *));
   static R *trier_boolean_(R *s, Boolean (*before)(R *, R *));

@@ -184,19 +184,26 @@ template <class R> void Pool<R>::init_Objet_() {
     R::pool_words() = w;
   }
   PoolState<R> &s = state();
-  s.stat_gb = 0;
   R *reused = nullptr;
   // A package's records live within one run of the package, so none is in use when its pool is
   // rebuilt for another monomial size: the blocks it owns are cut again at the new stride. Term
   // cells may outlive a change of size in a caller's hands; their old blocks stay owned, unused.
   if constexpr (kind == Kind::Extern)
     reused = detail::relink_blocks(s, stride());
-  if (reused) {
-    s.root = reused;
-    s.stat_gb = s.nb_blocks;
-  } else {
-    gb_();
+  if (!reused) {
+    start_();
+    return;
   }
+  s.root = reused;
+  s.stat_gb = s.nb_blocks;
+  s.z = new_();
+  s.z->next = s.z;
+}
+
+template <class R> void Pool<R>::start_() {
+  PoolState<R> &s = state();
+  s.stat_gb = 0;
+  gb_();
   s.z = new_();
   s.z->next = s.z;
 }

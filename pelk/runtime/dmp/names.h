@@ -37,10 +37,17 @@
 
 // Every pool (term cells, list nodes, list-of-lists nodes, statistics records); R is its record.
 #define DMP_POOL_FAMILY(X, P, R)                                                                             \
+  X(C, void, gb_, P, (void), dmp::Pool<R>::gb_, ())                                                          \
+  X(C, void, init_Objet_, P, (void), dmp::Pool<R>::init_Objet_, ())                                          \
+  DMP_POOL_LIST_FAMILY(X, P, R)
+
+// The members every pool of the system offers whatever its growth and set-up: the polynomial pools
+// above and the pools of other packages that reuse dmp::Pool (their grower and set-up have names
+// and rules of their own).
+#define DMP_POOL_LIST_FAMILY(X, P, R)                                                                        \
   X(C, R *, creat_zone_, P, (unsigned bytes, void *buffer), dmp::Pool<R>::creat_zone_, (bytes, buffer))      \
   X(C, R *, swap_zone_, P, (R * &head), dmp::Pool<R>::swap_zone_, (head))                                    \
   X(H, R *, alloc_, P, (void), dmp::Pool<R>::alloc_, ())                                                     \
-  X(C, void, gb_, P, (void), dmp::Pool<R>::gb_, ())                                                          \
   X(H, R *, new_, P, (void), dmp::Pool<R>::new_, ())                                                         \
   X(H, R *, kill_, P, (R * r), dmp::Pool<R>::kill_, (r))                                                     \
   X(H, R *, kill_top_, P, (R * r), dmp::Pool<R>::kill_, (r))                                                 \
@@ -52,7 +59,6 @@
   X(H, R *, rest_, P, (R * r, unsigned n), dmp::Pool<R>::rest_, (r, n))                                      \
   X(H, R *, rest_, P, (R * r, int n), dmp::Pool<R>::rest_, (r, n))                                           \
   X(C, int, how_much_, P, (void), dmp::Pool<R>::how_much_, ())                                               \
-  X(C, void, init_Objet_, P, (void), dmp::Pool<R>::init_Objet_, ())                                          \
   X(C, R *, merge_boolean_, P, (R * x, R * l, Boolean(*before)(R *, R *)), dmp::Pool<R>::merge_boolean_,     \
     (x, l, before))                                                                                          \
   X(C, R *, trier_, P, (R * s, int (*cmp)(R *, R *)), dmp::Pool<R>::trier_, (s, cmp))                        \
