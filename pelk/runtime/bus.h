@@ -131,7 +131,8 @@ public:
   // returns 1 once connected.
   void wait_connection(bool verbose);
   int wait_connection(int tries);
-  // Launched bus: MSG_PELK_QUIT, close, stop the process it started. Other buses: flush and close.
+  // Launched bus: MSG_PELK_QUIT, close, stop the process it started; a server it started on another
+  // host through rsh is stopped there too ("rsh host kill -TERM pid"). Other buses: flush and close.
   void kill();
   // Streams on the connection (close-on-exec).
   FILE *wsocket_file();
@@ -154,6 +155,9 @@ private:
   int accept_connection(bool verbose, int tries);
   void read_announcement();
   void stop_child();
+  void stop_remote_server();
+  // The server was started on remote_host through rsh (not only shown, not local).
+  bool started_remotely_ = false;
 };
 
 // File read: output is discarded. A file that fails to open is reported and leaves an invalid

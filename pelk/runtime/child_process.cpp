@@ -61,6 +61,20 @@ pid_t spawn_program(char *const argv[], int in_fd, int out_fd, int err_fd) {
   return child;
 }
 
+int run_program(char *const argv[]) {
+  int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t child = spawn_program(argv, null_fd, -1, -1);
+  if (null_fd >= 0)
+    close(null_fd);
+  if (child < 0)
+    return -1;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR)
+      return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 pid_t spawn_gzip(bool reading, int file_fd, int &our_end) {
   our_end = -1;
   int fds[2];

@@ -8,6 +8,10 @@
 // fork or the exec failed (the child reports a failed exec before it ends).
 pid_t spawn_program(char *const argv[], int in_fd, int out_fd, int err_fd);
 
+// Runs argv to its end with standard input from /dev/null and says nothing: its exit status, or -1
+// when it could not be started or a signal ended it.
+int run_program(char *const argv[]);
+
 // gzip between a file descriptor and a new pipe: reading decompresses file_fd into the pipe, writing
 // compresses the pipe into file_fd. Our end of the pipe goes to our_end (close-on-exec); returns
 // gzip's pid, or -1 when it could not be started. The file name never reaches a command line.

@@ -1,5 +1,6 @@
 // Socket channels: clients, the launcher of servers, the wait for their connection, and stopping them.
 #include <arpa/inet.h>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -30,6 +31,9 @@ constexpr int ANNOUNCE_SECONDS = 30;
 constexpr int STOP_GRACE_MS = 2000;
 
 bool pelk_debug() { return std::getenv("PELKDEBUG") != nullptr; }
+
+// rsh would take a host name that begins with '-' for one of its options.
+bool usable_remote_host(const char *host) { return host[0] != '-'; }
 
 // One word for a remote shell: single-quoted, embedded quotes closed and escaped.
 std::string shell_word(const std::string &word) {
@@ -208,12 +212,21 @@ bool BUS::launch(const char *program, const char *remote, Serveurs_Type type, co
   }
 
   if (started && !pelk_debug()) {
+    if (!local && !usable_remote_host(remote)) {
+      Erreur("Can't run %s\n", command.c_str());
+      return false;
+    }
     std::vector<char *> argv;
     for (std::string &w : words)
       argv.push_back(w.data());
     argv.push_back(nullptr);
+    // A server started in the background never had our input; rsh would forward it to the remote
+    // side and take it from the user.
+    int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int null_fd = quiet_child ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-    child = spawn_program(argv.data(), -1, null_fd, null_fd);
+    child = spawn_program(argv.data(), in_fd, null_fd, null_fd);
+    if (in_fd >= 0)
+      close(in_fd);
     if (null_fd >= 0)
       close(null_fd);
     if (child < 0) {
@@ -221,6 +234,7 @@ bool BUS::launch(const char *program, const char *remote, Serveurs_Type type, co
       Erreur("Can't run %s\n", command.c_str());
       return false;
     }
+    started_remotely_ = !local;
   } else if (want_pipe2) {
     Stderr("%s\n", command.c_str());
   } else {
@@ -354,11 +368,25 @@ void BUS::stop_child() {
   child = -1;
 }
 
+// Signalling the local rsh would leave the server running over there: the number the server
+// announced is stopped on its own host. rsh gets the host and the number as words of their own.
+void BUS::stop_remote_server() {
+  if (!started_remotely_ || pid <= 1)
+    return;
+  assert(usable_remote_host(remote_text_.c_str()));
+  std::string host_word = remote_text_, pid_word = std::to_string(pid);
+  char rsh[] = "rsh", kill_word[] = "kill", term[] = "-TERM";
+  char *argv[] = {rsh, host_word.data(), kill_word, term, pid_word.data(), nullptr};
+  if (run_program(argv) != 0)
+    Erreur("Can't kill %s on %s !\n", name, remote_text_.c_str());
+}
+
 void BUS::kill() {
   if (launched) {
     *this << MSG_PELK_QUIT;
     flush();
     close_descriptors();
+    stop_remote_server();
     stop_child();
     return;
   }
