@@ -255,13 +255,13 @@ TEST(SERVER_SUITE(Lexer), LongCommentIsEchoedWhole) {
     text += std::to_string(k) + ' ';
   want_pipe = 1;
   declare_names();
-  const std::string input = "#C" + text + "\ny";
+  const std::string input = "#C " + text + "\ny";
   String_or_File source(input.c_str());
   std::string got;
   std::string log = capture_log([&] { got = tokens(source); });
   want_pipe = 0;
   EXPECT_EQ(got, "v1^1 $");
-  EXPECT_EQ(log, "#C" + text + "\n");
+  EXPECT_EQ(log, "#C " + text + "\n");
 }
 
 TEST(SERVER_SUITE(Lexer), LongestAcceptedRuns) {

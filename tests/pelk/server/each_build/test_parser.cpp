@@ -353,7 +353,9 @@ TEST(SERVER_SUITE(Parser), FatalInputs) {
        "#error bad %s %n\n#error (fatal): #error in input !\n"},
       {"unknown variable", "#vars [x]\n#list\n[x+q]", "#error (fatal): q n'est pas une variable !\n"},
       {"list of primes", "#modulo <3 5 7>\n#vars [x]\n#list [x]", prime_list},
-      {"end of the header", "#vars [x] x+1",
+      // Names met in the header declare variables: the text after the list holds none, as x here
+      // would be declared twice.
+      {"end of the header", "#vars [x] 2+1",
        "#error (fatal): EOF premature dans l'init d'un fichier en lecture !\n"},
       {"block full", many, "#error (fatal): Too much variables in the 0 block!\n"},
       {"division by zero", "#vars [x]\n#list\n[x/65521]", "#error (fatal): not inversible for p=65521\n"},
@@ -445,13 +447,13 @@ TEST(SERVER_SUITE(Parser), FatalSettings) {
       {"eleven trailing extras",
        [] {
          for (int k = 0; k < 11; ++k)
-           srv::add_lvariable("e");
+           srv::add_lvariable(("e" + std::to_string(k)).c_str());
        },
        "#error (fatal): Too much extra variables\n"},
       {"five hundred leading extras",
        [] {
          for (int k = 0; k < 500; ++k)
-           srv::add_bvariable("e");
+           srv::add_bvariable(("e" + std::to_string(k)).c_str());
        },
        "#error (fatal): Too much extra variables\n"},
   };
