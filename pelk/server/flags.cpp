@@ -90,6 +90,10 @@ void set_prime(char **arg) {
     Fatal("-prime %s: a prime below 65536 is expected\n", arg[0]);
   unsigned p = static_cast<unsigned>(std::strtoul(arg[0], nullptr, 10));
 #if PELK_VGF
+  // The multi-modular ring is built from its table of primes; this prime never enters it.
+  Warning("-prime %u is not used by the multi-modular server: it computes modulo its table of primes "
+          "(-vect, -offset)\n",
+          p);
   DEFAULT_MODULE_VGF = p;
 #else
   DEFAULT_MODULE_GFC = p;

@@ -36,11 +36,14 @@ bool is_letter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 
 bool is_blank(int ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 bool is_space(int ch) { return is_blank(ch) || ch == '\r' || ch == '\v' || ch == '\f'; }
 
-// The next character, counting a newline as a line of the source.
+// The next character, counting a newline as a line of the source. No text holds a NUL byte: a
+// source that gives one (a device, a binary file) would otherwise be read on without an end.
 int next(String_or_File &source) {
   int ch = source.get();
   if (ch == '\n')
     ++source.line;
+  else if (ch == '\0')
+    Fatal("A NUL byte in the input, line %u\n", source.line);
   return ch;
 }
 
@@ -154,14 +157,27 @@ bool comment_line(String_or_File &source, const char *name) {
   // Both script forms together drop the comment's text.
   const bool keep = !(want_kronecker_output && want_magma1_output);
   const bool echo = keep && !want_polydata_output && want_pipe && !want_magma1_output;
+  // Echoed text goes out in blocks: a character at a time, a long comment takes minutes.
+  char block[4096];
+  int held = 0;
+  auto echo_block = [&] {
+    if (held > 0)
+      Output("%.*s", held, block);
+    held = 0;
+  };
   for (;;) {
     int ch = next(source);
-    if (ch == EOF)
+    if (ch == EOF) {
+      echo_block();
       return false;
+    }
     if (keep && want_polydata_output)
       record_comment(ch);
-    else if (echo)
-      Output("%c", ch);
+    else if (echo) {
+      block[held++] = static_cast<char>(ch);
+      if (held == static_cast<int>(sizeof block) || ch == '\n')
+        echo_block();
+    }
     if (ch == '\n') {
       // A comment whose text is dropped still ends its line: the script that follows the opener
       // must not start inside the comment.
@@ -291,15 +307,24 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
   return directive_goes_on;
 }
 
+// The digits of an exponent after '^' or "**". Without them the power is lost, and what follows
+// would be read as another term: "x^" must not become x^0 = 1.
+unsigned exponent_digits(String_or_File &source) {
+  unsigned exponent = 0;
+  if (!read_unsigned(source, exponent))
+    Fatal("An exponent without digits, line %u\n", source.line);
+  return exponent;
+}
+
 // The exponent after '^' or "**" of a variable; any other character is given back.
 void variable_exponent(String_or_File &source, unsigned &exponent) {
   int ch = next(source);
   if (ch == '^') {
-    exponent = read_unsigned(source);
+    exponent = exponent_digits(source);
   } else if (ch == '*') {
     ch = next(source);
     if (ch == '*')
-      exponent = read_unsigned(source);
+      exponent = exponent_digits(source);
     else
       give_back(source, ch);
   } else {
@@ -353,7 +378,7 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
     case '*':
       ch = next(source);
       if (ch == '*') {
-        exponent = read_unsigned(source);
+        exponent = exponent_digits(source);
         return 'e';
       }
       if (ch == EOF)
@@ -377,7 +402,7 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
       raw_value(source, value, ch);
       return 'n';
     case '^':
-      exponent = read_unsigned(source);
+      exponent = exponent_digits(source);
       return 'e';
     case '#': {
       int token = directive(source, index, exponent, primes);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -626,6 +627,18 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
   run_type(type, l, src);
 }
 
+// The number of variables of a demonstration. Text that is not a number gives none, like 0: the
+// examples need at least one variable.
+int demonstration_size(const char *text) {
+  char *end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || n <= 0)
+    Fatal("no variables\n");
+  if (*end != '\0' || n > INT_MAX)
+    Fatal("%s is not a number of variables\n", text);
+  return static_cast<int>(n);
+}
+
 [[noreturn]] void demonstration(int n) {
   PELK_SET_SUCRE(unsigned(n), 0, 0);
 #if PELK_VGF
@@ -712,7 +725,7 @@ void PK(Pelk_main)(int argc, char **argv) {
   if (want_test)
     protocol_replay_mode();
   if (argc == 2)
-    demonstration(std::atoi(argv[1]));
+    demonstration(demonstration_size(argv[1]));
   if (argc == 3)
     socket_mode(argv[1], argv[2]);
   if (argc == 1) {

@@ -44,9 +44,31 @@ unsigned global_index(unsigned block, unsigned place) {
   return block == 0 ? place : current_id_vars[0] + place;
 }
 
+// Whether name is held by a variable of either block or by a trailing extra variable.
+bool is_declared(const char *name) {
+  for (unsigned b = 0; b < 2; ++b)
+    for (unsigned k = 0; k < current_id_vars[b]; ++k)
+      if (internal_id_vars[b][k] != nullptr && std::strcmp(internal_id_vars[b][k], name) == 0)
+        return true;
+  for (unsigned k = 0; k < current_memo_lvar; ++k)
+    if (std::strcmp(memo_lvar[k], name) == 0)
+      return true;
+  return false;
+}
+
+// Names are written in every header and looked up by their text: an empty name or one given twice
+// would make a header that does not read back as the same ring.
+void check_extra_name(const char *name, const char *option) {
+  if (name[0] == '\0')
+    Fatal("%s: an empty variable name\n", option);
+  if (is_declared(name))
+    Fatal("%s %s: the variable is declared twice\n", option, name);
+}
+
 } // namespace
 
 void add_bvariable(const char *name) {
+  check_extra_name(name, "-var");
   const unsigned k = leading_extra;
   if (k + 1 > max_leading_extra)
     Fatal("Too much extra variables\n");
@@ -59,6 +81,7 @@ void add_bvariable(const char *name) {
 void add_lvariable(const char *name) {
   if (current_memo_lvar >= max_trailing_extra)
     Fatal("Too much extra variables\n");
+  check_extra_name(name, "-lvar");
   memo_lvar[current_memo_lvar++] = copy_name(name);
   trailing_extra = current_memo_lvar;
 }
@@ -149,14 +172,29 @@ int init_file_parse(String_or_File &source) {
       Fatal("EOF premature dans l'init d'un fichier en lecture !\n");
     if (token == ']')
       closed = true;
+    if (token == 'v') {
+      // The name just declared is the last of its block; it is left out of the search for a
+      // name of the same text.
+      const unsigned block = current_block();
+      const unsigned place = current_id_vars[block] - 1;
+      char *name = internal_id_vars[block][place];
+      current_id_vars[block] = place;
+      if (is_declared(name))
+        Fatal("The variable %s is declared twice, line %u\n", name, source.line);
+      current_id_vars[block] = place + 1;
+    }
     if (token != 'm')
       continue;
 #if PELK_VGF
     // A list of primes ends the run; a single prime installs the default primes, not the one written.
-    if (index == ~0u)
+    if (index == ~0u) {
       set_modules_VGF(header_primes, exponent);
-    else
+    } else {
+      Warning("The prime %u of line %u is not used: the multi-modular server computes modulo its own "
+              "primes\n",
+              index, source.line);
       set_vect_module_VGF(nullptr);
+    }
 #else
     if (index == ~0u)
       Fatal("set_module_GFC not implemented\n");
@@ -172,6 +210,9 @@ int init_file_parse(String_or_File &source) {
 #endif
   for (unsigned k = 0; k < current_memo_lvar; ++k)
     add_variable(memo_lvar[k], current_block());
+  // A ring without variables has no monomial to compute with.
+  if (current_id_vars[0] + current_id_vars[1] == 0)
+    Fatal("no variables\n");
   if (tmp_eval_var_one != nullptr)
     want_eval_var_one = static_cast<int>(assoc_map(tmp_eval_var_one, 0, 0));
 #if PELK_VGF
@@ -185,7 +226,42 @@ int init_file_parse(String_or_File &source) {
   return token;
 }
 
-Poly *PELK_DMP(parse_)(String_or_File &source) {
+namespace {
+
+// One item of a list as written: its polynomial (null when it has no term or its terms cancel),
+// whether any term was written, and the token that ended it.
+struct Item {
+  Poly *poly = nullptr;
+  bool written = false;
+  int end = token_end;
+};
+
+#if PELK_VGF
+// A coefficient that vanishes modulo some primes but not all is a multiple of those primes: the
+// residues modulo them would lose its term and the results could not be put together. The run
+// stops rather than compute with those primes.
+void refuse_unlucky_primes(const Poly *p, unsigned line) {
+  for (; p != nullptr; p = p->next)
+    for (uint32_t i = 0; i < size_of_vectors; ++i)
+      if (p->coef.v[i] == 0)
+        Fatal("A coefficient is divisible by the prime %u (polynomial ending on line %u): "
+              "choose other primes\n",
+              VGF::_prime[i], line);
+}
+#endif
+
+// A term adds to the sum unless its coefficient is zero: a zero term is no term, as everywhere
+// else in the polynomials.
+Poly *add_term(Poly *sum, Poly *term) {
+  if (Coef_ops::is_zero(term->coef)) {
+    Poly_api::kill_(term);
+    return sum;
+  }
+  return Poly_api::add__dd(sum, term);
+}
+
+Item read_item(String_or_File &source) {
+  Item item;
   Poly *sum = nullptr;
   Poly *term = nullptr;
   int previous = 0;
@@ -225,7 +301,7 @@ Poly *PELK_DMP(parse_)(String_or_File &source) {
           Poly_api::neg__d(term);
       } else {
         if (term != nullptr)
-          sum = Poly_api::add__dd(sum, term);
+          sum = add_term(sum, term);
         term = Poly_api::one_();
         if (token == '-')
           Poly_api::neg__d(term);
@@ -234,19 +310,44 @@ Poly *PELK_DMP(parse_)(String_or_File &source) {
     case 'e':
       Warning("Erreur de syntaxe: <var>^<nombre> line %u\n", source.line);
       break;
+    case '[':
+      // Lists do not nest: a second '[' is a list of lists or a list whose ']' was lost.
+      Fatal("A '[' inside a list, line %u\n", source.line);
     default:
       break;
     }
     previous = token;
   }
+  item.end = token;
   if (term != nullptr) {
+    item.written = true;
     // The list reader must see the ']' that closes the list.
     if (token == ']')
       source.unget(']');
-    sum = Poly_api::add__dd(sum, term);
+    sum = add_term(sum, term);
   }
-  return sum;
+#if PELK_VGF
+  refuse_unlucky_primes(sum, source.line);
+#endif
+  item.poly = sum;
+  return item;
 }
+
+// After the ']' that closed a list, a second one on the same line has no '[' of its own. Only
+// blanks of that line are passed: a terminal's reader must not wait for a line that is not asked for.
+void refuse_stray_close(String_or_File &source) {
+  int ch;
+  do
+    ch = source.get();
+  while (ch == ' ' || ch == '\t');
+  if (ch == ']')
+    Fatal("A ']' without its '[', line %u\n", source.line);
+  source.unget(ch);
+}
+
+} // namespace
+
+Poly *PELK_DMP(parse_)(String_or_File &source) { return read_item(source).poly; }
 
 Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
   for (;;) {
@@ -255,6 +356,8 @@ Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
     const int token = get_token(source, index, exponent, value, 0, 0, nullptr);
     if (token == '[')
       break;
+    if (token == ']')
+      Fatal("A ']' without its '[', line %u\n", source.line);
     if (token == token_end)
       return nullptr;
     if (token == 'r') {
@@ -265,13 +368,23 @@ Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
   Poly_list *list = nullptr;
   int calls = 0;
   for (;;) {
-    Poly *p = PELK_DMP(parse_)(source);
+    const Item item = read_item(source);
     ++calls;
     if (want_pipe2 && calls % 128 == 0)
       Stderr("<%d>", calls);
-    if (p == nullptr)
+    // A list is complete only at its ']': a source cut anywhere inside would give a shorter
+    // system and a wrong basis.
+    if (item.end == token_end)
+      Fatal("The input ends inside a list, line %u\n", source.line);
+    // An item without terms ends the list: the ']' that closes it, or an empty item.
+    if (!item.written) {
+      if (item.end == ']')
+        refuse_stray_close(source);
       break;
-    list = Poly_api::cons_List_(p, list);
+    }
+    // Terms that cancel are the zero polynomial, which adds nothing to the ideal.
+    if (item.poly != nullptr)
+      list = Poly_api::cons_List_(item.poly, list);
   }
   if (want_pipe2 && calls >= 129)
     Stderr("<%d>\n", calls);

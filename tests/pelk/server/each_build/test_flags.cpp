@@ -187,7 +187,14 @@ TEST(SERVER_SUITE(Flags), StreamsAndPrimes) {
                 srv::memo_lvar[0]);
   });
   EXPECT_EQ(r.status, 0);
+#if PELK_VGF
+  // The multi-modular ring never uses the prime: it says so.
+  const std::string unused = " is not used by the multi-modular server: it computes modulo its table of primes "
+                             "(-vect, -offset)\n";
+  EXPECT_EQ(r.out, "#C Warning: -prime 65521" + unused + "1 65521|1 1|#C Warning: -prime 3" + unused + "3 1 @ ?|");
+#else
   EXPECT_EQ(r.out, "1 65521|1 1|3 1 @ ?|");
+#endif
 
   // Without "-console" first, "-assist" silences the log.
   r = run_in_child([] {
@@ -295,7 +302,9 @@ TEST(SERVER_SUITE(Flags), EdgesOfThePrimeWindowAreAccepted) {
     run_options(srv::flags, {"-offset", "19999", "-prime", "2"});
     std::printf("%u %u|", want_offset_primes, default_prime);
   });
-  EXPECT_EQ(r.out, "19999 2|");
+  EXPECT_EQ(r.out, PELK_VGF ? "#C Warning: -prime 2 is not used by the multi-modular server: it computes modulo its "
+                              "table of primes (-vect, -offset)\n19999 2|"
+                            : "19999 2|");
   r = run_in_child([] {
     run_options(srv::flags, {"-vect", "20000", "-offset", "0"});
     std::printf("%d %u|", want_set_vectorize, want_offset_primes);

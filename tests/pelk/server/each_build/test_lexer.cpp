@@ -208,6 +208,13 @@ TEST(SERVER_SUITE(Lexer), FatalInputs) {
       {"long points", "#points <" + repeat('1', 200000) + ">",
        "#error (fatal): Limit for ASCII size of #points is 200000\n"},
       {"huge exponent", "x^4294967296", "#error (fatal): Limit for unsigned numbers is 4294967295\n"},
+      // A power without its digits used to become the power 0, and what followed another term.
+      {"caret at the end", "x+\ny^", "#error (fatal): An exponent without digits, line 2\n"},
+      {"caret before a name", "x^y", "#error (fatal): An exponent without digits, line 1\n"},
+      {"caret before a sign", "x^-2", "#error (fatal): An exponent without digits, line 1\n"},
+      {"double star at the end", "x**", "#error (fatal): An exponent without digits, line 1\n"},
+      {"stray caret", "2^ x", "#error (fatal): An exponent without digits, line 1\n"},
+      {"stray double star", "2 ** x", "#error (fatal): An exponent without digits, line 1\n"},
   };
   for (const FatalCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {
@@ -218,6 +225,43 @@ TEST(SERVER_SUITE(Lexer), FatalInputs) {
     EXPECT_EQ(r.status, 3) << c.name;
     EXPECT_EQ(r.out, c.log) << c.name;
   }
+}
+
+// A string source ends at its zero; a stream may hold NUL bytes (a device, a binary file), which no
+// text has: the run stops at the first one, wherever it is read, instead of reading on forever.
+TEST(SERVER_SUITE(Lexer), NulByteOfAStreamIsFatal) {
+  const FatalCase cases[] = {
+      {"between tokens", std::string("x\n+ \0 y", 7), "#error (fatal): A NUL byte in the input, line 2\n"},
+      {"in a comment", std::string("#C a\0b\nx", 8), "#error (fatal): A NUL byte in the input, line 1\n"},
+      {"in a skipped line", std::string("x --\0\n", 6), "#error (fatal): A NUL byte in the input, line 1\n"},
+      {"only NUL bytes", std::string(5000, '\0'), "#error (fatal): A NUL byte in the input, line 1\n"},
+  };
+  for (const FatalCase &c : cases) {
+    pelk_test::ChildResult r = run_in_child([&] {
+      declare_names();
+      FILE *stream = fmemopen(const_cast<char *>(c.input.data()), c.input.size(), "r");
+      String_or_File source(stream);
+      tokens(source);
+    });
+    EXPECT_EQ(r.status, 3) << c.name;
+    EXPECT_EQ(r.out, c.log) << c.name;
+  }
+}
+
+TEST(SERVER_SUITE(Lexer), LongCommentIsEchoedWhole) {
+  // Echoed text goes out in blocks; a comment longer than a block keeps every character in order.
+  std::string text;
+  for (int k = 0; k < 3000; ++k)
+    text += std::to_string(k) + ' ';
+  want_pipe = 1;
+  declare_names();
+  const std::string input = "#C " + text + "\ny";
+  String_or_File source(input.c_str());
+  std::string got;
+  std::string log = capture_log([&] { got = tokens(source); });
+  want_pipe = 0;
+  EXPECT_EQ(got, "v1^1 $");
+  EXPECT_EQ(log, "#C " + text + "\n");
 }
 
 TEST(SERVER_SUITE(Lexer), LongestAcceptedRuns) {

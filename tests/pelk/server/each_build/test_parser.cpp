@@ -139,8 +139,16 @@ TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
        "[9223372036854775807 x - 4294967296]",
        {{{9223372036854775807LL, 1, {1, 0}}, {-4294967296LL, 1, {0, 0}}}},
        ""},
-      {"a zero entry is a term", "[x, 0, y]", {{{1, 1, {0, 1}}}, {{0, 1, {0, 0}}}, {{1, 1, {1, 0}}}}, ""},
-      {"a vanishing polynomial ends the list", "[y, x - x, y]", {{{1, 1, {0, 1}}}}, ""},
+      // Zero terms and polynomials are dropped as the polynomials drop them everywhere: a zero
+      // entry used to stay as a term of coefficient 0, and one that cancelled ended the list there.
+      {"a zero entry is dropped", "[x, 0, y]", {{{1, 1, {0, 1}}}, {{1, 1, {1, 0}}}}, ""},
+      {"a vanishing polynomial is dropped and reading goes on",
+       "[y, x - x, y, x*y - y*x]",
+       {{{1, 1, {0, 1}}}, {{1, 1, {0, 1}}}},
+       ""},
+      {"zero terms are dropped", "[0*x^2 + y, x - 1 + 0]", {{{1, 1, {1, 0}}, {-1, 1, {0, 0}}}, {{1, 1, {0, 1}}}},
+       ""},
+      {"an empty item ends the list", "[x,,y]", {{{1, 1, {1, 0}}}}, ""},
       {"empty list", "[]", {}, ""},
       {"no list at all", "x + y", {}, ""},
       {"text before the list", "12 + 3 ,\n [x]", {{{1, 1, {1, 0}}}}, ""},
@@ -152,7 +160,6 @@ TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
        "[x +\n\n 2^3]",
        {{{1, 1, {1, 0}}, {2, 1, {0, 0}}}},
        "#C Warning: Erreur de syntaxe: <var>^<nombre> line 5\n"},
-      {"no variables", "[1 - 2 - 3 + 7, 5]", {{{5, 1, {}}}, {{3, 1, {}}}}, "", "#vars []\n#list\n"},
       {"unknown directive goes on",
        "#foo\n[x]",
        {{{1, 1, {1, 0}}}},
@@ -346,7 +353,9 @@ TEST(SERVER_SUITE(Parser), FatalInputs) {
        "#error bad %s %n\n#error (fatal): #error in input !\n"},
       {"unknown variable", "#vars [x]\n#list\n[x+q]", "#error (fatal): q n'est pas une variable !\n"},
       {"list of primes", "#modulo <3 5 7>\n#vars [x]\n#list [x]", prime_list},
-      {"end of the header", "#vars [x] x+1",
+      // Names met in the header declare variables: the text after the list holds none, as x here
+      // would be declared twice.
+      {"end of the header", "#vars [x] 2+1",
        "#error (fatal): EOF premature dans l'init d'un fichier en lecture !\n"},
       {"block full", many, "#error (fatal): Too much variables in the 0 block!\n"},
       {"division by zero", "#vars [x]\n#list\n[x/65521]", "#error (fatal): not inversible for p=65521\n"},
@@ -361,6 +370,64 @@ TEST(SERVER_SUITE(Parser), FatalInputs) {
   }
 }
 
+// Inputs that are broken or cut short: each used to be computed as some other, valid-looking
+// system. The run stops with the line and status 3 instead.
+TEST(SERVER_SUITE(Parser), BrokenInputs) {
+  const FatalCase cases[] = {
+      {"cut after a caret", "#vars [x,y]\n#list\n[x^", "#error (fatal): An exponent without digits, line 3\n"},
+      {"cut after a sign", "#vars [x,y]\n#list\n[x^2-", "#error (fatal): The input ends inside a list, line 3\n"},
+      {"cut after an item", "#vars [x,y]\n#list\n[x^2-1, x+y\n",
+       "#error (fatal): The input ends inside a list, line 4\n"},
+      {"cut after a comma", "#vars [x,y]\n#list\n[x,", "#error (fatal): The input ends inside a list, line 3\n"},
+      {"cut after the bracket", "#vars [x,y]\n#list\n[", "#error (fatal): The input ends inside a list, line 3\n"},
+      {"closing brackets only", "#vars [x,y]\n#list\nx^2-1, y-1]]]]",
+       "#error (fatal): A ']' without its '[', line 3\n"},
+      {"a bracket closed twice", "#vars [x,y]\n#list\n[x-1] ]", "#error (fatal): A ']' without its '[', line 3\n"},
+      {"a list in a list", "#vars [x,y]\n#list\n[[x-1],\n[y]]", "#error (fatal): A '[' inside a list, line 3\n"},
+      {"empty variable list", "#vars []\n#list\n[1]", "#error (fatal): no variables\n"},
+      {"no variable list", "#list\n[1]", "#error (fatal): no variables\n"},
+      {"a name twice", "#vars [x,\ny,x]\n#list\n[x]", "#error (fatal): The variable x is declared twice, line 2\n"},
+#if PELK_VGF
+      // The test ring's primes are 65521 and 2147483647: a multiple of one of them only.
+      {"a coefficient divisible by one prime", "#vars [x,y]\n#list\n[x, 65521*x^2 + y]",
+       "#error (fatal): A coefficient is divisible by the prime 65521 (polynomial ending on line 3): "
+       "choose other primes\n"},
+      {"a sum divisible by one prime", "#vars [x,y]\n#list\n[2147483646*x + x\n+ y]",
+       "#error (fatal): A coefficient is divisible by the prime 2147483647 (polynomial ending on line 4): "
+       "choose other primes\n"},
+#else
+      {"a name twice across the blocks", "#vars [x,y][t,y]\n#list\n[x]",
+       "#error (fatal): The variable y is declared twice, line 1\n"},
+#endif
+  };
+  for (const FatalCase &c : cases) {
+    pelk_test::ChildResult r = run_in_child([&] { read_input(c.input, false); });
+    EXPECT_EQ(r.status, 3) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+#if !PELK_VGF
+TEST(SERVER_SUITE(Parser), PrimeAsCoefficientIsZero) {
+  // Modulo the one prime, 65521 is 0: its term is no term (it used to be fatal as "not inversible").
+  Read r = read_input("#vars [x,y]\n#list\n[65521*x^2 + y, 65521]");
+  ASSERT_EQ(r.polys.size(), 1u);
+  EXPECT_EQ(r.polys[0], expected({{1, 1, {0, 1}}}));
+}
+#endif
+
+TEST(SERVER_SUITE(Parser), TrailingNameOfTheHeaderIsRefused) {
+  pelk_test::ChildResult r = run_in_child([] {
+    pelk_test::start_ring();
+    pelk_test::clear_names();
+    srv::add_lvariable("y");
+    String_or_File source("#vars [x,\ny]\n#list\n[x]");
+    srv::init_file_parse(source);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "#error (fatal): The variable y is declared twice, line 2\n");
+}
+
 TEST(SERVER_SUITE(Parser), FatalSettings) {
   struct SettingCase {
     const char *name;
@@ -368,18 +435,25 @@ TEST(SERVER_SUITE(Parser), FatalSettings) {
     const char *out;
   };
   const SettingCase cases[] = {
+      {"the same extra name twice",
+       [] {
+         srv::add_bvariable("e");
+         srv::add_bvariable("e");
+       },
+       "#error (fatal): -var e: the variable is declared twice\n"},
+      {"an empty trailing name", [] { srv::add_lvariable(""); }, "#error (fatal): -lvar: an empty variable name\n"},
       {"eval-one of no variable", [] { srv::tmp_eval_var_one = const_cast<char *>("q"); },
        "#error (fatal): q n'est pas une variable !\n"},
       {"eleven trailing extras",
        [] {
          for (int k = 0; k < 11; ++k)
-           srv::add_lvariable("e");
+           srv::add_lvariable(("e" + std::to_string(k)).c_str());
        },
        "#error (fatal): Too much extra variables\n"},
       {"five hundred leading extras",
        [] {
          for (int k = 0; k < 500; ++k)
-           srv::add_bvariable("e");
+           srv::add_bvariable(("e" + std::to_string(k)).c_str());
        },
        "#error (fatal): Too much extra variables\n"},
   };

@@ -1,0 +1,139 @@
+// Whole runs of the two server programs on broken text inputs and arguments: each must end with its
+// message and status 3, never with a basis of some other system and status 0. Inputs that are only
+// unusual (zero terms, cancelling polynomials) must give the basis of the system they mean.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/pelk/server/child_process.h"
+
+#ifndef PELK_SERVER_DIR
+#error "PELK_SERVER_DIR names the directory of the server programs"
+#endif
+
+namespace {
+
+struct RunCase {
+  const char *name;
+  const char *program; // "GFC" or "VGF"
+  std::vector<std::string> args;
+  // Written to in.txt in the run's directory when not null; "-read in.txt" is then passed last.
+  const char *input;
+  int status;
+  // A line the output (standard output then standard error) must hold.
+  const char *line;
+};
+
+pelk_test::ChildResult run(const RunCase &c, const pelk_test::TempDir &dir) {
+  std::vector<std::string> words = {std::string(PELK_SERVER_DIR) + "/serveur_" + c.program};
+  words.insert(words.end(), c.args.begin(), c.args.end());
+  if (c.input != nullptr) {
+    const std::string path = dir.file("in.txt");
+    FILE *f = std::fopen(path.c_str(), "w");
+    std::fputs(c.input, f);
+    std::fclose(f);
+    words.push_back("-read");
+    words.push_back(path);
+  }
+  return pelk_test::run_in_child([&] {
+    // A run that never ends (an endless input) is stopped by the CPU limit, not the test's timeout.
+    struct rlimit limit = {20, 20};
+    setrlimit(RLIMIT_CPU, &limit);
+    std::vector<char *> argv;
+    for (std::string &w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(126);
+  });
+}
+
+bool has_line(const std::string &text, const std::string &line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+const char *const xy = "#vars [x,y]\n#list\n";
+
+TEST(ServerMain, BrokenTextInputsEndTheRun) {
+  const std::string cut_sign = std::string(xy) + "[x^2-";
+  const std::string cut_item = std::string(xy) + "[x^2-1, x+y";
+  const std::string cut_power = std::string(xy) + "[x^";
+  const std::string closes = std::string(xy) + "x^2-1, y-1]]]]";
+  const std::string twice = "#vars [x,y,x]\n#list\n[x]";
+  const std::string unlucky = std::string(xy) + "[x-1,\n4294967291*x+y]";
+  const RunCase cases[] = {
+      {"cut after a sign", "GFC", {}, cut_sign.c_str(), 3, "#error (fatal): The input ends inside a list, line 3"},
+      {"cut after a sign", "VGF", {}, cut_sign.c_str(), 3, "#error (fatal): The input ends inside a list, line 3"},
+      {"cut after an item", "GFC", {}, cut_item.c_str(), 3, "#error (fatal): The input ends inside a list, line 3"},
+      {"cut after an item", "VGF", {}, cut_item.c_str(), 3, "#error (fatal): The input ends inside a list, line 3"},
+      {"cut after a caret", "GFC", {}, cut_power.c_str(), 3, "#error (fatal): An exponent without digits, line 3"},
+      {"cut after a caret", "VGF", {}, cut_power.c_str(), 3, "#error (fatal): An exponent without digits, line 3"},
+      {"closing brackets only", "VGF", {}, closes.c_str(), 3, "#error (fatal): A ']' without its '[', line 3"},
+      {"empty variable list", "GFC", {}, "#vars []\n#list\n[1]", 3, "#error (fatal): no variables"},
+      {"no variable list", "VGF", {}, "#begin\n[1]", 3, "#error (fatal): no variables"},
+      {"a name twice", "GFC", {}, twice.c_str(), 3, "#error (fatal): The variable x is declared twice, line 1"},
+      {"NUL bytes", "VGF", {"-read", "/dev/zero"}, nullptr, 3, "#error (fatal): A NUL byte in the input, line 1"},
+      // With three primes the largest 32-bit prime is one of several: its multiple is refused.
+      {"a multiple of one prime", "VGF", {"-vect", "3"}, unlucky.c_str(), 3,
+       "#error (fatal): A coefficient is divisible by the prime 4294967291 (polynomial ending on line 4): choose "
+       "other primes"},
+      {"demonstration of no variables", "GFC", {"0"}, nullptr, 3, "#error (fatal): no variables"},
+      {"demonstration of a word", "VGF", {"abc"}, nullptr, 3, "#error (fatal): no variables"},
+      {"Katsura of no variables", "VGF", {"-kat", "0"}, nullptr, 3, "#error (fatal): no variables"},
+      {"demonstration of a number and a word", "GFC", {"3x"}, nullptr, 3,
+       "#error (fatal): 3x is not a number of variables"},
+  };
+  for (const RunCase &c : cases) {
+    pelk_test::TempDir dir;
+    pelk_test::ChildResult r = run(c, dir);
+    EXPECT_EQ(r.status, c.status) << c.name << " " << c.program;
+    EXPECT_TRUE(has_line(r.out + r.err, c.line)) << c.name << " " << c.program << "\n" << r.out << r.err;
+  }
+}
+
+TEST(ServerMain, ZeroTermsAndPolynomialsAreDropped) {
+  const std::string cancels = std::string(xy) + "[x*y-x*y, y^2-x]";
+  const std::string zeros = std::string(xy) + "[0*x^2+y, 0, x-1]";
+  const std::string prime = std::string(xy) + "[65521*x^2+y, x-1]";
+  const std::vector<std::string> quiet = {"-quiet", "-no-hilbert"};
+  const RunCase cases[] = {
+      // The cancelling polynomial used to end the list: the basis of [] was printed.
+      {"a polynomial that cancels", "GFC", quiet, cancels.c_str(), 0, "[y^2+65520*x]"},
+      {"a polynomial that cancels", "VGF", quiet, cancels.c_str(), 0, "[y^2+4294967290*x]"},
+      // Zero terms used to reach the basis code, which stopped on "not inversible".
+      {"zero terms", "GFC", quiet, zeros.c_str(), 0, "[x+65520,y]"},
+      {"zero terms", "VGF", quiet, zeros.c_str(), 0, "[x+4294967290,y]"},
+      {"the zero ideal", "VGF", quiet, "#vars [x]\n#list\n[0]", 0, "[]"},
+      {"the prime as a coefficient", "GFC", quiet, prime.c_str(), 0, "[x+65520,y]"},
+  };
+  for (const RunCase &c : cases) {
+    pelk_test::TempDir dir;
+    pelk_test::ChildResult r = run(c, dir);
+    EXPECT_EQ(r.status, c.status) << c.name << " " << c.program;
+    EXPECT_TRUE(has_line(r.out, c.line)) << c.name << " " << c.program << "\n" << r.out << r.err;
+  }
+}
+
+TEST(ServerMain, UnusedPrimesAreReported) {
+  const std::vector<std::string> quiet = {"-quiet", "-no-hilbert"};
+  const RunCase cases[] = {
+      {"-prime", "VGF", {"-prime", "65521", "-quiet", "-no-hilbert"}, "#vars [x]\n#list\n[x]", 0,
+       "#C Warning: -prime 65521 is not used by the multi-modular server: it computes modulo its table of primes "
+       "(-vect, -offset)"},
+      {"#coeffring modulo", "VGF", quiet, "#vars [x]\n#coeffring modulo 4\n#list\n[x]", 0,
+       "#C Warning: The prime 4 of line 2 is not used: the multi-modular server computes modulo its own primes"},
+  };
+  for (const RunCase &c : cases) {
+    pelk_test::TempDir dir;
+    pelk_test::ChildResult r = run(c, dir);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_TRUE(has_line(r.out, c.line)) << c.name << "\n" << r.out << r.err;
+  }
+}
+
+} // namespace
