@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/coeffs.h"
@@ -171,6 +172,22 @@ TEST_F(NQ_SUITE(ParamLift), FailsWhenThePointsCannotConfirmTheFunction) {
   // A degree (6, 6) function needs more than ten points.
   sample(rng, random_poly(rng, 6), random_poly(rng, 6), 10, x, y);
   EXPECT_EQ(interpolate(x, y).ok, 0);
+}
+
+TEST_F(NQ_SUITE(ParamLift), RecordsTheLargestNumberOfRoundsThatSucceeded) {
+  // A function of degrees (n, d) with |n - d| <= 1 is settled by n + d + 1 rounds of reciprocal differences.
+  std::mt19937_64 rng(11);
+  const double saved = NQ(taille_maxi);
+  NQ(taille_maxi) = 0;
+  std::vector<uint32_t> x, y;
+  for (const auto &[n, d, rounds] : std::vector<std::tuple<uint32_t, uint32_t, double>>{
+           {0, 0, 1}, {2, 1, 4}, {1, 1, 4}, {3, 3, 7}, {1, 0, 7}}) {
+    SCOPED_TRACE(testing::Message() << "degrees " << n << ", " << d);
+    sample(rng, random_poly(rng, n), random_poly(rng, d), 20, x, y);
+    ASSERT_EQ(interpolate(x, y).ok, 1);
+    EXPECT_EQ(NQ(taille_maxi), rounds);
+  }
+  NQ(taille_maxi) = saved;
 }
 
 TEST_F(NQ_SUITE(ParamLift), EqualPointsAreFatal) {
@@ -401,7 +418,8 @@ TEST_F(NQ_SUITE(ParamLiftEntry), ConvertsLongIntegersAsGmpDoes) {
     // A new batch after the memory reset: the remembered radix table is not the new batch's.
     start(5);
     EXPECT_EQ(convert(digits, 40, radix), residues(v));
-    // The same batch again after a reset: the table made for it before the reset is gone.
+    // The same batch again after a reset, which freed the table made for it before (a use after free
+    // that the sanitizer build reports if the table were kept).
     start(8);
     EXPECT_EQ(convert(digits, -40, radix), residues(-v));
   }
