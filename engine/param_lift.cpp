@@ -99,7 +99,8 @@ void verifier_coherence(const uint32_t *x, uint32_t m) {
 int internal_param_lift(const uint32_t *x, const uint32_t *y, uint32_t m, uint32_t p, uint32_t *N, uint32_t *D,
                         uint32_t *degree_N, uint32_t *degree_D) {
   // Points are taken modulo p, so two that differ by p are the same point of the interpolation. Checked
-  // on every call: equal points would divide by zero in spirit and give a function through the others.
+  // on every call, not only the first: with a repeated point the differences no longer describe one
+  // function, and whatever the fraction settled on would be printed as if it did.
   std::vector<uint32_t> X(m);
   for (uint32_t i = 0; i < m; ++i)
     X[i] = x[i] % p;
