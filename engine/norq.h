@@ -98,6 +98,8 @@ extern int Norq_want_raw_output, Norq_int_want_raw_output;
 extern uint32_t *Norq_Primes, *Norq_int_Primes;
 extern uint32_t Norq_vectorize, Norq_int_vectorize;
 extern uint32_t Norq_int_maxi_vectorize;
+extern const char *Norq_int_param_variable; /* printed name of the parametrisation's variable ("z") */
+extern int Norq_int_want_denom_coeff_only;  /* the parametrisation prints its denominator only */
 extern const int Norq_version, Norq_int_version;
 #endif
 
@@ -154,6 +156,13 @@ int Norq_int_hilbert(Norq_int_Dpol_INT *inputs, uint32_t count, Norq_int_Dpol_IN
                      int block, double *time, int bk0, int pas0, int elim);
 uint32_t Norq_max_index(void);
 uint32_t Norq_int_max_index(void);
+/* A rational function of one parameter from its values at points (one per slot of the batch; slots of
+ * equal consecutive primes form one interpolation, all of one length): prints it in
+ * Norq_int_param_variable and returns 1, or prints "NYA" and returns 0 when the points do not settle it. */
+int Norq_int_param_lift(const uint32_t *points, const uint32_t *values);
+/* The integer of |length| digits in the radix (least significant first, each in the low 32 bits of its
+ * word; length < 0 negates it) as one residue per prime of the batch. The radix is below 2^31. */
+void Norq_int_convert_from_ntl_int(const uint64_t *digits, int64_t length, uint32_t *residues, uint32_t radix);
 
 /* ---- Results ---- */
 uint32_t Norq_nb_terms(Norq_Dpol p);

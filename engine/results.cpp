@@ -18,6 +18,7 @@
 #include "engine/monomials.h"
 #include "engine/norq.h"
 #include "engine/pairs.h"
+#include "engine/param_lift.h"
 #include "engine/pools.h"
 #include "engine/recorder.h"
 #include "engine/zones.h"
@@ -475,6 +476,9 @@ void NQ(forget_run_memory)(void) {
   NQ(ptr_Base_Exposants) = nullptr;
   NQ(Primes) = nullptr;
   current_id_vars = 0;
+#if NORQ_INT
+  forget_radix_table();
+#endif
 }
 
 void NQ(reset_memory)(void) {
