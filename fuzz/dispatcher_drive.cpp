@@ -91,7 +91,7 @@ void fuzz_dispatcher(const uint8_t *data, size_t size) {
     Poly_api::init_Objet_Statistiques_();
 #if !PELK_VGF
     // The decomposition's states likewise.
-    sState::last_Objet = ~0u;
+    Run_pool<sState> states;
     init_Objet_State();
 #endif
     BUS channel(fd);

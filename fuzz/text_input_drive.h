@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pelk/algo/sugar/sugar.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -18,6 +19,30 @@
 #include "pelk/server/parser.h"
 
 namespace PELK_SERVER_NS {
+
+// A pool of a package (pairs, decomposition states) kept for one run: it starts with no block, so its
+// first record makes it take one from the run's allocator, and the process's pool is put back at the
+// end. Such a pool owns its blocks for the life of the process and cuts them again when the record
+// size changes; blocks of a finished run, reused by another pool or by the same one from the spare
+// table, would be handed out twice.
+template <class R> class Run_pool {
+public:
+  Run_pool() : saved_(R::pool_state()), saved_words_(R::pool_words()) {
+    R::pool_state() = {};
+    R::pool_words() = ~0u;
+  }
+  ~Run_pool() {
+    std::free(R::pool_state().blocks);
+    R::pool_state() = saved_;
+    R::pool_words() = saved_words_;
+  }
+  Run_pool(const Run_pool &) = delete;
+  Run_pool &operator=(const Run_pool &) = delete;
+
+private:
+  dmp::PoolState<R> saved_;
+  unsigned saved_words_;
+};
 
 class Fuzz_run {
 public:
@@ -45,6 +70,9 @@ public:
     for (unsigned b = 0; b < 2; ++b)
       current_id_vars[b] = 0;
     current_memo_lvar = 0;
+    // The sugar package keeps a spare head and scratch cells from the term pool while the monomial
+    // size stays: this run's set-up takes them from the run's pool instead.
+    Sugar_ops::sentinelle_pol = nullptr;
     PELK_MONO(extra_nb_vars_) = 0;
     PELK_MONO(extra_nb_end_vars_) = 0;
     want_block = -1;
@@ -57,6 +85,7 @@ public:
     State::list = saved_list_;
     State::list_list = saved_list_list_;
     State::last_Objet = saved_words_;
+    Sugar_ops::sentinelle_pol = nullptr;
     PK(Pelk_malloc) = saved_hook_;
     recycle();
     // The table's names went with the blocks.
@@ -84,6 +113,7 @@ public:
 
 private:
   using State = dmp::State<Poly_api::I>;
+  using Sugar_ops = sugar::Sugar<Poly_api::I>;
 
   // Blocks the current run took, and blocks of finished runs kept for the next ones by size (pool
   // blocks are large, and taking them fresh for every run would make the runs slow). The tables are
@@ -132,6 +162,7 @@ private:
     taken().clear();
   }
 
+  Run_pool<sugar::Pair<Poly_api::I>> pairs_;
 #if PELK_VGF
   Garbage_State zones_{};
 #endif

@@ -388,11 +388,22 @@ List *command_line_normal_forms(List *g) {
 }
 
 #if !PELK_VGF
+namespace {
+// The unit ideal has no zeros, so no triangular set: its constant, whose leading monomial lies in
+// no block, must not be taken for a triangular set of the second block.
+LexListList triangular_sets(List *g) {
+  for (List *n = g; n != nullptr; n = n->next)
+    if (n->poly != nullptr && Poly_api::constante_(n->poly))
+      return nullptr;
+  return decomp_step1(g);
+}
+} // namespace
+
 void decomposition_after_basis(List *g) {
   if (PELK_DIM < 0)
     return;
   const float t0 = delay();
-  LexListList t = decomp_step1(g);
+  LexListList t = triangular_sets(g);
   const float t1 = delay();
   want_to_save = 1;
   print_list_list("Output: ", t);
@@ -404,7 +415,7 @@ void decomposition_tail(List *g) {
   if (!want_decomp_step1 || PELK_DIM < 0)
     return;
   const float t0 = delay();
-  LexListList t = decomp_step1(g);
+  LexListList t = triangular_sets(g);
   const float t1 = delay();
   print_list_list(nullptr, t);
   Output("#C Serveur: %.2f sec\n", t1 - t0);

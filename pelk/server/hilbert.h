@@ -13,7 +13,7 @@
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
 #endif
 
-struct BUS;
+class BUS;
 
 namespace PELK_SERVER_NS {
 

@@ -854,12 +854,24 @@ template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int in
     P *fresh = critMTonD1(PPool::trier_(head.next, comp));
     pairs = updatD(fresh, pairs);
   };
+  // Many inputs make many pairs (each admission walks every pair kept so far), so an interruption is
+  // honoured between admissions too. From then on no pair is made and no input is dropped as a
+  // multiple of a later one: the inputs left go into D as they are, so that the interrupted result
+  // still generates the ideal.
   for (L *n = list; n;) {
     T *h = hMonic(wrap(n->poly));
     const unsigned s = M::degree(dmp::mono(h->next));
-    if (D)
-      admit_pairs(h, s);
-    D = updatF(h, s, D);
+    if (want_interupt) {
+      set_sugar(h, s);
+      L *c = LPool::new_();
+      c->poly = h;
+      c->next = nullptr;
+      D = LPool::append_(D, c);
+    } else {
+      if (D)
+        admit_pairs(h, s);
+      D = updatF(h, s, D);
+    }
     n = LPool::kill_(n);
   }
 

@@ -416,6 +416,62 @@ TYPED_TEST(Sugar, AnInterruptedRunSaysSoAndReturnsWhatItReached) {
   EXPECT_EQ(ending, sugar::Ending::finished);
 }
 
+// An interruption during the input phase stops the making of pairs, but no input is dropped: x^3+z,
+// admitted first, would go as a multiple of the later x^2+y, with no pair left to keep its part of
+// the ideal.
+TYPED_TEST(Sugar, AnInterruptionBeforeThePairsKeepsEveryInput) {
+  using S = typename TestFixture::S;
+  want_interupt = 1;
+  sugar::Ending ending = sugar::Ending::finished;
+  typename TestFixture::L *b = nullptr;
+  capture_log([&] { b = S::Gbasis_(this->list({"x^3+z", "x^2+y"}), 0, 0, nullptr, ending); });
+  want_interupt = 0;
+  EXPECT_EQ(ending, sugar::Ending::interrupted);
+  EXPECT_EQ(this->text(b), this->text(this->list({"x^3+z", "x^2+y"})));
+}
+
+// Records of the pair pool in use: those of its blocks not on its free list. A record on the free
+// list twice shows as a cycle or as more free records than the blocks hold, so the walk stops there.
+template <class P> long pairs_taken() {
+  const auto &s = P::state;
+  long total = 0;
+  for (unsigned k = 0; k < s.nb_blocks; ++k)
+    total += long(s.blocks[k].bytes / P::pool_stride());
+  long free = 0;
+  for (P *r = s.root; r && free <= total; r = r->next)
+    ++free;
+  return total - free;
+}
+
+// Every pair a run makes goes back to the pool exactly once by its end, whichever way it ends: a
+// pair returned twice is later handed out twice, two live pairs in one record.
+TYPED_TEST(Sugar, EveryPairGoesBackToThePoolOnceWhicheverWayTheRunEnds) {
+  using S = typename TestFixture::S;
+  using P = typename TestFixture::P;
+  struct Run {
+    const char *name;
+    std::vector<std::string> polys;
+    int interrupt;
+    int degree_bound;
+  };
+  const std::vector<std::string> sys = {"x^2+y", "x*y+z", "y^2+x*z", "z^3+x+y"};
+  const Run runs[] = {
+      {"finished", sys, 0, -1},
+      {"constant", {"x*y-1", "x", "y^2+z"}, 0, -1},
+      {"interrupted", sys, 1, -1},
+      {"degree bound", sys, 0, 2},
+  };
+  for (const Run &r : runs) {
+    const long before = pairs_taken<P>();
+    want_interupt = r.interrupt;
+    want_dGroebner = r.degree_bound;
+    capture_log([&] { keep(S::Gbasis_(this->list(r.polys), 0, 0, nullptr)); });
+    want_interupt = 0;
+    want_dGroebner = -1;
+    EXPECT_EQ(pairs_taken<P>(), before) << r.name;
+  }
+}
+
 } // namespace
 
 namespace {

@@ -61,6 +61,9 @@ case_ save_channel '$S_GFC -quiet -no-hilbert -read help_example.txt -save saved
 # builds (it used to crash, then to stop, reading into a ring that was never set up).
 case_ save_replayed_alone 'for S in "$S_GFC" "$S_VGF"; do $S -quiet -no-hilbert -read help_example.txt -save saved >/dev/null &&
   $S -quiet -no-hilbert -file saved | grep "^Output" || exit; done'
+# The unit ideal has no zeros: read back from its -save copy in the single-prime build, its
+# decomposition is the empty list (it used to stop, taking the constant for a triangular set).
+case_ save_unit_ideal_gfc '$S_GFC -quiet -read unit.txt -save saved >/dev/null && $S_GFC -quiet -file saved'
 # The cyclic-5 pipeline: the degree basis, read back as the input of the change of ordering.
 case_ cyclic5_pipeline '$S_VGF -pipe2 -read cyclic5.txt >c5.drl && grep -v "^#modulo" c5.drl >c5.in &&
   $S_VGF -fglm -pipe2 -read c5.in'

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "pelk/runtime/messages.h"
@@ -60,6 +62,35 @@ TEST(SERVER_SUITE(Help), TextsReachThePagerAndTheRunGoesOn) {
     ASSERT_FALSE(expected.empty()) << c.golden;
     EXPECT_EQ(read_file(capture), expected) << c.option;
   }
+}
+
+// The usage text is the user's only list of options: every name it gives, with a word for each
+// argument it shows, is taken by the option loop (the informative options page or end the run, see
+// above).
+TEST(SERVER_SUITE(Help), EveryOptionTheHelpNamesIsAccepted) {
+  const std::regex entry("^  (-[^ ]+)((?: <[a-z]+>)*)");
+  std::istringstream text(read_file(help_golden));
+  int named = 0;
+  for (std::string line; std::getline(text, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, entry))
+      continue;
+    const std::string name = m[1];
+    if (name.rfind("-help", 0) == 0 || name == "-version")
+      continue;
+    ++named;
+    std::vector<std::string> words{name};
+    for (size_t at = 0; (at = m[2].str().find('<', at)) != std::string::npos; ++at)
+      words.push_back("2");
+    words.push_back("next");
+    pelk_test::ChildResult r = run_in_child([&] {
+      std::vector<std::string> left = run_options(srv::flags, words);
+      std::printf("left %zu\n", left.size());
+    });
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out;
+    EXPECT_NE(r.out.find("left 1\n"), std::string::npos) << name << ": " << r.out;
+  }
+  EXPECT_GT(named, 0) << help_golden;
 }
 
 struct PagerCase {
