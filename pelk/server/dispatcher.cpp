@@ -861,7 +861,6 @@ void out_ring_setup(BUS &channel) {
 void replay_protocol(BUS &channel) {
   for (Messages m = MSG_PELK_UNKNOWN; m != MSG_PELK_QUIT;)
     PK(parse)(channel, m, MSG_PELK_UNKNOWN);
-  require_closing(channel);
 }
 
 void require_closing(const BUS &channel) {

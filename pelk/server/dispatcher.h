@@ -53,11 +53,11 @@ long PK(parse)(BUS &channel, Messages &out, Messages m);
 // A list written after them reads back in a fresh server.
 void out_ring_setup(BUS &channel);
 
-// Executes the messages read from channel until MSG_PELK_QUIT or the end of the channel. A file
-// must end with its own MSG_PELK_QUIT (its closing message): a file cut at a message boundary would
-// read as a shorter input, so its end is fatal there. A pipe or socket peer may simply close.
+// Executes the messages read from channel until MSG_PELK_QUIT or the end of the channel.
 void replay_protocol(BUS &channel);
-// Fatal when channel is a file whose end was reached where a message code was expected.
+// Fatal when channel is a file whose end was reached where a message code was expected: a saved file
+// ends with its closing MSG_PELK_QUIT, and one cut at a message boundary would otherwise read as a
+// shorter input. A pipe or socket peer may simply close.
 void require_closing(const BUS &channel);
 
 // Drops every basis, list, polynomial and text source the dispatcher holds (nothing is freed): a

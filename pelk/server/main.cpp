@@ -557,8 +557,12 @@ int override_type(int type) {
 
 // ---- modes -------------------------------------------------------------------------------------------
 
-// The protocol loop: messages until MSG_PELK_QUIT (or the end of the channel, which reads as one).
-void protocol_loop(BUS &channel) { replay_protocol(channel); }
+// The protocol loop: messages until MSG_PELK_QUIT (or the end of the channel, which reads as one, but
+// is fatal in a file).
+void protocol_loop(BUS &channel) {
+  replay_protocol(channel);
+  require_closing(channel);
+}
 
 [[noreturn]] void protocol_text_mode() {
   RBUS channel(file_name + 1);
