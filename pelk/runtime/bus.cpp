@@ -92,7 +92,8 @@ void words_to_host(void *buffer, int n) {
 
 BUS::BUS(int d)
     : sock(d), fd(d), name(""), host(""), out_len(0), in_pos(0), in_len(0), stream_count(0), launched(0),
-      valid(1), port(-1), pid(-1), remote_host(nullptr), described(0), may_write(1), child(-1) {
+      valid(1), port(-1), pid(-1), remote_host(nullptr), described(0), may_write(1), child(-1),
+      is_file(0), ended(0), read_before(0) {
   out[0] = in[0] = '\0';
 }
 
@@ -182,6 +183,7 @@ void BUS::end_stream() {
 // ---- input ----
 
 void BUS::real_read() {
+  read_before += in_len;
   in_pos = 0;
   ssize_t r;
   do
@@ -249,6 +251,7 @@ void BUS::lires(void *buffer, int n) {
 BUS &BUS::operator>>(Messages &m) {
   int v;
   if (!read_bytes(&v, 4, true)) {
+    ended = 1;
     m = MSG_PELK_QUIT;
     return *this;
   }

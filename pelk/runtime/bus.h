@@ -43,6 +43,9 @@ public:
   unsigned described;      // value received with MSG_PELK_DESCRIBE
   unsigned may_write;      // 0: output is discarded
   pid_t child;             // the process this bus started (launched server or gzip), -1 for none
+  unsigned is_file;        // reads a file: its end and its unknown codes mean a damaged file
+  unsigned ended;          // a message code was asked for after the end of input
+  long long read_before;   // input bytes consumed before the current input buffer
 
   // Over an open descriptor.
   explicit BUS(int d);
@@ -105,6 +108,8 @@ public:
   void lires(void *buffer, int n);
   // n bytes unchanged.
   void lirec(void *buffer, int n);
+  // Offset from the start of the input of the next byte to read.
+  long long in_offset() const { return read_before + in_pos; }
   // Refills the input buffer once the descriptor has data: fatal on an invalid channel or a read
   // error; at the end of input the buffer stays empty.
   void wait();
@@ -168,12 +173,19 @@ public:
   void kill();
 };
 
-// File write: created when missing, truncated, mode 0700. A file that fails to open is reported and
-// leaves an invalid channel whose output is discarded.
+// File write, mode 0700. The data goes to path.part beside the file, which takes the file's place
+// only at kill: a run stopped before leaves the file as it was (the part is removed at exit). A name
+// that is a link or not a regular file of this user is refused, like a part that cannot be opened:
+// fatal.
 class WBUS : public BUS {
 public:
   explicit WBUS(const char *path);
+  // Flushes, closes and renames the part over the file; fatal when that fails.
   void kill();
+  const char *target() const { return target_.c_str(); }
+
+private:
+  std::string target_, part_;
 };
 
 // Reads a gzip file through gzip -cd (no shell); a missing file is reported before gzip starts and

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,7 +62,55 @@ bool ask_name(std::string &answer) {
   return true;
 }
 
+// The checks of a writer's descriptor: a regular file of this user. Closes fd and reports otherwise.
+bool owned_regular_file(int fd, const char *path) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+    return true;
+  Erreur("Refused to write %s: not a regular file owned by this user\n", path);
+  close(fd);
+  return false;
+}
+
+// O_NONBLOCK: a FIFO planted at the name must not hold the open until a reader comes.
+// absent: nothing is at the name (reported only when flags create).
+int open_for_check(const char *path, int flags, bool &absent) {
+  const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | flags, 0600);
+  absent = fd < 0 && errno == ENOENT;
+  if (fd >= 0)
+    return fd;
+  if (errno == ELOOP)
+    Erreur("Refused to write %s: it is a symbolic link\n", path);
+  else if (errno != ENOENT || (flags & O_CREAT) != 0)
+    Erreur("Cannot open %s for writing: %s\n", path, std::strerror(errno));
+  return -1;
+}
+
 } // namespace
+
+int open_private_output(const char *path) {
+  bool absent;
+  const int fd = open_for_check(path, O_CREAT, absent);
+  if (fd < 0 || !owned_regular_file(fd, path))
+    return -1;
+  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+    Erreur("Cannot open %s for writing: %s\n", path, std::strerror(errno));
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool may_replace(const char *path) {
+  bool absent;
+  const int fd = open_for_check(path, 0, absent);
+  if (fd < 0)
+    return absent;
+  if (!owned_regular_file(fd, path))
+    return false;
+  close(fd);
+  return true;
+}
 
 FILE *ouvrir(const char *name, const char *mode) {
   if (std::strcmp(name, "-") == 0) {

@@ -16,5 +16,12 @@ FILE *ouvrir(const char *name, const char *mode);
 int close_ouvrir(FILE *stream);
 // dir1/file, else dir2/file; fatal when neither opens.
 FILE *try_path(const char *file, const char *dir1, const char *dir2, const char *mode);
+// A file this process writes under a name others can reach: opened without following a link,
+// created with mode 0600, kept only when it is a regular file of this user, then emptied. -1 after a
+// report (a link is named as such) when the file is refused or cannot be opened.
+int open_private_output(const char *path);
+// The same checks on what path names now, without creating or emptying anything: true when nothing
+// is there or a regular file of this user is; false after the report otherwise.
+bool may_replace(const char *path);
 // Hands the command input to the server: none or "" for last_file_input, "-" for the standard input.
 void read_job(const char *name);

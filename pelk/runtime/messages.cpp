@@ -153,6 +153,16 @@ void Stderr(const char *format, ...) {
 
 int Flush(void) { return log_output != nullptr ? std::fflush(log_output) : EOF; }
 
+void check_standard_output(void) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return;
+  // The report cannot go where the results were lost.
+  for (FILE **global : {&log_output, &pelk_stderr, &axiom_output})
+    if (*global == stdout)
+      *global = stderr;
+  Fatal("the results could not all be written to the standard output\n");
+}
+
 void Fatal(const char *format, ...) {
   if (Fatal_loop) {
     // What the first report wrote still reaches its streams; nothing is added.

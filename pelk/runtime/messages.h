@@ -36,6 +36,9 @@ void Perror(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Formatted text on pelk_stderr (the standard error stream while that is not set).
 void Stderr(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int Flush(void);
+// At the end of a run: fatal, with the report on the standard error, when anything written to the
+// standard output was lost (a reader that closed it, a full disk): the results did not all arrive.
+void check_standard_output(void);
 // Reports, closes the streams and ends the process with status 3; status 5 when a second fatal
 // error arrives while the first one is being reported.
 [[noreturn]] void Fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -191,31 +191,9 @@ void choose_lib(BUS &bus) {
   std::free(host);
 }
 
-// A file the dispatcher writes: never through a link, only a regular file of this user, mode 0600
-// when created. -1 after a report when the file is refused or cannot be opened.
-int open_output(const char *path) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) {
-    Erreur("Cannot open %s for writing: %s\n", path, std::strerror(errno));
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    Erreur("Refused to write %s: not a regular file owned by this user\n", path);
-    close(fd);
-    return -1;
-  }
-  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
-    Erreur("Cannot open %s for writing: %s\n", path, std::strerror(errno));
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The list in protocol form into the file at path.
 void save_binary(const char *path, L *l, Boolean homog) {
-  const int fd = open_output(path);
+  const int fd = open_private_output(path);
   if (fd < 0)
     return;
   BUS file(fd);
@@ -225,7 +203,7 @@ void save_binary(const char *path, L *l, Boolean homog) {
 
 // The list by the Fortran printer into the file at path, then a newline.
 template <class List> void save_text(const char *path, List *l) {
-  const int fd = open_output(path);
+  const int fd = open_private_output(path);
   if (fd < 0)
     return;
   FILE *stream = fdopen(fd, "w");
@@ -611,13 +589,16 @@ bool usable_prime(uint32_t p) {
 }
 #endif
 
-void unknown(Messages m) {
+// In a file an unknown code means damage, and what follows it cannot be told apart from noise.
+void unknown(const BUS &bus, Messages m) {
+  if (bus.is_file)
+    Fatal("unknown message %u at offset %lld of the file\n", static_cast<unsigned>(m), bus.in_offset() - 4);
   Pretty << "unknown msg " << static_cast<unsigned>(m) << " " << C__debugMessages(m) << "\n";
 }
 
 void execute(BUS &bus, Messages m) {
   if (m < 3 || m > 191) {
-    unknown(m);
+    unknown(bus, m);
     return;
   }
   float start = delay();
@@ -835,7 +816,7 @@ void execute(BUS &bus, Messages m) {
   }
   default:
     if (!remote(bus, m))
-      unknown(m);
+      unknown(bus, m);
     return;
   }
 }
@@ -880,6 +861,11 @@ void out_ring_setup(BUS &channel) {
 void replay_protocol(BUS &channel) {
   for (Messages m = MSG_PELK_UNKNOWN; m != MSG_PELK_QUIT;)
     PK(parse)(channel, m, MSG_PELK_UNKNOWN);
+}
+
+void require_closing(const BUS &channel) {
+  if (channel.is_file && channel.ended)
+    Fatal("the file ends before its closing message\n");
 }
 
 void forget_dispatcher_state() {

@@ -44,7 +44,8 @@ const char *record_comment(int ch);
 
 // Executes one message on channel, which gives its arguments and takes its reply. With m
 // MSG_PELK_UNKNOWN the code is read from the channel first. out receives the code before any argument
-// is read; the end of the channel reads as MSG_PELK_QUIT. Returns 0.
+// is read; the end of the channel reads as MSG_PELK_QUIT. An unknown code is reported, and fatal in a
+// file. Returns 0.
 long PK(parse)(BUS &channel, Messages &out, Messages m);
 
 // Writes the messages that set the current ring up again in a server that replays them: the
@@ -54,6 +55,10 @@ void out_ring_setup(BUS &channel);
 
 // Executes the messages read from channel until MSG_PELK_QUIT or the end of the channel.
 void replay_protocol(BUS &channel);
+// Fatal when channel is a file whose end was reached where a message code was expected: a saved file
+// ends with its closing MSG_PELK_QUIT, and one cut at a message boundary would otherwise read as a
+// shorter input. A pipe or socket peer may simply close.
+void require_closing(const BUS &channel);
 
 // Drops every basis, list, polynomial and text source the dispatcher holds (nothing is freed): a
 // fresh state for a run whose pools are about to be taken back.

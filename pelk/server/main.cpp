@@ -69,10 +69,46 @@ using List = Poly_list;
 int want_to_save = 0;
 float t_start = 0;
 
+namespace {
+
+// The first outcome other than finished of the computations of this run.
+sucre::Outcome run_outcome() {
+  static sucre::Outcome seen = sucre::Outcome::finished;
+  const sucre::Outcome now = PELK_DMP(api_SUCRE__)::take_outcome();
+  if (seen == sucre::Outcome::finished)
+    seen = now;
+  return seen;
+}
+
+// An interrupted basis is printed like a whole one: the reader is told before anything that comes
+// from it, once.
+bool partial_result() {
+  static bool told = false;
+  const bool partial = run_outcome() == sucre::Outcome::interrupted;
+  if (partial && !told) {
+    told = true;
+    Output("#C Partial result: the computation was interrupted\n");
+  }
+  return partial;
+}
+
+} // namespace
+
 [[noreturn]] void end_of_run() {
-  if (bin_save_file != nullptr)
-    bin_save_file->kill();
+  const sucre::Outcome outcome = run_outcome();
+  if (bin_save_file != nullptr) {
+    // The closing message: without it the file reads as damaged, never as a shorter input.
+    *save_channel() << MSG_PELK_QUIT;
+    WBUS *done = bin_save_file;
+    bin_save_file = nullptr;
+    done->kill();
+  }
   Flush();
+  if (outcome == sucre::Outcome::interrupted)
+    Fatal("the computation was interrupted: the result is partial\n");
+  if (outcome == sucre::Outcome::refused)
+    Fatal("the computation was refused: there is no result\n");
+  check_standard_output();
   std::exit(0);
 }
 
@@ -80,7 +116,7 @@ BUS *save_channel() {
   static bool ring_written = false;
   if (bin_save_file != nullptr && !ring_written) {
     // The shape of a protocol file: the set-up messages up to QUIT, then the lists, the first of which
-    // -file takes as its input.
+    // -file takes as its input, then the closing QUIT.
     out_ring_setup(*bin_save_file);
     *bin_save_file << MSG_PELK_QUIT;
     ring_written = true;
@@ -110,6 +146,7 @@ void on_chosen_printer(const char *text) {
 }
 
 void print_list(const char *label, List *r) {
+  const bool partial = partial_result();
   if (want_output) {
     if (label != nullptr)
       on_chosen_printer(label);
@@ -134,8 +171,13 @@ void print_list(const char *label, List *r) {
       Basic_Print::flush();
     }
   }
-  if (want_to_save && bin_save_file != nullptr)
-    PELK_DMP(out_protocol_List_)(*save_channel(), r, 0);
+  if (want_to_save && bin_save_file != nullptr) {
+    BUS &save = *save_channel();
+    // The reader of the file refuses a list behind this mark.
+    if (partial)
+      save << MSG_PELK_ERROR;
+    PELK_DMP(out_protocol_List_)(save, r, 0);
+  }
   if (want_output)
     on_chosen_printer("\n");
 }
@@ -174,6 +216,7 @@ namespace {
 // ---- reports -----------------------------------------------------------------------------------------
 
 void hilbert_report(List *g) {
+  partial_result();
   univarpoly *s2 = nullptr;
   int dim = 0, deg = 0;
   univarpoly *h = PK(compute_Hilbert)(g, s2, dim, deg);
@@ -305,6 +348,10 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
                                  : m == -3
                                      ? compute_C_Mult_by_xi__BigDexp__VGF(l, -3, 1, Boolean(want_output), -1)
                                      : compute_C_Mult_by_xi__BigDexp__VGF(l, m, 0, 1, -1);
+    // An ideal not in shape position has no shape form at any prime: an empty result would read as
+    // the whole ring.
+    if (m == -3 && r == nullptr)
+      Fatal("-fglm3: the ideal is not in shape position: there is no shape form\n");
     fortran_List_DMP__BigLexp__VGF(r);
     if (want_fglm_prepare_ntl)
       Fortran << "[" << VGF::_prime[0] << "]\n";
@@ -373,16 +420,9 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
 // The file of the 'f' action: a fixed name in a shared directory, so it is opened without following
 // a link, created private, and kept only when it is a regular file of this user; it is emptied once
 // it passed those checks, never before.
-FILE *open_private_output(const char *path) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0)
-    Fatal("Can't open %s !\n", path);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || ftruncate(fd, 0) != 0) {
-    close(fd);
-    Fatal("Can't open %s !\n", path);
-  }
-  FILE *f = fdopen(fd, "w");
+FILE *open_private_stream(const char *path) {
+  const int fd = open_private_output(path);
+  FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (f == nullptr)
     Fatal("Can't open %s !\n", path);
   return f;
@@ -432,7 +472,7 @@ FILE *open_private_output(const char *path) {
   }
   Output("Time %2f sec\n", delay() - t0);
   Output("Affichage fortran dans fichier %s de Liste Reduction\n", "/tmp/output");
-  FILE *out = open_private_output("/tmp/output");
+  FILE *out = open_private_stream("/tmp/output");
   Fortran_Print(out) << result << "\n";
   std::fclose(out);
   end_of_run();
@@ -518,8 +558,12 @@ int override_type(int type) {
 
 // ---- modes -------------------------------------------------------------------------------------------
 
-// The protocol loop: messages until MSG_PELK_QUIT (or the end of the channel, which reads as one).
-void protocol_loop(BUS &channel) { replay_protocol(channel); }
+// The protocol loop: messages until MSG_PELK_QUIT (or the end of the channel, which reads as one, but
+// is fatal in a file).
+void protocol_loop(BUS &channel) {
+  replay_protocol(channel);
+  require_closing(channel);
+}
 
 [[noreturn]] void protocol_text_mode() {
   RBUS channel(file_name + 1);
@@ -562,14 +606,48 @@ void protocol_loop(BUS &channel) { replay_protocol(channel); }
   end_of_run();
 }
 
+// The next message code of a protocol file, fatal at the file's end: every item of a complete file
+// is followed by more, down to the closing message.
+Messages next_code(BUS &channel) {
+  Messages code = MSG_PELK_QUIT;
+  channel >> code;
+  require_closing(channel);
+  return code;
+}
+
+// Reads the items after the input list down to the closing message, so that a file cut anywhere is
+// refused before anything is computed from it.
+void read_to_closing(BUS &channel) {
+  int depth = 0;
+  for (Messages m = next_code(channel); depth > 0 || m != MSG_PELK_QUIT; m = next_code(channel)) {
+    if (m == MSG_PELK_Begin)
+      ++depth;
+    else if (m == MSG_PELK_End && depth > 0)
+      --depth;
+    else if (m == MSG_PELK_ERROR && depth == 0)
+      continue;
+    else if (depth > 0)
+      PELK_DMP(kill_all_)(PELK_DMP(read_)(channel, m));
+    else
+      Fatal("unexpected message %u at offset %lld of the file\n", unsigned(m), channel.in_offset() - 4);
+  }
+}
+
 [[noreturn]] void protocol_file_mode() {
   RBUS channel(file_name);
   protocol_loop(channel);
-  Messages code = MSG_PELK_QUIT;
-  channel >> code;
-  if (code == MSG_PELK_CHANGE || code == MSG_PELK_LEXTRI)
+  const Messages code = next_code(channel);
+  if (code == MSG_PELK_ERROR)
+    Fatal("%s holds a partial result (its computation was interrupted): it is not read\n", file_name);
+  if (code == MSG_PELK_QUIT)
+    Fatal("%s holds no list\n", file_name);
+  if (code == MSG_PELK_CHANGE || code == MSG_PELK_LEXTRI) {
+    read_to_closing(channel);
     after_protocol_basis(memo_last_Groebner);
+  }
   List *l = PELK_DMP(read_List_)(channel);
+  require_closing(channel);
+  read_to_closing(channel);
   l = PELK_DMP(trier_List_)(l, PELK_DMP(comp_List_));
   print_list("Input: ", l);
   const float t0 = delay();

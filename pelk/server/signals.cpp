@@ -10,6 +10,7 @@
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
 #include "pelk/server/dispatcher.h"
+#include "pelk/server/flags.h"
 
 namespace PELK_SERVER_NS {
 
@@ -61,6 +62,10 @@ void sigSIGTERM(int) {
     kill_bus(Assistant);
     Assistant = nullptr;
   }
+  // A run that still holds its save channel was cut short: the file keeps what it held before (the
+  // part is removed at exit), and the status must not say the run completed.
+  if (bin_save_file != nullptr)
+    Fatal("server received signal SIGTERM during the run: %s was not written\n", bin_save_file->target());
   if (!want_quiet)
     Inform("Exit serveur \n");
   std::exit(0);

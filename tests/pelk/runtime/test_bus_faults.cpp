@@ -128,24 +128,120 @@ TEST(BusFaultsDeathTest, ReadChannelOnAMissingFileIsInvalidAndNeverReadsStandard
       "Error: Can't open /nonexistent/dir/file !\n.*Try to read on invalid socket");
 }
 
-TEST(BusFaultsDeathTest, WriteChannelOnAFileThatFailsToOpenRefusesItsOutput) {
+// A save that cannot be written must not let the run go on to report success; nothing reaches the
+// standard streams on the way out.
+TEST(BusFaultsDeathTest, WriteChannelOnAFileThatFailsToOpenIsFatal) {
   EXPECT_EXIT(
       {
+        log_to_stderr();
         int fds[2];
         if (pipe2(fds, O_NONBLOCK) != 0)
           std::exit(9);
         // Standard input is a pipe here: output sent to descriptor 0 would show up at its far end.
         dup2(fds[1], 0);
         WBUS bus("/nonexistent/dir/file");
-        bus << MSG_PELK_OK << 5;
-        bus.flush();
-        bus.kill();
-        char c;
-        int leaked = read(fds[0], &c, 1) > 0 ? 1 : 0;
-        int closed = fcntl(0, F_GETFD) == -1 ? 2 : 0;
-        std::exit(bus.valid ? 4 : leaked + closed);
+        std::exit(0);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(3), "Can't open /nonexistent/dir/file !");
+}
+
+std::string file_text(const std::string &path) {
+  std::string text;
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+bool exists(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Until kill the data is in the part beside the file; the file keeps what it held.
+TEST(BusFaults, WriteChannelReplacesTheFileOnlyAtKill) {
+  TempDir dir;
+  dir.write("saved", std::string("old"));
+  const std::string path = dir.file("saved"), part = dir.file("saved.part");
+  WBUS bus(path.c_str());
+  bus << MSG_PELK_End;
+  bus.flush();
+  EXPECT_EQ(file_text(path), "old");
+  EXPECT_EQ(file_text(part).size(), 4u);
+  bus.kill();
+  EXPECT_EQ(file_text(path).size(), 4u);
+  EXPECT_FALSE(exists(part));
+}
+
+// A run that ends without kill (a fatal error, a signal) leaves the file as it was and no part.
+TEST(BusFaults, UnfinishedWriteChannelLeavesTheFileAndNoPart) {
+  TempDir dir;
+  dir.write("saved", std::string("old"));
+  const std::string path = dir.file("saved");
+  EXPECT_EXIT(
+      {
+        log_to_stderr();
+        WBUS bus(path.c_str());
+        bus << MSG_PELK_End;
+        bus.flush();
+        Fatal("stopped\n");
+      },
+      testing::ExitedWithCode(3), "stopped");
+  EXPECT_EQ(file_text(path), "old");
+  EXPECT_FALSE(exists(dir.file("saved.part")));
+}
+
+// A link planted at the name, or at the part's name, is refused: what it points to is not touched.
+TEST(BusFaults, WriteChannelRefusesALinkAtItsNameOrAtItsPart) {
+  for (const char *link : {"saved", "saved.part"}) {
+    SCOPED_TRACE(link);
+    TempDir dir;
+    dir.write("target", std::string("kept"));
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(link).c_str()), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(dir.file("target").c_str(), &before), 0);
+    const std::string path = dir.file("saved");
+    EXPECT_EXIT(
+        {
+          log_to_stderr();
+          WBUS bus(path.c_str());
+          bus << MSG_PELK_End;
+          bus.kill();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(3), "symbolic link");
+    EXPECT_EQ(file_text(dir.file("target")), "kept");
+    ASSERT_EQ(stat(dir.file("target").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+// The reader tells the end of a file from a QUIT it holds, and where in the file it is.
+TEST(BusFaults, FileReaderMarksItsEndAndKnowsItsOffset) {
+  TempDir dir;
+  const std::string path = dir.file("saved");
+  {
+    WBUS bus(path.c_str());
+    bus << MSG_PELK_OK << MSG_PELK_QUIT;
+    bus.kill();
+  }
+  RBUS reader(path.c_str());
+  EXPECT_TRUE(reader.is_file);
+  Messages m;
+  reader >> m;
+  EXPECT_EQ(reader.in_offset(), 4);
+  reader >> m;
+  EXPECT_EQ(m, MSG_PELK_QUIT);
+  EXPECT_FALSE(reader.ended);
+  EXPECT_EQ(reader.in_offset(), 8);
+  reader >> m;
+  EXPECT_EQ(m, MSG_PELK_QUIT);
+  EXPECT_TRUE(reader.ended);
+  reader.kill();
 }
 
 TEST(BusFaults, WriteChannelTruncatesAnOlderLongerFile) {

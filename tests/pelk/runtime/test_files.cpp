@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pelk/runtime/messages.h"
@@ -169,6 +171,54 @@ TEST(Files, ReadJobKeepsTheNameOfTheFileItOpened) {
   EXPECT_EQ(std::string(last_file_input), job);
   read_job("-");
   EXPECT_EQ(std::string(last_file_input), job);
+}
+
+// What a writer finds at its name, and the answers of the two checks: a regular file of this user is
+// taken (and emptied by the open), nothing there is created private, anything else is refused and
+// left as it was.
+TEST(Files, PrivateOutputTakesOnlyARegularFileOfThisUser) {
+  TempDir dir;
+  dir.write("target", std::string("kept"));
+  dir.write("own", std::string("old"));
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const struct {
+    const char *name;
+    bool taken;
+  } cases[] = {{"own", true}, {"absent", true}, {"link", false}, {"dangling", false}, {"folder", false},
+               {"fifo", false}};
+  FILE *saved_log = log_output;
+  runtime_test::MemStream log;
+  log_output = log.get();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    EXPECT_EQ(may_replace(path.c_str()), c.taken);
+    // The check creates nothing.
+    if (std::string(c.name) == "absent") {
+      EXPECT_NE(access(path.c_str(), F_OK), 0);
+    }
+    const int fd = open_private_output(path.c_str());
+    EXPECT_EQ(fd >= 0, c.taken);
+    if (fd >= 0) {
+      struct stat st;
+      ASSERT_EQ(fstat(fd, &st), 0);
+      EXPECT_EQ(st.st_size, 0);
+      if (std::string(c.name) == "absent") {
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+      }
+      close(fd);
+    }
+  }
+  log_output = saved_log;
+  EXPECT_NE(log.text().find("Refused to write " + dir.file("link") + ": it is a symbolic link"), std::string::npos);
+  FILE *f = std::fopen(dir.file("target").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(read_all(f), "kept");
+  std::fclose(f);
+  EXPECT_NE(access(dir.file("nowhere").c_str(), F_OK), 0);
 }
 
 } // namespace

@@ -171,12 +171,13 @@ case_ change_matrix_maple '$S_VGF -fglm-matrix -pipe2 -omaple script.txt -read c
 case_ change_ntl '$S_VGF -fglm-ntl -pipe2 -read change_ntl.txt'
 case_ change_ntl_no_prime '$S_VGF -fglm-ntl -pipe2 -read change_ntl_alone.txt'
 case_ change_header_gfc '$S_GFC -fglm-minpoly -pipe2 -read change_basis.txt'
-# A protocol file that opens the text, reads its list and computes the basis, then QUIT and CHANGE:
+# A protocol file that opens the text, reads its list and computes the basis, then QUIT, CHANGE and
+# the closing QUIT:
 # the multiplication matrix, or the placeholder change of ordering, which says it did nothing.
 case_ protocol_change_matrix '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
-  words 141 146 3 25; } >proto && $S_VGF -fglm-matrix -file proto'
+  words 141 146 3 25 3; } >proto && $S_VGF -fglm-matrix -file proto'
 case_ protocol_change_placeholder '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
-  words 141 146 3 25; } >proto && $S_VGF -fglm -file proto'
+  words 141 146 3 25 3; } >proto && $S_VGF -fglm -file proto'
 # Statistics of the basis of a list read from a protocol file (the copy -save wrote), after its Hilbert
 # report, and of a demonstration basis in both builds.
 case_ protocol_file_stats '$S_VGF -quiet -no-hilbert -pretend -read change_system.txt -save list >/dev/null &&
@@ -198,5 +199,40 @@ case_ save_read_back_gfc_block 'sed s/#save/#begin/ save_block.txt >direct.txt &
 # triangular sets of the lexicographic basis and leaves the decomposition to the single-prime one.
 case_ cyclic5_lextri '$S_VGF -pipe2 -read cyclic5.txt 2>/dev/null | grep -v "^#modulo" >c5.in &&
   $S_VGF -fglm -pipe2 -read c5.in 2>/dev/null | grep -v "^#modulo" >c5.lex && $S_VGF -lextri -pipe2 -read c5.lex'
+
+# ---- Saved files and exit statuses ----
+# Every 4-byte prefix of a saved file, read back: a file cut anywhere, even at a message boundary, is
+# refused with status 3 before anything is computed; only the whole file reads (the count of each
+# status and last line).
+case_ save_cut_read_back 'for S in "$S_GFC" "$S_VGF"; do $S -quiet -no-hilbert -read help_example.txt -save saved >/dev/null || exit;
+  n=$(wc -c <saved); k=0; while [ $k -le $n ]; do head -c $k saved >cut; $S -quiet -no-hilbert -file cut >out 2>&1;
+  echo "$? $(tail -n 1 out)"; k=$((k + 4)); done | sed -E "s/[0-9]+\.[0-9]+ sec/T sec/" | sort | uniq -c; done'
+case_ save_type_cut_read_back '$S_GFC -read save.txt >/dev/null || exit; n=$(wc -c <output); k=0;
+  while [ $k -le $n ]; do head -c $k output >cut; $S_GFC -quiet -no-hilbert -read @cut >out 2>&1; echo "$? $(tail -n 1 out)";
+  k=$((k + 4)); done | sed -E "s/[0-9]+\.[0-9]+ sec/T sec/" | sort | uniq -c'
+# A file that is not a protocol file (a text input; a set-up message then an unknown code): the
+# unknown code is fatal, with its offset, in both readers.
+case_ protocol_unknown_code '. ./protocol_words.sh; words 10 5 9999 >bad; $S_GFC -file help_example.txt;
+  echo "status $?"; $S_VGF -read @bad; echo "status $?"; $S_GFC -file bad'
+# A saved file is replaced only once complete: a run that fails keeps the old file and leaves no part.
+# A save that cannot be opened stops the run at once.
+case_ save_failed_run_keeps_file 'echo old >kept; $S_VGF -save kept -read absent.txt; s=$?; cat kept; ls kept.part 2>&1;
+  $S_GFC -save nodir/saved -read help_example.txt; echo "status $?"; exit $s'
+# A link planted at the name of a saved file, of "output" or of the history record is refused: the
+# file it points to is left as it was.
+case_ save_links_refused 'echo kept >target; ln -s "$PWD/target" saved; $S_GFC -save saved -read help_example.txt;
+  echo "status $?"; ln -s "$PWD/target" output; $S_VGF -read save.txt; echo "status $?";
+  ln -s "$PWD/target" pelk.Whistory.part.gz; $S_GFC -quiet -no-hilbert -savehist -read help_example.txt; echo "status $?";
+  cat target; ls -l saved output pelk.Whistory.part.gz | cut -c1'
+# Results that could not be written to the standard output: status 3, said on the standard error.
+case_ standard_output_lost '$S_GFC -read help_example.txt >/dev/full'
+# An ideal not in shape position has no shape form: said, with status 3, instead of an empty list.
+case_ change_fglm3_not_shape 'printf "#vars [x,y]\n#change\n[x^2, x*y, y^2]\n" >ns.txt; $S_VGF -fglm3 -pipe2 -read ns.txt 2>/dev/null'
+# A run cut short by SIGTERM while it saves, and an interrupted basis (SIGUSR1): status 3, the saved
+# file kept as it was, or written with the mark of a partial result that the reader refuses.
+case_ save_signals 'echo old >saved; $S_VGF -quiet -no-hilbert -save saved 7 >out 2>&1 & p=$!; sleep 1; kill -TERM $p; wait $p;
+  echo "status $?"; tail -n 1 out; cat saved; ls saved.part 2>&1;
+  $S_VGF -quiet -no-hilbert -save saved 7 >out 2>&1 & p=$!; sleep 1; kill -USR1 $p; wait $p; echo "status $?";
+  grep -E "^#C Partial|^#error" out; $S_VGF -quiet -file saved 2>&1 | grep "^#error"'
 
 exit $failed
