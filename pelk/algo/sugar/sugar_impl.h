@@ -1030,7 +1030,7 @@ template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int in
       if (!want_quiet)
         Output("|x%d^%d|", k, int(e));
       if (e == 1)
-        Stderr("x%d", k);
+        Stderr("x%d\n", k);
       power[k] = int(e);
     }
     if (!dim0_reached) {
