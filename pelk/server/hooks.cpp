@@ -2,7 +2,7 @@
 // channel list and no command reader behind them, so they do nothing.
 #include "pelk/runtime/hooks.h"
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 
 extern "C" {
 
