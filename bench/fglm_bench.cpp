@@ -20,8 +20,8 @@
 
 #include "engine/host.h"
 #include "engine/norq.h"
-#include "pelk/algo/sparse_fglm.h"
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/sparse_fglm.h"
+#include "pelk/algo/wordprime/word_prime.h"
 #include "tests/support/poly_builder.h"
 #include "tests/support/staircase.h"
 

@@ -18,8 +18,8 @@
 
 #include "engine/host.h"
 #include "engine/norq.h"
+#include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/runtime/DRLDRL.h"
-#include "pelk/server/hilbert.h"
 #include "tests/support/poly_builder.h"
 
 extern "C" {

@@ -12,8 +12,8 @@
 
 #include "fuzz/fuzz_exit.h"
 #include "fuzz/text_input_drive.h"
+#include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/server/dispatcher.h"
-#include "pelk/server/hilbert.h"
 #if !PELK_VGF
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #endif

@@ -47,6 +47,18 @@ inline VGF new_Implement_VGF_2() {
   return VGF{reinterpret_cast<uint32_t *>(alloc_Implement_VGF_2(4 * size_of_vectors))};
 }
 
+// Compaction: handles is an array of n pointers to handles, updated in place.
+int comp_adr(VGF **a, VGF **b);
+void copy_fast_VGF(VGF *h);
+void other_copy_fast_VGF(VGF *h);
+void copy2_fast_VGF(VGF *h);
+void compacteur_glissant(uint32_t n, VGF **handles, int flag);
+void other_compacteur_glissant(uint32_t n, VGF **handles);
+void compacteur_glissant_dbl(uint32_t n, VGF **handles);
+void compacteur_glissant_zone2(uint32_t n, VGF **handles);
+// Diagnostics: the free room of the zones in vectors.
+void how_much_BigNum_VGF();
+
 VGF String_to_VGF(const char *text);
 VGF rdm_VGF(uint32_t n);
 // A new vector of inverses; a residue without inverse is fatal.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "pelk/runtime/child_process.h"
+#include "pelk/runtime/hooks.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
-#include "pelk/server/hooks.h"
 
 char last_file_input[255] = "";
 

@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "pelk/runtime/hooks.h"
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/timers.h"
-#include "pelk/server/hooks.h"
 
 FILE *log_output = nullptr;
 FILE *remember_log_output = nullptr;

@@ -1,4 +1,5 @@
-// Zones of the multi-modular coefficients: allocation, states, sliding compaction and diagnostics.
+// Zones of the multi-modular coefficients: allocation, states and diagnostics. The compaction of the
+// vectors, which knows their size, is in VGF.cpp.
 #include "pelk/runtime/vgf_zones.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "pelk/runtime/VGF.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/date.h"
 #include "pelk/runtime/messages.h"
@@ -27,37 +27,6 @@ char **new_zone_table() {
     Fatal("Pas assez de memoire pour les tables de zones (VGF)!\n");
   return table;
 }
-
-// Position of an address in a zone set: (zone index, offset), or zone -1 outside every zone.
-struct Place {
-  int64_t zone;
-  uint64_t offset;
-  bool operator<(const Place &o) const { return zone != o.zone ? zone < o.zone : offset < o.offset; }
-  bool operator<=(const Place &o) const { return !(o < *this); }
-};
-
-// Maps addresses to places by the zone starts (sorted as integers, not as pointers into blocks).
-class ZoneIndex {
-public:
-  explicit ZoneIndex(const Garbage_State &s) {
-    for (int32_t i = 0; i < s.max; ++i)
-      starts_.emplace_back(reinterpret_cast<uintptr_t>(s.table[i]), i);
-    std::sort(starts_.begin(), starts_.end());
-  }
-  Place place(const void *p) const {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), std::make_pair(a, INT32_MAX));
-    if (it == starts_.begin())
-      return {-1, 0};
-    --it;
-    if (a - it->first >= zone_size_VGF)
-      return {-1, 0};
-    return {it->second, a - it->first};
-  }
-
-private:
-  std::vector<std::pair<uintptr_t, int32_t>> starts_;
-};
 
 } // namespace
 
@@ -204,99 +173,7 @@ void reset_zone2() {
   bot_bignum_tas2 = gb_bignum_tas2 + zone_size_VGF;
 }
 
-int comp_adr(VGF **a, VGF **b) {
-  return reinterpret_cast<uintptr_t>((*a)->v) >= reinterpret_cast<uintptr_t>((*b)->v) ? 1 : 0;
-}
-
-void copy_fast_VGF(VGF *h) {
-  VGF c = new_Implement_VGF();
-  std::memcpy(c.v, h->v, 4 * uint64_t{size_of_vectors});
-  *h = c;
-}
-void other_copy_fast_VGF(VGF *h) { copy_fast_VGF(h); }
-void copy2_fast_VGF(VGF *h) {
-  VGF c = new_Implement_VGF_2();
-  std::memcpy(c.v, h->v, 4 * uint64_t{size_of_vectors});
-  *h = c;
-}
-
-// The sliding compaction. Vectors at or after the allocator's position (in zone order, then offset)
-// are moved down to the top in that order, each distinct vector once, every handle holding it updated;
-// a destination never lies after its source, so no survivor is overwritten before it moves. Vectors
-// below the position and outside the zones stay where they are.
-static void slide_VGF(uint32_t n, VGF **handles) {
-  const Garbage_State &s = zone_set1_VGF.s;
-  const ZoneIndex index(s);
-  const Place position = s.cur == 0 || s.top == nullptr
-                             ? Place{-1, 0}
-                             : Place{s.cur - 1, static_cast<uint64_t>(s.top - s.table[s.cur - 1])};
-  struct Entry {
-    Place from;
-    uint32_t *v;
-    VGF *handle;
-  };
-  static std::vector<Entry> entries;
-  entries.clear();
-  for (uint32_t i = 0; i < n; ++i) {
-    const Place p = index.place(handles[i]->v);
-    if (p.zone >= 0 && position <= p)
-      entries.push_back({p, handles[i]->v, handles[i]});
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.from < b.from; });
-  const uint64_t bytes = 4 * uint64_t{size_of_vectors};
-  for (size_t i = 0; i < entries.size();) {
-    uint32_t *from = entries[i].v;
-    uint32_t *to = reinterpret_cast<uint32_t *>(alloc_Implement_VGF(static_cast<uint32_t>(bytes)));
-    assert(index.place(to) <= entries[i].from);
-    std::memmove(to, from, bytes);
-    for (; i < entries.size() && entries[i].v == from; ++i)
-      entries[i].handle->v = to;
-  }
-}
-
-void compacteur_glissant(uint32_t n, VGF **handles, int) {
-  if (n == 0)
-    return;
-  slide_VGF(n, handles);
-  ++count_glisser_VGF;
-}
-void other_compacteur_glissant(uint32_t n, VGF **handles) { slide_VGF(n, handles); }
-void compacteur_glissant_dbl(uint32_t n, VGF **handles) { slide_VGF(n, handles); }
-
-// Every distinct vector into set 2. The values are staged first, so a copy may land over a vector of
-// set 2 not yet copied.
-void compacteur_glissant_zone2(uint32_t n, VGF **handles) {
-  static std::vector<std::pair<uintptr_t, VGF *>> order;
-  static std::vector<uint32_t> stage;
-  order.clear();
-  for (uint32_t i = 0; i < n; ++i)
-    order.emplace_back(reinterpret_cast<uintptr_t>(handles[i]->v), handles[i]);
-  std::sort(order.begin(), order.end());
-  stage.clear();
-  for (size_t i = 0; i < order.size(); ++i)
-    if (i == 0 || order[i].first != order[i - 1].first)
-      stage.insert(stage.end(), order[i].second->v, order[i].second->v + size_of_vectors);
-  const uint32_t *value = stage.data();
-  for (size_t i = 0; i < order.size();) {
-    VGF c = new_Implement_VGF_2();
-    std::memcpy(c.v, value, 4 * uint64_t{size_of_vectors});
-    value += size_of_vectors;
-    for (const uintptr_t old = order[i].first; i < order.size() && order[i].first == old; ++i)
-      order[i].second->v = c.v;
-  }
-}
-
 int32_t Nb_glisser_VGF() { return count_glisser_VGF; }
-
-void how_much_BigNum_VGF() {
-  const uint32_t free_bytes = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bot_bignum_tas) +
-                                                    lost_bignum - reinterpret_cast<uintptr_t>(gb_bignum_tas));
-  const uint32_t s = 4 * size_of_vectors;
-  const uint32_t q = (free_bytes + 3 * s) / zone_size_VGF;
-  Output("BIGNUMS(VGF): nb garbages= %d, taille gb= %d, libre = %d gb + %d\n", max_garbages,
-         static_cast<int>(zone_size_VGF), static_cast<int>(q + (max_garbages - cur_garbages)),
-         static_cast<int>(free_bytes + 3 * s - zone_size_VGF * q));
-}
 
 static unsigned low32(const void *p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct VGF;
-
 inline constexpr uint32_t zone_size_VGF = 1000000;
 inline constexpr int32_t zone_table_size_VGF = 10000;
 
@@ -95,19 +93,9 @@ void creat_alloc_Implement_VGF(int32_t limit, uint32_t size, char **table, Garba
 void swap_zone();
 void reset_zone2();
 
-// Compaction: handles is an array of n pointers to handles, updated in place.
-int comp_adr(VGF **a, VGF **b);
-void copy_fast_VGF(VGF *h);
-void other_copy_fast_VGF(VGF *h);
-void copy2_fast_VGF(VGF *h);
-void compacteur_glissant(uint32_t n, VGF **handles, int flag);
-void other_compacteur_glissant(uint32_t n, VGF **handles);
-void compacteur_glissant_dbl(uint32_t n, VGF **handles);
-void compacteur_glissant_zone2(uint32_t n, VGF **handles);
 int32_t Nb_glisser_VGF();
 
 // Diagnostics.
-void how_much_BigNum_VGF();
 void info_gb_state_VGF(const Garbage_State *state);
 void info_gb_state_VGF();
 void info_GC_VGF();

@@ -2,8 +2,8 @@
 // input types that live in actions.cpp. Every action prints its result and ends the run.
 #pragma once
 
+#include "pelk/runtime/build.h"
 #include "pelk/runtime/string_or_file.h"
-#include "pelk/server/build.h"
 #include "pelk/server/parser.h"
 
 namespace PELK_SERVER_NS {

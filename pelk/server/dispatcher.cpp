@@ -20,7 +20,7 @@
 #include "pelk/runtime/printers.h"
 #include "pelk/runtime/string_or_file.h"
 #include "pelk/runtime/timers.h"
-#include "pelk/server/hilbert.h"
+#include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/server/parser.h"
 #if PELK_VGF
 #include "pelk/algo/fglm/classic.h"

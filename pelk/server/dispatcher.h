@@ -3,8 +3,8 @@
 // source), and the loop the mains and the text parser run over a channel.
 #pragma once
 
+#include "pelk/runtime/build.h"
 #include "pelk/runtime/bus.h"
-#include "pelk/server/build.h"
 #if PELK_VGF
 #include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigDexp__VGF.h"

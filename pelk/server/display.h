@@ -4,7 +4,7 @@
 // main decides when the run ends.
 #pragma once
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 #include "pelk/server/parser.h"
 
 namespace PELK_SERVER_NS {

@@ -4,7 +4,7 @@
 // below belong to one server build each.
 #pragma once
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 #include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {

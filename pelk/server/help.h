@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 
 namespace PELK_SERVER_NS {
 

@@ -1,8 +1,8 @@
 // Runtime hooks of the server builds. This system has no big-number pool, no collector, no open
 // channel list and no command reader behind them, so they do nothing.
-#include "pelk/server/hooks.h"
+#include "pelk/runtime/hooks.h"
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 
 extern "C" {
 

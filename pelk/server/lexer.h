@@ -3,8 +3,8 @@
 #pragma once
 
 #include "pelk/runtime/boolean.h"
+#include "pelk/runtime/build.h"
 #include "pelk/runtime/string_or_file.h"
-#include "pelk/server/build.h"
 #if PELK_VGF
 #include "pelk/runtime/VGF.h"
 #else

@@ -26,7 +26,7 @@
 #include "pelk/server/dispatcher.h"
 #include "pelk/server/display.h"
 #include "pelk/server/flags.h"
-#include "pelk/server/hilbert.h"
+#include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/server/lexer.h"
 #include "pelk/server/parser.h"
 #include "pelk/server/signals.h"

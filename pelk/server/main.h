@@ -3,6 +3,6 @@
 // or with the status of a fatal error.
 #pragma once
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 
 [[noreturn]] void PK(Pelk_main)(int argc, char **argv);

@@ -1,7 +1,7 @@
 // How much memory the process can obtain, and the process's memory figures.
 #pragma once
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 
 namespace PELK_SERVER_NS {
 

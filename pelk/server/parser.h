@@ -4,8 +4,8 @@
 #pragma once
 
 #include "pelk/runtime/boolean.h"
+#include "pelk/runtime/build.h"
 #include "pelk/runtime/string_or_file.h"
-#include "pelk/server/build.h"
 #include "pelk/server/lexer.h"
 #if PELK_VGF
 #include "pelk/runtime/BigDexp.h"

@@ -2,7 +2,7 @@
 // fatal signals. Each takes the signal number and ignores it.
 #pragma once
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 
 namespace PELK_SERVER_NS {
 

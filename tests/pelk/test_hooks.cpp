@@ -1,5 +1,5 @@
 // Runtime hooks of both server builds.
-#include "pelk/server/hooks.h"
+#include "pelk/runtime/hooks.h"
 
 #include <gtest/gtest.h>
 

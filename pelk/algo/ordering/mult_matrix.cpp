@@ -9,9 +9,9 @@
 
 #include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/ordering/staircase.h"
-#include "pelk/algo/sparse_fglm.h"
-#include "pelk/algo/wiedemann.h"
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/sparse_fglm.h"
+#include "pelk/algo/wordprime/wiedemann.h"
+#include "pelk/algo/wordprime/word_prime.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/BigLexp.h"
 #include "pelk/runtime/messages.h"

@@ -27,15 +27,26 @@
 //   Unsuffixed shared names (integrite, ntl_factor) are overloads on the instantiation's pointer
 //   types; shared names that cannot be overloaded (have_sentinelle, info_string) live in the
 //   namespace pelk_DMP__M__C. Messages that carry the instantiation's name take it from the descriptor.
-// * A fourth instantiation: a header like pelk/runtime/DMP__BigDexp__VGF.h (define DMP_M and DMP_C,
-//   include dmp/instance.h), a .cpp like DMP__BigDexp__VGF.cpp (the same two defines, include
-//   dmp/instance_defs.h), a pelk_object line in pelk/runtime/CMakeLists.txt and the type to the
-//   typed test suite (tests/pelk/runtime/test_dmp.cpp); a new monomial or coefficient type needs its
-//   policy and adapter (dmp::Mono##T, dmp::Coef##T) first.
-// * A new family (arithmetic, printing, analysis): its generic bodies in a class template over the
-//   descriptor (declared in a dmp/ header, bodies in a dmp/ header that instance_defs.h includes),
-//   the class in DMP_BODIES and one X-macro list in dmp/names.h added to DMP_ALL_FAMILIES; the
-//   declarations, definitions and facade members then follow for every instantiation.
+// * A fourth instantiation, in the runtime: a header like pelk/runtime/DMP__BigDexp__VGF.h (define
+//   DMP_M and DMP_C, include dmp/instance.h), a .cpp like DMP__BigDexp__VGF.cpp (the same two defines,
+//   include dmp/instance_defs.h), a pelk_object line in pelk/runtime/CMakeLists.txt and the type in
+//   the typed test suites (tests/pelk/runtime/test_dmp*.cpp); a new monomial or coefficient type
+//   needs its policy and adapter (dmp::Mono##T, dmp::Coef##T) first, and a coefficient that lives in
+//   zones (DMP_ZONED) gets the compaction family too. That gives polynomials only: each algorithm
+//   package that is a template over the instantiations (sugar/, normal/, periphery/, drivers/, with
+//   their own names.h, instance.h and instance_defs.h; see pelk/algo/README.md) wants its own pair
+//   of instance files (PKG__DMP__M__C.h and .cpp) and pelk_object line, in the order of their links
+//   (normal and sugar, then drivers). A new server build besides the two of pelk/runtime/build.h
+//   (PELK_VGF 1 and 0: prefix and namespace) also means a value there, a pelk_object pair in
+//   pelk/server/CMakeLists.txt and pelk/algo/CMakeLists.txt (the Hilbert series), the build's types
+//   behind the server's `#if PELK_VGF` and its per-build tests in tests/CMakeLists.txt.
+// * A new family (as arithmetic, I/O and analysis are): its generic bodies in a class template over
+//   the descriptor (declared in a dmp/ header that dmp/instance.h includes, bodies in a dmp/*_impl.h
+//   that dmp/instance_defs.h includes), the class in DMP_BODIES, and its X-macro lists in
+//   dmp/names.h (suffixed entries, shared overloads, names local to the namespace pelk_DMP__M__C),
+//   each list expanded by hand in three places: declarations in dmp/instance.h, definitions in
+//   dmp/instance_defs.h, facade members in `api_DMP__M__C`. Only the pool, list and polynomial
+//   families ride on DMP_ALL_FAMILIES.
 // * Real differences between the instantiations, all behind the policies or `if constexpr`:
 //     - the term order (BigDexp: graded reverse lexicographic with the degree slot; BigLexp: pure
 //       lexicographic on signed words; DRLDRL: two graded reverse lexicographic blocks on signed

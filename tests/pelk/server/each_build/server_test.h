@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pelk/server/build.h"
+#include "pelk/runtime/build.h"
 #include "tests/pelk/server/child_process.h"
 
 #if PELK_VGF

@@ -19,9 +19,9 @@
 #else
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
 #endif
+#include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/runtime/printers.h"
 #include "pelk/server/dispatcher.h"
-#include "pelk/server/hilbert.h"
 #include "tests/pelk/server/each_build/server_test.h"
 #include "tests/pelk/server/each_build/text_input_test.h"
 

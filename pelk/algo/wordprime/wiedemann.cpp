@@ -1,4 +1,4 @@
-#include "pelk/algo/wiedemann.h"
+#include "pelk/algo/wordprime/wiedemann.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "pelk/algo/hankel.h"
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/hankel.h"
+#include "pelk/algo/wordprime/word_prime.h"
 
 namespace pelk::word_prime {
 

@@ -1,11 +1,11 @@
 // The sparse FGLM on multiplication matrices built from reduced bases, against Singular's lexicographic
 // bases in shape position.
-#include "pelk/algo/sparse_fglm.h"
+#include "pelk/algo/wordprime/sparse_fglm.h"
 
 #include <gtest/gtest.h>
 
 #include "pelk/runtime/messages.h"
-#include "tests/pelk/algo/word_prime_support.h"
+#include "tests/pelk/algo/wordprime/word_prime_support.h"
 
 namespace {
 

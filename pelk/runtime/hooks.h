@@ -1,5 +1,5 @@
-// Hooks that each server build supplies for the runtime (storage report, channel closing, switch of
-// the command input). Both builds' names are declared here so the runtime can call either.
+// Hooks that the runtime calls and each server build defines (storage report, channel closing, switch
+// of the command input). Both builds' names are declared here so the runtime can call either.
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "pelk/server/hilbert.h"
+#include "pelk/algo/hilbert/hilbert.h"
 
 #include <cassert>
 #include <cstdio>

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "pelk/runtime/build.h"
 #include "pelk/runtime/lanes.h"
-#include "pelk/server/build.h"
 #if PELK_VGF
 #include "pelk/runtime/DMP__BigDexp__VGF.h"
 #else

@@ -1,4 +1,4 @@
-#include "pelk/algo/sparse_fglm.h"
+#include "pelk/algo/wordprime/sparse_fglm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "pelk/algo/hankel.h"
-#include "pelk/algo/multi_sequence.h"
-#include "pelk/algo/wiedemann.h"
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/hankel.h"
+#include "pelk/algo/wordprime/multi_sequence.h"
+#include "pelk/algo/wordprime/wiedemann.h"
+#include "pelk/algo/wordprime/word_prime.h"
 #include "pelk/runtime/messages.h"
 
 namespace pelk::word_prime {

@@ -1,12 +1,12 @@
 // Dense word-prime kernels, the matrix application and the Wiedemann minimal polynomial.
-#include "pelk/algo/wiedemann.h"
+#include "pelk/algo/wordprime/wiedemann.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "tests/pelk/algo/word_prime_support.h"
+#include "tests/pelk/algo/wordprime/word_prime_support.h"
 
 namespace {
 

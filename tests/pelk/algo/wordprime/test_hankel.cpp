@@ -1,10 +1,10 @@
 // Minimal polynomials of sequences and Hankel solving, against plain Gaussian elimination and sequences
 // built from a known recurrence.
-#include "pelk/algo/hankel.h"
+#include "pelk/algo/wordprime/hankel.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/pelk/algo/word_prime_support.h"
+#include "tests/pelk/algo/wordprime/word_prime_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The common recurrence of several sequences against Gaussian elimination of their block Hankel system,
 // the vector kernels of its certificate, and the sparse FGLM run short on that recurrence against the
 // full run.
-#include "pelk/algo/multi_sequence.h"
+#include "pelk/algo/wordprime/multi_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pelk/algo/sparse_fglm.h"
-#include "tests/pelk/algo/word_prime_support.h"
+#include "pelk/algo/wordprime/sparse_fglm.h"
+#include "tests/pelk/algo/wordprime/word_prime_support.h"
 
 namespace {
 

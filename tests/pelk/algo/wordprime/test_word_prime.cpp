@@ -1,10 +1,10 @@
 // Univariate arithmetic modulo a word prime: residues, the exact dot products, and the polynomial
 // routines against Singular's answers.
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/word_prime.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/pelk/algo/word_prime_support.h"
+#include "tests/pelk/algo/wordprime/word_prime_support.h"
 
 namespace {
 

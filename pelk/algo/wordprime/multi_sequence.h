@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/word_prime.h"
 
 namespace pelk::word_prime {
 

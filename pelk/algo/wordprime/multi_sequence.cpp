@@ -1,4 +1,4 @@
-#include "pelk/algo/multi_sequence.h"
+#include "pelk/algo/wordprime/multi_sequence.h"
 
 #include <algorithm>
 #include <cassert>

@@ -13,11 +13,11 @@
 
 #include <unistd.h>
 
+#include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
-#include "pelk/server/hilbert.h"
 #include "tests/pelk/runtime/runtime_support.h"
 #include "tests/pelk/server/each_build/server_test.h"
 

@@ -1,11 +1,11 @@
-#include "pelk/algo/hankel.h"
+#include "pelk/algo/wordprime/hankel.h"
 
 #include <algorithm>
 #include <cassert>
 #include <utility>
 #include <vector>
 
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/word_prime.h"
 
 namespace pelk::word_prime {
 

@@ -1,4 +1,4 @@
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/word_prime.h"
 
 #include <sys/resource.h>
 
@@ -134,7 +134,7 @@ __attribute__((target("avx512f"))) Parts dot_avx512(const uint32_t *a, const uin
 }
 #endif
 
-#include "pelk/algo/lane_ops.inc"
+#include "pelk/algo/wordprime/lane_ops.inc"
 
 using BlockKernel = void (*)(const int32_t *, size_t, ptrdiff_t, ptrdiff_t, const int32_t *, size_t,
                              const SumModulus &, uint32_t *);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pelk/algo/wiedemann.h"
-#include "pelk/algo/word_prime.h"
+#include "pelk/algo/wordprime/wiedemann.h"
+#include "pelk/algo/wordprime/word_prime.h"
 #include "tests/support/staircase.h"
 
 namespace wp_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pelk/server/hilbert.h"
+#include "pelk/algo/hilbert/hilbert.h"
 #include "tests/pelk/server/each_build/server_test.h"
 
 namespace {
