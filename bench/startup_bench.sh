@@ -107,24 +107,28 @@ mgb_input() {
   } >"$tmp/in.ideal"
 }
 
-# Runs a command `runs` times; prints the median CPU seconds and the median peak MiB.
+# Runs a command `runs` times; prints the median CPU seconds and the median peak MiB. The CPU time is
+# bash's (to the millisecond; /usr/bin/time's own is in hundredths), the peak /usr/bin/time's, whose
+# own small footprint is the floor of what a child can show.
 measure() {
   : >"$tmp/cpu"
   : >"$tmp/peak"
+  local TIMEFORMAT='%3U %3S' r t
   for ((r = 0; r < runs; ++r)); do
-    /usr/bin/time -f "%U %S %M" -o "$tmp/time" "$@" >"$tmp/out" 2>&1 </dev/null || {
+    { t=$( { time /usr/bin/time -f "%M" -o "$tmp/time" "$@" >"$tmp/out" 2>&1 </dev/null; } 2>&1 ); } || {
       echo "failed: $*" >&2
       cat "$tmp/out" >&2
       return 1
     }
-    read -r user sys kib <"$tmp/time"
-    echo "$user $sys" | awk '{print $1 + $2}' >>"$tmp/cpu"
-    echo "$kib" >>"$tmp/peak"
+    echo "$t" | awk '{print $1 + $2}' >>"$tmp/cpu"
+    tail -1 "$tmp/time" >>"$tmp/peak"
   done
   printf "%9.3f %9.1f" "$(median <"$tmp/cpu")" "$(median <"$tmp/peak" | awk '{print $1 / 1024}')"
 }
 
 printf "%-14s %9s %9s  %-18s  %9s %9s  %9s %9s\n" case cpu_s peak_MiB digest singular_s sing_MiB mgb_s mgb_MiB
+# The floor: a process that does nothing, measured the same way (on a loaded machine it is far from 0).
+printf "%-14s %s\n" "(/bin/true)" "$(measure /bin/true)"
 for c in "${cases[@]}"; do
   sys=${c%-*}
   field=${c##*-}
