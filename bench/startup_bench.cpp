@@ -69,8 +69,8 @@ uint64_t int_basis(const poly_builder::System &s, int *count) {
   std::unique_ptr<Norq_int_Dpol_INT[]> results(new Norq_int_Dpol_INT[Norq_MAXI_BASE]);
   sNORQ_Comp_Desc desc{1, 0, 0, 0, 0, 0, 0};
   double cpu = 0;
-  *count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.get(), 1, 0, &cpu, 0,
-                             -1, 0, &desc);
+  *count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.get(), 1, 0, &cpu,
+                             0, -1, 0, &desc);
   Digest d;
   for (int i = 0; i < *count; ++i) {
     const uint32_t n = Norq_int_nb_terms(results[i]);

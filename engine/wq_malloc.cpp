@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -140,6 +141,22 @@ void wq_free(void *address, uint64_t) {
     release(address);
   else
     std::free(address);
+}
+
+void wq_zero(void *address, uint64_t n) {
+  char *p = static_cast<char *>(address);
+  if (n < 2 * page || !carved(p)) {
+    std::memset(p, 0, n);
+    return;
+  }
+  char *from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
+  char *to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
+  std::memset(p, 0, static_cast<size_t>(from - p));
+  // Handed back at once: a private anonymous page reads as zero until written (MADV_FREE would not promise
+  // it).
+  if (madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) != 0)
+    std::memset(from, 0, static_cast<size_t>(to - from));
+  std::memset(to, 0, static_cast<size_t>(p + n - to));
 }
 
 void wq_reset_malloc(void) {}
