@@ -2,8 +2,8 @@
 # Whole-process figures of small and mid-size problems: each case runs as a separate process several
 # times, and the median CPU seconds (user + system) and the median peak resident memory of the process
 # are printed, as the operating system accounts for the finished child (start-up, set-up and exit
-# included). Beside the engine, Singular's std and mathicgb's `mgb gb` run on the same inputs when they
-# are installed (skipped otherwise).
+# included). Beside the engine, Singular's std runs on the same inputs when it is installed (skipped
+# otherwise).
 #
 #   startup_bench.sh [-b startup_bench] [-n runs] [case...]
 #
@@ -28,7 +28,6 @@ cases=("$@")
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 2; }
 
 singular=$(command -v Singular || true)
-mgb=$(command -v mgb || true)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -39,7 +38,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 # programs' input files.
 system_of() {
   case $1 in
-    trivial) printf 'x y\nx^2-y\ny^2-1\n' ;;
+    trivial) printf 'x1 x2\nx1^2-x2\nx2^2-1\n' ;;
     cyclic*)
       local n=${1#cyclic} i j k
       local vars=() p
@@ -92,21 +91,6 @@ singular_input() {
     "$ch" "$vars" "$polys" >"$tmp/in.sing"
 }
 
-# mathicgb's input: characteristic, variable count, grevlex, then the generators.
-mgb_input() {
-  local sys=$1 ch=$2
-  system_of "$sys" >"$tmp/sys"
-  local nv ng
-  nv=$(head -1 "$tmp/sys" | wc -w)
-  ng=$(($(wc -l <"$tmp/sys") - 1))
-  {
-    echo "$ch $nv"
-    echo "0"
-    echo "$ng"
-    tail -n +2 "$tmp/sys" | sed 's/\*//g; s/\^//g' | sed -E 's/x([0-9]+)/x\1 /g; s/ ([+-])/\1/g; s/ $//'
-  } >"$tmp/in.ideal"
-}
-
 # Runs a command `runs` times; prints the median CPU seconds and the median peak MiB. The CPU time is
 # bash's (to the millisecond; /usr/bin/time's own is in hundredths), the peak /usr/bin/time's, whose
 # own small footprint is the floor of what a child can show.
@@ -126,7 +110,7 @@ measure() {
   printf "%9.3f %9.1f" "$(median <"$tmp/cpu")" "$(median <"$tmp/peak" | awk '{print $1 / 1024}')"
 }
 
-printf "%-14s %9s %9s  %-18s  %9s %9s  %9s %9s\n" case cpu_s peak_MiB digest singular_s sing_MiB mgb_s mgb_MiB
+printf "%-14s %9s %9s  %-18s  %9s %9s\n" case cpu_s peak_MiB digest singular_s sing_MiB
 # The floor: a process that does nothing, measured the same way (on a loaded machine it is far from 0).
 printf "%-14s %s\n" "(/bin/true)" "$(measure /bin/true)"
 for c in "${cases[@]}"; do
@@ -151,10 +135,5 @@ for c in "${cases[@]}"; do
     singular_input "$sys" "$ch"
     sing=$(measure "$singular" -q --no-rc "$tmp/in.sing")
   fi
-  mg="        -         -"
-  if [ -n "$mgb" ] && [ "$ch" != 0 ]; then
-    mgb_input "$sys" "$ch"
-    mg=$(measure "$mgb" gb "$tmp/in" -outputResult off)
-  fi
-  printf "%-14s %s  %-18s  %s  %s\n" "$c" "$engine" "$digest" "$sing" "$mg"
+  printf "%-14s %s  %-18s  %s\n" "$c" "$engine" "$digest" "$sing"
 done
