@@ -2,10 +2,10 @@
 #include "engine/hash_table.h"
 
 #include <cinttypes>
-#include <cstring>
 
 #include "engine/messages.h"
 #include "engine/pools.h"
+#include "engine/wq_malloc.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -130,7 +130,8 @@ MonomialTable *dynamic_Table_de_Recherche() {
 
 void init_Table(MonomialTable *table) {
   table->count = 0;
-  std::memset(static_cast<void *>(table->entries), 0, uint64_t{norq_hash_prime} * sizeof(HashEntry));
+  // Sized for large problems: a small one touches few of its pages, so pages are not written to clear them.
+  wq_zero(table->entries, uint64_t{norq_hash_prime} * sizeof(HashEntry));
 }
 
 MonomialTable *new_current_Table() {

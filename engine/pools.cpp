@@ -13,11 +13,10 @@ namespace NORQ_NS {
 List_Expos z_List_Expos = nullptr;
 uint64_t total_pool_alloc = 0;
 
-extern "C" void *NQ(generate)(uint32_t count, uint32_t size, const char *name) {
-  // A cell must hold the free-list link and keep the next cell aligned.
-  assert(size >= sizeof(void *) && size % 8 == 0);
-  if (count == 0)
-    return nullptr;
+namespace {
+
+// A block of count cells in zone 3, its cells not linked (nothing in it is written).
+char *pool_block(uint32_t count, uint32_t size, const char *name) {
   uint64_t bytes = uint64_t(count) * size;
   NQ(swap_zone3)();
   char *block = static_cast<char *>(NQ(alloc64)(bytes + 8));
@@ -28,7 +27,17 @@ extern "C" void *NQ(generate)(uint32_t count, uint32_t size, const char *name) {
     NQ(Infos)("Number of total alloc: %u*2^32+%u\n", high, low);
     NQ(Fatal)("Not enough memory %u when allocation %s !\n", unsigned(bytes), name);
   }
-  block = align_up(block, 8);
+  return align_up(block, 8);
+}
+
+} // namespace
+
+extern "C" void *NQ(generate)(uint32_t count, uint32_t size, const char *name) {
+  // A cell must hold the free-list link and keep the next cell aligned.
+  assert(size >= sizeof(void *) && size % 8 == 0);
+  if (count == 0)
+    return nullptr;
+  char *block = pool_block(count, size, name);
   for (uint32_t j = 0; j + 1 < count; j++)
     *reinterpret_cast<void **>(block + uint64_t(j) * size) = block + uint64_t(j + 1) * size;
   *reinterpret_cast<void **>(block + uint64_t(count - 1) * size) = nullptr;
@@ -37,11 +46,20 @@ extern "C" void *NQ(generate)(uint32_t count, uint32_t size, const char *name) {
 
 namespace {
 
-void *pool_take(void *&free_list, uint32_t count, uint32_t size, const char *name) {
-  if (free_list == nullptr)
-    free_list = NQ(generate)(count, size, name);
-  void *cell = free_list;
-  free_list = *static_cast<void **>(cell);
+// Freed cells first, last in first out; then the newest block's cells in address order, as a block
+// linked whole would give them.
+void *pool_take(void *&free_list, UnlinkedCells &unlinked, uint32_t count, uint32_t size, const char *name) {
+  if (free_list != nullptr) {
+    void *cell = free_list;
+    free_list = *static_cast<void **>(cell);
+    return cell;
+  }
+  if (unlinked.next == unlinked.end) {
+    char *block = pool_block(count, size, name);
+    unlinked = UnlinkedCells{block, block + uint64_t(count) * size};
+  }
+  void *cell = unlinked.next;
+  unlinked.next += size;
   return cell;
 }
 
@@ -53,7 +71,8 @@ void pool_give(void *&free_list, void *cell) {
 } // namespace
 
 extern "C" uint64_t *NQ(new_Expos)(void) {
-  return static_cast<uint64_t *>(pool_take(free_list_Expos, Expos_cells_per_block, sz_Expos, "Expos"));
+  return static_cast<uint64_t *>(
+      pool_take(free_list_Expos, unlinked_Expos, Expos_cells_per_block, sz_Expos, "Expos"));
 }
 
 extern "C" int NQ(kill_Expos)(uint64_t *cell) {
@@ -63,8 +82,8 @@ extern "C" int NQ(kill_Expos)(uint64_t *cell) {
 }
 
 extern "C" List_Expos NQ(new_List_Expos)(void) {
-  return static_cast<List_Expos>(
-      pool_take(free_list_List_Expos, List_Expos_cells_per_block, sizeof(sList_Expos), "List_Expos"));
+  return static_cast<List_Expos>(pool_take(free_list_List_Expos, unlinked_List_Expos,
+                                           List_Expos_cells_per_block, sizeof(sList_Expos), "List_Expos"));
 }
 
 extern "C" List_Expos NQ(kill_List_Expos)(List_Expos node) {
@@ -82,7 +101,9 @@ extern "C" List_Expos NQ(init_Objet_List_Expos)(void) {
   return z;
 }
 
-void *new_Crit_cell() { return pool_take(free_list_Crit, Crit_cells_per_block, Crit_cell_size, "Crit"); }
+void *new_Crit_cell() {
+  return pool_take(free_list_Crit, unlinked_Crit, Crit_cells_per_block, Crit_cell_size, "Crit");
+}
 
 void kill_Crit_cell(void *cell) { pool_give(free_list_Crit, cell); }
 

@@ -8,11 +8,15 @@
 
 namespace prime_sieve {
 
-// The count largest primes below 2^32, ascending. Windows of 2^20 numbers are sieved downwards from
-// 2^32 with the primes below 2^16 (enough for any composite below 2^32) until count primes are found.
+// The count largest primes below 2^32, ascending. Windows of numbers are sieved downwards from 2^32 with
+// the primes below 2^16 (enough for any composite below 2^32) until count primes are found; a window
+// holds about 32 numbers per prime asked for (one prime in 22 is prime there), between 2^12 and 2^20, so
+// that a few primes cost a small window.
 inline std::vector<uint32_t> largest_primes_below_2_32(uint32_t count) {
   constexpr uint32_t root = 1u << 16;
-  constexpr uint64_t span = uint64_t{1} << 20;
+  uint64_t span = uint64_t{1} << 12;
+  while (span < (uint64_t{1} << 20) && span < uint64_t{count} * 32)
+    span *= 2;
   std::vector<uint32_t> small;
   {
     std::vector<bool> composite(root, false);

@@ -35,23 +35,32 @@ bool deja_vu = false;
 // Every table prime is at least 2^31, so that sums of two residues fit in 32 bits.
 constexpr uint32_t min_prime_bits = 31;
 
-// The largest 40000 primes below 2^32.
-std::vector<uint32_t> make_default_primes() {
-  std::vector<uint32_t> found = prime_sieve::largest_primes_below_2_32(default_primes_count);
-  if (found.size() < default_primes_count)
-    NQ(Fatal)("Not enough primes in default table\n");
-  return found;
-}
-
 // State of the random-number generator, re-seeded with every batch.
 char random_state[128];
 
+// The table, its entries [default_primes_low, default_primes_count) made: a batch lies near the top of
+// the table, so a process sieves only as far down as its batches reach, not the whole table.
+uint32_t default_primes[default_primes_count];
+uint32_t default_primes_low = default_primes_count;
+
+// The table with entries index .. default_primes_count - 1 made.
+const uint32_t *default_primes_from(uint32_t index) {
+  if (index >= default_primes_low)
+    return default_primes;
+  // At least twice as many as before: a batch that reaches further down does so a few primes at a time.
+  const uint32_t made = default_primes_count - default_primes_low;
+  const uint32_t want = std::max(default_primes_count - index, std::min(default_primes_count, 2 * made));
+  const std::vector<uint32_t> found = prime_sieve::largest_primes_below_2_32(want);
+  if (found.size() < want)
+    NQ(Fatal)("Not enough primes in default table\n");
+  std::copy(found.begin(), found.end(), default_primes + (default_primes_count - want));
+  default_primes_low = default_primes_count - want;
+  return default_primes;
+}
+
 } // namespace
 
-const uint32_t *Norq_Default_Primes32() {
-  static const std::vector<uint32_t> table = make_default_primes();
-  return table.data();
-}
+const uint32_t *Norq_Default_Primes32() { return default_primes_from(0); }
 
 void init_Dom(int force) {
   if (deja_vu && force == 0)
@@ -68,7 +77,7 @@ void init_Dom(int force) {
   }
   // Four quarters of one long-lived allocation.
   uint32_t *words = static_cast<uint32_t *>(xmalloc_aligned(16 * uint64_t{k}, 5, 8));
-  const uint32_t *table = Norq_Default_Primes32();
+  const uint32_t *table = default_primes_from(static_cast<uint32_t>(s));
   auto banned = [](uint32_t p) {
     return std::find(banned_primes.begin(), banned_primes.end(), p) != banned_primes.end();
   };
@@ -84,6 +93,7 @@ void init_Dom(int force) {
       do {
         if (--below < 0)
           NQ(Fatal)("Offset is not valid [2] ! %u %u %u %d\n", max_offset_primes(), k, o, -1);
+        default_primes_from(static_cast<uint32_t>(below));
         ++primes_taken_below;
       } while (banned(table[below]));
       p = table[below];

@@ -15,7 +15,8 @@ namespace NORQ_NS {
 // Number of primes in the table.
 inline constexpr uint32_t default_primes_count = 40000;
 
-// The 40000 largest primes below 2^32, ascending (4294075199 to 4294967291); made on first use.
+// The 40000 largest primes below 2^32, ascending (4294075199 to 4294967291); made on first use (the
+// engine's batches make only the top of the table they use).
 const uint32_t *Norq_Default_Primes32();
 
 // Distance of the batch from the top of the table.

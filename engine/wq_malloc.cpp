@@ -3,8 +3,8 @@
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,9 +18,8 @@ namespace {
 // the next call writes to them without a page fault (a fault costs more than the zeroing of its page).
 // Huge pages are not asked for: their zeroing cost more than the faults they save.
 //
-// Memory carved above what was ever written (or above what was handed back) is made present in one
-// system call instead of one fault per page on first write: this machine's faults cost several times the
-// zeroing of their page (the basis over the rationals of katsura-9 took 9% less time, the modular one 7%).
+// Carved memory is not made present ahead of use: a block is a reservation of its size, and a small
+// problem writes a few pages of it. Only the pages written cost a fault and count in the resident memory.
 constexpr uint64_t large_request = uint64_t{1} << 19;
 // Addresses only: nothing is committed until carved.
 constexpr uint64_t range_bytes = uint64_t{1} << 38;
@@ -65,20 +64,6 @@ bool reserve() {
   return true;
 }
 
-// Makes the pages of [from, to) present and writable, when the system can; they stay as they are (zero
-// or handed back) otherwise, and the first write to each page faults it in as before.
-void populate(char *from, char *to) {
-#ifndef MADV_POPULATE_WRITE
-  constexpr int MADV_POPULATE_WRITE = 23; // older headers; a kernel without it answers EINVAL
-#endif
-  static bool available = true;
-  from = range.base + round_up(static_cast<uint64_t>(from - range.base), page);
-  if (!available || to <= from)
-    return;
-  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-    available = false;
-}
-
 void *carve(uint64_t n) {
   if (!reserve())
     return nullptr;
@@ -92,10 +77,8 @@ void *carve(uint64_t n) {
       return nullptr;
     range.committed = to;
   }
-  if (end > range.written) {
-    populate(range.written, end);
+  if (end > range.written)
     range.written = end;
-  }
   auto *p = reinterpret_cast<Piece *>(range.top);
   *p = Piece{range.last, bytes, false};
   range.last = p;
@@ -158,6 +141,22 @@ void wq_free(void *address, uint64_t) {
     release(address);
   else
     std::free(address);
+}
+
+void wq_zero(void *address, uint64_t n) {
+  char *p = static_cast<char *>(address);
+  if (n < 2 * page || !carved(p)) {
+    std::memset(p, 0, n);
+    return;
+  }
+  char *from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
+  char *to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
+  std::memset(p, 0, static_cast<size_t>(from - p));
+  // Handed back at once: a private anonymous page reads as zero until written (MADV_FREE would not promise
+  // it).
+  if (madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) != 0)
+    std::memset(from, 0, static_cast<size_t>(to - from));
+  std::memset(to, 0, static_cast<size_t>(p + n - to));
 }
 
 void wq_reset_malloc(void) {}

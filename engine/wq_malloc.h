@@ -14,6 +14,10 @@ void *wq_malloc(uint64_t n);
 // lazily, cost a fault or a dirtying assist per page when they are written again.
 void wq_free(void *address, uint64_t size);
 inline constexpr uint64_t wq_kept_above_top = uint64_t{64} << 20;
+// Sets n bytes at address to zero. The whole pages of carved memory among them are handed back instead of
+// written: they read as zero and fault in only where they are written again, so that a table sized for
+// large problems costs a small one the pages it uses only.
+void wq_zero(void *address, uint64_t n);
 // Nothing to reset: the range of large requests empties as they are released.
 void wq_reset_malloc(void);
 // Plain system allocation for the reduction-trace writer; never released by the engine.

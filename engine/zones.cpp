@@ -20,6 +20,9 @@ uint32_t zone_memory_allocated = 0;
 void *free_list_Expos = nullptr;
 void *free_list_List_Expos = nullptr;
 void *free_list_Crit = nullptr;
+UnlinkedCells unlinked_Expos{nullptr, nullptr};
+UnlinkedCells unlinked_List_Expos{nullptr, nullptr};
+UnlinkedCells unlinked_Crit{nullptr, nullptr};
 
 bool block_tables_made = false;
 bool var_names_cleared = false;
@@ -185,9 +188,15 @@ void NQ(realloca)(void *, uint64_t new_size, uint64_t old_size) {
   z.bignum_tas = z.bignum_tas - old_size + rounded;
 }
 
-void NQ(restore_memory_obj_0)(void) { free_list_Expos = nullptr; }
+void NQ(restore_memory_obj_0)(void) {
+  free_list_Expos = nullptr;
+  unlinked_Expos = UnlinkedCells{nullptr, nullptr};
+}
 
-void NQ(restore_memory_obj_1)(void) { free_list_List_Expos = nullptr; }
+void NQ(restore_memory_obj_1)(void) {
+  free_list_List_Expos = nullptr;
+  unlinked_List_Expos = UnlinkedCells{nullptr, nullptr};
+}
 
 void NQ(reset_memory_internal)(int k) {
   if (k == 0) {
@@ -243,6 +252,7 @@ void restore_memory_obj() {
   NQ(restore_memory_obj_0)();
   NQ(restore_memory_obj_1)();
   free_list_Crit = nullptr;
+  unlinked_Crit = UnlinkedCells{nullptr, nullptr};
 }
 
 void reassign_array_String(char ***table, char **new_table) {

@@ -58,6 +58,16 @@ extern void *free_list_Expos;
 extern void *free_list_List_Expos;
 extern void *free_list_Crit;
 
+// The cells of a pool's newest block that were never handed out, [next, end): a block is written only as
+// far as its cells are used. Emptied with the pool's free list.
+struct UnlinkedCells {
+  char *next;
+  char *end;
+};
+extern UnlinkedCells unlinked_Expos;
+extern UnlinkedCells unlinked_List_Expos;
+extern UnlinkedCells unlinked_Crit;
+
 // First-use flags cleared by the reset: the block tables exist (init_urgent makes them once per reset),
 // and the variable names were cleared (init clears them once per reset).
 extern bool block_tables_made;

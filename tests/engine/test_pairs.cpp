@@ -21,12 +21,15 @@ namespace {
 
 using test_session::Slots;
 
-size_t free_cells(void *list) {
-  size_t k = 0;
+// Cells a pool hands out before it carves a new block: its free list and the unlinked rest of its block.
+size_t free_cells(void *list, const UnlinkedCells &unlinked, size_t cell_size) {
+  size_t k = static_cast<size_t>(unlinked.end - unlinked.next) / cell_size;
   for (void *c = list; c != nullptr; c = *static_cast<void **>(c))
     ++k;
   return k;
 }
+size_t free_expos() { return free_cells(free_list_Expos, unlinked_Expos, sz_Expos); }
+size_t free_crit() { return free_cells(free_list_Crit, unlinked_Crit, Crit_cell_size); }
 
 class NQ_SUITE(Pairs) : public test_session::LayoutTest {
 protected:
@@ -111,7 +114,7 @@ TEST_F(NQ_SUITE(Pairs), MakeCrit1FillsLcmDegreeAndMultipliers) {
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << serial);
     Dpol *p = lm(serial++, c.p), *q = lm(serial++, c.q);
-    const size_t expos_before = free_cells(free_list_Expos), crit_before = free_cells(free_list_Crit);
+    const size_t expos_before = free_expos(), crit_before = free_crit();
     Crit *k = NQ(make_Crit1)(p, q);
     ASSERT_EQ(k != nullptr, c.made);
     if (k != nullptr) {
@@ -125,8 +128,8 @@ TEST_F(NQ_SUITE(Pairs), MakeCrit1FillsLcmDegreeAndMultipliers) {
       EXPECT_EQ(kill_deep_Crit(k), nullptr);
     }
     // Every monomial and cell taken went back.
-    EXPECT_EQ(free_cells(free_list_Expos), expos_before);
-    EXPECT_EQ(free_cells(free_list_Crit), crit_before);
+    EXPECT_EQ(free_expos(), expos_before);
+    EXPECT_EQ(free_crit(), crit_before);
   }
 }
 
@@ -212,10 +215,10 @@ TEST_F(NQ_SUITE(Pairs), TrierCritPutsTheLaterRunFirstOnTies) {
       v.push_back(pair(2, {1, 1}, {{1}}, i));
       reversed = std::to_string(i) + "-" + std::to_string(i) + (i == 1 ? "" : " ") + reversed;
     }
-    const size_t crit_before = free_cells(free_list_Crit);
+    const size_t crit_before = free_crit();
     Crit *sorted = trier_Crit(chain(v), comp_Crit);
     EXPECT_EQ(describe(sorted), reversed) << count;
-    EXPECT_EQ(free_cells(free_list_Crit), crit_before); // the head cell went back
+    EXPECT_EQ(free_crit(), crit_before); // the head cell went back
     kill_all_Crit(sorted);
   }
   EXPECT_EQ(trier_Crit(nullptr, comp_Crit), nullptr);
@@ -297,7 +300,7 @@ TEST_F(NQ_SUITE(Pairs), Crit2DropsThePairsTheNewLeadingMonomialMakesRedundant) {
     polys.push_back(lm(uint32_t(polys.size() + 1), c.f));
     polys.push_back(lm(uint32_t(polys.size() + 1), c.g));
   }
-  const size_t expos_before = free_cells(free_list_Expos);
+  const size_t expos_before = free_expos();
   std::vector<Crit *> v;
   std::string kept;
   uint32_t serial = 1;
@@ -315,7 +318,7 @@ TEST_F(NQ_SUITE(Pairs), Crit2DropsThePairsTheNewLeadingMonomialMakesRedundant) {
   Crit *list = crit2onLPC(t, chain(v));
   EXPECT_EQ(describe(list), kept);
   kill_all_Crit(list);
-  EXPECT_EQ(free_cells(free_list_Expos), expos_before); // the dropped pairs gave their monomials back
+  EXPECT_EQ(free_expos(), expos_before); // the dropped pairs gave their monomials back
   EXPECT_EQ(crit2onLPC(t, nullptr), nullptr);
 }
 
@@ -590,8 +593,8 @@ TEST_F(NQ_SUITE(Pairs), UpdatePairsAgreesWithAPlainModel) {
     for (int run = 0; run < 6; ++run) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " vars " << layout.vars << " block "
                                       << layout.first_block << " run " << run);
-      const size_t expos_start = free_cells(free_list_Expos);
-      const size_t crit_start = free_cells(free_list_Crit);
+      const size_t expos_start = free_expos();
+      const size_t crit_start = free_crit();
       Dpol *basis[64];
       uint32_t n = 0;
       Crit *list = nullptr;
@@ -628,8 +631,8 @@ TEST_F(NQ_SUITE(Pairs), UpdatePairsAgreesWithAPlainModel) {
       }
       // Every monomial and cell of the pairs goes back to its pool.
       kill_all_Crit(list);
-      EXPECT_EQ(free_cells(free_list_Expos) + expos_polys, expos_start);
-      EXPECT_EQ(free_cells(free_list_Crit), crit_start);
+      EXPECT_EQ(free_expos() + expos_polys, expos_start);
+      EXPECT_EQ(free_crit(), crit_start);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -125,6 +126,32 @@ TEST_F(NQ_SUITE(Pools), PoolsCarveBlocksOfTheirSizeAndReuseFreedCells) {
   EXPECT_EQ(free_list_Expos, before);
 }
 
+TEST_F(NQ_SUITE(Pools), ANewBlockIsWrittenOnlyAsFarAsItsCellsAreTaken) {
+  // Zone 3 memory where the next critical-pair block will lie, filled with a mark.
+  const uint64_t block = uint64_t{Crit_cells_per_block} * Crit_cell_size + 8;
+  restore_memory_obj();
+  ZoneMark mark;
+  NQ(save_gb_state_z3)(&mark);
+  NQ(swap_zone3)();
+  auto *filled = static_cast<unsigned char *>(NQ(alloc64)(block));
+  NQ(swap_zone3)();
+  std::memset(filled, 0xa5, block);
+  NQ(restore_gb_state_z3)(&mark);
+
+  auto *first = static_cast<unsigned char *>(new_Crit_cell());
+  auto *second = static_cast<unsigned char *>(new_Crit_cell());
+  ASSERT_GE(first, filled);
+  ASSERT_LT(first, filled + 64);
+  EXPECT_EQ(second, first + Crit_cell_size);
+  const unsigned char *rest = second + Crit_cell_size,
+                      *end = first + uint64_t{Crit_cells_per_block} * Crit_cell_size;
+  EXPECT_EQ(std::count(rest, end, 0xa5), end - rest) << "cells not taken were written";
+  // The cells not taken still come next, in address order, before a new block.
+  const uint64_t total = total_pool_alloc;
+  EXPECT_EQ(new_Crit_cell(), rest);
+  EXPECT_EQ(total_pool_alloc, total);
+}
+
 TEST_F(NQ_SUITE(Pools), EmptiedFreeListsAreNotReused) {
   uint64_t *e = NQ(new_Expos)();
   List_Expos l = NQ(new_List_Expos)();
@@ -247,9 +274,16 @@ TEST_F(NQ_SUITE(Pools), SortIsStableAndMatchesAReference) {
 TEST_F(NQ_SUITE(Pools), SortGivesItsHeadNodeBack) {
   std::vector<Item> items{{3, 0}, {1, 1}, {2, 2}};
   List_Expos l = make_list(items);
-  void *free_head = free_list_List_Expos;
+  // Nodes the pool hands out before a new block: its free list and the unlinked rest of its block.
+  auto free_nodes = [] {
+    size_t k = static_cast<size_t>(unlinked_List_Expos.end - unlinked_List_Expos.next) / sizeof(sList_Expos);
+    for (void *n = free_list_List_Expos; n != nullptr; n = *static_cast<void **>(n))
+      ++k;
+    return k;
+  };
+  const size_t before = free_nodes();
   l = NQ(trier_boolean_List_Expos)(l, key_before);
-  EXPECT_EQ(free_list_List_Expos, free_head);
+  EXPECT_EQ(free_nodes(), before);
   EXPECT_EQ(ids_of(l), (std::vector<int>{1, 2, 0}));
 }
 

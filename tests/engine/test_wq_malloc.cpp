@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,38 @@ TEST(WqMalloc, RewoundZoneTakesNoFreshBlockWithBlocksFromThePool) {
   }
   NQ(reset_memory_internal)(0);
 }
+TEST(WqMalloc, ZeroClearsExactlyItsRangeAndHandsItsWholePagesBack) {
+  constexpr uint64_t bytes = uint64_t{8} << 20;
+  // Ranges by offset and length inside one written request: page-aligned or not, and one too short to
+  // hold a whole page.
+  struct Case {
+    uint64_t from, n;
+  };
+  const Case cases[] = {{100, bytes - 300}, {4096, bytes - 8192}, {4000, 5000}, {0, bytes}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << ", " << c.n << " bytes");
+    auto *p = static_cast<unsigned char *>(wq_malloc(bytes));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x5a, bytes);
+    const long held = held_kib();
+    wq_zero(p + c.from, c.n);
+    if (c.n > (uint64_t{6} << 20) && held >= 0) {
+      EXPECT_LE(held_kib(), held - 6 * 1024);
+    }
+    uint64_t wrong = 0;
+    for (uint64_t i = 0; i < bytes; ++i)
+      wrong += p[i] != (i >= c.from && i < c.from + c.n ? 0 : 0x5a);
+    EXPECT_EQ(wrong, 0u);
+    wq_free(p, bytes);
+  }
+  // Outside the carved range: the system allocator's memory is written.
+  std::vector<unsigned char> small(3 * 4096, 0x5a);
+  wq_zero(small.data() + 1, small.size() - 2);
+  EXPECT_EQ(small.front(), 0x5a);
+  EXPECT_EQ(small.back(), 0x5a);
+  EXPECT_EQ(std::count(small.begin(), small.end(), 0), static_cast<long>(small.size() - 2));
+}
+
 #endif
 
 } // namespace
