@@ -323,7 +323,8 @@ AllPrimes::AllPrimes(Solver &solver, uint32_t flagged) : s(solver) {
     prepare_known(s);
     s.batch_lanes = zone_array<uint64_t>((uint64_t{N} + 1) * s.probe_stride);
     std::memset(s.batch_lanes, 0, (uint64_t{N} + 1) * s.probe_stride * sizeof(uint64_t));
-    s.probe_add = s.probe_primes == 2 ? probe_kernel_of<2, probe_lanes>() : probe_kernel_of<1, one_prime_lanes>();
+    s.probe_add =
+        s.probe_primes == 2 ? probe_kernel_of<2, probe_lanes>() : probe_kernel_of<1, one_prime_lanes>();
     s.open_cols = zone_array<uint32_t>(uint64_t{N} + 1);
     s.probe_wrap = zone_array<uint64_t>(s.probe_stride);
     for (uint32_t l = 0; l < s.probe_stride; ++l)
@@ -420,7 +421,8 @@ Pass reduce_rows(Strategy &st, uint32_t to_reduce, uint32_t *new_rows, uint32_t 
 
 // Back substitution of the new rows and their polynomials, built in the other zone, into results; returns
 // their number, or nothing when the host stops the call.
-template <class Strategy> uint32_t finish_rows(Strategy &st, uint32_t *new_rows, uint32_t n_new, Dpol **results) {
+template <class Strategy>
+uint32_t finish_rows(Strategy &st, uint32_t *new_rows, uint32_t n_new, Dpol **results) {
   LzwRow *const *rows = st.s.rows;
   // Largest leading monomial first.
   std::sort(new_rows, new_rows + n_new, [rows](uint32_t a, uint32_t b) {

@@ -1,8 +1,9 @@
 // The lifting of images to rationals and of polynomials to integer coefficients over a common denominator,
 // and the entries of the lifting; the Chinese remaindering (lifting_crt), the reconstruction
-// (lifting_reconstruct) and the chained acceptance (lifting_accept) have files of their own. Every temporary is a reused GMP integer outside the
-// zones; only the values handed back (images, numerators, denominators, constants) are written into the
-// current zone, so a caller's mark and sliding release everything else at once.
+// (lifting_reconstruct) and the chained acceptance (lifting_accept) have files of their own. Every
+// temporary is a reused GMP integer outside the zones; only the values handed back (images, numerators,
+// denominators, constants) are written into the current zone, so a caller's mark and sliding release
+// everything else at once.
 #include "engine/lifting.h"
 
 #include <bit>
