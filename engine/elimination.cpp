@@ -53,6 +53,8 @@ int NQ(want_no_renorm_cste) = 0;
 FILE *NQ(xwindow_bus) = nullptr;
 }
 
+using namespace elim;
+
 namespace {
 
 bool deja_vu = false;
@@ -104,7 +106,6 @@ constexpr uint32_t batch_lanes = 8;
 
 // The host's interrupt hook is asked once every this many rows reduced or back-substituted.
 constexpr uint32_t poll_interval = 8;
-
 
 // How the reduction of the rows ended.
 enum class Pass { done, stopped, again };

@@ -1,7 +1,7 @@
 // The row kernels of the sparse elimination: one pivot row added to the accumulators of a row, of a batch
 // of rows or of every prime of a batch, plain and for the vector units, and the lane operations that
-// reduce, test and collect the accumulators. Private to the elimination: its one translation unit
-// includes this, so that the kernels inline into the loops that call them as they did in one file.
+// reduce, test and collect the accumulators. Private to the elimination's sources: the kernels inline into
+// the loops that call them.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +17,7 @@
 #include "engine/row_arith.h"
 
 namespace NORQ_NS {
-namespace {
+namespace elim {
 
 // Lane kernels: acc[cols[t] * L + i] += c[t] * m[i] for t < n, i < L. Residues are below 2^16, so a
 // product fits 32 bits. Columns are 16-bit when the matrix is narrow enough.
@@ -117,8 +117,8 @@ void add_woven_plain_at(uint64_t *acc, const uint32_t *cols, const Residue *x, u
   }
 }
 
-void add_woven_plain(uint64_t *acc, const uint32_t *cols, const Residue *x, uint32_t n, const uint64_t *m,
-                     const uint64_t *wrap, uint32_t S) {
+inline void add_woven_plain(uint64_t *acc, const uint32_t *cols, const Residue *x, uint32_t n,
+                            const uint64_t *m, const uint64_t *wrap, uint32_t S) {
   if (S == 1)
     add_woven_plain_at<1>(acc, cols, x, n, m, wrap, S);
   else if (S == 2)
@@ -155,9 +155,9 @@ void add_probe_plain(uint64_t *acc, const uint32_t *cols, const Residue *c0, con
 
 #if defined(__x86_64__)
 template <uint32_t Primes, uint32_t Lanes>
-__attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols, const Residue *c0,
-                                                         const Residue *c1, uint32_t n, const uint64_t *m,
-                                                         const uint64_t *wrap) {
+__attribute__((target("avx512f"))) void add_probe_avx512(uint64_t *acc, const uint32_t *cols,
+                                                         const Residue *c0, const Residue *c1, uint32_t n,
+                                                         const uint64_t *m, const uint64_t *wrap) {
   static_assert(Lanes % 8 == 0 && (Primes == 1 || Primes == 2));
   constexpr uint32_t G = Lanes / 8;
   __m512i mm[G];
@@ -198,7 +198,8 @@ __attribute__((target("avx2"))) void add_probe_avx2(uint64_t *acc, const uint32_
     auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * Lanes);
     __m256i x;
     if constexpr (Primes == 2)
-      x = _mm256_srlv_epi64(_mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])), shifts);
+      x = _mm256_srlv_epi64(_mm256_set1_epi64x(static_cast<long long>(uint64_t{c1[t]} << 32 | c0[t])),
+                            shifts);
     else
       x = _mm256_set1_epi64x(c0[t]);
     for (uint32_t g = 0; g < G; ++g) {
@@ -220,28 +221,29 @@ __attribute__((target("avx512f"))) inline void add_term8(uint64_t *a, __m256i x,
 }
 
 // Eight lanes: the stride of a full chunk.
-__attribute__((target("avx512f"))) void add_woven_avx512(uint64_t *acc, const uint32_t *cols, const Residue *x,
-                                                         uint32_t n, const uint64_t *m, const uint64_t *wrap,
-                                                         [[maybe_unused]] uint32_t S) {
+inline __attribute__((target("avx512f"))) void add_woven_avx512(uint64_t *acc, const uint32_t *cols,
+                                                                const Residue *x, uint32_t n,
+                                                                const uint64_t *m, const uint64_t *wrap,
+                                                                [[maybe_unused]] uint32_t S) {
   assert(S == 8);
   const __m512i mm = _mm512_loadu_si512(m), ww = _mm512_loadu_si512(wrap);
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (uint32_t t = 0; t < n; ++t)
     add_term8(acc + uint64_t{cols[t]} * 8,
               _mm256_load_si256(reinterpret_cast<const __m256i *>(x + uint64_t{t} * 8)), mm, ww);
 }
 
-__attribute__((target("avx2"))) void add_woven_avx2(uint64_t *acc, const uint32_t *cols, const Residue *x,
-                                                    uint32_t n, const uint64_t *m, const uint64_t *wrap,
-                                                    uint32_t S) {
+inline __attribute__((target("avx2"))) void add_woven_avx2(uint64_t *acc, const uint32_t *cols,
+                                                           const Residue *x, uint32_t n, const uint64_t *m,
+                                                           const uint64_t *wrap, uint32_t S) {
   const __m256i sign = _mm256_set1_epi64x(INT64_MIN);
   for (uint32_t g = 0; g < S; g += 4) {
     const __m256i mm = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m + g));
     const __m256i ww = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(wrap + g));
     for (uint32_t t = 0; t < n; ++t) {
       auto *a = reinterpret_cast<__m256i *>(acc + uint64_t{cols[t]} * S + g);
-      const __m256i c = _mm256_cvtepu32_epi64(
-          _mm_load_si128(reinterpret_cast<const __m128i *>(x + uint64_t{t} * S + g)));
+      const __m256i c =
+          _mm256_cvtepu32_epi64(_mm_load_si128(reinterpret_cast<const __m128i *>(x + uint64_t{t} * S + g)));
       const __m256i prod = _mm256_mul_epu32(c, mm);
       const __m256i sum = _mm256_add_epi64(_mm256_loadu_si256(a), prod);
       const __m256i wrapped = _mm256_cmpgt_epi64(_mm256_xor_si256(prod, sign), _mm256_xor_si256(sum, sign));
@@ -253,20 +255,20 @@ __attribute__((target("avx2"))) void add_woven_avx2(uint64_t *acc, const uint32_
 // An 8 x 8 matrix of 32-bit words transposed in registers: out[k] holds word k of every in[i], in order.
 __attribute__((target("avx2"))) inline void transpose8(const __m256i *in, __m256i *out) {
   __m256i u[8], v[8];
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (uint32_t i = 0; i < 8; i += 2) {
     u[i] = _mm256_unpacklo_epi32(in[i], in[i + 1]);
     u[i + 1] = _mm256_unpackhi_epi32(in[i], in[i + 1]);
   }
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (uint32_t i = 0; i < 8; i += 4) {
     v[i] = _mm256_unpacklo_epi64(u[i], u[i + 2]);
     v[i + 1] = _mm256_unpackhi_epi64(u[i], u[i + 2]);
     v[i + 2] = _mm256_unpacklo_epi64(u[i + 1], u[i + 3]);
     v[i + 3] = _mm256_unpackhi_epi64(u[i + 1], u[i + 3]);
   }
-  // v[k] holds words k (low half) and k + 4 (high half) of in[0..3], v[k + 4] of in[4..7].
-  #pragma GCC unroll 8
+// v[k] holds words k (low half) and k + 4 (high half) of in[0..3], v[k + 4] of in[4..7].
+#pragma GCC unroll 8
   for (uint32_t k = 0; k < 4; ++k) {
     out[k] = _mm256_permute2x128_si256(v[k], v[k + 4], 0x20);
     out[k + 4] = _mm256_permute2x128_si256(v[k], v[k + 4], 0x31);
@@ -275,11 +277,11 @@ __attribute__((target("avx2"))) inline void transpose8(const __m256i *in, __m256
 
 // Weaves eight arrays of n coefficients: x[t * 8 + i] = from[i][t]. Eight terms at a time are transposed
 // in registers.
-__attribute__((target("avx2"))) void weave8(Residue *x, const Residue *const *from, uint32_t n) {
+inline __attribute__((target("avx2"))) void weave8(Residue *x, const Residue *const *from, uint32_t n) {
   uint32_t t = 0;
   for (; t + 8 <= n; t += 8) {
     __m256i r[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < 8; ++i)
       r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from[i] + t));
     transpose8(r, reinterpret_cast<__m256i *>(x + uint64_t{t} * 8));
@@ -307,7 +309,7 @@ template <uint32_t Primes, uint32_t Lanes> ProbeKernel probe_kernel_of() {
 
 // The kernel for this processor and its lane stride for a batch of P primes (small batches keep the
 // narrower vectors, with less padding, or none).
-SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
+inline SpreadKernel prime_kernel(uint32_t P, uint32_t *stride) {
   *stride = P;
 #if defined(__x86_64__)
   const int kernel = lane_kernel_in_use();
@@ -382,7 +384,8 @@ struct PlainLanes {
 #if defined(__x86_64__)
 struct Avx512Lanes {
   // The residues of column a in *r; false, and nothing read further, when every lane is zero.
-  __attribute__((target("avx512f"))) static bool residues(const uint64_t *a, const LanePrimes &lp, __m512i *r) {
+  __attribute__((target("avx512f"))) static bool residues(const uint64_t *a, const LanePrimes &lp,
+                                                          __m512i *r) {
     const __m512i x = _mm512_loadu_si512(a);
     if (_mm512_test_epi64_mask(x, x) == 0)
       return false;
@@ -390,7 +393,7 @@ struct Avx512Lanes {
     return true;
   }
   __attribute__((target("avx512f"))) static bool take(uint64_t *a, uint32_t, const LanePrimes &lp,
-                                                     uint64_t *mult) {
+                                                      uint64_t *mult) {
     __m512i r;
     if (!residues(a, lp, &r))
       return false;
@@ -407,7 +410,7 @@ struct Avx512Lanes {
     return _mm512_test_epi64_mask(r, r) != 0;
   }
   __attribute__((target("avx512f"))) static bool collect(uint64_t *a, uint32_t, const LanePrimes &lp,
-                                                        uint32_t *r) {
+                                                         uint32_t *r) {
     __m512i v;
     if (!residues(a, lp, &v))
       return false;
@@ -419,8 +422,8 @@ struct Avx512Lanes {
     return _mm512_test_epi64_mask(v, v) != 0;
   }
   static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane);
-  __attribute__((target("avx512f"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
-                                                      uint64_t p, uint64_t magic) {
+  __attribute__((target("avx512f"))) static void scale(const Residue *from, Residue *to, uint32_t n,
+                                                       uint64_t u, uint64_t p, uint64_t magic) {
     const __m512i uu = _mm512_set1_epi64(static_cast<long long>(u));
     const __m512i pp = _mm512_set1_epi64(static_cast<long long>(p));
     const __m512i mm = _mm512_set1_epi64(static_cast<long long>(magic));
@@ -428,8 +431,9 @@ struct Avx512Lanes {
     for (; t + 8 <= n; t += 8) {
       const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + t));
       const __m512i x = _mm512_maskz_cvtepu32_epi64(0xFF, c);
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + t),
-                          _mm512_maskz_cvtepi64_epi32(0xFF, lanes_mod(_mm512_maskz_mul_epu32(0xFF, x, uu), pp, mm)));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i *>(to + t),
+          _mm512_maskz_cvtepi64_epi32(0xFF, lanes_mod(_mm512_maskz_mul_epu32(0xFF, x, uu), pp, mm)));
     }
     PlainLanes::scale(from + t, to + t, n - t, u, p, magic);
   }
@@ -442,13 +446,14 @@ struct Avx2Lanes {
       x = _mm256_or_si256(x, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + g)));
     return _mm256_testz_si256(x, x) != 0;
   }
-  __attribute__((target("avx2"))) static __m256i residues(const uint64_t *a, const LanePrimes &lp, uint32_t g) {
+  __attribute__((target("avx2"))) static __m256i residues(const uint64_t *a, const LanePrimes &lp,
+                                                          uint32_t g) {
     return lanes_mod(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + g)),
                      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.p + g)),
                      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.magic + g)));
   }
   __attribute__((target("avx2"))) static bool take(uint64_t *a, uint32_t n, const LanePrimes &lp,
-                                                  uint64_t *mult) {
+                                                   uint64_t *mult) {
     if (clear(a, n))
       return false;
     __m256i any = _mm256_setzero_si256();
@@ -457,7 +462,8 @@ struct Avx2Lanes {
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + g), _mm256_setzero_si256());
       const __m256i zero = _mm256_cmpeq_epi64(r, _mm256_setzero_si256());
       const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lp.p + g));
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(mult + g), _mm256_andnot_si256(zero, _mm256_sub_epi64(p, r)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(mult + g),
+                          _mm256_andnot_si256(zero, _mm256_sub_epi64(p, r)));
       any = _mm256_or_si256(any, r);
     }
     return _mm256_testz_si256(any, any) == 0;
@@ -473,7 +479,8 @@ struct Avx2Lanes {
     }
     return _mm256_testz_si256(any, any) == 0;
   }
-  __attribute__((target("avx2"))) static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp, uint32_t *r) {
+  __attribute__((target("avx2"))) static bool collect(uint64_t *a, uint32_t n, const LanePrimes &lp,
+                                                      uint32_t *r) {
     // The low halves of the four lanes, in order.
     if (clear(a, n))
       return false;
@@ -490,7 +497,7 @@ struct Avx2Lanes {
   }
   // Eight columns are transposed in registers: row i then holds prime i's residues of the eight.
   __attribute__((target("avx2"))) static void write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count,
-                                                       Residue *out, uint64_t plane) {
+                                                        Residue *out, uint64_t plane) {
     if (m < 8) {
       PlainLanes::write_out(r, m, count, out, plane);
       return;
@@ -503,7 +510,7 @@ struct Avx2Lanes {
       _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i * plane), y[i]);
   }
   __attribute__((target("avx2"))) static void scale(const Residue *from, Residue *to, uint32_t n, uint64_t u,
-                                                   uint64_t p, uint64_t magic) {
+                                                    uint64_t p, uint64_t magic) {
     const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i uu = _mm256_set1_epi64x(static_cast<long long>(u));
     const __m256i pp = _mm256_set1_epi64x(static_cast<long long>(p));
@@ -519,8 +526,8 @@ struct Avx2Lanes {
   }
 };
 
-__attribute__((target("avx512f"))) void Avx512Lanes::write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count,
-                                                             Residue *out, uint64_t plane) {
+inline __attribute__((target("avx512f"))) void
+Avx512Lanes::write_out(const uint32_t (*r)[8], uint32_t m, uint32_t count, Residue *out, uint64_t plane) {
   Avx2Lanes::write_out(r, m, count, out, plane);
 }
 #endif
@@ -529,8 +536,8 @@ __attribute__((target("avx512f"))) void Avx512Lanes::write_out(const uint32_t (*
 // has a nonzero residue, clearing the lanes: residue i of the k-th such column to out[i * plane + k] for
 // i < count, its position relative to q to pos[k]. Returns their number.
 template <class Lanes>
-uint32_t collect_columns(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
-                         uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
+uint32_t collect_columns(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last,
+                         const LanePrimes &lp, uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
   uint32_t k = 0, m = 0; // columns written out, columns held in r
   alignas(32) uint32_t r[8][8];
   for (uint32_t c = q; c <= last; ++c) {
@@ -548,18 +555,18 @@ uint32_t collect_columns(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint
   return k + m;
 }
 
-using CollectKernel = uint32_t (*)(uint64_t *, uint32_t, uint32_t, uint32_t, uint32_t, const LanePrimes &, uint32_t,
-                                   Residue *, uint64_t, uint32_t *);
+using CollectKernel = uint32_t (*)(uint64_t *, uint32_t, uint32_t, uint32_t, uint32_t, const LanePrimes &,
+                                   uint32_t, Residue *, uint64_t, uint32_t *);
 
 #if defined(__x86_64__)
 // The column loop compiled for the vector unit, the lane operations inlined into it.
-__attribute__((target("avx512f"), flatten)) uint32_t
+inline __attribute__((target("avx512f"), flatten)) uint32_t
 collect_columns_avx512(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
                        uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
   return collect_columns<Avx512Lanes>(acc, S, n, q, last, lp, count, out, plane, pos);
 }
 
-__attribute__((target("avx2"), flatten)) uint32_t
+inline __attribute__((target("avx2"), flatten)) uint32_t
 collect_columns_avx2(uint64_t *acc, uint32_t S, uint32_t n, uint32_t q, uint32_t last, const LanePrimes &lp,
                      uint32_t count, Residue *out, uint64_t plane, uint32_t *pos) {
   return collect_columns<Avx2Lanes>(acc, S, n, q, last, lp, count, out, plane, pos);
@@ -585,5 +592,5 @@ template <uint32_t L, class Col> LaneKernel<L, Col> lane_kernel() {
   return add_lanes_plain<L, Col>;
 }
 
-} // namespace
+} // namespace elim
 } // namespace NORQ_NS

@@ -164,8 +164,8 @@ mpz_srcptr value_bound(mpz_srcptr m) {
 // to a numerator below the bound, that is the reconstruction, found without the Euclidean steps (two
 // fractions below the bound that are congruent modulo m are equal); its denominator is then the hint, the
 // fraction not necessarily reduced, and work().reduced is false.
-bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report,
-                 mpz_srcptr hint, mpz_srcptr common) {
+bool reconstruct(mpz_srcptr x, mpz_srcptr m, mpz_srcptr bound, uint32_t words, bool report, mpz_srcptr hint,
+                 mpz_srcptr common) {
   Work &w = work();
   w.reduced = false;
   // No word bound: the value bound of m.
