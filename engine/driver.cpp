@@ -463,6 +463,303 @@ Dpol *internal_copy(const Dpol_INT *input, bool monic, bool shared_monomials) {
   return p;
 }
 
+namespace {
+
+// The switches of the other files that a step of the run sets before its computation. The raw output is
+// the caller's again once the step has computed; the others stay as the step left them.
+class StepSwitches {
+public:
+  StepSwitches(bool first, int strong) : raw_(NQ(want_raw_output)) {
+    NQ(want_raw_output) = 1;
+    nb_of_renormed = 0;
+    want_mingbasis_strong = strong;
+    want_automatique = 0;
+    want_pipe2 = first;
+    simul_write = first;
+    NQ(want_very_quiet) = !first;
+    NQ(want_state_percent) = first;
+  }
+  ~StepSwitches() { NQ(want_raw_output) = raw_; }
+  StepSwitches(const StepSwitches &) = delete;
+  StepSwitches &operator=(const StepSwitches &) = delete;
+
+private:
+  int raw_;
+};
+
+// What the run does after a step.
+enum class Next { step, restart, stop };
+
+// One call of the groebner entry: batches of primes, each computed modulo its primes (a step), the results
+// lifted across the steps and checked against primes the lifting did not use.
+struct Run {
+  const sNORQ_Comp_Desc desc;
+  Dpol_INT **inputs;
+  uint32_t count;
+  Dpol_INT **results;
+  int strong, block;
+  double *time;
+  bool pairing;
+  bool keeps_basis;
+
+  uint32_t batch = 0;
+  uint32_t symbols = 0;
+  ZoneMark z1{}, z2{}, z3{};
+  Lifting lf{};
+  BasisReuse br;
+  uint32_t written = 0; // results in the caller's array
+  uint32_t primes_so_far = 0;
+  bool stopped = false;
+  uint32_t s = 0;         // the step, 0 after every restart
+  bool verifying = false; // the step checks the lifted results
+  uint32_t restarts = 0;
+
+  // The step's images, in zone 2, and what it left.
+  Dpol **in = nullptr, **out = nullptr, **kept = nullptr;
+  uint32_t found = 0, kept_count = 0;
+  uint32_t before = 0, after = 0; // allocation totals around the computation
+  bool checked = false, verified = false;
+
+  Run(const sNORQ_Comp_Desc &d, Dpol_INT **in_polys, uint32_t n, Dpol_INT **out_polys, int strong_basis,
+      int first_block, double *cpu)
+      : desc(d), inputs(in_polys), count(n), results(out_polys), strong(strong_basis), block(first_block),
+        time(cpu), pairing(d._compute == NORQ_COMPUTE_GBASIS_NF),
+        keeps_basis(driver_reuses_basis && d._compute >= NORQ_COMPUTE_RRFORM &&
+                    d._compute <= NORQ_COMPUTE_MINPOLY_SQFR) {}
+
+  bool poll() {
+    if (NQ(stop_immediately)() != 0)
+      stopped = true;
+    return stopped;
+  }
+
+  void start(int pas0);
+  void take_inputs();
+  bool compute_step();
+  void restrict_to_block();
+  void lift_step();
+  Next next_batch();
+  int finish(int elim, double start_cpu);
+};
+
+// The first batch, the primes' offset and the tables, before the first step.
+void Run::start(int pas0) {
+  batch = first_batch_size(inputs, count, pas0);
+  symbols = get_new_symb(0);
+  NQ(save_gb_state2)(&z1, &z2);
+  if (time != nullptr)
+    *time = 0;
+  banned_primes.clear();
+  const uint32_t offset = choose_offset_primes(desc._off);
+  NQ(Stderr)("Set offset primes to %u/%d\n", offset, static_cast<int>(max_offset_primes() / 2));
+  offset_primes = offset;
+  want_automatique = 1;
+  if (desc._memory != 0)
+    enlarge_block_tables(desc._memory);
+  if (desc._index != 0) {
+    set_max_index(desc._index);
+    new_current_Table();
+    // The new table outlives every step.
+    NQ(save_gb_state2)(&z1, &z2);
+  }
+  init_Dom(1);
+  NQ(Stderr)("Lin Bk ignored [NEW lib]");
+  br.on = keeps_basis;
+}
+
+// The batch's primes, and the step's copies of the inputs (and of the lifted basis it reduces) in zone 2.
+void Run::take_inputs() {
+  if (NQ(debug_norq))
+    NQ(attendre)();
+  set_new_symb(symbols);
+  restore_memory_obj();
+  const uint32_t reduced = br.ready ? static_cast<uint32_t>(br.lifted.size()) : 0;
+  take_batch(batch, inputs, count, br.lifted.data(), reduced);
+  in = out = kept = nullptr;
+  in_zone2([&] {
+    in = static_cast<Dpol **>(NQ(alloc)((uint64_t{count} + 1) * sizeof(Dpol *)));
+    out = static_cast<Dpol **>(NQ(alloc)(uint64_t{internal_results_room} * sizeof(Dpol *)));
+    for (uint32_t i = 0; i < count; ++i)
+      in[i] = internal_copy(inputs[i]);
+    if (br.on) {
+      kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
+      for (uint32_t i = 0; i < reduced; ++i)
+        kept[i] = internal_copy(br.lifted[i], true, true);
+    }
+  });
+  step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
+  primes_so_far += batch;
+  NQ(Stderr)("/S:%d -> %u/", static_cast<int>(s), primes_so_far);
+  want_mingbasis = 0;
+}
+
+// The computation modulo the batch. False when a prime disagreed with the others: it is banned, and the
+// zones are back as before the step, for the batch again without it.
+bool Run::compute_step() {
+  found = kept_count = 0;
+  before = after = 0;
+  if (poll())
+    return true;
+  double step_cpu = 0;
+  {
+    StepSwitches switches(s == 0, strong);
+    NQ(reset_simulation)();
+    NQ(save_gb_state_z3)(&z3);
+    before = total_allocated;
+    found = compute(desc, in, count, out, &step_cpu);
+    kept_count = step_basis.n;
+    step_basis = StepBasis{};
+  }
+  if (unlucky_prime != 0) {
+    ban_prime(unlucky_prime);
+    unlucky_prime = 0;
+    NQ(stop_immediately_semaphore) = 0;
+    NQ(restore_gb_state_z3)(&z3);
+    NQ(restore_GC_state)(&z1);
+    NQ(restore_gb_state_z2)(&z2);
+    primes_so_far -= batch;
+    return false;
+  }
+  if (found > Norq_MAXI_BASE)
+    NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
+  after = total_allocated;
+  if (time != nullptr)
+    *time += step_cpu;
+  return true;
+}
+
+// With a block ordering, the results that involve the first block's variables alone.
+void Run::restrict_to_block() {
+  if (!poll() && block != 0) {
+    const uint32_t saved = var_second_block;
+    const uint32_t b = static_cast<uint32_t>(block);
+    // A block beyond the variables eliminates them all.
+    var_second_block = b < nb_of_affine_variables ? b : nb_of_affine_variables;
+    found = restriction(out, found);
+    var_second_block = saved;
+  }
+  step_basis = StepBasis{};
+  NQ(restore_GC_state)(&z1);
+  NQ(Stderr)("restore Z1 ");
+  NQ(re_init_Chineese_INT)();
+}
+
+// Lifts the step's images into the results, or checks the lifted results against them.
+void Run::lift_step() {
+  lf.lifted = 0;
+  lf.all = true;
+  // The step checked the lifted results against primes the lifting did not use: either a step of its
+  // own, or the primes a later step held back from its lifting (they ride in the vector lanes of the
+  // others almost for free, where a step of two primes costs as much as one of eight). The images take
+  // every prime of the batch: held-back primes only stay out of the reconstructions.
+  checked = false;
+  verified = false;
+  // The batch as the step left it: the library may have dropped primes from it.
+  const uint32_t k = NQ(vectorize);
+  const uint32_t held = !verifying && s > 0 && batch >= driver_hold_back_from && k > driver_check_primes
+                            ? driver_check_primes
+                            : 0;
+  if (!poll()) {
+    NQ(restore_gb_state_z3)(&z3);
+    if (verifying) {
+      checked = true;
+      verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, k, true));
+    } else if (s == 0) {
+      // The monomials of the results and of the kept basis lie in the released part of zone 3, and
+      // moving one list slides its monomials down over the other's: both move in one pass.
+      const bool both = br.on && !br.ready && kept_count != 0;
+      if (both) {
+        std::vector<Dpol *> all(out, out + found);
+        all.insert(all.end(), kept, kept + kept_count);
+        in_zone3([&] { glisser_expos_Dpols(all.data(), static_cast<uint32_t>(all.size())); });
+      }
+      lift_first(lf, out, found, results, pairing, both);
+      written = found;
+    } else {
+      if (found != lf.previous)
+        inconsistent("pas le meme nombre de polynomes %u %u\n", lf.previous, found);
+      check_same_results(results, out, found);
+      lift_later(lf, out, found, results, pairing, held);
+      if (held != 0 && lf.all) {
+        checked = true;
+        verified = pairing || lifted_results_agree(results, out, found, k - held, held, false);
+      }
+    }
+    if (br.on && !br.ready && !verifying)
+      lift_basis(br, s, kept, kept_count, k, held);
+    if (checked) {
+      // A disagreement starts the lifting again from a first batch of every prime so far, all new.
+      if (!verified) {
+        NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[held != 0 ? k - held : 0]);
+        if (++restarts > driver_max_restarts)
+          NQ(Fatal)("Pas fait max_step !\n");
+      }
+      lf.lifted = verified ? found : 0;
+    }
+  }
+  if (stopped || lf.all)
+    NQ(Stderr)(" {done}\n");
+  else
+    NQ(Stderr)("{%.2f per completed}\n", 100.0 * lf.lifted / found);
+}
+
+// Exchanges the zones for the next step and chooses its batch: a check of the lifted results once they all
+// lifted, a restart after a failed check, the end after a passed one.
+Next Run::next_batch() {
+  NQ(restore_gb_state_z2)(&z2);
+  NQ(swap_zone)();
+  NQ(save_gb_state2)(&z1, &z2);
+  NQ(Stderr)("SWAP Z1/2 ");
+  NQ(Stderr)("Memory usage (estimate):  %.3f\n", (static_cast<double>(after) - before) / 1024);
+
+  offset_primes += batch + primes_taken_below;
+  if (poll() || (checked && verified))
+    return Next::stop;
+  if (checked) {
+    // Start again: a first batch of as many primes as all batches so far.
+    verifying = false;
+    batch = primes_so_far;
+    lf = Lifting{};
+    br = BasisReuse{};
+    br.on = keeps_basis;
+    return Next::restart;
+  }
+  if (after > driver_memory_limit)
+    NQ(Stderr)("pas=%d\n", static_cast<int>(batch));
+  else
+    batch = primes_so_far;
+  if (s + 1 > driver_max_steps)
+    NQ(Fatal)("Pas fait max_step !\n");
+  if (lf.all) {
+    verifying = true;
+    batch = driver_check_primes;
+    return Next::step;
+  }
+  if (batch > driver_batch_cap)
+    batch = driver_batch_cap;
+  return Next::step;
+}
+
+// The caller's results after the last step; returns their number.
+int Run::finish(int elim, double start_cpu) {
+  // An elimination run outside this driver must not replay this run's trace.
+  simul_write = 1;
+  // Pool cells carved during the last step lie in the released part of zone 3: never hand them out.
+  restore_memory_obj();
+  // Stopped in the first step: the results are incomplete, as a stopped modular call.
+  if (s == 0 && stopped)
+    written = 0;
+  if (elim != 0)
+    written = restriction(results, written);
+  if (time != nullptr)
+    *time = NQ(cpu)() - start_cpu;
+  if (zone_cur.cur_id_garbage != 1)
+    NQ(swap_zone)();
+  return static_cast<int>(written);
+}
+
+} // namespace
+
 extern "C" {
 
 int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int strong, int block, double *time,
@@ -485,226 +782,22 @@ int NQ(groebner)(Dpol_INT **inputs, uint32_t count, Dpol_INT **results, int stro
     NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
   if (pas0 == 0)
     NQ(Fatal)("Norq interface error: a batch of primes cannot be empty (pas0=0)\n");
-  const bool pairing = desc._compute == NORQ_COMPUTE_GBASIS_NF;
 
-  uint32_t batch = first_batch_size(inputs, count, pas0);
-  const uint32_t symbols = get_new_symb(0);
-  ZoneMark z1, z2, z3{};
-  NQ(save_gb_state2)(&z1, &z2);
-  if (time != nullptr)
-    *time = 0;
-  banned_primes.clear();
-  const uint32_t offset = choose_offset_primes(desc._off);
-  NQ(Stderr)("Set offset primes to %u/%d\n", offset, static_cast<int>(max_offset_primes() / 2));
-  offset_primes = offset;
-  want_automatique = 1;
-  if (desc._memory != 0)
-    enlarge_block_tables(desc._memory);
-  if (desc._index != 0) {
-    set_max_index(desc._index);
-    new_current_Table();
-    // The new table outlives every step.
-    NQ(save_gb_state2)(&z1, &z2);
-  }
-  init_Dom(1);
-  NQ(Stderr)("Lin Bk ignored [NEW lib]");
-
-  Lifting lf{};
-  const bool keeps_basis = driver_reuses_basis && desc._compute >= NORQ_COMPUTE_RRFORM &&
-                           desc._compute <= NORQ_COMPUTE_MINPOLY_SQFR;
-  BasisReuse br;
-  br.on = keeps_basis;
-  uint32_t written = 0; // results in the caller's array
-  uint32_t primes_so_far = 0;
-  bool stopped = false;
-  auto poll = [&stopped] {
-    if (NQ(stop_immediately)() != 0)
-      stopped = true;
-    return stopped;
-  };
-  uint32_t s = 0;
-  bool verifying = false; // the step checks the lifted results
-  uint32_t restarts = 0;
-  for (;; ++s) {
-    if (NQ(debug_norq))
-      NQ(attendre)();
-    set_new_symb(symbols);
-    restore_memory_obj();
-    const uint32_t reduced = br.ready ? static_cast<uint32_t>(br.lifted.size()) : 0;
-    take_batch(batch, inputs, count, br.lifted.data(), reduced);
-    Dpol **in = nullptr, **out = nullptr, **kept = nullptr;
-    in_zone2([&] {
-      in = static_cast<Dpol **>(NQ(alloc)((uint64_t{count} + 1) * sizeof(Dpol *)));
-      out = static_cast<Dpol **>(NQ(alloc)(uint64_t{internal_results_room} * sizeof(Dpol *)));
-      for (uint32_t i = 0; i < count; ++i)
-        in[i] = internal_copy(inputs[i]);
-      if (br.on) {
-        kept = static_cast<Dpol **>(NQ(alloc)((uint64_t{basis_capacity} + 1) * sizeof(Dpol *)));
-        for (uint32_t i = 0; i < reduced; ++i)
-          kept[i] = internal_copy(br.lifted[i], true, true);
-      }
-    });
-    step_basis = StepBasis{kept, basis_capacity, reduced, reduced != 0};
-    primes_so_far += batch;
-    NQ(Stderr)("/S:%d -> %u/", static_cast<int>(s), primes_so_far);
-    want_mingbasis = 0;
-
-    uint32_t found = 0, kept_count = 0;
-    uint32_t before = 0, after = 0;
-    if (!poll()) {
-      const int raw = NQ(want_raw_output);
-      NQ(want_raw_output) = 1;
-      double step_cpu = 0;
-      nb_of_renormed = 0;
-      want_mingbasis_strong = strong;
-      want_automatique = 0;
-      const bool first = s == 0;
-      want_pipe2 = first;
-      simul_write = first;
-      NQ(want_very_quiet) = !first;
-      NQ(want_state_percent) = first;
-      NQ(reset_simulation)();
-      NQ(save_gb_state_z3)(&z3);
-      before = total_allocated;
-      found = compute(desc, in, count, out, &step_cpu);
-      kept_count = step_basis.n;
-      step_basis = StepBasis{};
-      if (unlucky_prime != 0) {
-        // The step ended at a prime that disagreed with the others: the batch again, without it.
-        ban_prime(unlucky_prime);
-        unlucky_prime = 0;
-        NQ(stop_immediately_semaphore) = 0;
-        NQ(want_raw_output) = raw;
-        NQ(restore_gb_state_z3)(&z3);
-        NQ(restore_GC_state)(&z1);
-        NQ(restore_gb_state_z2)(&z2);
-        primes_so_far -= batch;
-        --s;
-        continue;
-      }
-      if (found > Norq_MAXI_BASE)
-        NQ(Fatal)("Not enough memory to store the result (base) !%s", "\n");
-      NQ(want_raw_output) = raw;
-      after = total_allocated;
-      if (time != nullptr)
-        *time += step_cpu;
-    }
-    if (!poll() && block != 0) {
-      const uint32_t saved = var_second_block;
-      const uint32_t b = static_cast<uint32_t>(block);
-      // A block beyond the variables eliminates them all.
-      var_second_block = b < nb_of_affine_variables ? b : nb_of_affine_variables;
-      found = restriction(out, found);
-      var_second_block = saved;
-    }
-    step_basis = StepBasis{};
-    NQ(restore_GC_state)(&z1);
-    NQ(Stderr)("restore Z1 ");
-    NQ(re_init_Chineese_INT)();
-
-    lf.lifted = 0;
-    lf.all = true;
-    // The step checked the lifted results against primes the lifting did not use: either a step of its
-    // own, or the primes a later step held back from its lifting (they ride in the vector lanes of the
-    // others almost for free, where a step of two primes costs as much as one of eight). The images take
-    // every prime of the batch: held-back primes only stay out of the reconstructions.
-    bool checked = false, verified = false;
-    // The batch as the step left it: the library may have dropped primes from it.
-    const uint32_t k = NQ(vectorize);
-    const uint32_t held = !verifying && s > 0 && batch >= driver_hold_back_from && k > driver_check_primes
-                              ? driver_check_primes
-                              : 0;
-    if (!poll()) {
-      NQ(restore_gb_state_z3)(&z3);
-      if (verifying) {
-        checked = true;
-        verified = pairing || (found == lf.previous && lifted_results_agree(results, out, found, 0, k, true));
-      } else if (s == 0) {
-        // The monomials of the results and of the kept basis lie in the released part of zone 3, and
-        // moving one list slides its monomials down over the other's: both move in one pass.
-        const bool both = br.on && !br.ready && kept_count != 0;
-        if (both) {
-          std::vector<Dpol *> all(out, out + found);
-          all.insert(all.end(), kept, kept + kept_count);
-          in_zone3([&] { glisser_expos_Dpols(all.data(), static_cast<uint32_t>(all.size())); });
-        }
-        lift_first(lf, out, found, results, pairing, both);
-        written = found;
-      } else {
-        if (found != lf.previous)
-          inconsistent("pas le meme nombre de polynomes %u %u\n", lf.previous, found);
-        check_same_results(results, out, found);
-        lift_later(lf, out, found, results, pairing, held);
-        if (held != 0 && lf.all) {
-          checked = true;
-          verified = pairing || lifted_results_agree(results, out, found, k - held, held, false);
-        }
-      }
-      if (br.on && !br.ready && !verifying)
-        lift_basis(br, s, kept, kept_count, k, held);
-      if (checked) {
-        // A disagreement starts the lifting again from a first batch of every prime so far, all new.
-        if (!verified) {
-          NQ(Stderr)("Bad prime number bp=%u\n", NQ(Primes)[held != 0 ? k - held : 0]);
-          if (++restarts > driver_max_restarts)
-            NQ(Fatal)("Pas fait max_step !\n");
-        }
-        lf.lifted = verified ? found : 0;
-      }
-    }
-    if (stopped || lf.all)
-      NQ(Stderr)(" {done}\n");
-    else
-      NQ(Stderr)("{%.2f per completed}\n", 100.0 * lf.lifted / found);
-
-    NQ(restore_gb_state_z2)(&z2);
-    NQ(swap_zone)();
-    NQ(save_gb_state2)(&z1, &z2);
-    NQ(Stderr)("SWAP Z1/2 ");
-    NQ(Stderr)("Memory usage (estimate):  %.3f\n", (static_cast<double>(after) - before) / 1024);
-
-    offset_primes += batch + primes_taken_below;
-    if (poll() || (checked && verified))
+  Run run(desc, inputs, count, results, strong, block, time);
+  run.start(pas0);
+  for (;;) {
+    run.take_inputs();
+    // A banned prime: the same step again, on the batch without it.
+    if (!run.compute_step())
+      continue;
+    run.restrict_to_block();
+    run.lift_step();
+    const Next next = run.next_batch();
+    if (next == Next::stop)
       break;
-    if (checked) {
-      // Start again: a first batch of as many primes as all batches so far.
-      verifying = false;
-      batch = primes_so_far;
-      lf = Lifting{};
-      br = BasisReuse{};
-      br.on = keeps_basis;
-      s = UINT32_MAX; // the next step is step 0
-      continue;
-    }
-    if (after > driver_memory_limit)
-      NQ(Stderr)("pas=%d\n", static_cast<int>(batch));
-    else
-      batch = primes_so_far;
-    if (s + 1 > driver_max_steps)
-      NQ(Fatal)("Pas fait max_step !\n");
-    if (lf.all) {
-      verifying = true;
-      batch = driver_check_primes;
-      continue;
-    }
-    if (batch > driver_batch_cap)
-      batch = driver_batch_cap;
+    run.s = next == Next::restart ? 0 : run.s + 1;
   }
-
-  // An elimination run outside this driver must not replay this run's trace.
-  simul_write = 1;
-  // Pool cells carved during the last step lie in the released part of zone 3: never hand them out.
-  restore_memory_obj();
-  // Stopped in the first step: the results are incomplete, as a stopped modular call.
-  if (s == 0 && stopped)
-    written = 0;
-  if (elim != 0)
-    written = restriction(results, written);
-  if (time != nullptr)
-    *time = NQ(cpu)() - start;
-  if (zone_cur.cur_id_garbage != 1)
-    NQ(swap_zone)();
-  return static_cast<int>(written);
+  return run.finish(elim, start);
 }
 
 } // extern "C"

@@ -275,6 +275,7 @@ uint32_t constant_result(Dpol **results, uint32_t n, Dpol *h) {
   return 1;
 }
 
+// Over 100 lines: the input set-up, the degree steps and the wrap-up share the pair set and the replay state.
 uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, double start, bool *constant) {
   *constant = false;
   for (uint32_t i = 0; i < count; ++i)

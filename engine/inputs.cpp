@@ -16,6 +16,7 @@
 #include "engine/norq.h"
 #include "engine/pairs.h"
 #include "engine/pools.h"
+#include "engine/prime_sieve.h"
 #if NORQ_INT
 #include "engine/primes.h"
 #endif
@@ -89,15 +90,6 @@ void check_residue_poly(const Dpol *p) {
 void check_residue_term(const Dpol *p, uint32_t i) {
   check_residue_poly(p);
   check_term(p, p->n, i);
-}
-
-[[maybe_unused]] bool is_prime16(uint32_t p) {
-  if (p < 2)
-    return false;
-  for (uint32_t d = 2; d * d <= p; ++d)
-    if (p % d == 0)
-      return false;
-  return true;
 }
 
 // Swaps two terms of p: monomials and the residues of every active prime.
@@ -273,7 +265,7 @@ void NQ(reset_coeffs)(uint32_t count, const uint32_t *primes) {
   if (count == 0 || primes == nullptr)
     NQ(Fatal)("Norq interface error: no prime given\n");
   const uint32_t p = primes[0];
-  if (p < 3 || p > 65535 || !is_prime16(p))
+  if (p < 3 || p > 65535 || !prime_sieve::is_small_prime(p))
     NQ(Fatal)("Norq interface error: the modulus %u should be a prime in [3, 65535]\n", p);
   NQ(vectorize) = 1;
   NQ(Primes) = in_zone3([] { return static_cast<uint32_t *>(NQ(alloc)(sizeof(uint32_t))); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/build.h"
+#include "engine/linked_sort.h"
 
 namespace NORQ_NS {
 
@@ -52,26 +53,11 @@ void kill_Crit_cell(void *cell);
 // when one is exhausted.
 template <typename Node, typename SecondFirst>
 Node *merge_linked_runs(Node *a, Node *b, Node *end, SecondFirst second_first) {
-  Node head;
-  Node *c = &head;
-  while (a != end && b != end) {
-    if (second_first(a, b)) {
-      c->next = b;
-      c = b;
-      b = b->next;
-    } else {
-      c->next = a;
-      c = a;
-      a = a->next;
-    }
-  }
-  c->next = a != end ? a : b;
-  return head.next;
+  return linked_sort::merge_runs(a, b, end, second_first);
 }
 
 // Bottom-up merge sort of a null-terminated list of at least two cells, with `head` (a cell of the
-// list's pool, given back by the caller afterwards) linked before the first one. Runs of 1, 2, 4, ...
-// cells are merged pairwise with merge_linked_runs until one pass leaves a single run.
+// list's pool, given back by the caller afterwards) linked before the first one.
 template <typename Node, typename SecondFirst>
 Node *merge_sort_linked(Node *list, Node *head, SecondFirst second_first) {
   // The sort's own end marker: a sentinel cell of the zones could be stale after a memory reset.
@@ -83,31 +69,7 @@ Node *merge_sort_linked(Node *list, Node *head, SecondFirst second_first) {
     last = last->next;
   last->next = z;
   head->next = list;
-  for (uint64_t n = 1;; n += n) {
-    Node *c = head;
-    Node *todo = head->next;
-    uint64_t merges = 0;
-    while (todo != z) {
-      // z links to itself, so walking past the end stays on it.
-      Node *a = todo;
-      Node *t = a;
-      for (uint64_t i = 1; i < n; ++i)
-        t = t->next;
-      Node *b = t->next;
-      t->next = z;
-      t = b;
-      for (uint64_t i = 1; i < n; ++i)
-        t = t->next;
-      todo = t->next;
-      t->next = z;
-      c->next = merge_linked_runs(a, b, z, second_first);
-      while (c->next != z)
-        c = c->next;
-      ++merges;
-    }
-    if (merges <= 1)
-      break;
-  }
+  linked_sort::sort_after(head, z, second_first);
   Node *first = head->next;
   for (last = first; last->next != z; last = last->next)
     ;

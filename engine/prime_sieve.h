@@ -1,5 +1,6 @@
 // The largest primes below 2^32 by a segmented sieve: the one generator of every default prime table
-// (the engine's batches and the multi-modular coefficients of the polynomial library).
+// (the engine's batches and the multi-modular coefficients of the polynomial library); and the one
+// primality test of the small moduli.
 #pragma once
 
 #include <algorithm>
@@ -45,6 +46,16 @@ inline std::vector<uint32_t> largest_primes_below_2_32(uint32_t count) {
   }
   std::reverse(found.begin(), found.end());
   return found;
+}
+
+// Whether p is prime, by trial division: for the small moduli (below 2^16) of the single-prime domains.
+inline bool is_small_prime(uint32_t p) {
+  if (p < 2)
+    return false;
+  for (uint32_t d = 2; uint64_t{d} * d <= p; ++d)
+    if (p % d == 0)
+      return false;
+  return true;
 }
 
 } // namespace prime_sieve

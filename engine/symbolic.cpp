@@ -130,6 +130,7 @@ void note_fates(LzwRow *const *matrix, uint32_t nr, const uint32_t *serial, cons
 
 } // namespace
 
+// Over 100 lines: the input rows and the reducer rows fill one code table and one column map in one pass.
 void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol **rows, uint32_t *count,
                         int /*unused*/) {
   const uint32_t room = *count;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/prime_sieve.h"
 #include "pelk/runtime/allocator.h"
 #include "pelk/runtime/messages.h"
 
@@ -19,15 +20,6 @@ namespace {
 bool initialised = false;
 // The generator's state: random uses the first 128 bytes.
 char random_state[256];
-
-bool is_prime(uint32_t p) {
-  if (p < 2)
-    return false;
-  for (uint32_t d = 2; d * d <= p; ++d)
-    if (p % d == 0)
-      return false;
-  return true;
-}
 
 } // namespace
 
@@ -47,7 +39,7 @@ int set_module_GFC(uint64_t p) {
   if (p == MAGIC)
     return 2;
   // A composite modulus has zero divisors: its table would hold wrong inverses.
-  if (!is_prime(static_cast<uint32_t>(p)))
+  if (!prime_sieve::is_small_prime(static_cast<uint32_t>(p)))
     Fatal("Modulus %u is not a prime !\n", static_cast<unsigned>(p));
   MAGIC = p;
   const uint32_t q = static_cast<uint32_t>(p);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/linked_sort.h"
 #include "pelk/runtime/date.h"
 #include "pelk/runtime/dmp/dmp.h"
 #include "pelk/runtime/messages.h"
@@ -229,9 +230,9 @@ template <class R> R *Pool<R>::merge_boolean_(R *x, R *l, Boolean (*before)(R *,
 
 namespace detail {
 
-// Bottom-up merge sort of a chain of pool records. Every run ends at the pool's sentinel z, whose
-// link points at itself, so walks past the end of a run stay on it. b_first(x, y) tells whether
-// the record y of the later run goes before the record x of the earlier run.
+// Bottom-up merge sort of a chain of pool records (linked_sort), ended by the pool's sentinel z during the
+// sort. b_first(x, y) tells whether the record y of the later run goes before the record x of the earlier
+// run.
 template <class R, class BFirst> R *merge_sort(R *s, BFirst b_first) {
   if (!s || !s->next)
     return s;
@@ -240,44 +241,7 @@ template <class R, class BFirst> R *merge_sort(R *s, BFirst b_first) {
   last_of(s)->next = z;
   R *h = Pool<R>::new_();
   h->next = s;
-  auto merge = [&](R *a, R *b) {
-    if (b == z)
-      return a;
-    R *head;
-    R **tail = &head;
-    while (a != z && b != z) {
-      R *&from = b_first(a, b) ? b : a;
-      *tail = from;
-      tail = &from->next;
-      from = from->next;
-    }
-    *tail = a != z ? a : b;
-    return head;
-  };
-  for (unsigned n = 1;; n *= 2) {
-    R *r = h->next;
-    R *q = h;
-    R *last_start = nullptr;
-    while (r != z) {
-      R *a = r;
-      R *t = a;
-      for (unsigned i = 1; i < n; ++i)
-        t = t->next;
-      R *b = t->next;
-      t->next = z;
-      t = b;
-      for (unsigned i = 1; i < n; ++i)
-        t = t->next;
-      r = t->next;
-      t->next = z;
-      q->next = merge(a, b);
-      for (unsigned i = 0; i < 2 * n; ++i)
-        q = q->next;
-      last_start = a;
-    }
-    if (last_start == h->next)
-      break;
-  }
+  linked_sort::sort_after(h, z, b_first);
   R *result = Pool<R>::kill_(h);
   R *t = result;
   while (t->next != z)
