@@ -350,6 +350,8 @@ void refuse_stray_close(String_or_File &source) {
 Poly *PELK_DMP(parse_)(String_or_File &source) { return read_item(source).poly; }
 
 Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
+  // Line of the first variable or number passed over before a '[', 0 while there is none.
+  unsigned skipped_term_line = 0;
   for (;;) {
     unsigned index = 0, exponent = 0;
     Token_value value{};
@@ -358,8 +360,15 @@ Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
       break;
     if (token == ']')
       Fatal("A ']' without its '[', line %u\n", source.line);
-    if (token == token_end)
+    // Text before a '[' is passed over, but terms with no list after them are polynomials whose
+    // brackets were lost: reading them as the empty list would compute the wrong ideal.
+    if ((token == 'v' || token == 'n') && skipped_term_line == 0)
+      skipped_term_line = source.line;
+    if (token == token_end) {
+      if (skipped_term_line != 0)
+        Fatal("Polynomials without their '[', line %u\n", skipped_term_line);
       return nullptr;
+    }
     if (token == 'r') {
       replay_protocol(*read_from_txt);
       return memo_last_Groebner;
