@@ -234,6 +234,7 @@ uint32_t gbasis_universal_cmd(Dpol **polys, uint32_t n, Dpol **results, Dpol **t
   return count;
 }
 
+// Over 100 lines: the degrees in v, read once for all the primes, feed both the products and the write-back.
 void apply_rr(Dpol **list, uint32_t n) {
   const double start = NQ(cpu)();
   const uint32_t v = real_nb_of_affine_variables == 0 ? 0 : real_nb_of_affine_variables - 1;

@@ -434,19 +434,15 @@ univarpoly *product(cogen *first, cogen *second) {
   return PK(eliminate_zeros)(PK(mul_Hilb_Poly_dd)(a, b));
 }
 
-} // namespace
-
-univarpoly *PK(Hilbert)(cogen *s) {
-  if (!s || is_null(s)) {
-    PK(kill_all_staircase)(s);
-    return nullptr;
-  }
+// The series in closed form when s holds at most one cell that is no pure power; s is consumed then.
+// False, s untouched, when two such cells make the recursion needed.
+bool closed_series(cogen *s, univarpoly *&series) {
   const unsigned n = stair_nb_var;
-  int pure[n], counts[n];
+  int pure[n];
   for (unsigned i = 0; i < n; ++i)
-    pure[i] = counts[i] = 0;
+    pure[i] = 0;
   univarpoly *a = one();
-  const cogen *m = nullptr, *second = nullptr;
+  const cogen *m = nullptr;
   for (cogen *c = s; c; c = c->next) {
     int e = 0;
     const int v = PK(is_pure_power)(c, e);
@@ -456,24 +452,28 @@ univarpoly *PK(Hilbert)(cogen *s) {
     } else if (!m) {
       m = c;
     } else {
-      second = c;
-      break;
+      PK(kill_all_Hilb_Poly)(a);
+      return false;
     }
   }
-  if (!m) {
-    PK(kill_all_staircase)(s);
-    return a;
-  }
-  if (!second) {
-    univarpoly *r = closed_form(a, pure, m);
-    PK(kill_all_staircase)(s);
-    return r;
-  }
-  PK(kill_all_Hilb_Poly)(a);
+  series = m ? closed_form(a, pure, m) : a;
+  PK(kill_all_staircase)(s);
+  return true;
+}
 
-  // Variable counts over the non-pure cells.
-  int r = 0, v = -1, t = 0;
-  for (cogen *c = s; c; c = c->next) {
+// How often the busiest variables occur among the non-pure cells.
+struct Busiest {
+  int r = 0;  // occurrences of the busiest variable
+  int v = -1; // the first variable with r occurrences
+  int t = 0;  // how many variables have r occurrences
+};
+
+// counts[i]: the non-pure cells in which variable i occurs.
+Busiest count_variables(const cogen *s, int *counts) {
+  const unsigned n = stair_nb_var;
+  for (unsigned i = 0; i < n; ++i)
+    counts[i] = 0;
+  for (const cogen *c = s; c; c = c->next) {
     int e;
     if (PK(is_pure_power)(c, e) >= 0)
       continue;
@@ -481,116 +481,134 @@ univarpoly *PK(Hilbert)(cogen *s) {
       if (lane(c, i))
         ++counts[i];
   }
+  Busiest b;
   for (unsigned i = 0; i < n; ++i)
-    if (counts[i] > r) {
-      r = counts[i];
-      v = int(i);
-      t = 1;
-    } else if (counts[i] == r && r > 0) {
-      ++t;
+    if (counts[i] > b.r) {
+      b.r = counts[i];
+      b.v = int(i);
+      b.t = 1;
+    } else if (counts[i] == b.r && b.r > 0) {
+      ++b.t;
     }
+  return b;
+}
 
-  if (r <= 1) {
-    // Non-pure cells pairwise disjoint: m and the pure powers of its variables against the rest.
-    cogen *with_m = nullptr, *rest = nullptr;
-    const cogen *mm = s;
-    for (int e; PK(is_pure_power)(mm, e) >= 0;)
-      mm = mm->next;
-    uint64_t support[stair_words];
-    for (unsigned j = 0; j < stair_words; ++j)
-      support[j] = mm->exps()[j];
-    while (s) {
-      cogen *c = s;
-      s = s->next;
-      int e;
-      const int pv = PK(is_pure_power)(c, e);
-      const bool joins = c == mm || (pv >= 0 && StairLanes::get(support[pv / stair_lanes_per_word],
-                                                                pv % stair_lanes_per_word) != 0);
-      if (joins)
-        with_m = push(c, with_m);
-      else
-        rest = push(c, rest);
-    }
-    ++PK(pourf_v);
-    return product(with_m, rest);
+// Non-pure cells pairwise disjoint: the first of them with the pure powers of its variables against the
+// rest.
+univarpoly *split_disjoint(cogen *s) {
+  cogen *with_m = nullptr, *rest = nullptr;
+  const cogen *mm = s;
+  for (int e; PK(is_pure_power)(mm, e) >= 0;)
+    mm = mm->next;
+  uint64_t support[stair_words];
+  for (unsigned j = 0; j < stair_words; ++j)
+    support[j] = mm->exps()[j];
+  while (s) {
+    cogen *c = s;
+    s = s->next;
+    int e;
+    const int pv = PK(is_pure_power)(c, e);
+    const bool joins = c == mm || (pv >= 0 && StairLanes::get(support[pv / stair_lanes_per_word],
+                                                              pv % stair_lanes_per_word) != 0);
+    if (joins)
+      with_m = push(c, with_m);
+    else
+      rest = push(c, rest);
   }
+  ++PK(pourf_v);
+  return product(with_m, rest);
+}
 
-  // Pure powers of variables that occur in no non-pure cell.
-  {
-    bool any = false;
-    for (cogen *c = s; c && !any; c = c->next) {
-      int e;
-      const int pv = PK(is_pure_power)(c, e);
-      any = pv >= 0 && counts[pv] == 0;
-    }
-    if (any) {
-      cogen *lone = nullptr, *rest = nullptr;
-      while (s) {
-        cogen *c = s;
-        s = s->next;
-        int e;
-        const int pv = PK(is_pure_power)(c, e);
-        if (pv >= 0 && counts[pv] == 0)
-          lone = push(c, lone);
-        else
-          rest = push(c, rest);
-      }
-      ++PK(pourf_v);
-      return product(rest, lone);
-    }
+// Pure powers of variables that occur in no non-pure cell.
+bool has_lone_powers(const cogen *s, const int *counts) {
+  for (const cogen *c = s; c; c = c->next) {
+    int e;
+    const int pv = PK(is_pure_power)(c, e);
+    if (pv >= 0 && counts[pv] == 0)
+      return true;
   }
+  return false;
+}
 
-  // Connected components of the supports.
-  {
-    cogen *supports = nullptr;
-    bool abandoned = false;
-    cogen *sv = PK(new_staircase)();
-    for (cogen *g = s; g && !abandoned; g = g->next) {
-      packed::copy(sv->exps(), g->exps(), stair_words);
-      for (cogen **u = &supports; *u && !abandoned;) {
-        if (!disjoint(sv, *u)) {
-          sup_exp(sv, *u, sv);
-          if (all_variables_are_here(sv)) {
-            abandoned = true;
-          } else {
-            *u = PK(kill_staircase)(*u);
-            continue;
-          }
+univarpoly *split_lone_powers(cogen *s, const int *counts) {
+  cogen *lone = nullptr, *rest = nullptr;
+  while (s) {
+    cogen *c = s;
+    s = s->next;
+    int e;
+    const int pv = PK(is_pure_power)(c, e);
+    if (pv >= 0 && counts[pv] == 0)
+      lone = push(c, lone);
+    else
+      rest = push(c, rest);
+  }
+  ++PK(pourf_v);
+  return product(rest, lone);
+}
+
+// The supports of the connected components of s, when there are at least two and none holds every
+// variable; else null.
+cogen *component_supports(const cogen *s) {
+  cogen *supports = nullptr;
+  bool abandoned = false;
+  cogen *sv = PK(new_staircase)();
+  for (const cogen *g = s; g && !abandoned; g = g->next) {
+    packed::copy(sv->exps(), g->exps(), stair_words);
+    for (cogen **u = &supports; *u && !abandoned;) {
+      if (!disjoint(sv, *u)) {
+        sup_exp(sv, *u, sv);
+        if (all_variables_are_here(sv)) {
+          abandoned = true;
+        } else {
+          *u = PK(kill_staircase)(*u);
+          continue;
         }
-        u = &(*u)->next;
       }
-      if (!abandoned) {
-        cogen *copy = PK(new_staircase)();
-        packed::copy(copy->exps(), sv->exps(), stair_words);
-        supports = push(copy, supports);
-      }
+      u = &(*u)->next;
     }
-    PK(kill_staircase)(sv);
-    if (!abandoned && supports && supports->next) {
-      cogen *inside = nullptr, *others = nullptr;
-      while (s) {
-        cogen *c = s;
-        s = s->next;
-        if (!disjoint(c, supports))
-          inside = push(c, inside);
-        else
-          others = push(c, others);
-      }
-      PK(kill_all_staircase)(supports);
-      ++PK(pourf_v);
-      return product(inside, others);
+    if (!abandoned) {
+      cogen *copy = PK(new_staircase)();
+      packed::copy(copy->exps(), sv->exps(), stair_words);
+      supports = push(copy, supports);
     }
-    PK(kill_all_staircase)(supports);
   }
+  PK(kill_staircase)(sv);
+  if (!abandoned && supports && supports->next)
+    return supports;
+  PK(kill_all_staircase)(supports);
+  return nullptr;
+}
 
-  // Pivot variable and pivot monomial.
-  unsigned x = unsigned(v);
-  if (t > 2)
-    for (int seen = 0, want = t / 2 + 1; x < n; ++x)
-      if (counts[x] == r && ++seen == want)
+// The cells meeting the first support against the others; supports consumed.
+univarpoly *split_components(cogen *s, cogen *supports) {
+  cogen *inside = nullptr, *others = nullptr;
+  while (s) {
+    cogen *c = s;
+    s = s->next;
+    if (!disjoint(c, supports))
+      inside = push(c, inside);
+    else
+      others = push(c, others);
+  }
+  PK(kill_all_staircase)(supports);
+  ++PK(pourf_v);
+  return product(inside, others);
+}
+
+// Among the busiest variables, the middle one when there are more than two, else the first.
+unsigned pivot_variable(const int *counts, const Busiest &b) {
+  unsigned x = unsigned(b.v);
+  if (b.t > 2)
+    for (int seen = 0, want = b.t / 2 + 1; x < stair_nb_var; ++x)
+      if (counts[x] == b.r && ++seen == want)
         break;
+  return x;
+}
+
+// The gcd of the non-pure cells in which x occurs (at least two do).
+cogen *pivot_monomial(const cogen *s, unsigned x) {
   cogen *p = nullptr;
-  for (cogen *c = s; c; c = c->next) {
+  for (const cogen *c = s; c; c = c->next) {
     int e;
     if (lane(c, x) == 0 || PK(is_pure_power)(c, e) >= 0)
       continue;
@@ -601,61 +619,97 @@ univarpoly *PK(Hilbert)(cogen *s) {
       inf_exp(p, c, p);
     }
   }
-  const uint32_t d = total_degree(p);
-  cogen *quotient = nullptr, *sum = nullptr;
-  if (d == 1) {
-    cogen *k = nullptr, *j = nullptr;
-    while (s) {
-      cogen *c = s;
-      s = s->next;
-      if (unsigned e = lane(c, x)) {
-        set_lane(c, x, e - 1);
-        k = push(c, k);
-      } else {
-        j = push(c, j);
-      }
+  return p;
+}
+
+// The pivot x of degree 1: quotient = s : x, sum = s + (x); s and p consumed.
+void split_by_variable(cogen *s, unsigned x, cogen *p, cogen *&quotient, cogen *&sum) {
+  cogen *k = nullptr, *j = nullptr;
+  while (s) {
+    cogen *c = s;
+    s = s->next;
+    if (unsigned e = lane(c, x)) {
+      set_lane(c, x, e - 1);
+      k = push(c, k);
+    } else {
+      j = push(c, j);
     }
-    quotient = k;
-    if (j) {
-      cogen *jc = PK(copy_staircase)(j);
-      cogen **w = &jc;
-      while (*w) {
-        bool multiple = false;
-        for (cogen *kc = k; kc && !multiple; kc = kc->next)
-          multiple = lane(kc, x) == 0 && divides(kc, *w);
-        if (multiple)
-          *w = PK(kill_staircase)(*w);
-        else
-          w = &(*w)->next;
-      }
-      quotient = PK(append_staircase)(jc, k);
-    }
-    sum = push(p, j);
-  } else {
-    cogen *kept = nullptr, **kept_tail = &kept, **q_tail = &quotient;
-    while (s) {
-      cogen *g = s;
-      s = s->next;
-      cogen *q = PK(soustract)(g, p);
-      if (q == g) {
-        q = PK(copy_one_staircase)(g);
-        *kept_tail = g;
-        kept_tail = &g->next;
-      } else if (divides(p, g)) {
-        PK(kill_staircase)(g);
-      } else {
-        *kept_tail = g;
-        kept_tail = &g->next;
-      }
-      *q_tail = q;
-      q_tail = &q->next;
-    }
-    *kept_tail = nullptr;
-    *q_tail = nullptr;
-    sum = push(p, kept);
-    PK(trier_escalier)(quotient);
-    quotient = PK(minimiser)(quotient);
   }
+  quotient = k;
+  if (j) {
+    cogen *jc = PK(copy_staircase)(j);
+    cogen **w = &jc;
+    while (*w) {
+      bool multiple = false;
+      for (cogen *kc = k; kc && !multiple; kc = kc->next)
+        multiple = lane(kc, x) == 0 && divides(kc, *w);
+      if (multiple)
+        *w = PK(kill_staircase)(*w);
+      else
+        w = &(*w)->next;
+    }
+    quotient = PK(append_staircase)(jc, k);
+  }
+  sum = push(p, j);
+}
+
+// Any pivot p: quotient = s : p, minimal and sorted, sum = s + (p); s and p consumed.
+void split_by_monomial(cogen *s, cogen *p, cogen *&quotient, cogen *&sum) {
+  cogen *kept = nullptr, **kept_tail = &kept, **q_tail = &quotient;
+  while (s) {
+    cogen *g = s;
+    s = s->next;
+    cogen *q = PK(soustract)(g, p);
+    if (q == g) {
+      q = PK(copy_one_staircase)(g);
+      *kept_tail = g;
+      kept_tail = &g->next;
+    } else if (divides(p, g)) {
+      PK(kill_staircase)(g);
+    } else {
+      *kept_tail = g;
+      kept_tail = &g->next;
+    }
+    *q_tail = q;
+    q_tail = &q->next;
+  }
+  *kept_tail = nullptr;
+  *q_tail = nullptr;
+  sum = push(p, kept);
+  PK(trier_escalier)(quotient);
+  quotient = PK(minimiser)(quotient);
+}
+
+} // namespace
+
+// The cheap cases first: a closed form, then the vertical splits into independent parts whose series
+// multiply; only then the horizontal split N(s) = N(s + (p)) + T^deg(p) N(s : p) on a pivot p.
+univarpoly *PK(Hilbert)(cogen *s) {
+  if (!s || is_null(s)) {
+    PK(kill_all_staircase)(s);
+    return nullptr;
+  }
+  univarpoly *closed;
+  if (closed_series(s, closed))
+    return closed;
+
+  int counts[stair_nb_var];
+  const Busiest b = count_variables(s, counts);
+  if (b.r <= 1)
+    return split_disjoint(s);
+  if (has_lone_powers(s, counts))
+    return split_lone_powers(s, counts);
+  if (cogen *supports = component_supports(s))
+    return split_components(s, supports);
+
+  const unsigned x = pivot_variable(counts, b);
+  cogen *p = pivot_monomial(s, x);
+  const uint32_t d = total_degree(p);
+  cogen *quotient, *sum;
+  if (d == 1)
+    split_by_variable(s, x, p, quotient, sum);
+  else
+    split_by_monomial(s, p, quotient, sum);
   ++PK(pourf_h);
   univarpoly *nq = PK(Hilbert)(quotient);
   univarpoly *ns = PK(Hilbert)(sum);

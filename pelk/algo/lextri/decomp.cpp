@@ -40,6 +40,7 @@ struct Cleared {
 
 } // namespace
 
+// Over 100 lines: one worklist of states, where a split pushes the state that the same loop takes next.
 LexListList decomp_step1(LexList G) {
   const float start = delay();
   if (!G)

@@ -438,6 +438,7 @@ bool monic(const std::vector<ordering::InPlace> &whole) {
   return true;
 }
 
+// Over 100 lines: the rows, the sparse FGLM per prime and the assembly share one shape and its blocks.
 // The change of ordering of G; with whole, on leading-term cells and their polynomials in place (see
 // ordering::change_in_place).
 sList_DMP__BigLexp__VGF *change(sList_DMP__BigDexp__VGF *G, const std::vector<ordering::InPlace> *whole,

@@ -471,6 +471,7 @@ template <class Drv> struct Periphery {
     }
   }
 
+  // Over 100 lines: the equations of degrees 5 to 7 are one traced derivation over the same pZ, pXZ, dQ.
   static L *traitement_nbody(T *Q, T *dQ, L *Z) {
     const unsigned d = x0_of(Q);
     Fortran << "==================== " << d << " ====================\n";

@@ -99,6 +99,7 @@ KrylovTally krylov_tally;
 int shortened_krylov_min_dense = 64;
 int krylov_projections = 0;
 
+// Over 100 lines: the Krylov products, their shortened check and the Hankel solves share one workspace.
 int fglm_sparse(int D, int verbose, int nv, const int *index_table, uint32_t *out, int *degree_table,
                 char **var_names, int squarefree, int minpoly_only, int estimate) {
   const double start = delay();
