@@ -15,28 +15,15 @@
 #include "pelk/server/dispatcher.h"
 #include "pelk/server/flags.h"
 #include "pelk/server/lexer.h"
-#if PELK_VGF
-#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
-#include "pelk/runtime/VGF_io.h"
-#else
-#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#include "pelk/server/build_face.h"
+#if !PELK_VGF
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
-#endif
-
-#if PELK_VGF
-#define PELK_DIM Pelk_int_dim_of_basis
-#define PELK_COERCE Coerce_from_VGF_DMP__BigDexp__VGF_d
-#else
-#define PELK_DIM Pelk_dim_of_basis
-#define PELK_COERCE Coerce_from_GFC_DMP__DRLDRL__GFC_d
 #endif
 
 namespace PELK_SERVER_NS {
 namespace {
 
 using List = Poly_list;
-using Coef = Poly_api::Coef;
-using Drivers = PELK_DMP(api_SUCRE__);
 
 Poly *normal_form(Poly *p, List *by, Coef &mult) { return Drivers::Links::GC_normalForm(p, by, mult); }
 
@@ -84,7 +71,7 @@ void need(List *l, unsigned k, int type) {
 [[noreturn]] void log_analysis(List *l) {
   want_to_save = 1;
   Poly_api::analyse_system(Drivers::linear_Groebner_d(Poly_api::log_List_(l)));
-  PELK_DIM = -1;
+  PK(dim_of_basis) = -1;
   Output("#C Serveur: %.2f sec\n", delay() - t_start);
   end_of_run();
 }
@@ -226,7 +213,7 @@ Coef minus_one() {
   need(l, 3, 'V');
   Coef mult;
   Poly *r1 = multZ(nth(l, 0), Poly_api::scal_(minus_one(), nth(l, 1)), nth(l, 2), l->next->next->next, mult);
-  List *r = Poly_api::cons_List_(r1, Poly_api::cons_List_(PELK_COERCE(mult), nullptr));
+  List *r = Poly_api::cons_List_(r1, Poly_api::cons_List_(coefficient_as_poly(mult), nullptr));
   pipe_header_named("Inverse");
   print_list(nullptr, r);
   end_of_run();
@@ -382,7 +369,7 @@ List *command_line_normal_forms(List *g) {
   for (List *x = PELK_DMP(import_List_)(poly_are_on_command_line); x != nullptr; x = x->next) {
     Coef mult;
     Poly *n = normal_form(x->poly, g, mult);
-    r = Poly_api::cons_List_(n, Poly_api::cons_List_(PELK_COERCE(mult), r));
+    r = Poly_api::cons_List_(n, Poly_api::cons_List_(coefficient_as_poly(mult), r));
   }
   return r;
 }
@@ -400,7 +387,7 @@ LexListList triangular_sets(List *g) {
 } // namespace
 
 void decomposition_after_basis(List *g) {
-  if (PELK_DIM < 0)
+  if (PK(dim_of_basis) < 0)
     return;
   const float t0 = delay();
   LexListList t = triangular_sets(g);
@@ -412,7 +399,7 @@ void decomposition_after_basis(List *g) {
 }
 
 void decomposition_tail(List *g) {
-  if (!want_decomp_step1 || PELK_DIM < 0)
+  if (!want_decomp_step1 || PK(dim_of_basis) < 0)
     return;
   const float t0 = delay();
   LexListList t = triangular_sets(g);

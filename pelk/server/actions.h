@@ -26,8 +26,6 @@ void on_chosen_printer(const char *text);
 // The print convention of a result list: label, head and last-equation cuts, the list on the chosen
 // printer, the copy to the save channel, the newline. r may be cut by it.
 void print_list(const char *label, Poly_list *r);
-// "#modulo <...>" or "#coeffring modulo p".
-void coefficient_header();
 // The pipe header up to the properties text, which the caller writes; false without -pipe.
 bool pipe_header();
 // The pipe header with "#properties [<kind>, <monomial type name><after_name>]" and the tag.
