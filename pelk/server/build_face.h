@@ -26,6 +26,8 @@
 #define PELK_MC(prefix) PK_CAT(prefix, BigDexp__VGF)
 #define PELK_MONO(prefix) PK_CAT(prefix, BigDexp)
 #define PELK_COEF(prefix) PK_CAT(prefix, VGF)
+// A handler that only the single-prime build has; null here.
+#define PELK_SINGLE_PRIME_ONLY(f) nullptr
 #else
 #include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
 #include "pelk/runtime/DMP__DRLDRL__GFC.h"
@@ -35,6 +37,7 @@
 #define PELK_MC(prefix) PK_CAT(prefix, DRLDRL__GFC)
 #define PELK_MONO(prefix) PK_CAT(prefix, DRLDRL)
 #define PELK_COEF(prefix) PK_CAT(prefix, GFC)
+#define PELK_SINGLE_PRIME_ONLY(f) f
 #endif
 
 // PELK_DMP(parse_) is parse_DMP__BigDexp__VGF or parse_DMP__DRLDRL__GFC.

@@ -208,6 +208,8 @@ void basis_reports(List *g) {
     hilbert_report(g);
 }
 
+} // namespace
+
 // ---- actions of the input types -------------------------------------------------------------------
 
 [[noreturn]] void main_computation(List *l) {
@@ -273,10 +275,12 @@ void basis_reports(List *g) {
   end_of_run();
 }
 
+namespace {
 #if PELK_VGF
 // Where the Maple script of -fglm-matrix leaves the matrix; only the script opens it.
 constexpr const char *maple_matrix_path = "/tmp/a.mat";
 #endif
+} // namespace
 
 [[noreturn]] void change_action(List *l, String_or_File &src) {
   if (pipe_header()) {
@@ -379,6 +383,7 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
   end_of_run();
 }
 
+namespace {
 // The file of the 'f' action: a fixed name in a shared directory, so it is opened without following
 // a link, created private, and kept only when it is a regular file of this user; it is emptied once
 // it passed those checks, never before.
@@ -389,6 +394,7 @@ FILE *open_private_stream(const char *path) {
     Fatal("Can't open %s !\n", path);
   return f;
 }
+} // namespace
 
 // Normal forms of the next list modulo L, each built from the previous one when the previous leading
 // monomial divides the current one (the technique of the change of ordering).
@@ -440,80 +446,20 @@ FILE *open_private_stream(const char *path) {
   end_of_run();
 }
 
-// Overrides of the letter 'b' by the command-line flags, first match wins.
-int override_type(int type) {
-  if (type != 'b')
-    return type;
-  const struct {
-    bool test;
-    int letter;
-  } table[] = {
-      {want_immediate_display == 1, 'd'},
-      {want_log_display == 1, 'L'},
-      {want_hilbert_include == 1, 'H'},
-      {want_by_product == 1, 'M'},
-      {want_robot_display == 1, 'Z'},
-      {want_uspensky == 1, 'R'},
-      {want_unrr == 1, 'U'},
-      {want_multZ == 1, 'V'},
-      {want_nbody == 1, 'W'},
-      {want_prepare_generic != nullptr || want_prepare_shape != 0, 'G'},
-      {want_prepare_useless != 0, 'P'},
-      {want_map_normalForm == 1, 'M'},
-      {want_decomp_step1 == 1, 'l'},
-      {want_compute_change == 1, 'c'},
-      {want_intersect == 1, 'I'},
-      {want_map_fglm == 1, 'f'},
-      {want_decomposition == 1, 'D'},
-      {want_squarefreeform == 1, 'S'},
-      {want_map_compact == 1 || want_map_canonic == 1 || want_map_orbit == 1, 'C'},
-  };
-  for (const auto &row : table)
-    if (row.test)
-      return row.letter;
-  return 'b';
+[[noreturn]] void pretend_action(List *l) {
+  if (l != nullptr)
+    hilbert_report(l);
+  end_of_run();
 }
+
+namespace {
 
 [[noreturn]] void run_type(int type, List *l, String_or_File &src) {
   type = override_type(type);
   if (want_homog)
     l = homog_d(l, nvars() - 1);
-  switch (type) {
-  case 'b':
-    main_computation(l);
-  case 'H':
-    hilbert_action(l);
-  case 'p':
-    if (l != nullptr)
-      hilbert_report(l);
-    end_of_run();
-  case 'h':
-    print_list("Homog: ", l);
-    end_of_run();
-  case 's':
-    save_action(l);
-  case 'c':
-    change_action(l, src);
-  case 'd':
-    display_action(l);
-  case 'f':
-    fglm_normal_forms(l, src);
-#if PELK_VGF
-  case 'D':
-  case 'G':
-    end_of_run();
-  case 'P':
-    print_list(nullptr, l);
-    end_of_run();
-  case 'l':
-    pipe_header_named("GB", ", TRIANG");
-    end_of_run();
-#endif
-  default:
-    break;
-  }
-  if (has_action(type))
-    run_action(type, l, src);
+  if (const Action *action = find_action(type))
+    action->run(l, src);
   Output("Unknown type %c of file!\n", type);
   end_of_run();
 }
