@@ -5,6 +5,7 @@
 #include "pelk/server/actions.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "pelk/algo/lextri/GSL.h"
 #include "pelk/algo/periphery/PERIPH.h"
@@ -15,28 +16,15 @@
 #include "pelk/server/dispatcher.h"
 #include "pelk/server/flags.h"
 #include "pelk/server/lexer.h"
-#if PELK_VGF
-#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
-#include "pelk/runtime/VGF_io.h"
-#else
-#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
+#include "pelk/server/build_face.h"
+#if !PELK_VGF
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
-#endif
-
-#if PELK_VGF
-#define PELK_DIM Pelk_int_dim_of_basis
-#define PELK_COERCE Coerce_from_VGF_DMP__BigDexp__VGF_d
-#else
-#define PELK_DIM Pelk_dim_of_basis
-#define PELK_COERCE Coerce_from_GFC_DMP__DRLDRL__GFC_d
 #endif
 
 namespace PELK_SERVER_NS {
 namespace {
 
 using List = Poly_list;
-using Coef = Poly_api::Coef;
-using Drivers = PELK_DMP(api_SUCRE__);
 
 Poly *normal_form(Poly *p, List *by, Coef &mult) { return Drivers::Links::GC_normalForm(p, by, mult); }
 
@@ -84,7 +72,7 @@ void need(List *l, unsigned k, int type) {
 [[noreturn]] void log_analysis(List *l) {
   want_to_save = 1;
   Poly_api::analyse_system(Drivers::linear_Groebner_d(Poly_api::log_List_(l)));
-  PELK_DIM = -1;
+  PK(dim_of_basis) = -1;
   Output("#C Serveur: %.2f sec\n", delay() - t_start);
   end_of_run();
 }
@@ -226,7 +214,7 @@ Coef minus_one() {
   need(l, 3, 'V');
   Coef mult;
   Poly *r1 = multZ(nth(l, 0), Poly_api::scal_(minus_one(), nth(l, 1)), nth(l, 2), l->next->next->next, mult);
-  List *r = Poly_api::cons_List_(r1, Poly_api::cons_List_(PELK_COERCE(mult), nullptr));
+  List *r = Poly_api::cons_List_(r1, Poly_api::cons_List_(coefficient_as_poly(mult), nullptr));
   pipe_header_named("Inverse");
   print_list(nullptr, r);
   end_of_run();
@@ -283,7 +271,7 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
   }
 }
 
-[[noreturn]] void decomposition(List *l) {
+[[noreturn]] void decomposition(List *l, String_or_File &) {
   want_to_save = 1;
   pipe_header_named("GB", ", TRIANG");
   const float t0 = delay();
@@ -298,7 +286,7 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
   end_of_run();
 }
 
-[[noreturn]] void two_step_decomposition(List *l) {
+[[noreturn]] void two_step_decomposition(List *l, String_or_File &) {
   want_to_save = 1;
   const int n = int(Nombre_variables_DRLDRL());
   const float t0 = delay();
@@ -316,13 +304,13 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
   end_of_run();
 }
 
-[[noreturn]] void useful_part(List *l) {
+[[noreturn]] void useful_part(List *l, String_or_File &) {
   want_to_save = 1;
   extract_useful_part(l);
   end_of_run();
 }
 
-[[noreturn]] void useless_part(List *l) {
+[[noreturn]] void useless_part(List *l, String_or_File &) {
   want_to_save = 1;
   print_list(nullptr, extract_useless_part(l));
   end_of_run();
@@ -331,50 +319,114 @@ void print_list_list(const char *label, LexListList t, const char *end = "") {
 
 } // namespace
 
-bool has_action(int type) {
-#if PELK_VGF
-  const char *letters = "CILMRSUVWZ";
-#else
-  const char *letters = "CDGILMPRSUVWZl";
-#endif
-  return type > 0 && std::strchr(letters, type) != nullptr;
+namespace {
+
+// The flag choices of one row, by rank; the ranks are the order in which the flags are tried.
+#define PELK_FLAG(rank, test) Flag_choice{rank, [] { return bool(test); }}
+
+// Each row is one input type of one build or both; the ranks 1 to 19 order the flag choices.
+constexpr Action actions[] = {
+    {'b', both_builds, [](List *l, String_or_File &) { main_computation(l); }, {}, "the Groebner basis"},
+    {'H', both_builds, [](List *l, String_or_File &) { hilbert_action(l); },
+     {PELK_FLAG(3, want_hilbert_include == 1)}, "the Hilbert series of the basis, as a list"},
+    {'p', both_builds, [](List *l, String_or_File &) { pretend_action(l); }, {},
+     "the Hilbert report of the list taken as a basis"},
+    {'h', both_builds,
+     [](List *l, String_or_File &) {
+       print_list("Homog: ", l);
+       end_of_run();
+     },
+     {}, "the list (homogenised by -homog)"},
+    {'s', both_builds, [](List *l, String_or_File &) { save_action(l); }, {}, "the list saved in protocol form"},
+    {'c', both_builds, change_action, {PELK_FLAG(14, want_compute_change == 1)}, "the change of ordering"},
+    {'d', both_builds, [](List *l, String_or_File &) { display_action(l); },
+     {PELK_FLAG(1, want_immediate_display == 1)}, "the list displayed"},
+    {'f', both_builds, fglm_normal_forms, {PELK_FLAG(16, want_map_fglm == 1)},
+     "normal forms of the next list by the change-of-ordering technique"},
+    {'C', both_builds, [](List *l, String_or_File &) { orbit_map(l); },
+     {PELK_FLAG(19, want_map_compact == 1 || want_map_canonic == 1 || want_map_orbit == 1)},
+     "the compact, canonical or orbit form of each polynomial"},
+    {'I', both_builds, intersection, {PELK_FLAG(15, want_intersect == 1)},
+     "the intersection (or quotient) with the next list"},
+    {'L', both_builds, [](List *l, String_or_File &) { log_analysis(l); }, {PELK_FLAG(2, want_log_display == 1)},
+     "the scaling analysis"},
+    {'M', both_builds, normal_forms, {PELK_FLAG(4, want_by_product == 1), PELK_FLAG(12, want_map_normalForm == 1)},
+     "normal forms by the next list"},
+    {'R', both_builds, [](List *l, String_or_File &) { real_roots(l); }, {PELK_FLAG(6, want_uspensky == 1)},
+     "the count of real roots"},
+    {'S', both_builds, [](List *l, String_or_File &) { square_free(l); },
+     {PELK_FLAG(18, want_squarefreeform == 1)}, "the square-free form"},
+    {'U', both_builds, [](List *l, String_or_File &) { shape_form(l); }, {PELK_FLAG(7, want_unrr == 1)},
+     "the shape form"},
+    {'V', both_builds, [](List *l, String_or_File &) { multiply_by_z(l); }, {PELK_FLAG(8, want_multZ == 1)},
+     "the inverse by multiplication by Z"},
+    {'W', both_builds, [](List *l, String_or_File &) { nbody(l); }, {PELK_FLAG(9, want_nbody == 1)},
+     "the n-body treatment"},
+    {'Z', both_builds, multiplication_matrix, {PELK_FLAG(5, want_robot_display == 1)},
+     "the multiplication matrix by the next list"},
+    // The multi-modular build has no triangular decomposition: its rows of these letters write what
+    // the pipe asks for and end.
+    {'D', multi_modular_build, [](List *, String_or_File &) { end_of_run(); },
+     {PELK_FLAG(17, want_decomposition == 1)}, "nothing"},
+    {'G', multi_modular_build, [](List *, String_or_File &) { end_of_run(); },
+     {PELK_FLAG(10, want_prepare_generic != nullptr || want_prepare_shape != 0)}, "nothing"},
+    {'P', multi_modular_build,
+     [](List *l, String_or_File &) {
+       print_list(nullptr, l);
+       end_of_run();
+     },
+     {PELK_FLAG(11, want_prepare_useless != 0)}, "the list"},
+    {'l', multi_modular_build,
+     [](List *, String_or_File &) {
+       pipe_header_named("GB", ", TRIANG");
+       end_of_run();
+     },
+     {PELK_FLAG(13, want_decomp_step1 == 1)}, "the pipe header of triangular sets"},
+    {'D', single_prime_build, PELK_SINGLE_PRIME_ONLY(two_step_decomposition),
+     {PELK_FLAG(17, want_decomposition == 1)}, "the decomposition in two steps"},
+    {'G', single_prime_build, PELK_SINGLE_PRIME_ONLY(useful_part),
+     {PELK_FLAG(10, want_prepare_generic != nullptr || want_prepare_shape != 0)}, "the useful part"},
+    {'P', single_prime_build, PELK_SINGLE_PRIME_ONLY(useless_part), {PELK_FLAG(11, want_prepare_useless != 0)},
+     "the useless part"},
+    {'l', single_prime_build, PELK_SINGLE_PRIME_ONLY(decomposition), {PELK_FLAG(13, want_decomp_step1 == 1)},
+     "the triangular decomposition"},
+};
+#undef PELK_FLAG
+
+constexpr unsigned last_rank = 19;
+
+bool in_this_build(const Action &a) { return (a.builds & this_build) != 0; }
+
+} // namespace
+
+const Action *find_action(int letter) {
+  for (const Action &a : actions)
+    if (a.letter == letter && in_this_build(a))
+      return &a;
+  return nullptr;
 }
 
-void run_action(int type, List *l, String_or_File &src) {
-  switch (type) {
-  case 'C':
-    orbit_map(l);
-  case 'I':
-    intersection(l, src);
-  case 'L':
-    log_analysis(l);
-  case 'M':
-    normal_forms(l, src);
-  case 'R':
-    real_roots(l);
-  case 'S':
-    square_free(l);
-  case 'U':
-    shape_form(l);
-  case 'V':
-    multiply_by_z(l);
-  case 'W':
-    nbody(l);
-  case 'Z':
-    multiplication_matrix(l, src);
-#if !PELK_VGF
-  case 'D':
-    two_step_decomposition(l);
-  case 'G':
-    useful_part(l);
-  case 'P':
-    useless_part(l);
-  case 'l':
-    decomposition(l);
-#endif
-  default:
-    Fatal("Type %c of file has no action here\n", type);
+int override_type(int type) {
+  if (type != 'b')
+    return type;
+  for (unsigned rank = 1; rank <= last_rank; ++rank)
+    for (const Action &a : actions)
+      if (in_this_build(a))
+        for (const Flag_choice &c : a.chosen_by)
+          if (c.rank == rank && c.set())
+            return a.letter;
+  return 'b';
+}
+
+const char *action_letters() {
+  static char letters[std::size(actions) + 1];
+  if (letters[0] == '\0') {
+    unsigned n = 0;
+    for (const Action &a : actions)
+      if (in_this_build(a))
+        letters[n++] = static_cast<char>(a.letter);
   }
+  return letters;
 }
 
 List *command_line_normal_forms(List *g) {
@@ -382,7 +434,7 @@ List *command_line_normal_forms(List *g) {
   for (List *x = PELK_DMP(import_List_)(poly_are_on_command_line); x != nullptr; x = x->next) {
     Coef mult;
     Poly *n = normal_form(x->poly, g, mult);
-    r = Poly_api::cons_List_(n, Poly_api::cons_List_(PELK_COERCE(mult), r));
+    r = Poly_api::cons_List_(n, Poly_api::cons_List_(coefficient_as_poly(mult), r));
   }
   return r;
 }
@@ -400,7 +452,7 @@ LexListList triangular_sets(List *g) {
 } // namespace
 
 void decomposition_after_basis(List *g) {
-  if (PELK_DIM < 0)
+  if (PK(dim_of_basis) < 0)
     return;
   const float t0 = delay();
   LexListList t = triangular_sets(g);
@@ -412,7 +464,7 @@ void decomposition_after_basis(List *g) {
 }
 
 void decomposition_tail(List *g) {
-  if (!want_decomp_step1 || PELK_DIM < 0)
+  if (!want_decomp_step1 || PK(dim_of_basis) < 0)
     return;
   const float t0 = delay();
   LexListList t = triangular_sets(g);

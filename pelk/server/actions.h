@@ -26,20 +26,49 @@ void on_chosen_printer(const char *text);
 // The print convention of a result list: label, head and last-equation cuts, the list on the chosen
 // printer, the copy to the save channel, the newline. r may be cut by it.
 void print_list(const char *label, Poly_list *r);
-// "#modulo <...>" or "#coeffring modulo p".
-void coefficient_header();
 // The pipe header up to the properties text, which the caller writes; false without -pipe.
 bool pipe_header();
 // The pipe header with "#properties [<kind>, <monomial type name><after_name>]" and the tag.
 void pipe_header_named(const char *kind, const char *after_name = "");
 
+// The actions of the input types that live in main.cpp ('b', 'H', 'p', 's', 'c', 'd', 'f').
+[[noreturn]] void main_computation(Poly_list *l);
+[[noreturn]] void hilbert_action(Poly_list *l);
+[[noreturn]] void pretend_action(Poly_list *l);
+[[noreturn]] void save_action(Poly_list *l);
+[[noreturn]] void change_action(Poly_list *l, String_or_File &src);
+[[noreturn]] void display_action(Poly_list *l);
+[[noreturn]] void fglm_normal_forms(Poly_list *l, String_or_File &src);
+
 // ---- actions.cpp ------------------------------------------------------------------------------------
 
-// The letters whose action is in actions.cpp: 'C', 'I', 'L', 'M', 'R', 'S', 'U', 'V', 'W', 'Z', and
-// 'D', 'G', 'P', 'l' of the single-prime build. False, without output, for any other letter.
-bool has_action(int type);
-// Runs that action on the input list l; src is the text source still open after l.
-[[noreturn]] void run_action(int type, Poly_list *l, String_or_File &src);
+// The table of the input types of a text file. A new letter is one row: its handler, which builds
+// have it, the command-line flags that choose it for a 'b' file, and its line of description.
+enum Builds : unsigned { multi_modular_build = 1, single_prime_build = 2, both_builds = 3 };
+inline constexpr Builds this_build = multi_modular ? multi_modular_build : single_prime_build;
+
+// A command-line flag that turns a 'b' file into this letter; rank orders the flags of all rows
+// (the lowest set one wins), 0 marks an unused choice.
+struct Flag_choice {
+  unsigned rank = 0;
+  bool (*set)() = nullptr;
+};
+
+struct Action {
+  int letter;
+  Builds builds;
+  // Runs the action on the input list l; src is the text source still open after l. Never returns.
+  void (*run)(Poly_list *l, String_or_File &src);
+  Flag_choice chosen_by[2];
+  const char *help;
+};
+
+// The row of letter in this build, or null.
+const Action *find_action(int letter);
+// type, or for 'b' the letter that the command-line flags choose instead.
+int override_type(int type);
+// The letters of this build's rows, in table order (zero-terminated, static storage).
+const char *action_letters();
 
 // The basis g replaced by the normal forms of the -gbasis-NF polynomials by g, each followed by its
 // multiplier as a constant, the last polynomial first.

@@ -22,6 +22,7 @@
 #include "pelk/runtime/timers.h"
 #include "pelk/algo/hilbert/hilbert.h"
 #include "pelk/server/parser.h"
+#include "pelk/server/protocol_replay.h"
 #if PELK_VGF
 #include "pelk/algo/fglm/classic.h"
 #include "pelk/algo/ordering/staircase.h"
@@ -44,9 +45,7 @@ using A = Poly_api;
 
 L *memo_last_Groebner = nullptr;
 LL *memo_last_triang_sets = nullptr;
-#if PELK_VGF
 sList_DMP__BigLexp__VGF *memo_lex_Groebner = nullptr;
-#endif
 BUS *Assistant = nullptr;
 
 void kill_bus(BUS *channel) {
@@ -54,62 +53,22 @@ void kill_bus(BUS *channel) {
     channel->kill();
 }
 
-const char *record_comment(int ch) {
-  constexpr int capacity = 10000;
-  static char *text = nullptr;
-  static int position = 0;
-  if (ch == -1)
-    return text != nullptr ? text : "";
-  if (text == nullptr) {
-    text = static_cast<char *>(PK(Pelk_malloc)(capacity + 1));
-    if (text == nullptr)
-      Fatal("Not enough memory for record_comment\n");
-    text[0] = '\0';
-  }
-  if (position >= capacity)
-    Fatal("Cas pas fait dans record_comment\n");
-  text[position++] = static_cast<char>(ch);
-  text[position] = '\0';
-  return text;
-}
-
 namespace {
 
 // ---- the build's algorithms ------------------------------------------------------------------------
 
-#if PELK_VGF
-using Coef = VGF;
-inline unsigned extra_leading() { return extra_nb_vars_BigDexp; }
-inline unsigned extra_trailing() { return extra_nb_end_vars_BigDexp; }
-inline unsigned variable_count() { return Nombre_variables_BigDexp(); }
-inline char **variable_names() { return Liste_variables_BigDexp; }
-inline void set_drivers(unsigned n, unsigned m) { set_SUCRE__DMP__BigDexp__VGF(n, m, 0); }
-inline L *reduced_basis(L *l, int f1, int f2) { return Groebner_SUCRE__DMP__BigDexp__VGF_d(l, f1, f2, Assistant); }
-inline L *nonreduced_basis(L *l, int f1, int f2) {
-  return NRGroebner_SUCRE__DMP__BigDexp__VGF_d(l, f1, f2, Assistant);
-}
-inline T *normal_form(T *p, L *B, Coef &u) { return normalForm_NORMAL__DMP__BigDexp__VGF_d(p, B, u); }
+inline unsigned extra_leading() { return PELK_MONO(extra_nb_vars_); }
+inline unsigned extra_trailing() { return PELK_MONO(extra_nb_end_vars_); }
+inline unsigned variable_count() { return PELK_MONO(Nombre_variables_)(); }
+inline char **variable_names() { return PELK_MONO(Liste_variables_); }
+inline void set_drivers(unsigned n, unsigned m) { Drivers::set(n, m, 0); }
+inline L *reduced_basis(L *l, int f1, int f2) { return Drivers::Groebner_d(l, f1, f2, Assistant); }
+inline L *nonreduced_basis(L *l, int f1, int f2) { return Drivers::NRGroebner_d(l, f1, f2, Assistant); }
+inline T *normal_form(T *p, L *B, Coef &u) { return PK_CAT(PELK_DMP(normalForm_NORMAL__), _d)(p, B, u); }
 inline T *fast_normal_form(T *p, L *B) {
   Coef u{}, u2{};
-  return fastnormalForm__BigDexp__VGF_d(p, B, u, u2);
+  return PK_CAT(PELK_MC(fastnormalForm__), _d)(p, B, u, u2);
 }
-#else
-using Coef = uint32_t;
-inline unsigned extra_leading() { return extra_nb_vars_DRLDRL; }
-inline unsigned extra_trailing() { return extra_nb_end_vars_DRLDRL; }
-inline unsigned variable_count() { return Nombre_variables_DRLDRL(); }
-inline char **variable_names() { return Liste_variables_DRLDRL; }
-inline void set_drivers(unsigned n, unsigned m) { set_SUCRE__DMP__DRLDRL__GFC(n, m, 0); }
-inline L *reduced_basis(L *l, int f1, int f2) { return Groebner_SUCRE__DMP__DRLDRL__GFC_d(l, f1, f2, Assistant); }
-inline L *nonreduced_basis(L *l, int f1, int f2) {
-  return NRGroebner_SUCRE__DMP__DRLDRL__GFC_d(l, f1, f2, Assistant);
-}
-inline T *normal_form(T *p, L *B, Coef &u) { return normalForm_NORMAL__DMP__DRLDRL__GFC_d(p, B, u); }
-inline T *fast_normal_form(T *p, L *B) {
-  Coef u{}, u2{};
-  return fastnormalForm__DRLDRL__GFC_d(p, B, u, u2);
-}
-#endif
 
 // ---- dispatcher state --------------------------------------------------------------------------------
 
@@ -577,7 +536,6 @@ bool remote(BUS &bus, Messages m) {
 
 // ---- the computing messages ----------------------------------------------------------------------------
 
-#if !PELK_VGF
 // A prime below 65535 (the single-prime ring's bound).
 bool usable_prime(uint32_t p) {
   if (p < 2 || p > 65534)
@@ -587,7 +545,6 @@ bool usable_prime(uint32_t p) {
       return false;
   return true;
 }
-#endif
 
 // In a file an unknown code means damage, and what follows it cannot be told apart from noise.
 void unknown(const BUS &bus, Messages m) {
@@ -619,15 +576,12 @@ void execute(BUS &bus, Messages m) {
     return;
   case MSG_PELK_set_module: {
     const Messages p = word(bus);
-#if PELK_VGF
-    (void)p;
-    set_vect_module_VGF(nullptr);
-#else
+    if constexpr (multi_modular)
+      set_vect_module_VGF(nullptr);
     // A modulus the ring cannot take is refused here, so that the peer gets the error word and the
     // previous prime stays, instead of the ring's fatal.
-    if (!usable_prime(static_cast<uint32_t>(p)) || set_module_GFC(static_cast<uint32_t>(p)) == 0)
+    else if (!usable_prime(static_cast<uint32_t>(p)) || set_module_GFC(static_cast<uint32_t>(p)) == 0)
       bus << MSG_PELK_SYSTEM_ERROR;
-#endif
     return;
   }
   case MSG_PELK_GF:
@@ -800,9 +754,8 @@ void execute(BUS &bus, Messages m) {
     const unsigned k = static_cast<unsigned>(word(bus));
     if (k < 1 || uint64_t{k} + want_offset_primes > 20000)
       Fatal("Number of primes out of range: %u at offset %u !\n", k, want_offset_primes);
-#if PELK_VGF
-    set_VGF(k);
-#endif
+    if constexpr (multi_modular)
+      set_VGF(k);
     for (unsigned i = 0; i < k; ++i)
       word(bus);
     return;
@@ -832,23 +785,23 @@ long PK(parse)(BUS &channel, Messages &out, Messages m) {
 }
 
 void out_ring_setup(BUS &channel) {
-#if PELK_VGF
-  // The server installs its default primes for a count; the primes follow for the reader's eye.
-  channel << MSG_PELK_set_vect << static_cast<Messages>(size_of_vectors);
-  for (uint32_t i = 0; i < size_of_vectors; ++i)
-    channel << static_cast<Messages>(VGF::_prime[i]);
-#else
-  channel << MSG_PELK_set_module << static_cast<Messages>(prime_GFC());
-#endif
+  if constexpr (multi_modular) {
+    // The server installs its default primes for a count; the primes follow for the reader's eye.
+    channel << MSG_PELK_set_vect << static_cast<Messages>(size_of_vectors);
+    for (uint32_t i = 0; i < size_of_vectors; ++i)
+      channel << static_cast<Messages>(VGF::_prime[i]);
+  } else {
+    channel << MSG_PELK_set_module << static_cast<Messages>(prime_GFC());
+  }
   const unsigned e = extra_leading(), extras = e + extra_trailing(), total = variable_count();
   const unsigned n = total > extras ? total - extras : 0;
-#if PELK_VGF
-  channel << MSG_PELK_set_nb_var << static_cast<Messages>(n);
-#else
-  const unsigned first = nb_first_block_DRLDRL();
-  channel << MSG_PELK_set_nb_block << static_cast<Messages>(n)
-          << static_cast<Messages>(first > e ? first - e : 0);
-#endif
+  if constexpr (multi_modular) {
+    channel << MSG_PELK_set_nb_var << static_cast<Messages>(n);
+  } else {
+    const unsigned first = nb_first_block_DRLDRL();
+    channel << MSG_PELK_set_nb_block << static_cast<Messages>(n)
+            << static_cast<Messages>(first > e ? first - e : 0);
+  }
   // Names go only when every variable has one: the message reads exactly n of them.
   for (unsigned i = 0; i < n; ++i)
     if (variable_names()[e + i] == nullptr)
@@ -863,6 +816,11 @@ void replay_protocol(BUS &channel) {
     PK(parse)(channel, m, MSG_PELK_UNKNOWN);
 }
 
+Poly_list *replayed_basis(RBUS &file) {
+  replay_protocol(file);
+  return memo_last_Groebner;
+}
+
 void require_closing(const BUS &channel) {
   if (channel.is_file && channel.ended)
     Fatal("the file ends before its closing message\n");
@@ -871,9 +829,7 @@ void require_closing(const BUS &channel) {
 void forget_dispatcher_state() {
   memo_last_Groebner = nullptr;
   memo_last_triang_sets = nullptr;
-#if PELK_VGF
   memo_lex_Groebner = nullptr;
-#endif
   memo_last_reduc_Groebner = memo_list_reduc = last_lpol = nullptr;
   last_pol = nullptr;
   close_text_source();

@@ -3,33 +3,17 @@
 // source), and the loop the mains and the text parser run over a channel.
 #pragma once
 
-#include "pelk/runtime/build.h"
-#include "pelk/runtime/bus.h"
-#if PELK_VGF
-#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
-#include "pelk/runtime/DMP__BigDexp__VGF.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
-#else
-#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
-#include "pelk/runtime/DMP__DRLDRL__GFC.h"
-#endif
+#include "pelk/runtime/bus.h"
+#include "pelk/server/build_face.h"
 
 namespace PELK_SERVER_NS {
 
-#if PELK_VGF
-using Dispatch_list = sList_DMP__BigDexp__VGF;
-using Dispatch_list_list = sList_List_DMP__BigDexp__VGF;
-// The drivers' information hook, called by the SIGUSR2 handler when set.
-using ::SUCRE__DMP__BigDexp__VGF_handler;
-#define PELK_SUCRE_HANDLER SUCRE__DMP__BigDexp__VGF_handler
-// The last lexicographic basis of the remote change of ordering.
+using Dispatch_list = Poly_list;
+using Dispatch_list_list = Poly_list_list;
+// The last lexicographic basis of the remote change of ordering (multi-modular build; null in the
+// other).
 extern sList_DMP__BigLexp__VGF *memo_lex_Groebner;
-#else
-using Dispatch_list = sList_DMP__DRLDRL__GFC;
-using Dispatch_list_list = sList_List_DMP__DRLDRL__GFC;
-using ::SUCRE__DMP__DRLDRL__GFC_handler;
-#define PELK_SUCRE_HANDLER SUCRE__DMP__DRLDRL__GFC_handler
-#endif
 
 // State shared with the mains: the current basis and the current triangular sets.
 extern Dispatch_list *memo_last_Groebner;
@@ -38,9 +22,6 @@ extern Dispatch_list_list *memo_last_triang_sets;
 // The assistant channel handed to the Gröbner drivers; null unless set. kill_bus closes one.
 extern BUS *Assistant;
 void kill_bus(BUS *channel);
-
-// Comment text of the PolyData record: each character of a comment; -1 returns the text.
-const char *record_comment(int ch);
 
 // Executes one message on channel, which gives its arguments and takes its reply. With m
 // MSG_PELK_UNKNOWN the code is read from the channel first. out receives the code before any argument

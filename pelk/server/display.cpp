@@ -11,7 +11,7 @@
 #include "pelk/runtime/monomial_io.h"
 #include "pelk/runtime/options.h"
 #include "pelk/runtime/printers.h"
-#include "pelk/server/dispatcher.h"
+#include "pelk/server/lexer.h"
 
 namespace PELK_SERVER_NS {
 

@@ -89,15 +89,15 @@ void set_prime(char **arg) {
   if (!is_prime_below_65536(arg[0]))
     Fatal("-prime %s: a prime below 65536 is expected\n", arg[0]);
   unsigned p = static_cast<unsigned>(std::strtoul(arg[0], nullptr, 10));
-#if PELK_VGF
-  // The multi-modular ring is built from its table of primes; this prime never enters it.
-  Warning("-prime %u is not used by the multi-modular server: it computes modulo its table of primes "
-          "(-vect, -offset)\n",
-          p);
-  DEFAULT_MODULE_VGF = p;
-#else
-  DEFAULT_MODULE_GFC = p;
-#endif
+  if constexpr (multi_modular) {
+    // The multi-modular ring is built from its table of primes; this prime never enters it.
+    Warning("-prime %u is not used by the multi-modular server: it computes modulo its table of primes "
+            "(-vect, -offset)\n",
+            p);
+    DEFAULT_MODULE_VGF = p;
+  } else {
+    DEFAULT_MODULE_GFC = p;
+  }
 }
 
 // n primes from the offset on must lie in the default table.
@@ -112,9 +112,8 @@ void set_vect(char **arg) {
   check_prime_window(n, static_cast<long>(want_offset_primes));
   want_set_vectorize = n;
   vu_flag_offset = 1;
-#if PELK_VGF
-  set_VGF(static_cast<unsigned>(n));
-#endif
+  if constexpr (multi_modular)
+    set_VGF(static_cast<unsigned>(n));
 }
 
 void set_offset(char **arg) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "pelk/runtime/build.h"
-#include "pelk/server/dispatcher.h"
+#include "pelk/runtime/bus.h"
 
 namespace PELK_SERVER_NS {
 

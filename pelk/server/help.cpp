@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "pelk/runtime/messages.h"
+#include "pelk/server/build_face.h"
 
 namespace PELK_SERVER_NS {
 
@@ -263,11 +264,7 @@ constexpr const char *output_text[] = {
     "  |              not split in a decomposition algorithm",
 };
 
-#if PELK_VGF
-constexpr const char *build_line = " Computing with BigDexp and VGF coefficients";
-#else
-constexpr const char *build_line = " Computing with DRLDRL and GFC coefficients";
-#endif
+constexpr const char *build_line = " Computing with " PELK_MONO_NAME " and " PELK_COEF_NAME " coefficients";
 
 bool executable(const std::string &path) {
   struct stat info;

@@ -4,16 +4,10 @@
 
 #include <cstring>
 
+#include "pelk/runtime/allocator.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
-#if PELK_VGF
-#include "pelk/runtime/VGF_io.h"
-#else
-#include "pelk/runtime/GFC_io.h"
-#endif
-#include "pelk/server/parser.h"
-#include "pelk/server/dispatcher.h"
 
 namespace PELK_SERVER_NS {
 
@@ -23,6 +17,25 @@ char memo_header_buffer[memo_header_size];
 char *memo_header = memo_header_buffer;
 unsigned memo_header_length = 0;
 RBUS *read_from_txt = nullptr;
+
+const char *record_comment(int ch) {
+  constexpr int capacity = 10000;
+  static char *text = nullptr;
+  static int position = 0;
+  if (ch == -1)
+    return text != nullptr ? text : "";
+  if (text == nullptr) {
+    text = static_cast<char *>(PK(Pelk_malloc)(capacity + 1));
+    if (text == nullptr)
+      Fatal("Not enough memory for record_comment\n");
+    text[0] = '\0';
+  }
+  if (position >= capacity)
+    Fatal("Cas pas fait dans record_comment\n");
+  text[position++] = static_cast<char>(ch);
+  text[position] = '\0';
+  return text;
+}
 
 namespace {
 
@@ -79,22 +92,6 @@ const char *read_run(String_or_File &source, int first, char *buffer, unsigned l
 
 const char *read_digits(String_or_File &source, int first) {
   return read_run(source, first, digits, max_digits, is_digit, "Limit for ASCII size of digits is %u\n");
-}
-
-Token_value decimal_value(const char *text) {
-#if PELK_VGF
-  return String_to_VGF(text);
-#else
-  return String_to_GFC(text);
-#endif
-}
-
-void raw_value(String_or_File &source, Token_value &value, int open) {
-#if PELK_VGF
-  parse_raw_VGF(source, value, static_cast<char>(open));
-#else
-  parse_raw_GFC(source, value, static_cast<char>(open));
-#endif
 }
 
 void skip_blanks(String_or_File &source) {

@@ -3,25 +3,13 @@
 #pragma once
 
 #include "pelk/runtime/boolean.h"
-#include "pelk/runtime/build.h"
 #include "pelk/runtime/string_or_file.h"
-#if PELK_VGF
-#include "pelk/runtime/VGF.h"
-#else
-#include "pelk/runtime/GFC.h"
-#endif
+#include "pelk/server/build_face.h"
+#include "pelk/server/variables.h"
 
 class RBUS;
 
 namespace PELK_SERVER_NS {
-
-// A number: a residue vector over the current primes (fresh storage for every number), or the
-// residue modulo the current prime.
-#if PELK_VGF
-using Token_value = VGF;
-#else
-using Token_value = unsigned;
-#endif
 
 // Bounds of what one token may gather; a longer run ends the run with a fatal error.
 inline constexpr unsigned max_digits = 60000;
@@ -53,5 +41,9 @@ extern char *memo_header;
 extern unsigned memo_header_length;
 // The channel opened by the last #read directive; a new #read closes the one before.
 extern RBUS *read_from_txt;
+
+// Comment text of the PolyData record, which the lexer gathers in PolyData mode: each character of a
+// comment; -1 returns the text.
+const char *record_comment(int ch);
 
 } // namespace PELK_SERVER_NS

@@ -30,36 +30,15 @@
 #include "pelk/server/lexer.h"
 #include "pelk/server/parser.h"
 #include "pelk/server/signals.h"
+#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
+#include "pelk/algo/normal/NORMAL.h"
+#include "pelk/algo/ordering/staircase.h"
+#include "pelk/server/build_face.h"
 #if PELK_VGF
-#include "pelk/algo/drivers/SUCRE__DMP__BigDexp__VGF.h"
 #include "pelk/algo/fglm/classic.h"
 #include "pelk/algo/fglm/exports.h"
-#include "pelk/algo/normal/NORMAL.h"
 #include "pelk/algo/ordering/mult_matrix.h"
-#include "pelk/algo/ordering/staircase.h"
 #include "pelk/runtime/DMP__BigLexp__VGF.h"
-#include "pelk/runtime/VGF.h"
-#else
-#include "pelk/algo/drivers/SUCRE__DMP__DRLDRL__GFC.h"
-#include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
-#include "pelk/runtime/GFC.h"
-#endif
-
-// The build's twins of the names used below.
-#if PELK_VGF
-#define PELK_GROEBNER Groebner_SUCRE__DMP__BigDexp__VGF_d
-#define PELK_INIT_SUCRE init_SUCRE__DMP__BigDexp__VGF
-#define PELK_SET_SUCRE set_SUCRE__DMP__BigDexp__VGF
-#define PELK_DIM Pelk_int_dim_of_basis
-#define PELK_COUNT_MULT Pelk_int_info_count_mult
-#define PELK_GB_NAME "BigDexp"
-#else
-#define PELK_GROEBNER Groebner_SUCRE__DMP__DRLDRL__GFC_d
-#define PELK_INIT_SUCRE init_SUCRE__DMP__DRLDRL__GFC
-#define PELK_SET_SUCRE set_SUCRE__DMP__DRLDRL__GFC
-#define PELK_DIM Pelk_dim_of_basis
-#define PELK_COUNT_MULT Pelk_info_count_mult
-#define PELK_GB_NAME "DRLDRL"
 #endif
 
 namespace PELK_SERVER_NS {
@@ -74,7 +53,7 @@ namespace {
 // The first outcome other than finished of the computations of this run.
 sucre::Outcome run_outcome() {
   static sucre::Outcome seen = sucre::Outcome::finished;
-  const sucre::Outcome now = PELK_DMP(api_SUCRE__)::take_outcome();
+  const sucre::Outcome now = Drivers::take_outcome();
   if (seen == sucre::Outcome::finished)
     seen = now;
   return seen;
@@ -122,14 +101,6 @@ BUS *save_channel() {
     ring_written = true;
   }
   return bin_save_file;
-}
-
-Poly_api::Coef coefficient_one() {
-#if PELK_VGF
-  return dmp::CoefVGF::one();
-#else
-  return dmp::CoefGFC::one();
-#endif
 }
 
 unsigned nvars() { return PELK_MONO(internal_nb_var_); }
@@ -184,14 +155,6 @@ void print_list(const char *label, List *r) {
 
 // ---- headers -----------------------------------------------------------------------------------------
 
-void coefficient_header() {
-#if PELK_VGF
-  afficherHeader_VGF();
-#else
-  Output("%ccoeffring %codulo %u\n", '#', 'm', unsigned(MAGIC));
-#endif
-}
-
 // The pipe header up to the properties text, which the caller writes.
 bool pipe_header() {
   if (!want_pipe)
@@ -245,15 +208,17 @@ void basis_reports(List *g) {
     hilbert_report(g);
 }
 
+} // namespace
+
 // ---- actions of the input types -------------------------------------------------------------------
 
 [[noreturn]] void main_computation(List *l) {
-  List *g = want_pretend_gbasis ? l : PELK_GROEBNER(l, 0, 0, Assistant);
+  List *g = want_pretend_gbasis ? l : Drivers::Groebner_d(l, 0, 0, Assistant);
   const float t1 = delay();
   want_to_save = 1;
   if (want_pipe && want_output)
     pipe_header_named("GB");
-  PELK_COUNT_MULT();
+  PK(info_count_mult)();
   if (g != nullptr && want_hilbert)
     hilbert_report(g);
   if (poly_are_on_command_line != nullptr)
@@ -268,7 +233,7 @@ void basis_reports(List *g) {
   } else {
     print_list("Output: ", g);
   }
-  Output("#C Time %.2f sec for computing a GB for a " PELK_GB_NAME " ordering", t1 - t_start);
+  Output("#C Time %.2f sec for computing a GB for a " PELK_MONO_NAME " ordering", t1 - t_start);
   Output("(Buchberger)\n");
 #if !PELK_VGF
   decomposition_tail(g);
@@ -281,7 +246,7 @@ void basis_reports(List *g) {
   want_fake = 1;
   want_dGroebner = 1000000;
   want_dGroebner_min = 99999;
-  List *g = PELK_GROEBNER(l, 0, 0, Assistant);
+  List *g = Drivers::Groebner_d(l, 0, 0, Assistant);
   if (want_pipe && want_output)
     pipe_header_named("Hilbert");
   if (g != nullptr) {
@@ -310,10 +275,12 @@ void basis_reports(List *g) {
   end_of_run();
 }
 
+namespace {
 #if PELK_VGF
 // Where the Maple script of -fglm-matrix leaves the matrix; only the script opens it.
 constexpr const char *maple_matrix_path = "/tmp/a.mat";
 #endif
+} // namespace
 
 [[noreturn]] void change_action(List *l, String_or_File &src) {
   if (pipe_header()) {
@@ -397,11 +364,10 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
     end_of_run();
   }
   if (want_ntl_output) {
-#if PELK_VGF
-    afficher_NTL_VGF();
-#else
-    Output("%u\n", prime_GFC());
-#endif
+    if constexpr (multi_modular)
+      afficher_NTL_VGF();
+    else
+      Output("%u\n", prime_GFC());
   } else if (pipe_header()) {
     Output("\n#%s\n", message_Norq);
   }
@@ -417,6 +383,7 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
   end_of_run();
 }
 
+namespace {
 // The file of the 'f' action: a fixed name in a shared directory, so it is opened without following
 // a link, created private, and kept only when it is a regular file of this user; it is emptied once
 // it passed those checks, never before.
@@ -427,6 +394,7 @@ FILE *open_private_stream(const char *path) {
     Fatal("Can't open %s !\n", path);
   return f;
 }
+} // namespace
 
 // Normal forms of the next list modulo L, each built from the previous one when the previous leading
 // monomial divides the current one (the technique of the change of ordering).
@@ -478,80 +446,20 @@ FILE *open_private_stream(const char *path) {
   end_of_run();
 }
 
-// Overrides of the letter 'b' by the command-line flags, first match wins.
-int override_type(int type) {
-  if (type != 'b')
-    return type;
-  const struct {
-    bool test;
-    int letter;
-  } table[] = {
-      {want_immediate_display == 1, 'd'},
-      {want_log_display == 1, 'L'},
-      {want_hilbert_include == 1, 'H'},
-      {want_by_product == 1, 'M'},
-      {want_robot_display == 1, 'Z'},
-      {want_uspensky == 1, 'R'},
-      {want_unrr == 1, 'U'},
-      {want_multZ == 1, 'V'},
-      {want_nbody == 1, 'W'},
-      {want_prepare_generic != nullptr || want_prepare_shape != 0, 'G'},
-      {want_prepare_useless != 0, 'P'},
-      {want_map_normalForm == 1, 'M'},
-      {want_decomp_step1 == 1, 'l'},
-      {want_compute_change == 1, 'c'},
-      {want_intersect == 1, 'I'},
-      {want_map_fglm == 1, 'f'},
-      {want_decomposition == 1, 'D'},
-      {want_squarefreeform == 1, 'S'},
-      {want_map_compact == 1 || want_map_canonic == 1 || want_map_orbit == 1, 'C'},
-  };
-  for (const auto &row : table)
-    if (row.test)
-      return row.letter;
-  return 'b';
+[[noreturn]] void pretend_action(List *l) {
+  if (l != nullptr)
+    hilbert_report(l);
+  end_of_run();
 }
+
+namespace {
 
 [[noreturn]] void run_type(int type, List *l, String_or_File &src) {
   type = override_type(type);
   if (want_homog)
     l = homog_d(l, nvars() - 1);
-  switch (type) {
-  case 'b':
-    main_computation(l);
-  case 'H':
-    hilbert_action(l);
-  case 'p':
-    if (l != nullptr)
-      hilbert_report(l);
-    end_of_run();
-  case 'h':
-    print_list("Homog: ", l);
-    end_of_run();
-  case 's':
-    save_action(l);
-  case 'c':
-    change_action(l, src);
-  case 'd':
-    display_action(l);
-  case 'f':
-    fglm_normal_forms(l, src);
-#if PELK_VGF
-  case 'D':
-  case 'G':
-    end_of_run();
-  case 'P':
-    print_list(nullptr, l);
-    end_of_run();
-  case 'l':
-    pipe_header_named("GB", ", TRIANG");
-    end_of_run();
-#endif
-  default:
-    break;
-  }
-  if (has_action(type))
-    run_action(type, l, src);
+  if (const Action *action = find_action(type))
+    action->run(l, src);
   Output("Unknown type %c of file!\n", type);
   end_of_run();
 }
@@ -578,7 +486,7 @@ void protocol_loop(BUS &channel) {
 #if PELK_VGF
   if (!want_compute_change)
     end_of_run();
-  if (PELK_DIM < 0) {
+  if (PK(dim_of_basis) < 0) {
     Warning(" not a zero dimensinal system\n");
     end_of_run();
   }
@@ -651,14 +559,14 @@ void read_to_closing(BUS &channel) {
   l = PELK_DMP(trier_List_)(l, PELK_DMP(comp_List_));
   print_list("Input: ", l);
   const float t0 = delay();
-  List *g = want_pretend_gbasis ? l : PELK_GROEBNER(l, 0, 0, Assistant);
+  List *g = want_pretend_gbasis ? l : Drivers::Groebner_d(l, 0, 0, Assistant);
   const float t1 = delay();
   want_to_save = 1;
   const float remembered = aux_cpu;
   aux_cpu = 0;
   print_list("Output: ", g);
   if (!want_quiet)
-    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
+    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec\n", PK(dim_of_basis), unsigned(sparse_dim(g)),
            (t1 - t0) + remembered);
   basis_reports(g);
   if (want_statistics)
@@ -718,14 +626,13 @@ int demonstration_size(const char *text) {
 }
 
 [[noreturn]] void demonstration(int n) {
-  PELK_SET_SUCRE(unsigned(n), 0, 0);
-#if PELK_VGF
-  (void)std::getenv("PELKPRIME");
-  set_vect_module_VGF(nullptr);
-#else
+  Drivers::set(unsigned(n), 0, 0);
+  // The multi-modular ring takes its table of primes whatever the environment says.
   const char *prime = std::getenv("PELKPRIME");
-  set_module_GFC(prime != nullptr ? uint32_t(std::atoi(prime)) : DEFAULT_MODULE_GFC);
-#endif
+  if constexpr (multi_modular)
+    set_vect_module_VGF(nullptr);
+  else
+    set_module_GFC(prime != nullptr ? uint32_t(std::atoi(prime)) : DEFAULT_MODULE_GFC);
   if (want_random_input)
     PELK_DMP(random_List_)(want_random_deg, want_random_dim);
   List *l = want_bin_sample   ? PELK_DMP(exemple_binaire_List_)(n, Boolean(want_homog))
@@ -734,12 +641,12 @@ int demonstration_size(const char *text) {
   l = PELK_DMP(trier_List_)(l, PELK_DMP(comp_List_));
   print_list("Input: ", l);
   const float t0 = delay();
-  List *g = PELK_GROEBNER(l, 0, 0, Assistant);
+  List *g = Drivers::Groebner_d(l, 0, 0, Assistant);
   const float t1 = delay();
   want_to_save = 1;
   print_list("Output: ", g);
   if (!want_quiet)
-    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", PELK_DIM, unsigned(sparse_dim(g)),
+    Output("       Nb sol: %d Sp dim: %u Serveur: %.2f sec + %.2f sec\n", PK(dim_of_basis), unsigned(sparse_dim(g)),
            t1 - t0, aux_cpu);
   if (want_statistics)
     display_stats(g);
@@ -747,7 +654,7 @@ int demonstration_size(const char *text) {
   aux_cpu = 0;
 #if PELK_VGF
   if (want_compute_change) {
-    if (PELK_DIM < 0) {
+    if (PK(dim_of_basis) < 0) {
       Warning(" not a zero dimensinal system\n");
     } else {
       set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(unsigned(n), 0, 0);
@@ -787,12 +694,11 @@ void PK(Pelk_main)(int argc, char **argv) {
   set_PELKHOME(program);
   init_admin();
   init_pretty();
-  PELK_INIT_SUCRE();
-#if PELK_VGF
-  init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
-#else
-  init_LEXTRI__DMP__DRLDRL__GFC();
-#endif
+  Drivers::init();
+  if constexpr (multi_modular)
+    init_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF();
+  else
+    init_LEXTRI__DMP__DRLDRL__GFC();
   axiom_output = log_output;
   Fortran.stream = log_output;
   Dravo.stream = log_output;
@@ -807,11 +713,7 @@ void PK(Pelk_main)(int argc, char **argv) {
   if (argc == 3)
     socket_mode(argv[1], argv[2]);
   if (argc == 1) {
-#if PELK_VGF
-    test_VGF();
-#else
-    test_GFC();
-#endif
+    Drivers::test();
     end_of_run();
   }
   Fatal("Usage: serveur <hostname> <socket number>\n");

@@ -27,11 +27,7 @@ void on_signal(int signal_number, void (*handler)(int)) {
 
 [[noreturn]] void fatal_signal(const char *name) { Fatal("server received signal %s !\n", name); }
 
-#if PELK_VGF
-constexpr const char *build_info = "\n  coef=VGF, ordre=BigDexp, methode=SUCRE\n";
-#else
-constexpr const char *build_info = "\n  coef=GFC, ordre=DRLDRL, methode=SUCRE\n";
-#endif
+constexpr const char *build_info = "\n  coef=" PELK_COEF_NAME ", ordre=" PELK_MONO_NAME ", methode=SUCRE\n";
 
 } // namespace
 

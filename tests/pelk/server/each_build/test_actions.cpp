@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/options.h"
@@ -56,5 +57,54 @@ TEST(SERVER_SUITE(Actions), DecompositionTailOfTheMainComputation) {
   }
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// The letter a 'b' file becomes under a set of command-line flags: the earlier flag of the fixed
+// order wins, whichever rows hold the two. Each case sets its flags and clears them after.
+TEST(SERVER_SUITE(Actions), FlagsChooseTheLetterOfABeginFileInTheirFixedOrder) {
+  struct Case {
+    std::vector<int *> flags;
+    int letter;
+  };
+  const Case cases[] = {
+      {{}, 'b'},
+      {{&srv::want_immediate_display, &want_log_display}, 'd'},
+      {{&want_by_product, &srv::want_robot_display}, 'M'},
+      {{&srv::want_robot_display, &want_map_normalForm}, 'Z'},
+      {{&want_map_normalForm, &srv::want_decomp_step1}, 'M'},
+      {{&srv::want_decomp_step1, &srv::want_compute_change}, 'l'},
+      {{&want_prepare_useless, &want_map_normalForm}, 'P'},
+      {{&want_decomposition, &want_squarefreeform}, 'D'},
+      {{&srv::want_map_orbit}, 'C'},
+      {{&want_intersect, &want_map_fglm}, 'I'},
+  };
+  for (const Case &c : cases) {
+    for (int *f : c.flags)
+      *f = 1;
+    const int got = srv::override_type('b');
+    const int kept = srv::override_type('d');
+    for (int *f : c.flags)
+      *f = 0;
+    EXPECT_EQ(got, c.letter) << "case choosing " << char(c.letter);
+    EXPECT_EQ(kept, 'd') << "only a 'b' file is turned";
+  }
+}
+
+// Every letter of a build has one row and a handler in that build; the letters the multi-modular
+// build lacks a decomposition for still have their rows.
+TEST(SERVER_SUITE(Actions), EachLetterOfTheBuildHasOneRowWithAHandler) {
+  const std::string letters = srv::action_letters();
+  EXPECT_EQ(letters, "bHphscdfCILMRSUVWZDGPl");
+  for (char l : letters) {
+    const srv::Action *a = srv::find_action(l);
+    ASSERT_NE(a, nullptr) << l;
+    EXPECT_NE(a->run, nullptr) << l;
+    EXPECT_EQ(letters.find(l), letters.rfind(l)) << l;
+  }
+  EXPECT_EQ(srv::find_action('x'), nullptr);
+}
 
 } // namespace
