@@ -384,9 +384,6 @@ dmp::Term<I> *head_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, const char *line
 template <class I> dmp::Term<I> *monic_step(dmp::Term<I> *p, dmp::Term<I> *r) {
   return Api<I>::type::reduire_(p, r);
 }
-template <class I> dmp::Term<I> *nonmonic_step(dmp::Term<I> *p, dmp::Term<I> *r) {
-  return Api<I>::type::reduire__nonmonic(p, r);
-}
 // p kept with multiplier 1, the reducer scaled by -lc(p)/lc(r).
 template <class I> dmp::Term<I> *general_step(dmp::Term<I> *p, dmp::Term<I> *r) {
   using A = typename Api<I>::type;
@@ -423,12 +420,88 @@ dmp::Term<I> *tail_reduce(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line
   return h;
 }
 
+// Residues of the reducer multiples of one bucket reduction. Most product terms cancel or are
+// summed into another term, and the bump zones never take storage back, so the products take their
+// residues here and the whole arena is released when the reduction ends; a term that reaches the
+// result is first given a vector of its own in the zones (settle). Chunks stay for the next
+// reduction: after the first few reductions the arena costs no allocation.
+template <class I> struct ResidueArena {
+  static constexpr uint32_t chunk = 1u << 18; // residues per chunk
+  static inline std::vector<uint32_t *> chunks;
+  static inline size_t used = 0; // chunks[0 .. used-1] hold live residues
+  static inline uint32_t top = chunk;
+
+  static typename I::C::Coef alloc() {
+    const uint32_t n = size_of_vectors;
+    if (n > chunk)
+      return I::C::alloc();
+    if (top + n > chunk) {
+      if (used == chunks.size())
+        chunks.push_back(new uint32_t[chunk]);
+      ++used;
+      top = 0;
+    }
+    uint32_t *r = chunks[used - 1] + top;
+    top += n;
+    return typename I::C::Coef{r};
+  }
+  static bool owns(const uint32_t *r) {
+    for (size_t k = 0; k < used; ++k)
+      if (r >= chunks[k] && r < chunks[k] + chunk)
+        return true;
+    return false;
+  }
+  static void release() {
+    used = 0;
+    top = chunk;
+  }
+};
+
+// Storage of the coefficients of reducer multiples: the arena with vector coefficients, the cell
+// itself when the coefficient lives there.
+template <class I> struct ProductCoefs {
+  using C = typename I::C;
+  static typename C::Coef alloc() {
+    if constexpr (vector_coefficients<I>)
+      return ResidueArena<I>::alloc();
+    else
+      return C::alloc();
+  }
+  // t is about to leave the reduction: its coefficient must outlive the arena.
+  static void settle(dmp::Term<I> *t) {
+    if constexpr (vector_coefficients<I>)
+      if (ResidueArena<I>::owns(t->coef.v))
+        t->coef = C::dup(t->coef);
+  }
+  static void release() {
+    if constexpr (vector_coefficients<I>)
+      ResidueArena<I>::release();
+  }
+  // k*m*p as a new chain, without the terms whose product vanishes at every prime.
+  static dmp::Term<I> *multiple(typename C::Coef k, const typename I::M::Word *m, dmp::Term<I> *p) {
+    using T = dmp::Term<I>;
+    T head;
+    T *tail = &head;
+    for (; p; p = p->next) {
+      T *c = dmp::Pool<T>::new_();
+      c->coef = alloc();
+      C::mul(c->coef, k, p->coef);
+      if (vector_coefficients<I> && C::is_zero(c->coef)) {
+        c->next = nullptr;
+        dmp::Pool<T>::kill_(c);
+        continue;
+      }
+      I::M::mul(dmp::mono(c), m, dmp::mono(p));
+      tail = tail->next = c;
+    }
+    tail->next = nullptr;
+    return head.next;
+  }
+};
+
 // A polynomial held as a few sorted chains of geometrically growing lengths: adding a reducer
 // multiple merges it with chains of its own size only, instead of walking the whole remainder as
-// the one-pass step does; the leading term is found among the chains' first terms. Used where the
-// coefficient lives in the cell (GFC): with vector coefficients every product term would take
-// coefficient storage from the bump zones, where the one-pass step takes it only for the terms it
-// keeps.
+// the one-pass step does; the leading term is found among the chains' first terms.
 template <class I> struct Geobucket {
   using T = dmp::Term<I>;
   using A = typename Api<I>::type;
@@ -527,12 +600,14 @@ dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report)
     return p;
   Geobucket<I> g;
   g.add(p, unsigned(Sugar<I>::lepol(p)));
+  using Coefs = ProductCoefs<I>;
   T head;
   T *tail = &head;
   auto *m = Scratch<I>::words(1);
   while (T *t = g.lead()) {
     T *r = want_interupt ? nullptr : Sugar<I>::find_appropriate(dmp::mono(t), R);
     if (!r) {
+      Coefs::settle(t);
       tail = tail->next = t;
       if (Tail && !want_interupt)
         continue;
@@ -543,7 +618,7 @@ dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report)
       report(g.size() + 1);
     }
     I::M::div(m, dmp::mono(t), dmp::mono(r));
-    typename C::Coef k = C::alloc();
+    typename C::Coef k = Coefs::alloc();
     if constexpr (Monic) {
       if (!C::is_one(r->coef))
         Fatal("Reduce by a non monic polynomial !\n");
@@ -554,36 +629,31 @@ dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report)
       C::neg(k, k);
     }
     dmp::Pool<T>::kill_(t);
-    T *product = A::copy_dec_(k, m, r->next);
+    T *product = Coefs::multiple(k, m, r->next);
     g.add(product, unsigned(Sugar<I>::lepol(product)));
   }
   tail->next = g.flatten();
+  for (T *u = tail->next; u; u = u->next)
+    Coefs::settle(u);
+  Coefs::release();
   return head.next;
 }
 
-// Head reduction of a plain polynomial: one-pass steps for vector coefficients, a geobucket else.
+// Head reduction of a plain polynomial.
 template <class I, bool Monic>
 dmp::Term<I> *head_reduce_by(dmp::Term<I> *p, dmp::ListNode<I> *R, const char *line) {
-  if constexpr (vector_coefficients<I>)
-    return head_reduce<I>(p, R, line, Monic ? monic_step<I> : nonmonic_step<I>);
-  else
-    return bucket_reduce<I, false, Monic>(p, R, [line](unsigned left) { Output(line, int(left)); });
+  return bucket_reduce<I, false, Monic>(p, R, [line](unsigned left) { Output(line, int(left)); });
 }
 
 // Tail reduction of a sugared polynomial: every term after the leading one.
 template <class I, bool Monic>
 dmp::Term<I> *tail_reduce_by(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line) {
-  if constexpr (vector_coefficients<I>) {
-    return tail_reduce<I>(h, R, line,
-                          [R](dmp::Term<I> *p) { return head_reduce_by<I, Monic>(p, R, line_total); });
-  } else {
-    if (!R || !h || !h->next)
-      return h;
-    dmp::Term<I> *t = h->next;
-    t->next = bucket_reduce<I, true, Monic>(
-        t->next, R, [line](unsigned left) { Output(line, int(left) + 2, int(left) + 1); });
+  if (!R || !h || !h->next)
     return h;
-  }
+  dmp::Term<I> *t = h->next;
+  t->next = bucket_reduce<I, true, Monic>(
+      t->next, R, [line](unsigned left) { Output(line, int(left) + 2, int(left) + 1); });
+  return h;
 }
 
 } // namespace detail
