@@ -13,6 +13,7 @@
 #include "pelk/algo/sugar/sugar.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
+#include "pelk/runtime/GFC.h"
 #include "pelk/runtime/VGF.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/dmp/dmp_impl.h"
@@ -457,6 +458,20 @@ template <class I> struct ResidueArena {
   }
 };
 
+// k*c mod p for one k and many reduced c (p below 2^32): the quotient comes from k*2^32/p, taken
+// once, so that each product costs two multiplications and no division. q never exceeds the true
+// quotient and falls short of it by at most one, hence the single correction.
+struct FixedFactor {
+  uint64_t k, kq, p;
+  FixedFactor() = default;
+  FixedFactor(uint32_t k_, uint32_t p_) : k(k_), kq((uint64_t{k_} << 32) / p_), p(p_) {}
+  uint32_t times(uint32_t c) const {
+    const uint64_t q = (kq * c) >> 32;
+    const uint64_t r = k * c - q * p;
+    return uint32_t(r >= p ? r - p : r);
+  }
+};
+
 // Storage of the coefficients of reducer multiples: the arena with vector coefficients, the cell
 // itself when the coefficient lives there.
 template <class I> struct ProductCoefs {
@@ -482,20 +497,67 @@ template <class I> struct ProductCoefs {
     using T = dmp::Term<I>;
     T head;
     T *tail = &head;
-    for (; p; p = p->next) {
-      T *c = dmp::Pool<T>::new_();
-      c->coef = alloc();
-      C::mul(c->coef, k, p->coef);
-      if (vector_coefficients<I> && C::is_zero(c->coef)) {
-        c->next = nullptr;
-        dmp::Pool<T>::kill_(c);
-        continue;
+    if constexpr (vector_coefficients<I>) {
+      const uint32_t n = size_of_vectors;
+      static std::vector<FixedFactor> f;
+      f.resize(n);
+      for (uint32_t i = 0; i < n; ++i)
+        f[i] = FixedFactor(k.v[i], VGF::_prime[i]);
+      for (; p; p = p->next) {
+        T *c = dmp::Pool<T>::new_();
+        c->coef = alloc();
+        uint32_t any = 0;
+        for (uint32_t i = 0; i < n; ++i)
+          any |= c->coef.v[i] = f[i].times(p->coef.v[i]);
+        if (!any) {
+          c->next = nullptr;
+          dmp::Pool<T>::kill_(c);
+          continue;
+        }
+        I::M::mul(dmp::mono(c), m, dmp::mono(p));
+        tail = tail->next = c;
       }
-      I::M::mul(dmp::mono(c), m, dmp::mono(p));
-      tail = tail->next = c;
+    } else {
+      const FixedFactor f(k, prime_GFC());
+      for (; p; p = p->next) {
+        T *c = dmp::Pool<T>::new_();
+        c->coef = f.times(p->coef);
+        I::M::mul(dmp::mono(c), m, dmp::mono(p));
+        tail = tail->next = c;
+      }
     }
     tail->next = nullptr;
     return head.next;
+  }
+};
+
+// The reducers' leading monomials side by side in list order, for the divisor searches of one
+// reduction: the walk through node, polynomial and term is paid once per reduction instead of at
+// every leading term. The first divisor found is find_appropriate's.
+template <class I> struct Divisors {
+  using T = dmp::Term<I>;
+  using M = typename I::M;
+  using Word = typename M::Word;
+  static inline std::vector<Word> words;
+  static inline std::vector<T *> bodies;
+  unsigned w = M::words();
+
+  explicit Divisors(dmp::ListNode<I> *R) {
+    words.clear();
+    bodies.clear();
+    for (; R; R = R->next)
+      if (T *body = R->poly->next) {
+        const Word *m = dmp::mono(body);
+        words.insert(words.end(), m, m + w);
+        bodies.push_back(body);
+      }
+  }
+  T *find(const Word *m) const {
+    const Word *d = words.data();
+    for (size_t j = 0; j < bodies.size(); ++j, d += w)
+      if (M::divides(d, m))
+        return bodies[j];
+    return nullptr;
   }
 };
 
@@ -595,17 +657,17 @@ template <class I, bool Tail, bool Monic, class Report>
 dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report) {
   using T = dmp::Term<I>;
   using C = typename I::C;
-  using A = typename Api<I>::type;
   if (!p || !R)
     return p;
   Geobucket<I> g;
   g.add(p, unsigned(Sugar<I>::lepol(p)));
   using Coefs = ProductCoefs<I>;
+  const Divisors<I> divisors(R);
   T head;
   T *tail = &head;
   auto *m = Scratch<I>::words(1);
   while (T *t = g.lead()) {
-    T *r = want_interupt ? nullptr : Sugar<I>::find_appropriate(dmp::mono(t), R);
+    T *r = want_interupt ? nullptr : divisors.find(dmp::mono(t));
     if (!r) {
       Coefs::settle(t);
       tail = tail->next = t;
