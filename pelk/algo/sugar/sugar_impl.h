@@ -2,6 +2,7 @@
 // files, after their headers, which give sugar::Api<I> (the polynomial's named interface).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -431,20 +432,24 @@ template <class I> struct ResidueArena {
   static inline std::vector<uint32_t *> chunks;
   static inline size_t used = 0; // chunks[0 .. used-1] hold live residues
   static inline uint32_t top = chunk;
+  static inline uint32_t *current = nullptr; // chunks[used-1]
 
   static typename I::C::Coef alloc() {
     const uint32_t n = size_of_vectors;
-    if (n > chunk)
-      return I::C::alloc();
-    if (top + n > chunk) {
-      if (used == chunks.size())
-        chunks.push_back(new uint32_t[chunk]);
-      ++used;
-      top = 0;
-    }
-    uint32_t *r = chunks[used - 1] + top;
+    if (top + n > chunk) [[unlikely]]
+      return typename I::C::Coef{next_chunk(n)};
+    uint32_t *r = current + top;
     top += n;
     return typename I::C::Coef{r};
+  }
+  static uint32_t *next_chunk(uint32_t n) {
+    if (n > chunk)
+      return I::C::alloc().v;
+    if (used == chunks.size())
+      chunks.push_back(new uint32_t[chunk]);
+    current = chunks[used++];
+    top = n;
+    return current;
   }
   static bool owns(const uint32_t *r) {
     for (size_t k = 0; k < used; ++k)
@@ -503,11 +508,13 @@ template <class I> struct ProductCoefs {
       f.resize(n);
       for (uint32_t i = 0; i < n; ++i)
         f[i] = FixedFactor(k.v[i], VGF::_prime[i]);
+      assert(n >= 1);
+      const FixedFactor f0 = f[0];
       for (; p; p = p->next) {
         T *c = dmp::Pool<T>::new_();
         c->coef = alloc();
-        uint32_t any = 0;
-        for (uint32_t i = 0; i < n; ++i)
+        uint32_t any = c->coef.v[0] = f0.times(p->coef.v[0]);
+        for (uint32_t i = 1; i < n; ++i)
           any |= c->coef.v[i] = f[i].times(p->coef.v[i]);
         if (!any) {
           c->next = nullptr;
