@@ -451,6 +451,18 @@ template <class I> struct ResidueArena {
     top = n;
     return current;
   }
+  // A run of free residues for a caller that takes them in order: [at, end) holds at least n. The
+  // caller hands back where it stopped (close) before any other use of the arena.
+  static uint32_t *open(uint32_t n, uint32_t *&end) {
+    assert(n <= chunk);
+    if (top + n > chunk) {
+      next_chunk(n);
+      top = 0;
+    }
+    end = current + chunk;
+    return current + top;
+  }
+  static void close(const uint32_t *at) { top = uint32_t(at - current); }
   static bool owns(const uint32_t *r) {
     for (size_t k = 0; k < used; ++k)
       if (r >= chunks[k] && r < chunks[k] + chunk)
@@ -510,20 +522,42 @@ template <class I> struct ProductCoefs {
         f[i] = FixedFactor(k.v[i], VGF::_prime[i]);
       assert(n >= 1);
       const FixedFactor f0 = f[0];
-      for (; p; p = p->next) {
-        T *c = dmp::Pool<T>::new_();
-        c->coef = alloc();
-        uint32_t any = c->coef.v[0] = f0.times(p->coef.v[0]);
-        for (uint32_t i = 1; i < n; ++i)
-          any |= c->coef.v[i] = f[i].times(p->coef.v[i]);
-        if (!any) {
-          c->next = nullptr;
-          dmp::Pool<T>::kill_(c);
-          continue;
+      if (n > ResidueArena<I>::chunk) {
+        for (; p; p = p->next) {
+          T *c = dmp::Pool<T>::new_();
+          c->coef = C::alloc();
+          C::mul(c->coef, k, p->coef);
+          if (C::is_zero(c->coef)) {
+            c->next = nullptr;
+            dmp::Pool<T>::kill_(c);
+            continue;
+          }
+          I::M::mul(dmp::mono(c), m, dmp::mono(p));
+          tail = tail->next = c;
         }
+        tail->next = nullptr;
+        return head.next;
+      }
+      uint32_t *end;
+      uint32_t *at = ResidueArena<I>::open(n, end);
+      for (; p; p = p->next) {
+        if (uint32_t(end - at) < n) {
+          ResidueArena<I>::close(at);
+          at = ResidueArena<I>::open(n, end);
+        }
+        uint32_t any = at[0] = f0.times(p->coef.v[0]);
+        for (uint32_t i = 1; i < n; ++i)
+          any |= at[i] = f[i].times(p->coef.v[i]);
+        // A product vanishing at every prime is left out; its residues are taken again.
+        if (!any)
+          continue;
+        T *c = dmp::Pool<T>::new_();
+        c->coef.v = at;
+        at += n;
         I::M::mul(dmp::mono(c), m, dmp::mono(p));
         tail = tail->next = c;
       }
+      ResidueArena<I>::close(at);
     } else {
       const FixedFactor f(k, prime_GFC());
       for (; p; p = p->next) {

@@ -102,7 +102,7 @@ TEST(MonomialLayouts, DRLDRLOrderExamples) {
 // differing variable, the smaller exponent making the greater monomial.
 int drldrl_order_of_exponents(const std::vector<unsigned> &a, const std::vector<unsigned> &b, unsigned block1) {
   const unsigned n = unsigned(a.size());
-  for (const auto [lo, hi] : {std::pair{0u, block1 < n ? block1 : n}, std::pair{block1 < n ? block1 : n, n}}) {
+  for (const auto &[lo, hi] : {std::pair{0u, block1 < n ? block1 : n}, std::pair{block1 < n ? block1 : n, n}}) {
     unsigned da = 0, db = 0;
     for (unsigned v = lo; v < hi; ++v)
       da += a[v], db += b[v];
