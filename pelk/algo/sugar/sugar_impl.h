@@ -602,6 +602,37 @@ template <class I> struct Divisors {
   }
 };
 
+// Copies the chain p (consumed) into consecutive cells of a new block, in order. A reducer's terms
+// are read one after the other at every multiple taken of it, while cells from the free list lie
+// wherever earlier terms died: in order, the walk reads memory ahead of itself. The block joins the
+// term pool's blocks, and the cells go back to the pool like any other when the polynomial dies.
+template <class I> dmp::Term<I> *compact(dmp::Term<I> *p) {
+  using T = dmp::Term<I>;
+  using Pool = dmp::Pool<T>;
+  const unsigned n = unsigned(Sugar<I>::lepol(p));
+  if (n < 2)
+    return p;
+  const unsigned stride = Pool::stride();
+  const unsigned bytes = (n + 1) * stride;
+  char *block = static_cast<char *>(I::C::allocate(bytes));
+  if (!block || !dmp::detail::own_block(Pool::state(), block, bytes))
+    Fatal("\nPas assez de memoire dans gb_%s pour %u octets\n", Pool::name(), bytes);
+  if (auto misalign = reinterpret_cast<std::uintptr_t>(block) % 16)
+    block += 16 - misalign;
+  T *first = reinterpret_cast<T *>(block);
+  T *c = first;
+  for (T *t = p;; t = t->next) {
+    std::memcpy(static_cast<void *>(c), t, stride);
+    if (!t->next) {
+      c->next = nullptr;
+      break;
+    }
+    c = c->next = reinterpret_cast<T *>(reinterpret_cast<char *>(c) + stride);
+  }
+  Pool::free_all_(p);
+  return first;
+}
+
 // A polynomial held as a few sorted chains of geometrically growing lengths: adding a reducer
 // multiple merges it with chains of its own size only, instead of walking the whole remainder as
 // the one-pass step does; the leading term is found among the chains' first terms.
@@ -826,7 +857,8 @@ template <class I> dmp::ListNode<I> *Sugar<I>::minGbasis(L *l) {
   for (size_t k = nodes.size() >= 2 ? nodes.size() - 1 : 0; k-- > 0;) {
     if (want_pipe2 && !want_quiet)
       Stderr("<");
-    hMonic(credPol(nodes[k]->poly, nodes[k]->next));
+    T *h = hMonic(credPol(nodes[k]->poly, nodes[k]->next));
+    h->next = detail::compact<I>(h->next);
   }
   return l;
 }
@@ -1175,6 +1207,7 @@ template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int in
     }
 
     const unsigned s = p->sugar;
+    h->next = detail::compact<I>(h->next);
     info_string = "Calcul des nouvelles paires critiques";
     admit_pairs(h, s);
     info_string = "Mise a jour de la liste des polynomes";
