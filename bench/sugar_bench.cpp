@@ -2,7 +2,7 @@
 // single-prime build (DRLDRL/GFC, one degree reverse lexicographic block) or the multi-modular build
 // (BigDexp/VGF over a vector of primes), basis then inter-reduction.
 //
-//   sugar_bench SYSTEM [-k primes] [-p prime] [-s]
+//   sugar_bench SYSTEM [-k primes] [-p prime] [-s | -S | -F]
 //     SYSTEM   cyclicN, katsuraN or a system file (tests/support/poly_builder.h)
 //     -k K     multi-modular build over the K largest primes below 2^31 (default: single prime)
 //     -p P     the single prime (default 65521)
@@ -10,6 +10,7 @@
 //     -S       print instead the reference run: a Singular script computing the reduced basis (std
 //              with redSB) of the same system in dp over the same primes, one ring per prime
 //              (Singular -q --no-rc SCRIPT)
+//     -F       print instead the system as a server input file (serveur_GFC -pipe -read FILE)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,13 +53,14 @@ int run(const poly_builder::System &sys, const std::vector<uint32_t> &primes, bo
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: sugar_bench SYSTEM [-k primes] [-p prime] [-s]\n");
+    std::fprintf(stderr, "usage: sugar_bench SYSTEM [-k primes] [-p prime] [-s | -S | -F]\n");
     return 1;
   }
   unsigned k = 0;
   uint32_t prime = 65521;
   bool digest = false;
   bool singular = false;
+  bool server_file = false;
   for (int i = 2; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-k") && i + 1 < argc)
       k = unsigned(std::atoi(argv[++i]));
@@ -68,6 +70,8 @@ int main(int argc, char **argv) {
       digest = true;
     else if (!std::strcmp(argv[i], "-S"))
       singular = true;
+    else if (!std::strcmp(argv[i], "-F"))
+      server_file = true;
   }
   poly_builder::System sys;
   std::string error;
@@ -78,6 +82,15 @@ int main(int argc, char **argv) {
   want_quiet = 1;
   if (k > sizeof big_primes / sizeof big_primes[0])
     k = sizeof big_primes / sizeof big_primes[0];
+  if (server_file) {
+    std::string vars, polys;
+    for (const auto &v : sys.vars)
+      vars += (vars.empty() ? "" : ",") + v;
+    for (const auto &q : sys.polys)
+      polys += (polys.empty() ? "" : ",") + q;
+    std::printf("#vars [%s]\n#begin\n[%s]\n", vars.c_str(), polys.c_str());
+    return 0;
+  }
   if (singular) {
     std::vector<uint32_t> primes =
         k ? std::vector<uint32_t>(big_primes, big_primes + k) : std::vector<uint32_t>{prime};

@@ -147,8 +147,22 @@ template <bool Rev> inline int order_DRLDRL(const uint64_t *a, const uint64_t *b
   }
   return 0;
 }
-// Term order: 1 when a is the greater monomial, -1 when b is, 0 when equal.
-inline int compare_DRLDRL(const uint64_t *a, const uint64_t *b) { return order_DRLDRL<false>(a, b); }
+// Term order: 1 when a is the greater monomial, -1 when b is, 0 when equal. order_DRLDRL<false>
+// read a double word at a time: blocks follow each other in word order, so the first differing
+// 32-bit word decides, by its block's degree byte when it is the block's first word (a later word
+// differing means the degrees were equal), else as a signed word.
+inline int compare_DRLDRL(const uint64_t *a, const uint64_t *b) {
+  for (unsigned i = 0; i < internal_nb_dbl_block_DRLDRL; ++i) {
+    if (a[i] == b[i])
+      continue;
+    const unsigned j = static_cast<uint32_t>(a[i]) != static_cast<uint32_t>(b[i]) ? 2 * i : 2 * i + 1;
+    const uint32_t x = word_DRLDRL(a, j), y = word_DRLDRL(b, j);
+    if ((j == 0 || j == internal_nb_block_block1_DRLDRL) && (x >> 24) != (y >> 24))
+      return (x >> 24) > (y >> 24) ? 1 : -1;
+    return static_cast<int32_t>(x) < static_cast<int32_t>(y) ? 1 : -1;
+  }
+  return 0;
+}
 inline int rev_greater_DRLDRL(const uint64_t *a, const uint64_t *b) { return order_DRLDRL<true>(a, b); }
 int lex_greater_DRLDRL(const uint64_t *a, const uint64_t *b);
 inline int greater2_DRLDRL(const uint64_t *a, const uint64_t *b) { return -lex_greater_DRLDRL(a, b); }

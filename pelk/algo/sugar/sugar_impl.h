@@ -2,6 +2,7 @@
 // files, after their headers, which give sugar::Api<I> (the polynomial's named interface).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "pelk/algo/sugar/sugar.h"
 #include "pelk/runtime/BigDexp.h"
 #include "pelk/runtime/DRLDRL.h"
+#include "pelk/runtime/GFC.h"
 #include "pelk/runtime/VGF.h"
 #include "pelk/runtime/bus.h"
 #include "pelk/runtime/dmp/dmp_impl.h"
@@ -384,9 +386,6 @@ dmp::Term<I> *head_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, const char *line
 template <class I> dmp::Term<I> *monic_step(dmp::Term<I> *p, dmp::Term<I> *r) {
   return Api<I>::type::reduire_(p, r);
 }
-template <class I> dmp::Term<I> *nonmonic_step(dmp::Term<I> *p, dmp::Term<I> *r) {
-  return Api<I>::type::reduire__nonmonic(p, r);
-}
 // p kept with multiplier 1, the reducer scaled by -lc(p)/lc(r).
 template <class I> dmp::Term<I> *general_step(dmp::Term<I> *p, dmp::Term<I> *r) {
   using A = typename Api<I>::type;
@@ -423,12 +422,220 @@ dmp::Term<I> *tail_reduce(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line
   return h;
 }
 
+// Residues of the reducer multiples of one bucket reduction. Most product terms cancel or are
+// summed into another term, and the bump zones never take storage back, so the products take their
+// residues here and the whole arena is released when the reduction ends; a term that reaches the
+// result is first given a vector of its own in the zones (settle). Chunks stay for the next
+// reduction: after the first few reductions the arena costs no allocation.
+template <class I> struct ResidueArena {
+  static constexpr uint32_t chunk = 1u << 18; // residues per chunk
+  static inline std::vector<uint32_t *> chunks;
+  static inline size_t used = 0; // chunks[0 .. used-1] hold live residues
+  static inline uint32_t top = chunk;
+  static inline uint32_t *current = nullptr; // chunks[used-1]
+
+  static typename I::C::Coef alloc() {
+    const uint32_t n = size_of_vectors;
+    if (top + n > chunk) [[unlikely]]
+      return typename I::C::Coef{next_chunk(n)};
+    uint32_t *r = current + top;
+    top += n;
+    return typename I::C::Coef{r};
+  }
+  static uint32_t *next_chunk(uint32_t n) {
+    if (n > chunk)
+      return I::C::alloc().v;
+    if (used == chunks.size())
+      chunks.push_back(new uint32_t[chunk]);
+    current = chunks[used++];
+    top = n;
+    return current;
+  }
+  // A run of free residues for a caller that takes them in order: [at, end) holds at least n. The
+  // caller hands back where it stopped (close) before any other use of the arena.
+  static uint32_t *open(uint32_t n, uint32_t *&end) {
+    assert(n <= chunk);
+    if (top + n > chunk) {
+      next_chunk(n);
+      top = 0;
+    }
+    end = current + chunk;
+    return current + top;
+  }
+  static void close(const uint32_t *at) { top = uint32_t(at - current); }
+  static bool owns(const uint32_t *r) {
+    for (size_t k = 0; k < used; ++k)
+      if (r >= chunks[k] && r < chunks[k] + chunk)
+        return true;
+    return false;
+  }
+  static void release() {
+    used = 0;
+    top = chunk;
+  }
+};
+
+// k*c mod p for one k and many reduced c (p below 2^32): the quotient comes from k*2^32/p, taken
+// once, so that each product costs two multiplications and no division. q never exceeds the true
+// quotient and falls short of it by at most one, hence the single correction.
+struct FixedFactor {
+  uint64_t k, kq, p;
+  FixedFactor() = default;
+  FixedFactor(uint32_t k_, uint32_t p_) : k(k_), kq((uint64_t{k_} << 32) / p_), p(p_) {}
+  uint32_t times(uint32_t c) const {
+    const uint64_t q = (kq * c) >> 32;
+    const uint64_t r = k * c - q * p;
+    return uint32_t(r >= p ? r - p : r);
+  }
+};
+
+// Storage of the coefficients of reducer multiples: the arena with vector coefficients, the cell
+// itself when the coefficient lives there.
+template <class I> struct ProductCoefs {
+  using C = typename I::C;
+  static typename C::Coef alloc() {
+    if constexpr (vector_coefficients<I>)
+      return ResidueArena<I>::alloc();
+    else
+      return C::alloc();
+  }
+  // t is about to leave the reduction: its coefficient must outlive the arena.
+  static void settle(dmp::Term<I> *t) {
+    if constexpr (vector_coefficients<I>)
+      if (ResidueArena<I>::owns(t->coef.v))
+        t->coef = C::dup(t->coef);
+  }
+  static void release() {
+    if constexpr (vector_coefficients<I>)
+      ResidueArena<I>::release();
+  }
+  // k*m*p as a new chain, without the terms whose product vanishes at every prime.
+  static dmp::Term<I> *multiple(typename C::Coef k, const typename I::M::Word *m, dmp::Term<I> *p) {
+    using T = dmp::Term<I>;
+    T head;
+    T *tail = &head;
+    if constexpr (vector_coefficients<I>) {
+      const uint32_t n = size_of_vectors;
+      static std::vector<FixedFactor> f;
+      f.resize(n);
+      for (uint32_t i = 0; i < n; ++i)
+        f[i] = FixedFactor(k.v[i], VGF::_prime[i]);
+      assert(n >= 1);
+      const FixedFactor f0 = f[0];
+      if (n > ResidueArena<I>::chunk) {
+        for (; p; p = p->next) {
+          T *c = dmp::Pool<T>::new_();
+          c->coef = C::alloc();
+          C::mul(c->coef, k, p->coef);
+          if (C::is_zero(c->coef)) {
+            c->next = nullptr;
+            dmp::Pool<T>::kill_(c);
+            continue;
+          }
+          I::M::mul(dmp::mono(c), m, dmp::mono(p));
+          tail = tail->next = c;
+        }
+        tail->next = nullptr;
+        return head.next;
+      }
+      uint32_t *end;
+      uint32_t *at = ResidueArena<I>::open(n, end);
+      for (; p; p = p->next) {
+        if (uint32_t(end - at) < n) {
+          ResidueArena<I>::close(at);
+          at = ResidueArena<I>::open(n, end);
+        }
+        uint32_t any = at[0] = f0.times(p->coef.v[0]);
+        for (uint32_t i = 1; i < n; ++i)
+          any |= at[i] = f[i].times(p->coef.v[i]);
+        // A product vanishing at every prime is left out; its residues are taken again.
+        if (!any)
+          continue;
+        T *c = dmp::Pool<T>::new_();
+        c->coef.v = at;
+        at += n;
+        I::M::mul(dmp::mono(c), m, dmp::mono(p));
+        tail = tail->next = c;
+      }
+      ResidueArena<I>::close(at);
+    } else {
+      const FixedFactor f(k, prime_GFC());
+      for (; p; p = p->next) {
+        T *c = dmp::Pool<T>::new_();
+        c->coef = f.times(p->coef);
+        I::M::mul(dmp::mono(c), m, dmp::mono(p));
+        tail = tail->next = c;
+      }
+    }
+    tail->next = nullptr;
+    return head.next;
+  }
+};
+
+// The reducers' leading monomials side by side in list order, for the divisor searches of one
+// reduction: the walk through node, polynomial and term is paid once per reduction instead of at
+// every leading term. The first divisor found is find_appropriate's.
+template <class I> struct Divisors {
+  using T = dmp::Term<I>;
+  using M = typename I::M;
+  using Word = typename M::Word;
+  static inline std::vector<Word> words;
+  static inline std::vector<T *> bodies;
+  unsigned w = M::words();
+
+  explicit Divisors(dmp::ListNode<I> *R) {
+    words.clear();
+    bodies.clear();
+    for (; R; R = R->next)
+      if (T *body = R->poly->next) {
+        const Word *m = dmp::mono(body);
+        words.insert(words.end(), m, m + w);
+        bodies.push_back(body);
+      }
+  }
+  T *find(const Word *m) const {
+    const Word *d = words.data();
+    for (size_t j = 0; j < bodies.size(); ++j, d += w)
+      if (M::divides(d, m))
+        return bodies[j];
+    return nullptr;
+  }
+};
+
+// Copies the chain p (consumed) into consecutive cells of a new block, in order. A reducer's terms
+// are read one after the other at every multiple taken of it, while cells from the free list lie
+// wherever earlier terms died: in order, the walk reads memory ahead of itself. The block joins the
+// term pool's blocks, and the cells go back to the pool like any other when the polynomial dies.
+template <class I> dmp::Term<I> *compact(dmp::Term<I> *p) {
+  using T = dmp::Term<I>;
+  using Pool = dmp::Pool<T>;
+  const unsigned n = unsigned(Sugar<I>::lepol(p));
+  if (n < 2)
+    return p;
+  const unsigned stride = Pool::stride();
+  const unsigned bytes = (n + 1) * stride;
+  char *block = static_cast<char *>(I::C::allocate(bytes));
+  if (!block || !dmp::detail::own_block(Pool::state(), block, bytes))
+    Fatal("\nPas assez de memoire dans gb_%s pour %u octets\n", Pool::name(), bytes);
+  if (auto misalign = reinterpret_cast<std::uintptr_t>(block) % 16)
+    block += 16 - misalign;
+  T *first = reinterpret_cast<T *>(block);
+  T *c = first;
+  for (T *t = p;; t = t->next) {
+    std::memcpy(static_cast<void *>(c), t, stride);
+    if (!t->next) {
+      c->next = nullptr;
+      break;
+    }
+    c = c->next = reinterpret_cast<T *>(reinterpret_cast<char *>(c) + stride);
+  }
+  Pool::free_all_(p);
+  return first;
+}
+
 // A polynomial held as a few sorted chains of geometrically growing lengths: adding a reducer
 // multiple merges it with chains of its own size only, instead of walking the whole remainder as
-// the one-pass step does; the leading term is found among the chains' first terms. Used where the
-// coefficient lives in the cell (GFC): with vector coefficients every product term would take
-// coefficient storage from the bump zones, where the one-pass step takes it only for the terms it
-// keeps.
+// the one-pass step does; the leading term is found among the chains' first terms.
 template <class I> struct Geobucket {
   using T = dmp::Term<I>;
   using A = typename Api<I>::type;
@@ -522,17 +729,19 @@ template <class I, bool Tail, bool Monic, class Report>
 dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report) {
   using T = dmp::Term<I>;
   using C = typename I::C;
-  using A = typename Api<I>::type;
   if (!p || !R)
     return p;
   Geobucket<I> g;
   g.add(p, unsigned(Sugar<I>::lepol(p)));
+  using Coefs = ProductCoefs<I>;
+  const Divisors<I> divisors(R);
   T head;
   T *tail = &head;
   auto *m = Scratch<I>::words(1);
   while (T *t = g.lead()) {
-    T *r = want_interupt ? nullptr : Sugar<I>::find_appropriate(dmp::mono(t), R);
+    T *r = want_interupt ? nullptr : divisors.find(dmp::mono(t));
     if (!r) {
+      Coefs::settle(t);
       tail = tail->next = t;
       if (Tail && !want_interupt)
         continue;
@@ -543,7 +752,7 @@ dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report)
       report(g.size() + 1);
     }
     I::M::div(m, dmp::mono(t), dmp::mono(r));
-    typename C::Coef k = C::alloc();
+    typename C::Coef k = Coefs::alloc();
     if constexpr (Monic) {
       if (!C::is_one(r->coef))
         Fatal("Reduce by a non monic polynomial !\n");
@@ -554,36 +763,31 @@ dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report)
       C::neg(k, k);
     }
     dmp::Pool<T>::kill_(t);
-    T *product = A::copy_dec_(k, m, r->next);
+    T *product = Coefs::multiple(k, m, r->next);
     g.add(product, unsigned(Sugar<I>::lepol(product)));
   }
   tail->next = g.flatten();
+  for (T *u = tail->next; u; u = u->next)
+    Coefs::settle(u);
+  Coefs::release();
   return head.next;
 }
 
-// Head reduction of a plain polynomial: one-pass steps for vector coefficients, a geobucket else.
+// Head reduction of a plain polynomial.
 template <class I, bool Monic>
 dmp::Term<I> *head_reduce_by(dmp::Term<I> *p, dmp::ListNode<I> *R, const char *line) {
-  if constexpr (vector_coefficients<I>)
-    return head_reduce<I>(p, R, line, Monic ? monic_step<I> : nonmonic_step<I>);
-  else
-    return bucket_reduce<I, false, Monic>(p, R, [line](unsigned left) { Output(line, int(left)); });
+  return bucket_reduce<I, false, Monic>(p, R, [line](unsigned left) { Output(line, int(left)); });
 }
 
 // Tail reduction of a sugared polynomial: every term after the leading one.
 template <class I, bool Monic>
 dmp::Term<I> *tail_reduce_by(dmp::Term<I> *h, dmp::ListNode<I> *R, const char *line) {
-  if constexpr (vector_coefficients<I>) {
-    return tail_reduce<I>(h, R, line,
-                          [R](dmp::Term<I> *p) { return head_reduce_by<I, Monic>(p, R, line_total); });
-  } else {
-    if (!R || !h || !h->next)
-      return h;
-    dmp::Term<I> *t = h->next;
-    t->next = bucket_reduce<I, true, Monic>(
-        t->next, R, [line](unsigned left) { Output(line, int(left) + 2, int(left) + 1); });
+  if (!R || !h || !h->next)
     return h;
-  }
+  dmp::Term<I> *t = h->next;
+  t->next = bucket_reduce<I, true, Monic>(
+      t->next, R, [line](unsigned left) { Output(line, int(left) + 2, int(left) + 1); });
+  return h;
 }
 
 } // namespace detail
@@ -653,7 +857,8 @@ template <class I> dmp::ListNode<I> *Sugar<I>::minGbasis(L *l) {
   for (size_t k = nodes.size() >= 2 ? nodes.size() - 1 : 0; k-- > 0;) {
     if (want_pipe2 && !want_quiet)
       Stderr("<");
-    hMonic(credPol(nodes[k]->poly, nodes[k]->next));
+    T *h = hMonic(credPol(nodes[k]->poly, nodes[k]->next));
+    h->next = detail::compact<I>(h->next);
   }
   return l;
 }
@@ -1014,6 +1219,7 @@ template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int in
     }
 
     const unsigned s = p->sugar;
+    h->next = detail::compact<I>(h->next);
     info_string = "Calcul des nouvelles paires critiques";
     admit_pairs(h, s);
     info_string = "Mise a jour de la liste des polynomes";

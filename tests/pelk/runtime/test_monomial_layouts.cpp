@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pelk/runtime/monomial_common.h"
@@ -95,6 +96,50 @@ TEST(MonomialLayouts, DRLDRLOrderExamples) {
   EXPECT_EQ(h[0], mono<P>({2, 0, 0, 0})[0]);
   EXPECT_EQ(t[0], mono<P>({0, 0, 0, 9})[0]);
   EXPECT_EQ(totalDegree_DRLDRL(x2w9.data()), 11u);
+}
+
+// The term order taken from the exponents themselves: per block, degree first, then the last
+// differing variable, the smaller exponent making the greater monomial.
+int drldrl_order_of_exponents(const std::vector<unsigned> &a, const std::vector<unsigned> &b, unsigned block1) {
+  const unsigned n = unsigned(a.size());
+  for (const auto &[lo, hi] : {std::pair{0u, block1 < n ? block1 : n}, std::pair{block1 < n ? block1 : n, n}}) {
+    unsigned da = 0, db = 0;
+    for (unsigned v = lo; v < hi; ++v)
+      da += a[v], db += b[v];
+    if (da != db)
+      return da > db ? 1 : -1;
+    for (unsigned v = hi; v-- > lo;)
+      if (a[v] != b[v])
+        return a[v] < b[v] ? 1 : -1;
+  }
+  return 0;
+}
+
+// The word-at-a-time comparison against the order of the exponents, on layouts where a block starts
+// on either half of a double word, with small exponents so that most pairs share a long prefix.
+TEST(MonomialLayouts, DRLDRLCompareMatchesTheOrderOfExponents) {
+  struct Layout {
+    unsigned n, block1;
+  };
+  const unsigned seed = 20261218;
+  std::srand(seed);
+  for (const Layout l : {Layout{1, 1}, Layout{4, 3}, Layout{6, 2}, Layout{7, 7}, Layout{9, 4}, Layout{10, 10},
+                         Layout{12, 5}, Layout{13, 8}, Layout{20, 11}, Layout{31, 16}}) {
+    set_nb_var_DRLDRL(l.n, l.block1);
+    for (int k = 0; k < 3000; ++k) {
+      std::vector<unsigned> ea(l.n), eb(l.n);
+      for (unsigned v = 0; v < l.n; ++v) {
+        ea[v] = unsigned(std::rand() % 3);
+        // Often equal, so that the first difference falls anywhere along the words.
+        eb[v] = std::rand() % 4 == 0 ? unsigned(std::rand() % 3) : ea[v];
+      }
+      const auto a = mono<DRLDRLPolicy>(ea), b = mono<DRLDRLPolicy>(eb);
+      const int want = drldrl_order_of_exponents(ea, eb, l.block1);
+      ASSERT_EQ(compare_DRLDRL(a.data(), b.data()), want) << "seed " << seed << " n " << l.n << " block " << l.block1;
+      ASSERT_EQ(compare_DRLDRL(b.data(), a.data()), -want) << "seed " << seed << " n " << l.n;
+      ASSERT_EQ(order_DRLDRL<false>(a.data(), b.data()), want) << "seed " << seed << " n " << l.n;
+    }
+  }
 }
 
 TEST(MonomialLayouts, PurePowers) {
