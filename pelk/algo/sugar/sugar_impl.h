@@ -1040,7 +1040,7 @@ template <class I> struct Run {
   // The exponent of each variable's pure power among the leading monomials so far, -1 for none.
   std::vector<int> power;
   L *D = nullptr;
-  // The reducers: D's polynomials in order of admission, never shortened during the run.
+  // The reducers: every polynomial ever admitted to D, in order of admission; D may drop one, R keeps it.
   L *R = nullptr;
   L *R_last = nullptr;
   P *pairs = nullptr;
