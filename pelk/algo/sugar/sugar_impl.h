@@ -1020,256 +1020,338 @@ template <class I> dmp::Term<I> *spoly(Pair<I> *p) {
   return A::reduire_monic_(s, k, mj, bj);
 }
 
-} // namespace detail
+// What one run of the algorithm carries from phase to phase.
+template <class I> struct Run {
+  using L = dmp::ListNode<I>;
+  using P = Pair<I>;
 
-template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
-  using A = typename Api<I>::type;
-  using LPool = dmp::Pool<L>;
-  using PPool = dmp::Pool<P>;
-  if (ending)
-    *ending = Ending::finished;
-  const float start = delay();
-  aux_cpu = 0;
-  const bool verbose = std::getenv("VERBOSE") != nullptr;
-  info_string = "gbasis init";
-  const unsigned nvar = M::nb_var();
-  std::vector<int> power(nvar, -1);
-  for (L *n = list; n; n = n->next) {
-    unsigned e;
-    const int k = M::is_power(dmp::mono(n->poly), e);
-    if (k >= 0)
-      power[k] = int(e);
-  }
-  dim_of_basis = -2;
-  list = LPool::trier_(list, A::comp_List_);
-  const char *exit0 = std::getenv("EXITDIM0");
-  const bool stop_at_dim0 = exit0 && std::strcmp(exit0, "true") == 0;
-  const uint64_t key = want_save_hist || want_use_hist ? detail::history_key<I>(list) : 0;
+  Run(int i1, int i2, Ending *e) : info1(i1), info2(i2), ending(e), legend_wanted(i2 == 1) {}
 
-  // Input phase: pairs and criteria only, no reduction.
+  int info1;
+  int info2;
+  Ending *ending;
+  // The legend goes with the caller's own info2, not with the one VERBOSE forces.
+  const bool legend_wanted;
+  float start = 0;
+  bool verbose = false;
+  bool stop_at_dim0 = false;
+  unsigned nvar = 0;
+  uint64_t key = 0;
+  // The exponent of each variable's pure power among the leading monomials so far, -1 for none.
+  std::vector<int> power;
   L *D = nullptr;
-  P *pairs = nullptr;
-  auto admit_pairs = [&](T *h, unsigned s) {
-    P head;
-    P *tail = &head;
-    for (L *g = D; g; g = g->next)
-      tail = tail->next = make(g->poly, h, s);
-    tail->next = nullptr;
-    pairs = critBonD(dmp::mono(h->next), pairs);
-    P *fresh = critMTonD1(PPool::trier_(head.next, comp));
-    pairs = updatD(fresh, pairs);
-  };
-  // Many inputs make many pairs (each admission walks every pair kept so far), so an interruption is
-  // honoured between admissions too. From then on no pair is made and no input is dropped as a
-  // multiple of a later one: the inputs left go into D as they are, so that the interrupted result
-  // still generates the ideal.
-  for (L *n = list; n;) {
-    T *h = hMonic(wrap(n->poly));
-    const unsigned s = M::degree(dmp::mono(h->next));
-    if (want_interupt) {
-      set_sugar(h, s);
-      L *c = LPool::new_();
-      c->poly = h;
-      c->next = nullptr;
-      D = LPool::append_(D, c);
-    } else {
-      if (D)
-        admit_pairs(h, s);
-      D = updatF(h, s, D);
-    }
-    n = LPool::kill_(n);
-  }
-
+  // The reducers: every polynomial ever admitted to D, in order of admission; D may drop one, R keeps it.
   L *R = nullptr;
   L *R_last = nullptr;
-  for (L *g = D; g; g = g->next) {
-    L *c = LPool::new_();
-    c->poly = g->poly;
-    c->next = nullptr;
-    (R_last ? R_last->next : R) = c;
-    R_last = c;
-  }
-  detail::open_history<I>(key);
-  pairs = PPool::trier_(pairs, comp);
-
+  P *pairs = nullptr;
+  // Treated and dropped pairs go back to the pool when the run ends.
+  P *treated = nullptr;
   unsigned announced = 0;
   bool dim0_reached = false;
   bool legend_done = false;
-  const bool legend_wanted = info2 == 1;
   bool interrupted = false;
-  // Treated and dropped pairs go back to the pool when the run ends.
-  P *treated = nullptr;
-  while (pairs) {
-    P *p = pairs;
-    if (want_dGroebner >= 0) {
-      auto degree = [](P *q) { return want_qhomogene ? int(q->sugar) : int(M::degree(lcm(q))); };
-      while (pairs && (degree(pairs) > want_dGroebner ||
-                       (want_dGroebner_min >= 0 && degree(pairs) < want_dGroebner_min))) {
-        P *dropped = pairs;
-        pairs = pairs->next;
-        dropped->next = treated;
-        treated = dropped;
-      }
-      if (!pairs)
-        break;
-      p = pairs;
-    }
-    if (want_interupt) {
-      interrupted = true;
-      break;
-    }
-    info_string = "Choix d'une paire critique";
-    if (want_show_info) {
-      want_show_info = 0;
-      Output("Nombre de paires critiques: %d\n", int(detail::count_pairs<I>(p->next)));
-    }
-    if (want_dGroebner >= 1 && p->sugar > unsigned(want_dGroebner))
-      break;
-    if (p->sugar > announced) {
-      if (want_pipe2)
-        Stderr("[%u]", p->sugar);
-      if (!want_quiet) {
-        if (info1 || info2)
-          Output("\n--------------------- degree %u ------------------\n", p->sugar);
-        else
-          Output("[%u]", p->sugar);
-      }
-      announced = p->sugar;
-    }
-    pairs = p->next;
-    p->next = treated;
-    treated = p;
-    symbol_nil_syz = '*';
-    info_string = "Calcul du sPol";
+};
 
-    T *h = nullptr;
-    const bool replayed = hist_read && !hist_read_EOF && detail::replay<I>(h);
-    if (!replayed) {
-      h = hMonic(wrap(detail::spoly<I>(p)));
-      info_string = "Reduction totale du sPol";
-      credPol(redPo_sugar(h, R), R);
-      if (want_cste && (!h->next || A::constante_(h->next)))
-        Stderr("!");
-      else
-        hMonic(h);
-    }
-    if (hist_write && !want_interupt) {
-      if (h->next)
-        A::out_protocol_(*hist_write, h->next, false);
-      else
-        *hist_write << MSG_PELK_NIL;
-    }
-    if (verbose)
-      info1 = info2 = 1;
-    if (info1 == 1) {
-      Fortran << " reduced Critpair - Polynom : ";
-      if (h->next)
-        Fortran << h->next;
-      else
-        Fortran << "0";
-      Fortran << "\n";
-    }
-    if (info2 == 1) {
-      if (legend_wanted && !legend_done) {
-        legend_done = true;
-        for (const char *line :
-             {"You choose option  -info- abbrev. for the following information strings are:\n",
-              "  ci  =>  Leading monomial  for critpair calculation\n",
-              "  tci =>  Number of terms of polynomial i\n",
-              "  cj  =>  Leading monomial  for critpair calculation\n",
-              "  tcj =>  Number of terms of polynomial j\n",
-              "  c   =>  Leading monomial of critpair polynomial\n",
-              "  tc  =>  Number of terms of critpair polynomial\n",
-              "  rc  =>  Leading monomial of redcritpair polynomial\n",
-              "  trc =>  Number of terms of redcritpair polynomial\n",
-              "  tF  =>  Number of polynomials in reduction list F\n",
-              "  tD  =>  Number of critpairs still to do\n"})
-          Inform(line);
-      }
-      const int th = lepol(h->next);
-      prinp(p->i->next, lepol(p->i->next), p->j->next, lepol(p->j->next), h->next, th, h->next, th,
-            int(LPool::size_(D)), int(detail::count_pairs<I>(pairs)));
-    }
-    if (!h->next) {
-      info_string = "Calcul d'un sPol nul";
-      if (want_pipe2)
-        Stderr("%c", symbol_nil_syz);
-      if (!want_quiet)
-        Outputc(symbol_nil_syz);
-      strip(h);
-      continue;
-    }
-    info_string = "sPol est non nul";
-    if (want_pipe2)
-      Stderr("+");
-    if (!want_quiet)
-      Outputc('+');
-    if (A::constante_(h->next)) {
-      info_string = "pas de solutions";
-      PPool::free_all_(pairs);
-      PPool::free_all_(treated);
-      LPool::free_all_(D);
-      info_string = nullptr;
-      dim_of_basis = 0;
-      close_history();
-      L *one = LPool::new_();
-      one->poly = h;
-      one->next = nullptr;
-      return one;
-    }
-
-    const unsigned s = p->sugar;
-    h->next = detail::compact<I>(h->next);
-    info_string = "Calcul des nouvelles paires critiques";
-    admit_pairs(h, s);
-    info_string = "Mise a jour de la liste des polynomes";
-    L *c = LPool::new_();
-    c->poly = h;
-    c->next = nullptr;
-    R_last = R_last->next = c;
-    D = updatF(h, s, D);
-
-    info_string = "Calcul de l'escalier";
+// Set-up: the input sorted, the pure powers among its leading monomials, the run's options and its
+// history key. Returns the sorted input.
+template <class I> dmp::ListNode<I> *set_up(Run<I> &r, dmp::ListNode<I> *list) {
+  using S = Sugar<I>;
+  using M = typename I::M;
+  using A = typename Api<I>::type;
+  if (r.ending)
+    *r.ending = Ending::finished;
+  r.start = delay();
+  aux_cpu = 0;
+  r.verbose = std::getenv("VERBOSE") != nullptr;
+  S::info_string = "gbasis init";
+  r.nvar = M::nb_var();
+  r.power.assign(r.nvar, -1);
+  for (auto *n = list; n; n = n->next) {
     unsigned e;
-    const int k = M::is_power(dmp::mono(h->next), e);
-    if (k >= 0) {
-      if (!want_quiet)
-        Output("|x%d^%d|", k, int(e));
-      if (e == 1)
-        Stderr("x%d\n", k);
-      power[k] = int(e);
-    }
-    if (!dim0_reached) {
-      const unsigned n = want_qhomogene && nvar ? nvar - 1 : nvar;
-      bool all = true;
-      for (unsigned v = 0; v < n; ++v)
-        all = all && power[v] != -1;
-      if (!all) {
-        dim_of_basis = -1;
-        continue;
-      }
-    }
-    if (want_compute_nb_sol) {
-      dim_of_basis = A::nb_sol_dim0_(D);
-      if (want_pipe2)
-        Stderr("|%d|", dim_of_basis);
-      if (!want_quiet)
-        Output("|%d|", dim_of_basis);
-    } else {
-      Inform("|?|");
-    }
-    if (stop_at_dim0)
-      break;
-    dim0_reached = true;
+    const int k = M::is_power(dmp::mono(n->poly), e);
+    if (k >= 0)
+      r.power[k] = int(e);
   }
+  S::dim_of_basis = -2;
+  list = dmp::Pool<dmp::ListNode<I>>::trier_(list, A::comp_List_);
+  const char *exit0 = std::getenv("EXITDIM0");
+  r.stop_at_dim0 = exit0 && std::strcmp(exit0, "true") == 0;
+  r.key = want_save_hist || want_use_hist ? history_key<I>(list) : 0;
+  return list;
+}
 
-  if (interrupted || want_interupt) {
-    interrupted = true;
-    info_string = "Fin du calcul: stop";
-    Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", double(delay() - start));
+// The pairs of h (of sugar s) with every element of D, through the criteria into the pairs kept.
+template <class I> void admit_pairs(Run<I> &r, dmp::Term<I> *h, unsigned s) {
+  using S = Sugar<I>;
+  Pair<I> head;
+  Pair<I> *tail = &head;
+  for (auto *g = r.D; g; g = g->next)
+    tail = tail->next = S::make(g->poly, h, s);
+  tail->next = nullptr;
+  r.pairs = S::critBonD(dmp::mono(h->next), r.pairs);
+  Pair<I> *fresh = S::critMTonD1(dmp::Pool<Pair<I>>::trier_(head.next, S::comp));
+  r.pairs = S::updatD(fresh, r.pairs);
+}
+
+// Input phase: pairs and criteria only, no reduction; the input's cells go back to their pool.
+// Many inputs make many pairs (each admission walks every pair kept so far), so an interruption is
+// honoured between admissions too. From then on no pair is made and no input is dropped as a
+// multiple of a later one: the inputs left go into D as they are, so that the interrupted result
+// still generates the ideal.
+template <class I> void admit_inputs(Run<I> &r, dmp::ListNode<I> *list) {
+  using S = Sugar<I>;
+  using M = typename I::M;
+  using LPool = dmp::Pool<dmp::ListNode<I>>;
+  for (auto *n = list; n;) {
+    dmp::Term<I> *h = S::hMonic(S::wrap(n->poly));
+    const unsigned s = M::degree(dmp::mono(h->next));
+    if (want_interupt) {
+      S::set_sugar(h, s);
+      auto *c = LPool::new_();
+      c->poly = h;
+      c->next = nullptr;
+      r.D = LPool::append_(r.D, c);
+    } else {
+      if (r.D)
+        admit_pairs(r, h, s);
+      r.D = S::updatF(h, s, r.D);
+    }
+    n = LPool::kill_(n);
+  }
+}
+
+// Between the phases: the reducers start as the admitted inputs, the history opens, the pairs are
+// put in the order they are treated in.
+template <class I> void start_pairs(Run<I> &r) {
+  using S = Sugar<I>;
+  using LPool = dmp::Pool<dmp::ListNode<I>>;
+  for (auto *g = r.D; g; g = g->next) {
+    auto *c = LPool::new_();
+    c->poly = g->poly;
+    c->next = nullptr;
+    (r.R_last ? r.R_last->next : r.R) = c;
+    r.R_last = c;
+  }
+  open_history<I>(r.key);
+  r.pairs = dmp::Pool<Pair<I>>::trier_(r.pairs, S::comp);
+}
+
+// The next pair, moved to the treated ones, its degree announced when it opens a new one. Null when
+// the loop stops: no pair left within the degree bounds, or an interruption (recorded in r).
+template <class I> Pair<I> *select_pair(Run<I> &r) {
+  using S = Sugar<I>;
+  using M = typename I::M;
+  using P = Pair<I>;
+  if (!r.pairs)
+    return nullptr;
+  P *p = r.pairs;
+  if (want_dGroebner >= 0) {
+    auto degree = [](P *q) { return want_qhomogene ? int(q->sugar) : int(M::degree(lcm(q))); };
+    while (r.pairs && (degree(r.pairs) > want_dGroebner ||
+                       (want_dGroebner_min >= 0 && degree(r.pairs) < want_dGroebner_min))) {
+      P *dropped = r.pairs;
+      r.pairs = r.pairs->next;
+      dropped->next = r.treated;
+      r.treated = dropped;
+    }
+    if (!r.pairs)
+      return nullptr;
+    p = r.pairs;
+  }
+  if (want_interupt) {
+    r.interrupted = true;
+    return nullptr;
+  }
+  S::info_string = "Choix d'une paire critique";
+  if (S::want_show_info) {
+    S::want_show_info = 0;
+    Output("Nombre de paires critiques: %d\n", int(count_pairs<I>(p->next)));
+  }
+  if (want_dGroebner >= 1 && p->sugar > unsigned(want_dGroebner))
+    return nullptr;
+  if (p->sugar > r.announced) {
+    if (want_pipe2)
+      Stderr("[%u]", p->sugar);
+    if (!want_quiet) {
+      if (r.info1 || r.info2)
+        Output("\n--------------------- degree %u ------------------\n", p->sugar);
+      else
+        Output("[%u]", p->sugar);
+    }
+    r.announced = p->sugar;
+  }
+  r.pairs = p->next;
+  p->next = r.treated;
+  r.treated = p;
+  return p;
+}
+
+// The pair's S-polynomial fully reduced by R and made monic, or the history's record of it; the
+// record being written gets it unless an interruption came during the reduction.
+template <class I> dmp::Term<I> *reduce_pair(Run<I> &r, Pair<I> *p) {
+  using S = Sugar<I>;
+  using A = typename Api<I>::type;
+  S::symbol_nil_syz = '*';
+  S::info_string = "Calcul du sPol";
+  dmp::Term<I> *h = nullptr;
+  const bool replayed = S::hist_read && !S::hist_read_EOF && replay<I>(h);
+  if (!replayed) {
+    h = S::hMonic(S::wrap(spoly<I>(p)));
+    S::info_string = "Reduction totale du sPol";
+    S::credPol(S::redPo_sugar(h, r.R), r.R);
+    if (want_cste && (!h->next || A::constante_(h->next)))
+      Stderr("!");
+    else
+      S::hMonic(h);
+  }
+  if (S::hist_write && !want_interupt) {
+    if (h->next)
+      A::out_protocol_(*S::hist_write, h->next, false);
+    else
+      *S::hist_write << MSG_PELK_NIL;
+  }
+  return h;
+}
+
+// The information options' report on a treated pair and its reduced S-polynomial h.
+template <class I> void report_pair(Run<I> &r, Pair<I> *p, dmp::Term<I> *h) {
+  using S = Sugar<I>;
+  if (r.verbose)
+    r.info1 = r.info2 = 1;
+  if (r.info1 == 1) {
+    Fortran << " reduced Critpair - Polynom : ";
+    if (h->next)
+      Fortran << h->next;
+    else
+      Fortran << "0";
+    Fortran << "\n";
+  }
+  if (r.info2 == 1) {
+    if (r.legend_wanted && !r.legend_done) {
+      r.legend_done = true;
+      for (const char *line :
+           {"You choose option  -info- abbrev. for the following information strings are:\n",
+            "  ci  =>  Leading monomial  for critpair calculation\n",
+            "  tci =>  Number of terms of polynomial i\n",
+            "  cj  =>  Leading monomial  for critpair calculation\n",
+            "  tcj =>  Number of terms of polynomial j\n",
+            "  c   =>  Leading monomial of critpair polynomial\n",
+            "  tc  =>  Number of terms of critpair polynomial\n",
+            "  rc  =>  Leading monomial of redcritpair polynomial\n",
+            "  trc =>  Number of terms of redcritpair polynomial\n",
+            "  tF  =>  Number of polynomials in reduction list F\n",
+            "  tD  =>  Number of critpairs still to do\n"})
+        Inform(line);
+    }
+    const int th = S::lepol(h->next);
+    S::prinp(p->i->next, S::lepol(p->i->next), p->j->next, S::lepol(p->j->next), h->next, th, h->next, th,
+             int(dmp::Pool<dmp::ListNode<I>>::size_(r.D)), int(count_pairs<I>(r.pairs)));
+  }
+}
+
+// The progress mark of a reduced S-polynomial; a zero one goes back to its pool and false is returned.
+template <class I> bool mark_result(dmp::Term<I> *h) {
+  using S = Sugar<I>;
+  if (!h->next) {
+    S::info_string = "Calcul d'un sPol nul";
+    if (want_pipe2)
+      Stderr("%c", S::symbol_nil_syz);
+    if (!want_quiet)
+      Outputc(S::symbol_nil_syz);
+    S::strip(h);
+    return false;
+  }
+  S::info_string = "sPol est non nul";
+  if (want_pipe2)
+    Stderr("+");
+  if (!want_quiet)
+    Outputc('+');
+  return true;
+}
+
+// A constant h: the ideal is the whole ring, so the run ends with the basis {h} and frees the rest.
+template <class I> dmp::ListNode<I> *no_solutions(Run<I> &r, dmp::Term<I> *h) {
+  using S = Sugar<I>;
+  using LPool = dmp::Pool<dmp::ListNode<I>>;
+  using PPool = dmp::Pool<Pair<I>>;
+  S::info_string = "pas de solutions";
+  PPool::free_all_(r.pairs);
+  PPool::free_all_(r.treated);
+  LPool::free_all_(r.D);
+  S::info_string = nullptr;
+  S::dim_of_basis = 0;
+  S::close_history();
+  auto *one = LPool::new_();
+  one->poly = h;
+  one->next = nullptr;
+  return one;
+}
+
+// A new element h of sugar s: its pairs with D, then a reducer and an element of D.
+template <class I> void admit_element(Run<I> &r, dmp::Term<I> *h, unsigned s) {
+  using S = Sugar<I>;
+  h->next = compact<I>(h->next);
+  S::info_string = "Calcul des nouvelles paires critiques";
+  admit_pairs(r, h, s);
+  S::info_string = "Mise a jour de la liste des polynomes";
+  auto *c = dmp::Pool<dmp::ListNode<I>>::new_();
+  c->poly = h;
+  c->next = nullptr;
+  r.R_last = r.R_last->next = c;
+  r.D = S::updatF(h, s, r.D);
+}
+
+// The staircase after the new element h: its pure power if it is one and, once every variable has
+// one (the ideal is of dimension 0), the number of solutions. True when the run stops there.
+template <class I> bool check_staircase(Run<I> &r, dmp::Term<I> *h) {
+  using S = Sugar<I>;
+  using M = typename I::M;
+  using A = typename Api<I>::type;
+  S::info_string = "Calcul de l'escalier";
+  unsigned e;
+  const int k = M::is_power(dmp::mono(h->next), e);
+  if (k >= 0) {
+    if (!want_quiet)
+      Output("|x%d^%d|", k, int(e));
+    if (e == 1)
+      Stderr("x%d\n", k);
+    r.power[k] = int(e);
+  }
+  if (!r.dim0_reached) {
+    const unsigned n = want_qhomogene && r.nvar ? r.nvar - 1 : r.nvar;
+    bool all = true;
+    for (unsigned v = 0; v < n; ++v)
+      all = all && r.power[v] != -1;
+    if (!all) {
+      S::dim_of_basis = -1;
+      return false;
+    }
+  }
+  if (want_compute_nb_sol) {
+    S::dim_of_basis = A::nb_sol_dim0_(r.D);
+    if (want_pipe2)
+      Stderr("|%d|", S::dim_of_basis);
+    if (!want_quiet)
+      Output("|%d|", S::dim_of_basis);
   } else {
-    info_string = "Fin du calcul";
-    const double seconds = delay() - start;
+    Inform("|?|");
+  }
+  if (r.stop_at_dim0)
+    return true;
+  r.dim0_reached = true;
+  return false;
+}
+
+// The closing message, and how the run ended for the caller.
+template <class I> void announce_end(Run<I> &r) {
+  using S = Sugar<I>;
+  if (r.interrupted || want_interupt) {
+    r.interrupted = true;
+    S::info_string = "Fin du calcul: stop";
+    Output("\nInterupt: end of gbasis computation (%.2f sec)!\n", double(delay() - r.start));
+  } else {
+    S::info_string = "Fin du calcul";
+    const double seconds = delay() - r.start;
     if (want_pipe2)
       Stderr("\nTime: %.2f sec\n", seconds);
     if (!want_quiet) {
@@ -1279,45 +1361,76 @@ template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int in
         Output("\nEnd of gbasis computation (%.2f sec)!\n", seconds);
     }
   }
-  if (ending && interrupted)
-    *ending = Ending::interrupted;
+  if (r.ending && r.interrupted)
+    *r.ending = Ending::interrupted;
+}
 
-  PPool::free_all_(treated);
-  PPool::free_all_(pairs);
-  const unsigned size = LPool::size_(D);
-  if (info2 == 1) {
+// Under elimination, the elements of D free of the eliminated variables; the others are left out.
+template <class I> dmp::ListNode<I> *keep_eliminated(dmp::ListNode<I> *D) {
+  dmp::ListNode<I> head;
+  dmp::ListNode<I> *tail = &head;
+  unsigned kept = 0;
+  for (auto *n = D; n; n = n->next) {
+    bool free_of_block = true;
+    for (auto *t = n->poly->next; t && free_of_block; t = t->next)
+      free_of_block = eliminated<I>(dmp::mono(t), want_block);
+    if (free_of_block) {
+      tail = tail->next = n;
+      ++kept;
+    }
+  }
+  tail->next = nullptr;
+  if (!want_quiet)
+    Output("\n-- Restricted to %u pols\n", kept);
+  return head.next;
+}
+
+// The end: the pairs back to the pool, the basis counted, sorted and, under elimination, restricted;
+// the history closed.
+template <class I> dmp::ListNode<I> *finish(Run<I> &r) {
+  using S = Sugar<I>;
+  using A = typename Api<I>::type;
+  using LPool = dmp::Pool<dmp::ListNode<I>>;
+  dmp::Pool<Pair<I>>::free_all_(r.treated);
+  dmp::Pool<Pair<I>>::free_all_(r.pairs);
+  const unsigned size = LPool::size_(r.D);
+  if (r.info2 == 1) {
     if (size == 1)
       Inform("  There is one Groebner Basis Polynomial \n");
     else
       Output("  There are %d Groebner Basis Polynomials.\n", int(size));
   }
-  if (info1 == 1 || info2 == 1)
+  if (r.info1 == 1 || r.info2 == 1)
     Inform("   THE GROEBNER BASIS POLYNOMIALS\n");
-  if (dim_of_basis == -2 && want_compute_nb_sol)
-    dim_of_basis = A::is_dim0_(D);
-  D = LPool::trier_(D, A::comp_garb_List_);
-  info_string = nullptr;
-  close_history();
+  if (S::dim_of_basis == -2 && want_compute_nb_sol)
+    S::dim_of_basis = A::is_dim0_(r.D);
+  r.D = LPool::trier_(r.D, A::comp_garb_List_);
+  S::info_string = nullptr;
+  S::close_history();
+  return want_elim ? keep_eliminated<I>(r.D) : r.D;
+}
 
-  if (want_elim) {
-    L head;
-    L *tail = &head;
-    unsigned kept = 0;
-    for (L *n = D; n; n = n->next) {
-      bool eliminated = true;
-      for (T *t = n->poly->next; t && eliminated; t = t->next)
-        eliminated = detail::eliminated<I>(dmp::mono(t), want_block);
-      if (eliminated) {
-        tail = tail->next = n;
-        ++kept;
-      }
-    }
-    tail->next = nullptr;
-    D = head.next;
-    if (!want_quiet)
-      Output("\n-- Restricted to %u pols\n", kept);
+} // namespace detail
+
+template <class I> dmp::ListNode<I> *Sugar<I>::gbasis(L *list, int info1, int info2, BUS *, Ending *ending) {
+  using A = typename Api<I>::type;
+  detail::Run<I> r(info1, info2, ending);
+  list = detail::set_up(r, list);
+  detail::admit_inputs(r, list);
+  detail::start_pairs(r);
+  while (P *p = detail::select_pair(r)) {
+    T *h = detail::reduce_pair(r, p);
+    detail::report_pair(r, p, h);
+    if (!detail::mark_result<I>(h))
+      continue;
+    if (A::constante_(h->next))
+      return detail::no_solutions(r, h);
+    detail::admit_element(r, h, p->sugar);
+    if (detail::check_staircase(r, h))
+      break;
   }
-  return D;
+  detail::announce_end(r);
+  return detail::finish(r);
 }
 
 template <class I>
