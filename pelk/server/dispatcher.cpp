@@ -257,8 +257,8 @@ void install_text_source(char *text, bool read_header) {
 // The codes a peer may send that this server takes and leaves without effect.
 void nothing(BUS &, Messages) {}
 
-// A prime below 65535 (the single-prime ring's bound).
-bool usable_prime(uint32_t p) {
+// A prime below 65535 (the single-prime ring's bound). Only the single-prime build calls it.
+[[maybe_unused]] bool usable_prime(uint32_t p) {
   if (p < 2 || p > 65534)
     return false;
   for (uint32_t d = 2; d * d <= p; ++d)
