@@ -2,11 +2,14 @@
 // carries is checked against the tables it indexes before it is used; a bad one is fatal.
 #include "pelk/server/dispatcher.h"
 
+#include <array>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "pelk/runtime/string_or_file.h"
 #include "pelk/runtime/timers.h"
 #include "pelk/algo/hilbert/hilbert.h"
+#include "pelk/server/actions.h"
 #include "pelk/server/parser.h"
 #include "pelk/server/protocol_replay.h"
 #if PELK_VGF
@@ -248,302 +252,632 @@ void install_text_source(char *text, bool read_header) {
     init_file_parse(file_to_parse);
 }
 
-// ---- the remote-control family -------------------------------------------------------------------------
-
-// Returns false for a code that is not in the family.
-bool remote(BUS &bus, Messages m) {
-  float start = delay();
-  switch (m) {
-  case MSG_PELK_RMT_GROEBNER: {
-    const int mode = integer(bus);
-    if (want_verbose_remote)
-      Output("Calcul de la base de groebner debug=%d\n", mode);
-    L *l = list(bus);
-    homogenise_when_asked(l);
-    start = delay();
-    compute_basis(l, mode);
-    memo_last_time_Groebner = elapsed_with_aux(start);
-    return true;
-  }
-  case MSG_PELK_RMT_NORMAL_FORM: {
-    T *p = polynomial(bus);
-    const int d0 = totalDegree(p);
-    verbose("Forme normale d'un polynome par Liste Reduction\n");
-    start = delay();
-    Coef u{};
-    T *r = reduce_and_keep(p, u);
-    const int d1 = totalDegree(r);
-    Output(r != nullptr ? "<>" : "=");
-    Output(" 0 (deg %u -> deg %u)\n", d0, d1);
-    Output("Time %2f sec\n", delay() - start);
-    A::kill_all_(r);
-    return true;
-  }
-  case MSG_PELK_RMT_QUIT:
-    verbose("exit du programme !\n");
-    std::exit(0);
-  case MSG_PELK_RMT_RECOMPUTE: {
-    if (want_verbose_remote)
-      Output("Ajoute a la base de groebner courrante la Liste Reduction %s et recalcule une base de Groebner\n",
-             want_homog_before_compute ? "homogene" : "");
-    const int mode = integer(bus);
-    Output("Add %u polynoms\n", A::size_List_(memo_list_reduc));
-    homogenise_when_asked(memo_list_reduc);
-    L *all = A::append_List_(memo_last_Groebner, memo_list_reduc);
-    memo_list_reduc = nullptr;
-    start = delay();
-    compute_basis(all, mode);
-    const float t = elapsed_with_aux(start);
-    Output("Time %.2f sec, dim = %d\n", t, dimension());
-    return true;
-  }
-  case MSG_PELK_RMT_SAVE:
-  case MSG_PELK_RMT_SAVE_HOMOG: {
-    const bool homog = m == MSG_PELK_RMT_SAVE_HOMOG;
-    if (!homog)
-      verbose("Sauver la dernier base de Groebner dans un fichier binaire\n");
-    char *path = path_item(bus);
-    if (homog && want_verbose_remote)
-      Output("Sauver dans fichier binaire %s la base de Groebner (mode homog)\n", path);
-    save_binary(path, memo_last_Groebner, homog);
-    std::free(path);
-    return true;
-  }
-  case MSG_PELK_RMT_HILBERT: {
-    verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
-    verboselevel = integer(bus);
-    start = delay();
-    int dim, deg;
-    hilbert(dim, deg, nullptr);
-    Output("Hilbert time %.2f sec dim= %d deg= %d \n", delay() - start, dim, deg);
-    return true;
-  }
-  case MSG_PELK_RMT_DEHOMOG:
-    verbose("Desomogeneise la derniere base de groebner\n");
-    memo_last_Groebner = de_homog_d(memo_last_Groebner, variable_count() - 1);
-    return true;
-  case MSG_PELK_RMT_HOMOG:
-    verbose("Flag a homogeneiser <- TRUE\n");
-    want_homog_before_compute = 1;
-    return true;
-  case MSG_PELK_RMT_LOAD: {
-    verbose("parse le fichier: ");
-    char *path = path_item(bus);
-    RBUS file(path);
-    Output("Load %s file\n", path);
-    std::free(path);
-    replay_protocol(file);
-    file.kill();
-    return true;
-  }
-  case MSG_PELK_RMT_PRETEND_GBASIS:
-    verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de Groebner\n");
-    memo_last_Groebner = monic(list(bus));
-    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
-    return true;
-  case MSG_PELK_RMT_LOAD_GBASIS: {
-    char *path = path_item(bus);
-    RBUS file(path);
-    Output("Load gbasis from %s file\n", path);
-    std::free(path);
-    L *l = list(file);
-    Output("%u polynomes in memory\n", A::size_List_(l));
-    memo_last_Groebner = monic(l);
-    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
-    Output("Dim of basis = %d\n", dimension());
-    file.kill();
-    return true;
-  }
-  case MSG_PELK_RMT_USE_AS_REDUC:
-    verbose("Liste Reduction <- Derniere base de groebner\n");
-    memo_last_reduc_Groebner = memo_last_Groebner;
-    return true;
-  case MSG_PELK_RMT_REVERSE_REDUC:
-    verbose("Liste Reduction <- reverse(Liste reduction)\n");
-    memo_last_reduc_Groebner = A::reverse_List_(memo_last_reduc_Groebner);
-    return true;
-  case MSG_PELK_RMT_OPEN_FILE: {
-    verbose("Le fichier texte suivant est prepare pour la lecture (lecture des variables)\n");
-    char *path = path_item(bus);
-    FILE *in = ouvrir(path, "r");
-    file_to_parse = String_or_File(in);
-    Output("Open %s as a parse file\n", path);
-    std::free(path);
-    if (in != nullptr)
-      init_file_parse(file_to_parse);
-    return true;
-  }
-  case MSG_PELK_RMT_READ_POLY_FROM_FILE:
-    verbose("Lit dans le fichier texte un polynome\n");
-    last_pol = PELK_DMP(parse_)(file_to_parse);
-    return true;
-  case MSG_PELK_RMT_READ_LIST_POLY_FROM_FILE:
-    verbose("Lit dans le fichier texte une liste de  polynomes\n");
-    last_lpol = PELK_DMP(parse_List_)(file_to_parse);
-    if (want_verbose_remote)
-      Output("%d polynomes dans la liste\n", A::size_List_(last_lpol));
-    return true;
-  case MSG_PELK_RMT_CLOSE_FILE:
-    verbose("Fermeture du fichier de lecture\n");
-    close_text_source();
-    return true;
-  case MSG_PELK_RMT_NORMAL_FORM_LAST:
-    verbose("Forme normale du dernier polynome par Liste Reduction\n");
-    last_pol = reduce_and_keep(last_pol, last_pol_coef);
-    memo_last_time_Groebner = delay() - start;
-    return true;
-  case MSG_PELK_RMT_PRETEND_GBASIS_LAST:
-    verbose("La derniere liste de polynomes est transformee en base de Groebner sans verification\n");
-    last_lpol = monic(A::trier_List_(last_lpol, A::comp_List_));
-    memo_last_Groebner = last_lpol;
-    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
-    memo_last_time_Groebner = delay() - start;
-    return true;
-  case MSG_PELK_RMT_SEE_LAST:
-    verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
-    Fortran << "last pol " << last_pol << "\n" << "last lpol " << last_lpol << "\n";
-    return true;
-  case MSG_PELK_RMT_COMPUTE_GBASIS_LAST:
-    verbose("Calcule la base de Groebner de la derniere liste de polynomes\n");
-    homogenise_when_asked(last_lpol);
-    start = delay();
-    compute_basis(last_lpol, 0);
-    last_lpol = memo_last_Groebner;
-    memo_last_time_Groebner = elapsed_with_aux(start);
-    return true;
-  case MSG_PELK_RMT_SAVE_TXT_REDUC:
-    save_text_message(bus, "Affichage fortran dans fichier %s de Liste Reduction\n", memo_list_reduc);
-    return true;
-  case MSG_PELK_RMT_MAP_NORMAL_FORM_LAST: {
-    verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
-    for (L *c = last_lpol; c != nullptr; c = c->next) {
-      Coef u{};
-      T *r = reduce_and_keep(c->poly, u);
-      c->poly = nullptr;
-      Output(r != nullptr ? "+" : "*");
-      A::kill_all_(r);
-    }
-    Output("Time %2f sec\n", delay() - start);
-    last_lpol = nullptr;
-    return true;
-  }
-  case MSG_PELK_RMT_SAVE_TXT_GBASIS:
-    save_text_message(bus, "Affichage fortran dans fichier %s de la derniere base de Groebner\n",
-                      memo_last_Groebner);
-    return true;
-  case MSG_PELK_RMT_SORT_LAST:
-    verbose("Trier la derniere liste de polynomes\n");
-    last_lpol = A::trier_List_(last_lpol, A::comp_List_);
-    return true;
-  case MSG_PELK_RMT_VERBOSE:
-    if (want_verbose_remote)
-      Output("verbose est maintenant off\n");
-    else
-      Output("verbose est maintenant on\n");
-    want_verbose_remote = !want_verbose_remote;
-    return true;
-#if PELK_VGF
-  case MSG_PELK_RMT_SAVE_TXT_LEX:
-    save_text_message(bus, "Affichage fortran dans fichier %s de la derniere base lex (FGLM)\n",
-                      memo_lex_Groebner);
-    return true;
-  case MSG_PELK_RMT_CHANGE:
-    verbose("Algorithme FGLM a partir de la derniere base !\n");
-    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(variable_count(), 0, 0);
-    start = delay();
-    memo_lex_Groebner = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner);
-    Output("Time %.2f sec\n", delay() - start);
-    return true;
-  case MSG_PELK_RMT_SEND_GLBASIS:
-    out_List_DMP__BigLexp__VGF(bus, memo_lex_Groebner);
-    bus << memo_last_time_Groebner << dimension();
-    bus.flush();
-    return true;
-#else
-  case MSG_PELK_RMT_LEXTRI:
-    memo_last_triang_sets = decompose_current_basis();
-    memo_last_time_Groebner = delay() - start;
-    return true;
-  case MSG_PELK_RMT_SAVE_TXT_LEXTRI:
-    save_text_message(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
-                      memo_last_triang_sets);
-    return true;
-  case MSG_PELK_RMT_SEND_TRIANG:
-    A::out_List_List_(bus, memo_last_triang_sets);
-    bus << memo_last_time_Groebner;
-    bus.flush();
-    return true;
-#endif
-  case MSG_PELK_RMT_SEND_GBASIS:
-    A::out_List_(bus, memo_last_Groebner);
-    bus << memo_last_time_Groebner << dimension();
-    bus.flush();
-    return true;
-  case MSG_PELK_RMT_OPEN_FILE_STRING:
-  case MSG_PELK_RMT_REOPEN_FILE_STRING: {
-    const bool fresh = m == MSG_PELK_RMT_OPEN_FILE_STRING;
-    char *text = bus.parse_Atome(MSG_PELK_UNKNOWN, max_text_item);
-    if (want_verbose_remote)
-      Output(fresh ? "Ouverture d'une string en lecture de longueur(%u)\n"
-                   : "Reouverture d'une string en lecture de longueur(%u)\n",
-             static_cast<unsigned>(std::strlen(text)));
-    // The string is the source's own copy: it is freed when the source is closed.
-    install_text_source(text, fresh);
-    return true;
-  }
-  case MSG_PELK_RMT_SEND_LAST_POL:
-    A::out_(bus, last_pol);
-    bus << memo_last_time_Groebner;
-    bus.flush();
-    A::kill_all_(last_pol);
-    last_pol = nullptr;
-    return true;
-  case MSG_PELK_RMT_SEND_DIMENSION:
-    bus << dimension();
-    bus.flush();
-    return true;
-  case MSG_PELK_RMT_SEND_VARIABLES: {
-    const unsigned k = current_id_vars[0];
-    bus << static_cast<Messages>(k);
-    for (unsigned i = 0; i < k; ++i)
-      bus.out_Atome(variable_names()[i], 0);
-    bus.flush();
-    return true;
-  }
-  case MSG_PELK_RMT_SEND_LAST_LPOL:
-    A::out_List_(bus, last_lpol);
-    bus.flush();
-    return true;
-  case MSG_PELK_RMT_LIST_VARIABLES: {
-    const unsigned total = variable_count(), extras = extra_leading() + extra_trailing();
-    const unsigned n = total > extras ? total - extras : 0;
-    if (current_id_vars[0] + n + current_memo_lvar > block_capacity)
-      Fatal("Too many variable names: %u more in a table of %u\n", n + current_memo_lvar, block_capacity);
-    // The table keeps its own copy of each name.
-    for (unsigned i = 0; i < n; ++i) {
-      char *name = bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item);
-      add_variable(name, 0);
-      std::free(name);
-    }
-    for (unsigned i = 0; i < current_memo_lvar; ++i)
-      add_variable(memo_lvar[i], 0);
-    return true;
-  }
-  default:
-    return false;
-  }
-}
-
 // ---- the computing messages ----------------------------------------------------------------------------
 
-// A prime below 65535 (the single-prime ring's bound).
-bool usable_prime(uint32_t p) {
+// The codes a peer may send that this server takes and leaves without effect.
+void nothing(BUS &, Messages) {}
+
+// A prime below 65535 (the single-prime ring's bound). Only the single-prime build calls it.
+[[maybe_unused]] bool usable_prime(uint32_t p) {
   if (p < 2 || p > 65534)
     return false;
   for (uint32_t d = 2; d * d <= p; ++d)
     if (p % d == 0)
       return false;
   return true;
+}
+
+void set_module(BUS &bus, Messages) {
+  const Messages p = word(bus);
+  if constexpr (multi_modular)
+    set_vect_module_VGF(nullptr);
+  // A modulus the ring cannot take is refused here, so that the peer gets the error word and the
+  // previous prime stays, instead of the ring's fatal.
+  else if (!usable_prime(static_cast<uint32_t>(p)) || set_module_GFC(static_cast<uint32_t>(p)) == 0)
+    bus << MSG_PELK_SYSTEM_ERROR;
+}
+
+// MSG_PELK_set_nb_var, or MSG_PELK_set_nb_block which also gives the size of the first block.
+void set_variable_count(BUS &bus, Messages m) {
+  const bool blocks = m == MSG_PELK_set_nb_block;
+  const unsigned n = static_cast<unsigned>(word(bus));
+  const unsigned b = blocks ? static_cast<unsigned>(word(bus)) : 0;
+  const unsigned e = extra_leading(), f = extra_trailing();
+  if (n > block_capacity || uint64_t{e} + f + n > monomial_common::max_nb_var)
+    Fatal("Number of variables out of range: %u (with %u extra) !\n", n, e + f);
+  if (b > n)
+    Fatal("Block of %u variables out of range: %u variables !\n", b, n);
+  set_drivers(e + f + n, blocks ? e + b : 0);
+}
+
+void groebner(BUS &bus, Messages) {
+  const int mode = integer(bus);
+  L *l = list(bus);
+  const float start = delay();
+  compute_basis(l, mode);
+  const float t = elapsed_with_aux(start);
+  A::out_List_(bus, memo_last_Groebner);
+  bus << t << dimension();
+  bus.flush();
+}
+
+void normal_form_reply(BUS &bus, Messages) {
+  T *p = polynomial(bus);
+  const float start = delay();
+  Coef u{};
+  T *r = normal_form(p, memo_last_Groebner, u);
+  A::out_(bus, r);
+  bus << delay() - start;
+  bus.flush();
+  A::kill_all_(r);
+}
+
+#if PELK_VGF
+// MSG_PELK_CHANGE replies the whole lexicographic basis, MSG_PELK_CHANGE_FIRST_POL its first
+// polynomial.
+void change_of_ordering(BUS &bus, Messages m) {
+  const float start = delay();
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(variable_count(), 0, 0);
+  if (m == MSG_PELK_CHANGE)
+    out_List_DMP__BigLexp__VGF(bus, degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner));
+  else
+    out_DMP__BigLexp__VGF(bus,
+                          first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner));
+  bus << delay() - start;
+  bus.flush();
+}
+#else
+void shape_form(BUS &bus, Messages) {
+  const float start = delay();
+  A::out_List_(bus, GSL_form(nonzero_copy_of_basis()));
+  bus << delay() - start;
+  bus.flush();
+}
+
+void triangular_sets(BUS &bus, Messages) {
+  const float start = delay();
+  memo_last_triang_sets = decompose_current_basis();
+  // The time keeps the assistant's share, which stays for the next computation.
+  const float t = delay() - start + aux_cpu;
+  A::out_List_List_(bus, memo_last_triang_sets);
+  bus << t << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
+  bus.flush();
+}
+#endif
+
+void pretend_basis(BUS &bus, Messages) {
+  memo_last_Groebner = monic(list(bus));
+  dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+  bus << dimension();
+  bus.flush();
+}
+
+void fast_normal_form_reply(BUS &bus, Messages) {
+  T *p = polynomial(bus);
+  const float start = delay();
+  T *r = fast_normal_form(p, memo_last_Groebner);
+  const float t = delay() - start;
+  A::out_(bus, r);
+  bus << t;
+  bus.flush();
+  A::kill_all_(r);
+}
+
+void groebner_to_lib(BUS &bus, Messages) {
+  char *host = path_item(bus);
+  const int port = integer(bus);
+  const int mode = integer(bus);
+  L *l = list(bus);
+  const float start = delay();
+  compute_basis(l, mode);
+  A::out_List_(bus, memo_last_Groebner);
+  if (port < 1)
+    Lib.stream = stdout;
+  else
+    Lib.stream = (new BUS(port, host))->wsocket_file();
+  std::free(host);
+  Preparation(memo_last_Groebner);
+  std::fflush(Lib.stream);
+  bus << elapsed_with_aux(start) << dimension();
+  bus.flush();
+}
+
+// MSG_PELK_PGROEBNER2 prepares the current basis, MSG_PELK_LPGROEBNER the current triangular sets.
+void current_to_lib(BUS &bus, Messages m) {
+  const float start = delay();
+  choose_lib(bus);
+  if (m == MSG_PELK_PGROEBNER2)
+    Preparation(memo_last_Groebner);
+  else
+    Preparation(memo_last_triang_sets);
+  std::fflush(Lib.stream);
+  bus << elapsed_with_aux(start);
+  bus.flush();
+}
+
+void pretend_triangular_sets(BUS &bus, Messages) {
+  word(bus);
+  memo_last_triang_sets = A::read_List_List_(bus);
+  for (LL *c = memo_last_triang_sets; c != nullptr; c = c->next)
+    monic(c->list);
+  Pretty << "Pretend triangular sets arg: -> " << memo_last_triang_sets << "\n";
+  bus << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
+  bus.flush();
+}
+
+void hilbert_reply(BUS &bus, Messages) {
+  const float start = delay();
+  verboselevel = integer(bus);
+  int dim, deg;
+  hilbert(dim, deg, &bus);
+  bus << delay() - start;
+  bus.flush();
+}
+
+void cyclic(BUS &bus, Messages) {
+  const int n = static_cast<int>(word(bus));
+  if (n < 1 || static_cast<unsigned>(n) > variable_count())
+    Fatal("Cyclic system of %d variables out of range: %u variables !\n", n, variable_count());
+  A::out_List_(bus, A::cyclic_List_(n, 0));
+  bus.flush();
+  aux_cpu = 0;
+}
+
+void loopback(BUS &bus, Messages) {
+  if (word(bus) == MSG_PELK_SYNC) {
+    bus << MSG_PELK_SYNC;
+    bus.flush();
+  }
+}
+
+void set_vector(BUS &bus, Messages) {
+  const unsigned k = static_cast<unsigned>(word(bus));
+  if (k < 1 || uint64_t{k} + want_offset_primes > 20000)
+    Fatal("Number of primes out of range: %u at offset %u !\n", k, want_offset_primes);
+  if constexpr (multi_modular)
+    set_VGF(k);
+  for (unsigned i = 0; i < k; ++i)
+    word(bus);
+}
+
+// The code that sets the pipe modes has no name in the code table.
+constexpr Messages pipe_modes_code = static_cast<Messages>(191);
+
+void pipe_modes(BUS &bus, Messages) {
+  word(bus);
+  const Messages w = word(bus);
+  want_quiet = want_pipe = want_fortran = 1;
+  want_pipe2 = w != 0;
+}
+
+// ---- the remote-control family -------------------------------------------------------------------------
+
+void remote_groebner(BUS &bus, Messages) {
+  const int mode = integer(bus);
+  if (want_verbose_remote)
+    Output("Calcul de la base de groebner debug=%d\n", mode);
+  L *l = list(bus);
+  homogenise_when_asked(l);
+  const float start = delay();
+  compute_basis(l, mode);
+  memo_last_time_Groebner = elapsed_with_aux(start);
+}
+
+void remote_normal_form(BUS &bus, Messages) {
+  T *p = polynomial(bus);
+  const int d0 = totalDegree(p);
+  verbose("Forme normale d'un polynome par Liste Reduction\n");
+  const float start = delay();
+  Coef u{};
+  T *r = reduce_and_keep(p, u);
+  const int d1 = totalDegree(r);
+  Output(r != nullptr ? "<>" : "=");
+  Output(" 0 (deg %u -> deg %u)\n", d0, d1);
+  Output("Time %2f sec\n", delay() - start);
+  A::kill_all_(r);
+}
+
+[[noreturn]] void remote_quit(BUS &, Messages) {
+  verbose("exit du programme !\n");
+  std::exit(0);
+}
+
+void recompute(BUS &bus, Messages) {
+  if (want_verbose_remote)
+    Output("Ajoute a la base de groebner courrante la Liste Reduction %s et recalcule une base de Groebner\n",
+           want_homog_before_compute ? "homogene" : "");
+  const int mode = integer(bus);
+  Output("Add %u polynoms\n", A::size_List_(memo_list_reduc));
+  homogenise_when_asked(memo_list_reduc);
+  L *all = A::append_List_(memo_last_Groebner, memo_list_reduc);
+  memo_list_reduc = nullptr;
+  const float start = delay();
+  compute_basis(all, mode);
+  const float t = elapsed_with_aux(start);
+  Output("Time %.2f sec, dim = %d\n", t, dimension());
+}
+
+// MSG_PELK_RMT_SAVE, or MSG_PELK_RMT_SAVE_HOMOG which saves in homogeneous mode.
+void save_basis(BUS &bus, Messages m) {
+  const bool homog = m == MSG_PELK_RMT_SAVE_HOMOG;
+  if (!homog)
+    verbose("Sauver la dernier base de Groebner dans un fichier binaire\n");
+  char *path = path_item(bus);
+  if (homog && want_verbose_remote)
+    Output("Sauver dans fichier binaire %s la base de Groebner (mode homog)\n", path);
+  save_binary(path, memo_last_Groebner, homog);
+  std::free(path);
+}
+
+void remote_hilbert(BUS &bus, Messages) {
+  verbose("Calcul de la fonction de Hilbert de la derniere base calculee\n");
+  verboselevel = integer(bus);
+  const float start = delay();
+  int dim, deg;
+  hilbert(dim, deg, nullptr);
+  Output("Hilbert time %.2f sec dim= %d deg= %d \n", delay() - start, dim, deg);
+}
+
+void load(BUS &bus, Messages) {
+  verbose("parse le fichier: ");
+  char *path = path_item(bus);
+  RBUS file(path);
+  Output("Load %s file\n", path);
+  std::free(path);
+  replay_protocol(file);
+  file.kill();
+}
+
+void load_basis(BUS &bus, Messages) {
+  char *path = path_item(bus);
+  RBUS file(path);
+  Output("Load gbasis from %s file\n", path);
+  std::free(path);
+  L *l = list(file);
+  Output("%u polynomes in memory\n", A::size_List_(l));
+  memo_last_Groebner = monic(l);
+  dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+  Output("Dim of basis = %d\n", dimension());
+  file.kill();
+}
+
+void open_text_file(BUS &bus, Messages) {
+  verbose("Le fichier texte suivant est prepare pour la lecture (lecture des variables)\n");
+  char *path = path_item(bus);
+  FILE *in = ouvrir(path, "r");
+  file_to_parse = String_or_File(in);
+  Output("Open %s as a parse file\n", path);
+  std::free(path);
+  if (in != nullptr)
+    init_file_parse(file_to_parse);
+}
+
+void read_list_from_file(BUS &, Messages) {
+  verbose("Lit dans le fichier texte une liste de  polynomes\n");
+  last_lpol = PELK_DMP(parse_List_)(file_to_parse);
+  if (want_verbose_remote)
+    Output("%d polynomes dans la liste\n", A::size_List_(last_lpol));
+}
+
+void normal_form_of_last(BUS &, Messages) {
+  const float start = delay();
+  verbose("Forme normale du dernier polynome par Liste Reduction\n");
+  last_pol = reduce_and_keep(last_pol, last_pol_coef);
+  memo_last_time_Groebner = delay() - start;
+}
+
+void pretend_last_is_basis(BUS &, Messages) {
+  const float start = delay();
+  verbose("La derniere liste de polynomes est transformee en base de Groebner sans verification\n");
+  last_lpol = monic(A::trier_List_(last_lpol, A::comp_List_));
+  memo_last_Groebner = last_lpol;
+  dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+  memo_last_time_Groebner = delay() - start;
+}
+
+void basis_of_last(BUS &, Messages) {
+  verbose("Calcule la base de Groebner de la derniere liste de polynomes\n");
+  homogenise_when_asked(last_lpol);
+  const float start = delay();
+  compute_basis(last_lpol, 0);
+  last_lpol = memo_last_Groebner;
+  memo_last_time_Groebner = elapsed_with_aux(start);
+}
+
+void map_normal_form_of_last(BUS &, Messages) {
+  const float start = delay();
+  verbose("Map normalform(.,Liste Reduction) sur la derniere liste\n");
+  for (L *c = last_lpol; c != nullptr; c = c->next) {
+    Coef u{};
+    T *r = reduce_and_keep(c->poly, u);
+    c->poly = nullptr;
+    Output(r != nullptr ? "+" : "*");
+    A::kill_all_(r);
+  }
+  Output("Time %2f sec\n", delay() - start);
+  last_lpol = nullptr;
+}
+
+void toggle_verbose(BUS &, Messages) {
+  if (want_verbose_remote)
+    Output("verbose est maintenant off\n");
+  else
+    Output("verbose est maintenant on\n");
+  want_verbose_remote = !want_verbose_remote;
+}
+
+#if PELK_VGF
+void remote_change(BUS &, Messages) {
+  verbose("Algorithme FGLM a partir de la derniere base !\n");
+  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(variable_count(), 0, 0);
+  const float start = delay();
+  memo_lex_Groebner = degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner);
+  Output("Time %.2f sec\n", delay() - start);
+}
+
+void send_lex_basis(BUS &bus, Messages) {
+  out_List_DMP__BigLexp__VGF(bus, memo_lex_Groebner);
+  bus << memo_last_time_Groebner << dimension();
+  bus.flush();
+}
+#else
+void remote_triangular_sets(BUS &, Messages) {
+  const float start = delay();
+  memo_last_triang_sets = decompose_current_basis();
+  memo_last_time_Groebner = delay() - start;
+}
+
+void send_triangular_sets(BUS &bus, Messages) {
+  A::out_List_List_(bus, memo_last_triang_sets);
+  bus << memo_last_time_Groebner;
+  bus.flush();
+}
+#endif
+
+void send_basis(BUS &bus, Messages) {
+  A::out_List_(bus, memo_last_Groebner);
+  bus << memo_last_time_Groebner << dimension();
+  bus.flush();
+}
+
+// MSG_PELK_RMT_OPEN_FILE_STRING reads the variables' header of the text; the reopening does not.
+void open_text_string(BUS &bus, Messages m) {
+  const bool fresh = m == MSG_PELK_RMT_OPEN_FILE_STRING;
+  char *text = bus.parse_Atome(MSG_PELK_UNKNOWN, max_text_item);
+  if (want_verbose_remote)
+    Output(fresh ? "Ouverture d'une string en lecture de longueur(%u)\n"
+                 : "Reouverture d'une string en lecture de longueur(%u)\n",
+           static_cast<unsigned>(std::strlen(text)));
+  // The string is the source's own copy: it is freed when the source is closed.
+  install_text_source(text, fresh);
+}
+
+void send_last_polynomial(BUS &bus, Messages) {
+  A::out_(bus, last_pol);
+  bus << memo_last_time_Groebner;
+  bus.flush();
+  A::kill_all_(last_pol);
+  last_pol = nullptr;
+}
+
+void send_variables(BUS &bus, Messages) {
+  const unsigned k = current_id_vars[0];
+  bus << static_cast<Messages>(k);
+  for (unsigned i = 0; i < k; ++i)
+    bus.out_Atome(variable_names()[i], 0);
+  bus.flush();
+}
+
+void list_variables(BUS &bus, Messages) {
+  const unsigned total = variable_count(), extras = extra_leading() + extra_trailing();
+  const unsigned n = total > extras ? total - extras : 0;
+  if (current_id_vars[0] + n + current_memo_lvar > block_capacity)
+    Fatal("Too many variable names: %u more in a table of %u\n", n + current_memo_lvar, block_capacity);
+  // The table keeps its own copy of each name.
+  for (unsigned i = 0; i < n; ++i) {
+    char *name = bus.parse_Atome(MSG_PELK_UNKNOWN, max_path_item);
+    add_variable(name, 0);
+    std::free(name);
+  }
+  for (unsigned i = 0; i < current_memo_lvar; ++i)
+    add_variable(memo_lvar[i], 0);
+}
+
+// ---- the table of messages -----------------------------------------------------------------------------
+
+#if PELK_VGF
+#define PELK_MULTI_MODULAR_ONLY(f) f
+#else
+#define PELK_MULTI_MODULAR_ONLY(f) nullptr
+#endif
+
+// One message of the protocol: its code, the builds that have it and its handler, which reads the
+// message's arguments from bus and writes its reply there. m is the code, for handlers that serve
+// several.
+struct Message_row {
+  Messages code;
+  Builds builds;
+  void (*run)(BUS &bus, Messages m);
+};
+
+// A new message is one row here, in code order; a code absent from this build's rows is unknown.
+constexpr Message_row message_rows[] = {
+    {MSG_PELK_QUIT, both_builds, nothing},
+    {MSG_PELK_Begin, both_builds, [](BUS &bus, Messages) { memo_last_Groebner = A::read_List_(bus); }},
+    {MSG_PELK_set_module, both_builds, set_module},
+    {MSG_PELK_GF, both_builds, [](BUS &bus, Messages) { word(bus); }},
+    {MSG_PELK_GDMP, both_builds, nothing},
+    {MSG_PELK_set_nb_var, both_builds, set_variable_count},
+    {MSG_PELK_LAST_GDMP, both_builds, nothing},
+    {MSG_PELK_GROEBNER, both_builds, groebner},
+    {MSG_PELK_slave, both_builds,
+     [](BUS &bus, Messages) {
+       word(bus);
+       want_slave = 1;
+     }},
+    {MSG_PELK_NORMAL_FORM, both_builds, normal_form_reply},
+    {MSG_PELK_CHANGE, multi_modular_build, PELK_MULTI_MODULAR_ONLY(change_of_ordering)},
+    {MSG_PELK_INDEX, both_builds, nothing},
+    {MSG_PELK_COMPUTE_SYZ, both_builds, nothing},
+    {MSG_PELK_BASE, both_builds, nothing},
+    {MSG_PELK_SET_INT, both_builds, nothing},
+    {MSG_PELK_PRETEND_GBASIS, both_builds, pretend_basis},
+    {MSG_PELK_FAST_NORMAL_FORM, both_builds, fast_normal_form_reply},
+    {MSG_PELK_NO_COMPUTE_NB_SOL, both_builds, [](BUS &, Messages) { want_compute_nb_sol = 0; }},
+    {MSG_PELK_COMPUTE_NB_SOL, both_builds, [](BUS &, Messages) { want_compute_nb_sol = 1; }},
+    {MSG_PELK_PGROEBNER, both_builds, groebner_to_lib},
+    {MSG_PELK_PGROEBNER2, both_builds, current_to_lib},
+    // The multi-modular build has no shape form: it takes the message without a reply.
+    {MSG_PELK_GSL, multi_modular_build, nothing},
+    {MSG_PELK_GSL, single_prime_build, PELK_SINGLE_PRIME_ONLY(shape_form)},
+    {MSG_PELK_LEXTRI, single_prime_build, PELK_SINGLE_PRIME_ONLY(triangular_sets)},
+    {MSG_PELK_FGLM, both_builds,
+     [](BUS &bus, Messages) {
+       FGLM(memo_last_Groebner);
+       bus << 0;
+       bus.flush();
+     }},
+    {MSG_PELK_set_nb_block, both_builds, set_variable_count},
+    {MSG_PELK_LPGROEBNER, both_builds, current_to_lib},
+    {MSG_PELK_PRETEND_TRIANGSETS, both_builds, pretend_triangular_sets},
+    {MSG_PELK_FN_HILBERT, both_builds, hilbert_reply},
+    {MSG_PELK_NEED_SORT, both_builds, nothing},
+    {MSG_PELK_RMT_GROEBNER, both_builds, remote_groebner},
+    {MSG_PELK_RMT_NORMAL_FORM, both_builds, remote_normal_form},
+    {MSG_PELK_RMT_QUIT, both_builds, remote_quit},
+    {MSG_PELK_RMT_RECOMPUTE, both_builds, recompute},
+    {MSG_PELK_RMT_SAVE, both_builds, save_basis},
+    {MSG_PELK_RMT_HILBERT, both_builds, remote_hilbert},
+    {MSG_PELK_RMT_DEHOMOG, both_builds,
+     [](BUS &, Messages) {
+       verbose("Desomogeneise la derniere base de groebner\n");
+       memo_last_Groebner = de_homog_d(memo_last_Groebner, variable_count() - 1);
+     }},
+    {MSG_PELK_RMT_HOMOG, both_builds,
+     [](BUS &, Messages) {
+       verbose("Flag a homogeneiser <- TRUE\n");
+       want_homog_before_compute = 1;
+     }},
+    {MSG_PELK_RMT_LOAD, both_builds, load},
+    {MSG_PELK_RMT_PRETEND_GBASIS, both_builds,
+     [](BUS &bus, Messages) {
+       verbose("Lire sur le bus une liste de polynomes et on admet que c'est une base de Groebner\n");
+       memo_last_Groebner = monic(list(bus));
+       dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
+     }},
+    {MSG_PELK_RMT_LOAD_GBASIS, both_builds, load_basis},
+    {MSG_PELK_RMT_USE_AS_REDUC, both_builds,
+     [](BUS &, Messages) {
+       verbose("Liste Reduction <- Derniere base de groebner\n");
+       memo_last_reduc_Groebner = memo_last_Groebner;
+     }},
+    {MSG_PELK_RMT_REVERSE_REDUC, both_builds,
+     [](BUS &, Messages) {
+       verbose("Liste Reduction <- reverse(Liste reduction)\n");
+       memo_last_reduc_Groebner = A::reverse_List_(memo_last_reduc_Groebner);
+     }},
+    {MSG_PELK_RMT_SAVE_HOMOG, both_builds, save_basis},
+    {MSG_PELK_RMT_OPEN_FILE, both_builds, open_text_file},
+    {MSG_PELK_RMT_READ_POLY_FROM_FILE, both_builds,
+     [](BUS &, Messages) {
+       verbose("Lit dans le fichier texte un polynome\n");
+       last_pol = PELK_DMP(parse_)(file_to_parse);
+     }},
+    {MSG_PELK_RMT_READ_LIST_POLY_FROM_FILE, both_builds, read_list_from_file},
+    {MSG_PELK_RMT_CLOSE_FILE, both_builds,
+     [](BUS &, Messages) {
+       verbose("Fermeture du fichier de lecture\n");
+       close_text_source();
+     }},
+    {MSG_PELK_RMT_NORMAL_FORM_LAST, both_builds, normal_form_of_last},
+    {MSG_PELK_RMT_PRETEND_GBASIS_LAST, both_builds, pretend_last_is_basis},
+    {MSG_PELK_RMT_SEE_LAST, both_builds,
+     [](BUS &, Messages) {
+       verbose("Affichage sous forme fortran de la derniere liste et du dernier polynome\n");
+       Fortran << "last pol " << last_pol << "\n" << "last lpol " << last_lpol << "\n";
+     }},
+    {MSG_PELK_RMT_COMPUTE_GBASIS_LAST, both_builds, basis_of_last},
+    {MSG_PELK_RMT_SAVE_TXT_REDUC, both_builds,
+     [](BUS &bus, Messages) {
+       save_text_message(bus, "Affichage fortran dans fichier %s de Liste Reduction\n", memo_list_reduc);
+     }},
+    {MSG_PELK_RMT_MAP_NORMAL_FORM_LAST, both_builds, map_normal_form_of_last},
+    {MSG_PELK_RMT_SAVE_TXT_GBASIS, both_builds,
+     [](BUS &bus, Messages) {
+       save_text_message(bus, "Affichage fortran dans fichier %s de la derniere base de Groebner\n",
+                         memo_last_Groebner);
+     }},
+    {MSG_PELK_RMT_SORT_LAST, both_builds,
+     [](BUS &, Messages) {
+       verbose("Trier la derniere liste de polynomes\n");
+       last_lpol = A::trier_List_(last_lpol, A::comp_List_);
+     }},
+    {MSG_PELK_RMT_VERBOSE, both_builds, toggle_verbose},
+    {MSG_PELK_RMT_MAP_FGLM_NORMAL_FORM_LAST, both_builds, nothing},
+    {MSG_PELK_CHANGE_FIRST_POL, multi_modular_build, PELK_MULTI_MODULAR_ONLY(change_of_ordering)},
+    {MSG_PELK_RMT_SAVE_TXT_LEX, multi_modular_build,
+     PELK_MULTI_MODULAR_ONLY([](BUS &bus, Messages) {
+       save_text_message(bus, "Affichage fortran dans fichier %s de la derniere base lex (FGLM)\n",
+                         memo_lex_Groebner);
+     })},
+    {MSG_PELK_RMT_CHANGE, multi_modular_build, PELK_MULTI_MODULAR_ONLY(remote_change)},
+    {MSG_PELK_RMT_LEXTRI, single_prime_build, PELK_SINGLE_PRIME_ONLY(remote_triangular_sets)},
+    {MSG_PELK_RMT_SAVE_TXT_LEXTRI, single_prime_build,
+     PELK_SINGLE_PRIME_ONLY([](BUS &bus, Messages) {
+       save_text_message(bus, "Affichage fortran dans fichier %s des derniers ensembles triangulaires\n",
+                         memo_last_triang_sets);
+     })},
+    {MSG_PELK_RMT_SEND_GBASIS, both_builds, send_basis},
+    {MSG_PELK_RMT_OPEN_FILE_STRING, both_builds, open_text_string},
+    {MSG_PELK_RMT_REOPEN_FILE_STRING, both_builds, open_text_string},
+    {MSG_PELK_RMT_SEND_LAST_POL, both_builds, send_last_polynomial},
+    {MSG_PELK_RMT_SEND_DIMENSION, both_builds,
+     [](BUS &bus, Messages) {
+       bus << dimension();
+       bus.flush();
+     }},
+    {MSG_PELK_CYCLIC, both_builds, cyclic},
+    {MSG_PELK_LOOPBACK, both_builds, loopback},
+    {MSG_PELK_RMT_SEND_VARIABLES, both_builds, send_variables},
+    {MSG_PELK_RMT_SEND_LAST_LPOL, both_builds,
+     [](BUS &bus, Messages) {
+       A::out_List_(bus, last_lpol);
+       bus.flush();
+     }},
+    {MSG_PELK_QUIET, both_builds, [](BUS &, Messages) { want_quiet = 1; }},
+    {MSG_PELK_RMT_LIST_VARIABLES, both_builds, list_variables},
+    {MSG_PELK_set_vect, both_builds, set_vector},
+    {MSG_PELK_RMT_SEND_GLBASIS, multi_modular_build, PELK_MULTI_MODULAR_ONLY(send_lex_basis)},
+    {MSG_PELK_RMT_SEND_TRIANG, single_prime_build, PELK_SINGLE_PRIME_ONLY(send_triangular_sets)},
+    {pipe_modes_code, both_builds, pipe_modes},
+};
+#undef PELK_MULTI_MODULAR_ONLY
+
+constexpr bool in_code_order() {
+  for (std::size_t i = 1; i < std::size(message_rows); ++i)
+    if (message_rows[i].code < message_rows[i - 1].code)
+      return false;
+  return true;
+}
+static_assert(in_code_order(), "the rows of the messages are kept in code order");
+
+// The largest code of the table is its last.
+constexpr std::size_t code_count = static_cast<std::size_t>(message_rows[std::size(message_rows) - 1].code) + 1;
+
+// The row of code m in this build, or null.
+const Message_row *find_message(Messages m) {
+  // Indexed by code, built once; a code has at most one row per build.
+  static const std::array<const Message_row *, code_count> by_code = [] {
+    std::array<const Message_row *, code_count> index{};
+    for (const Message_row &row : message_rows)
+      if ((row.builds & this_build) != 0) {
+        assert(index[row.code] == nullptr && row.run != nullptr);
+        index[row.code] = &row;
+      }
+    return index;
+  }();
+  const auto code = static_cast<std::size_t>(m);
+  return m >= 0 && code < code_count ? by_code[code] : nullptr;
 }
 
 // In a file an unknown code means damage, and what follows it cannot be told apart from noise.
@@ -554,224 +888,10 @@ void unknown(const BUS &bus, Messages m) {
 }
 
 void execute(BUS &bus, Messages m) {
-  if (m < 3 || m > 191) {
+  if (const Message_row *row = find_message(m))
+    row->run(bus, m);
+  else
     unknown(bus, m);
-    return;
-  }
-  float start = delay();
-  // 191 has no name in the code table.
-  switch (static_cast<int>(m)) {
-  case MSG_PELK_QUIT:
-  case MSG_PELK_GDMP:
-  case MSG_PELK_LAST_GDMP:
-  case MSG_PELK_INDEX:
-  case MSG_PELK_COMPUTE_SYZ:
-  case MSG_PELK_BASE:
-  case MSG_PELK_SET_INT:
-  case MSG_PELK_NEED_SORT:
-  case MSG_PELK_RMT_MAP_FGLM_NORMAL_FORM_LAST:
-    return;
-  case MSG_PELK_Begin:
-    memo_last_Groebner = A::read_List_(bus);
-    return;
-  case MSG_PELK_set_module: {
-    const Messages p = word(bus);
-    if constexpr (multi_modular)
-      set_vect_module_VGF(nullptr);
-    // A modulus the ring cannot take is refused here, so that the peer gets the error word and the
-    // previous prime stays, instead of the ring's fatal.
-    else if (!usable_prime(static_cast<uint32_t>(p)) || set_module_GFC(static_cast<uint32_t>(p)) == 0)
-      bus << MSG_PELK_SYSTEM_ERROR;
-    return;
-  }
-  case MSG_PELK_GF:
-    word(bus);
-    return;
-  case MSG_PELK_set_nb_var:
-  case MSG_PELK_set_nb_block: {
-    const unsigned n = static_cast<unsigned>(word(bus));
-    const unsigned b = m == MSG_PELK_set_nb_block ? static_cast<unsigned>(word(bus)) : 0;
-    const unsigned e = extra_leading(), f = extra_trailing();
-    if (n > block_capacity || uint64_t{e} + f + n > monomial_common::max_nb_var)
-      Fatal("Number of variables out of range: %u (with %u extra) !\n", n, e + f);
-    if (b > n)
-      Fatal("Block of %u variables out of range: %u variables !\n", b, n);
-    set_drivers(e + f + n, m == MSG_PELK_set_nb_block ? e + b : 0);
-    return;
-  }
-  case MSG_PELK_GROEBNER: {
-    const int mode = integer(bus);
-    L *l = list(bus);
-    start = delay();
-    compute_basis(l, mode);
-    const float t = elapsed_with_aux(start);
-    A::out_List_(bus, memo_last_Groebner);
-    bus << t << dimension();
-    bus.flush();
-    return;
-  }
-  case MSG_PELK_slave:
-    word(bus);
-    want_slave = 1;
-    return;
-  case MSG_PELK_NORMAL_FORM: {
-    T *p = polynomial(bus);
-    start = delay();
-    Coef u{};
-    T *r = normal_form(p, memo_last_Groebner, u);
-    A::out_(bus, r);
-    bus << delay() - start;
-    bus.flush();
-    A::kill_all_(r);
-    return;
-  }
-#if PELK_VGF
-  case MSG_PELK_CHANGE:
-  case MSG_PELK_CHANGE_FIRST_POL: {
-    set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(variable_count(), 0, 0);
-    if (m == MSG_PELK_CHANGE)
-      out_List_DMP__BigLexp__VGF(bus, degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner));
-    else
-      out_DMP__BigLexp__VGF(
-          bus, first_pol_degre_to_lexico_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(memo_last_Groebner));
-    bus << delay() - start;
-    bus.flush();
-    return;
-  }
-  case MSG_PELK_GSL:
-    return;
-#else
-  case MSG_PELK_GSL:
-    A::out_List_(bus, GSL_form(nonzero_copy_of_basis()));
-    bus << delay() - start;
-    bus.flush();
-    return;
-  case MSG_PELK_LEXTRI: {
-    memo_last_triang_sets = decompose_current_basis();
-    // The time keeps the assistant's share, which stays for the next computation.
-    const float t = delay() - start + aux_cpu;
-    A::out_List_List_(bus, memo_last_triang_sets);
-    bus << t << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
-    bus.flush();
-    return;
-  }
-#endif
-  case MSG_PELK_PRETEND_GBASIS:
-    memo_last_Groebner = monic(list(bus));
-    dimension() = A::calculer_nb_solutions_(memo_last_Groebner);
-    bus << dimension();
-    bus.flush();
-    return;
-  case MSG_PELK_FAST_NORMAL_FORM: {
-    T *p = polynomial(bus);
-    start = delay();
-    T *r = fast_normal_form(p, memo_last_Groebner);
-    const float t = delay() - start;
-    A::out_(bus, r);
-    bus << t;
-    bus.flush();
-    A::kill_all_(r);
-    return;
-  }
-  case MSG_PELK_NO_COMPUTE_NB_SOL:
-    want_compute_nb_sol = 0;
-    return;
-  case MSG_PELK_COMPUTE_NB_SOL:
-    want_compute_nb_sol = 1;
-    return;
-  case MSG_PELK_PGROEBNER: {
-    char *host = path_item(bus);
-    const int port = integer(bus);
-    const int mode = integer(bus);
-    L *l = list(bus);
-    start = delay();
-    compute_basis(l, mode);
-    A::out_List_(bus, memo_last_Groebner);
-    if (port < 1)
-      Lib.stream = stdout;
-    else
-      Lib.stream = (new BUS(port, host))->wsocket_file();
-    std::free(host);
-    Preparation(memo_last_Groebner);
-    std::fflush(Lib.stream);
-    bus << elapsed_with_aux(start) << dimension();
-    bus.flush();
-    return;
-  }
-  case MSG_PELK_PGROEBNER2:
-  case MSG_PELK_LPGROEBNER:
-    choose_lib(bus);
-    if (m == MSG_PELK_PGROEBNER2)
-      Preparation(memo_last_Groebner);
-    else
-      Preparation(memo_last_triang_sets);
-    std::fflush(Lib.stream);
-    bus << elapsed_with_aux(start);
-    bus.flush();
-    return;
-  case MSG_PELK_FGLM:
-    FGLM(memo_last_Groebner);
-    bus << 0;
-    bus.flush();
-    return;
-  case MSG_PELK_PRETEND_TRIANGSETS: {
-    word(bus);
-    memo_last_triang_sets = A::read_List_List_(bus);
-    for (LL *c = memo_last_triang_sets; c != nullptr; c = c->next)
-      monic(c->list);
-    Pretty << "Pretend triangular sets arg: -> " << memo_last_triang_sets << "\n";
-    bus << static_cast<int>(A::size_List_List_(memo_last_triang_sets));
-    bus.flush();
-    return;
-  }
-  case MSG_PELK_FN_HILBERT: {
-    verboselevel = integer(bus);
-    int dim, deg;
-    hilbert(dim, deg, &bus);
-    bus << delay() - start;
-    bus.flush();
-    return;
-  }
-  case MSG_PELK_CYCLIC: {
-    const int n = static_cast<int>(word(bus));
-    if (n < 1 || static_cast<unsigned>(n) > variable_count())
-      Fatal("Cyclic system of %d variables out of range: %u variables !\n", n, variable_count());
-    A::out_List_(bus, A::cyclic_List_(n, 0));
-    bus.flush();
-    aux_cpu = 0;
-    return;
-  }
-  case MSG_PELK_LOOPBACK:
-    if (word(bus) == MSG_PELK_SYNC) {
-      bus << MSG_PELK_SYNC;
-      bus.flush();
-    }
-    return;
-  case MSG_PELK_QUIET:
-    want_quiet = 1;
-    return;
-  case MSG_PELK_set_vect: {
-    const unsigned k = static_cast<unsigned>(word(bus));
-    if (k < 1 || uint64_t{k} + want_offset_primes > 20000)
-      Fatal("Number of primes out of range: %u at offset %u !\n", k, want_offset_primes);
-    if constexpr (multi_modular)
-      set_VGF(k);
-    for (unsigned i = 0; i < k; ++i)
-      word(bus);
-    return;
-  }
-  case 191: {
-    word(bus);
-    const Messages w = word(bus);
-    want_quiet = want_pipe = want_fortran = 1;
-    want_pipe2 = w != 0;
-    return;
-  }
-  default:
-    if (!remote(bus, m))
-      unknown(bus, m);
-    return;
-  }
 }
 
 } // namespace
