@@ -15,8 +15,10 @@ uint32_t NQ(vectorize) = Traits::is_int ? 5 : 1;
 
 namespace {
 
+// Each build calls one of the two forms below; the other is left out of it.
+
 // Recursive form: inv(a) = (p - p div a) * inv(p mod a) mod p.
-uint32_t inv_recursive(uint32_t a, uint32_t p) {
+[[maybe_unused]] uint32_t inv_recursive(uint32_t a, uint32_t p) {
   if (a == 0)
     NQ(Fatal)("non inversible !%s", "\n");
   if (a == 1)
@@ -27,7 +29,7 @@ uint32_t inv_recursive(uint32_t a, uint32_t p) {
 }
 
 // Extended Euclid on (p, a); the Bezout coefficient of a is kept in [0, p).
-uint32_t inv_euclid(uint32_t a, uint32_t p) {
+[[maybe_unused]] uint32_t inv_euclid(uint32_t a, uint32_t p) {
   uint64_t u = p, v = a;
   uint64_t h = 0, r = 1; // u = h * a, v = r * a  (mod p)
   while (v != 0) {

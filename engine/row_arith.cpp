@@ -39,7 +39,8 @@ uint32_t gmp_normal2(uint32_t h, uint32_t l, uint32_t p, uint32_t inverse) {
 namespace {
 
 // inv(a) = (p - p / a) * inv(p mod a) mod p, for p below 2^16 so that 32 bits hold every product.
-uint32_t inv_small(uint32_t a, uint32_t p) {
+// Only the modular build calls it.
+[[maybe_unused]] uint32_t inv_small(uint32_t a, uint32_t p) {
   if (a == 0)
     NQ(Fatal)("non inversible !\n");
   if (a == 1)

@@ -78,11 +78,16 @@ void fortran_char(FILE *stream, char c);
 void fortran_format(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void fortran_special(FILE *stream, Special_Char c);
 
-template <Fortran_Like P> P operator<<(P p, const char *s) {
+// The operators whose other operand is built-in carry the constraint as a template argument, checked
+// before the signature is formed: clang 14 forms the signature first, and with P deduced from a
+// built-in left operand (`1 << enumerator`) rejects an operator<< whose parameters are all built-in.
+template <typename P> using If_Fortran_Like = std::enable_if_t<Fortran_Like<P>, int>;
+
+template <typename P, If_Fortran_Like<P> = 0> P operator<<(P p, const char *s) {
   fortran_text(p.stream, s);
   return p;
 }
-template <Fortran_Like P> P operator<<(P p, char c) {
+template <typename P, If_Fortran_Like<P> = 0> P operator<<(P p, char c) {
   fortran_char(p.stream, c);
   return p;
 }

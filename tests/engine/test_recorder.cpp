@@ -516,10 +516,7 @@ TEST(NQ_SUITE(Recorder), RecordedProgramsCompile) {
   record_tools::TempDir dir;
   ASSERT_TRUE(dir.ok());
   std::string text = record_of([] {
-    const char *names[] = {"x\"1", "y\\",
-                           "z?"
-                           "?/",
-                           "\n"};
+    const char *names[] = {"x\"1", "y\\", "z?\?/", "\n"};
     const int32_t e[] = {1, -2, 3, 0};
     NORQ_NS::record_init_urgent(NORQ_INT ? 4 : 2, NORQ_INT ? 2 : 1, "DRL\"DRL", 100000);
     NORQ_NS::record_init(1, 1, 0);

@@ -550,11 +550,12 @@ TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToAVariable) {
 // Leading coefficient with respect to the first block: only the two-block monomials have blocks.
 TYPED_TEST(DmpArith, LeadingCoefficientWithRespectToTheFirstBlock) {
   using A = typename TestFixture::A;
+  using M = typename TestFixture::M;
   // 2x*z^2 + 4x*z + y: block 1 holds x and y in the two-block order; the run shares the part x.
   const std::vector<ITerm> terms = {{2, {1, 0, 2}}, {4, {1, 0, 1}}, {1, y}};
   auto *p = this->poly(terms);
-  if (std::string(TestFixture::M::name) != "DRLDRL") {
-    EXPECT_FATAL(A::coeff_(p), std::string("Pas fait mainDegree_") + TestFixture::M::name);
+  if (std::string(M::name) != "DRLDRL") {
+    EXPECT_FATAL(A::coeff_(p), std::string("Pas fait mainDegree_") + M::name);
   } else {
     auto *c = A::coeff_(p);
     this->expect_poly(c, {{1, {0, 0, 2}}, {2, z}});

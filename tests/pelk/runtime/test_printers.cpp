@@ -33,6 +33,11 @@ private:
   FILE *saved_ = nullptr;
 };
 
+// The printer operators must leave the built-in shift alone, also where the right operand is an
+// enumerator: a compiler that forms an operator's signature before checking its constraint would
+// otherwise reject the whole file.
+static_assert((1 << SPECIAL_TIMES) == 8);
+
 std::string block(const std::string &sup, const std::string &text, const std::string &sub) {
   return sup + "\n" + text + "\n" + sub + "\n";
 }
