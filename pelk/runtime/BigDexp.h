@@ -96,14 +96,19 @@ inline bool optim_BigDexp(const uint64_t *a, const uint64_t *b) {
   return degree_BigDexp(a) == degree_BigDexp(b);
 }
 
-// Term order: 1 when a is the greater monomial, -1 when b is, 0 when equal.
+// Term order: 1 when a is the greater monomial, -1 when b is, 0 when equal. Every slot is below
+// 32768, so the words are non-negative and compare as unsigned. Word 0 decides alone when it
+// differs: with its exponent slots complemented, the larger degree and, at equal degree, the
+// smaller exponent word both make the larger key.
 inline int compare_BigDexp(const uint64_t *a, const uint64_t *b) {
-  const unsigned da = degree_BigDexp(a), db = degree_BigDexp(b);
-  if (da != db)
-    return da > db ? 1 : -1;
-  for (unsigned w = 0; w < internal_nb_dbl_block_BigDexp; ++w)
+  const unsigned n = internal_nb_dbl_block_BigDexp;
+  if (n == 0)
+    return 0;
+  if (a[0] != b[0])
+    return (a[0] ^ ~degree_mask_BigDexp) > (b[0] ^ ~degree_mask_BigDexp) ? 1 : -1;
+  for (unsigned w = 1; w < n; ++w)
     if (a[w] != b[w])
-      return static_cast<int64_t>(a[w]) < static_cast<int64_t>(b[w]) ? 1 : -1;
+      return a[w] < b[w] ? 1 : -1;
   return 0;
 }
 // 1 for the higher degree; at equal degree 1 for the larger first differing word.

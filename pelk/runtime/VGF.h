@@ -104,6 +104,16 @@ inline void add_VGF(VGF r, VGF a, VGF b) {
   for (uint32_t i = 0; i < size_of_vectors; ++i)
     r.v[i] = add_mod(a.v[i], b.v[i], VGF::_prime[i]);
 }
+// r = a + b; true when every residue of r is zero. The count and the primes are read once: the
+// stores into r could otherwise alias them.
+inline bool add_is_zero_VGF(VGF r, VGF a, VGF b) {
+  const uint32_t n = size_of_vectors;
+  const uint32_t *prime = VGF::_prime;
+  uint32_t any = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    any |= r.v[i] = add_mod(a.v[i], b.v[i], prime[i]);
+  return any == 0;
+}
 inline void sub_VGF(VGF r, VGF a, VGF b) {
   for (uint32_t i = 0; i < size_of_vectors; ++i)
     r.v[i] = sub_mod(a.v[i], b.v[i], VGF::_prime[i]);

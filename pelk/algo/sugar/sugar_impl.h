@@ -509,11 +509,13 @@ template <class I> struct ProductCoefs {
     if constexpr (vector_coefficients<I>)
       ResidueArena<I>::release();
   }
-  // k*m*p as a new chain, without the terms whose product vanishes at every prime.
-  static dmp::Term<I> *multiple(typename C::Coef k, const typename I::M::Word *m, dmp::Term<I> *p) {
+  // k*m*p as a new chain of length terms, without the terms whose product vanishes at every prime.
+  static dmp::Term<I> *multiple(typename C::Coef k, const typename I::M::Word *m, dmp::Term<I> *p,
+                                unsigned &length) {
     using T = dmp::Term<I>;
     T head;
     T *tail = &head;
+    length = 0;
     if constexpr (vector_coefficients<I>) {
       const uint32_t n = size_of_vectors;
       static std::vector<FixedFactor> f;
@@ -534,6 +536,7 @@ template <class I> struct ProductCoefs {
           }
           I::M::mul(dmp::mono(c), m, dmp::mono(p));
           tail = tail->next = c;
+          ++length;
         }
         tail->next = nullptr;
         return head.next;
@@ -552,10 +555,14 @@ template <class I> struct ProductCoefs {
         if (!any)
           continue;
         T *c = dmp::Pool<T>::new_();
+        // The free cells lie wherever earlier terms died: the next one is fetched while this
+        // product is formed, not when its link is read.
+        __builtin_prefetch(dmp::Pool<T>::alloc_(), 1);
         c->coef.v = at;
         at += n;
         I::M::mul(dmp::mono(c), m, dmp::mono(p));
         tail = tail->next = c;
+        ++length;
       }
       ResidueArena<I>::close(at);
     } else {
@@ -565,6 +572,7 @@ template <class I> struct ProductCoefs {
         c->coef = f.times(p->coef);
         I::M::mul(dmp::mono(c), m, dmp::mono(p));
         tail = tail->next = c;
+        ++length;
       }
     }
     tail->next = nullptr;
@@ -580,23 +588,41 @@ template <class I> struct Divisors {
   using M = typename I::M;
   using Word = typename M::Word;
   static inline std::vector<Word> words;
+  static inline std::vector<uint64_t> sieves;
   static inline std::vector<T *> bodies;
   unsigned w = M::words();
 
   explicit Divisors(dmp::ListNode<I> *R) {
     words.clear();
+    sieves.clear();
     bodies.clear();
     for (; R; R = R->next)
       if (T *body = R->poly->next) {
         const Word *m = dmp::mono(body);
         words.insert(words.end(), m, m + w);
+        sieves.push_back(sieve(m));
         bodies.push_back(body);
       }
   }
+  // Bit j of variable i's share is set when its exponent exceeds j; shares wrap around the 64 bits
+  // past 64 variables. A divisor's bits are therefore among its multiple's, and one test on a word
+  // rejects most reducers before their monomial is read.
+  static uint64_t sieve(const Word *m) {
+    const unsigned n = M::nb_var();
+    const unsigned share = n == 0 || n >= 64 ? 1 : 64 / n;
+    uint64_t bits = 0;
+    for (unsigned i = 0, at = 0; i < n; ++i, at += share) {
+      const unsigned e = M::get(m, i);
+      for (unsigned j = 0; j < e && j < share; ++j)
+        bits |= uint64_t{1} << ((at + j) % 64);
+    }
+    return bits;
+  }
   T *find(const Word *m) const {
+    const uint64_t outside = ~sieve(m);
     const Word *d = words.data();
     for (size_t j = 0; j < bodies.size(); ++j, d += w)
-      if (M::divides(d, m))
+      if (!(sieves[j] & outside) && M::divides(d, m))
         return bodies[j];
     return nullptr;
   }
@@ -763,8 +789,9 @@ dmp::Term<I> *bucket_reduce(dmp::Term<I> *p, dmp::ListNode<I> *R, Report report)
       C::neg(k, k);
     }
     dmp::Pool<T>::kill_(t);
-    T *product = Coefs::multiple(k, m, r->next);
-    g.add(product, unsigned(Sugar<I>::lepol(product)));
+    unsigned length;
+    T *product = Coefs::multiple(k, m, r->next, length);
+    g.add(product, length);
   }
   tail->next = g.flatten();
   for (T *u = tail->next; u; u = u->next)

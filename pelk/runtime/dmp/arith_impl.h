@@ -33,6 +33,16 @@ template <class I> bool may_vanish(typename I::C::Coef k) {
   }
 }
 
+// r += b; true when the sum is zero, found in the same pass over the residues.
+template <class I> bool add_vanishes(typename I::C::Coef &r, typename I::C::Coef b) {
+  if constexpr (std::is_same_v<typename I::C::Coef, VGF>) {
+    return add_is_zero_VGF(r, r, b);
+  } else {
+    I::C::add(r, r, b);
+    return I::C::is_zero(r);
+  }
+}
+
 // Unlinks and returns to the pool the terms of p whose coefficient is zero.
 template <class I> Term<I> *drop_zeros(Term<I> *p) {
   Term<I> head;
@@ -55,7 +65,6 @@ template <class I> Term<I> *drop_zeros(Term<I> *p) {
 template <class I, bool Sum> Term<I> *merge(Term<I> *p, Term<I> *q) {
   using T = Term<I>;
   using M = typename I::M;
-  using C = typename I::C;
   if (!p)
     return q;
   if (!q)
@@ -78,10 +87,11 @@ template <class I, bool Sum> Term<I> *merge(Term<I> *p, Term<I> *q) {
       T *drop = last_from_p ? q : p;
       p = p->next;
       q = q->next;
+      bool vanished = false;
       if constexpr (Sum)
-        C::add(keep->coef, keep->coef, drop->coef);
+        vanished = add_vanishes<I>(keep->coef, drop->coef);
       TermPool<I>::kill_(drop);
-      if (Sum && C::is_zero(keep->coef))
+      if (vanished)
         TermPool<I>::kill_(keep);
       else
         tail = tail->next = keep;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -281,6 +282,74 @@ TYPED_TEST(Sugar, TheFirstDivisorInListOrderReduces) {
   h = S::redPo_sugar(S::wrap(this->poly("x*y")), R);
   EXPECT_EQ(this->one(h->next), this->one(this->poly("2")));
   EXPECT_EQ(S::find_appropriate(this->poly("z"), R), nullptr);
+}
+
+// Reducers x^d - 1 in a random order bring a monomial m down to m over the first divisor in list order,
+// again and again; the divisor search must find the same one however large the exponents, whatever
+// the number of variables (few, several per word, more than the 64 bits of a word).
+TYPED_TEST(Sugar, TheDivisorSearchFindsTheFirstDivisorWhateverTheExponentsAndVariables) {
+  using A = typename TestFixture::A;
+  using S = typename TestFixture::S;
+  using L = typename TestFixture::L;
+  using Exps = std::vector<unsigned>;
+  const uint64_t seed = runtime_test_seed();
+  SCOPED_TRACE("NORQ_TEST_SEED=" + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const auto below = [&rng](unsigned n) { return unsigned(rng() % n); };
+  for (unsigned n : {3u, 7u, 70u}) {
+    setup<A, S>(n, 0, {65521, 32003});
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < n; ++i)
+      names.push_back("v" + std::to_string(i));
+    const auto text = [&names](const Exps &e, const char *rest) {
+      std::string t;
+      for (size_t i = 0; i < e.size(); ++i)
+        if (e[i])
+          t += (t.empty() ? "" : "*") + names[i] + "^" + std::to_string(e[i]);
+      return (t.empty() ? "1" : t) + rest;
+    };
+    // A monomial on three variables, exponents up to top (the multiples below stay under the degree
+    // 128 of the two-block build).
+    const auto sparse = [&](unsigned top) {
+      Exps e(n, 0);
+      for (int k = 0; k < 3; ++k)
+        e[below(n)] = 1 + below(top);
+      return e;
+    };
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE("n=" + std::to_string(n) + " round " + std::to_string(round));
+      std::vector<Exps> leads;
+      for (int k = 0; k < 6; ++k)
+        leads.push_back(sparse(14));
+      Exps m = leads[below(6)], extra = sparse(8);
+      for (unsigned i = 0; i < n; ++i)
+        m[i] = 2 * m[i] + extra[i];
+      std::vector<std::string> polys;
+      for (const Exps &d : leads)
+        polys.push_back(text(d, "-1"));
+      L *R = nullptr;
+      for (L *l = build<A>(names, polys); l; l = l->next)
+        R = A::cons_List_(S::hMonic(S::wrap(l->poly)), R);
+      // The list is reversed in R: reduce the reference by the leads from the last.
+      Exps expected = m;
+      for (bool reduced = true; reduced;) {
+        reduced = false;
+        for (size_t k = leads.size(); k-- > 0 && !reduced;) {
+          bool divides = true;
+          for (unsigned i = 0; i < n; ++i)
+            divides &= leads[k][i] <= expected[i];
+          if (divides) {
+            for (unsigned i = 0; i < n; ++i)
+              expected[i] -= leads[k][i];
+            reduced = true;
+          }
+        }
+      }
+      auto *h = S::redPo_sugar(S::wrap(build<A>(names, {text(m, "")})->poly), R);
+      ASSERT_EQ(digest<A>(A::cons_List_(h->next, nullptr), n, 0),
+                digest<A>(build<A>(names, {text(expected, "")}), n, 0));
+    }
+  }
 }
 
 TYPED_TEST(Sugar, AnInterruptionLeavesThePolynomialAsItIs) {

@@ -151,6 +151,9 @@ TEST_F(VGFTest, ResidueArithmeticAgainstWideIntegers) {
     };
     add_VGF(r, a, b);
     check("add", [](Wide x, Wide y, Wide, Wide p) { return (x + y) % p; });
+    const bool sum_is_zero = add_is_zero_VGF(r, a, b);
+    check("add_is_zero", [](Wide x, Wide y, Wide, Wide p) { return (x + y) % p; });
+    ASSERT_EQ(sum_is_zero, is_zero_VGF(r));
     sub_VGF(r, a, b);
     check("sub", [](Wide x, Wide y, Wide, Wide p) { return (x + p - y) % p; });
     neg_VGF(r, a);
@@ -174,6 +177,14 @@ TEST_F(VGFTest, ResidueArithmeticAgainstWideIntegers) {
       EXPECT_TRUE(is_one_VGF(r));
     }
   }
+  // A sum is zero only when it is at every prime, the last one included.
+  for (uint32_t i = 0; i < 4; ++i)
+    b[i] = neg_mod(a[i] = 1 + i, VGF::_prime[i]);
+  EXPECT_TRUE(add_is_zero_VGF(r, a, b));
+  b[3] = 0;
+  EXPECT_FALSE(add_is_zero_VGF(r, a, b));
+  EXPECT_FALSE(add_is_zero_VGF(a, a, a)); // in place
+  EXPECT_EQ(a[0], 2u);
   set_ui_VGF(a, 0);
   EXPECT_TRUE(is_zero_VGF(a));
   set_ui_VGF(b, 0);
