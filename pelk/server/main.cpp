@@ -81,6 +81,7 @@ bool partial_result() {
     WBUS *done = bin_save_file;
     bin_save_file = nullptr;
     done->kill();
+    delete done;
   }
   Flush();
   if (outcome == sucre::Outcome::interrupted)
