@@ -230,9 +230,9 @@ case_ standard_output_lost '$S_GFC -read help_example.txt >/dev/full'
 case_ change_fglm3_not_shape 'printf "#vars [x,y]\n#change\n[x^2, x*y, y^2]\n" >ns.txt; $S_VGF -fglm3 -pipe2 -read ns.txt 2>/dev/null'
 # A run cut short by SIGTERM while it saves, and an interrupted basis (SIGUSR1): status 3, the saved
 # file kept as it was, or written with the mark of a partial result that the reader refuses.
-case_ save_signals 'echo old >saved; $S_VGF -quiet -no-hilbert -save saved 7 >out 2>&1 & p=$!; sleep 1; kill -TERM $p; wait $p;
+case_ save_signals 'echo old >saved; $S_VGF -quiet -no-hilbert -save saved 8 >out 2>&1 & p=$!; sleep 1; kill -TERM $p; wait $p;
   echo "status $?"; tail -n 1 out; cat saved; ls saved.part 2>&1;
-  $S_VGF -quiet -no-hilbert -save saved 7 >out 2>&1 & p=$!; sleep 1; kill -USR1 $p; wait $p; echo "status $?";
+  $S_VGF -quiet -no-hilbert -save saved 8 >out 2>&1 & p=$!; sleep 1; kill -USR1 $p; wait $p; echo "status $?";
   grep -E "^#C Partial|^#error" out; $S_VGF -quiet -file saved 2>&1 | grep "^#error"'
 
 exit $failed
