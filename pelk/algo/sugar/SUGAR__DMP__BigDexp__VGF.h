@@ -10,3 +10,8 @@
 #include "pelk/algo/sugar/instance.h"
 #undef DMP_M
 #undef DMP_C
+
+// Hooks of the multi-modular build that callers may still name; they have no work in this system.
+inline void insert_index_polynome(unsigned) {}
+inline void insert_index_polynome_in_base(unsigned) {}
+inline void prinb(int) {}

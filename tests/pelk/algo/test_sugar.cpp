@@ -636,4 +636,21 @@ TYPED_TEST(Sugar, PairListsPrintBetweenBrackets) {
   EXPECT_EQ(text.back(), ']') << text;
 }
 
+// Callers of the multi-modular build still name these hooks: the checks answer "not checked" and "no
+// syzygy", and the others leave the package's pools as they were.
+TEST(SugarHooks, HooksWithNoWorkAnswerAndTouchNothing) {
+  EXPECT_EQ(Pelk_int_verifier_sys(1, 2), -1);
+  EXPECT_EQ(Pelk_verifier_sys(1, 2), -1);
+  EXPECT_EQ(calculer_syz_DMP__BigDexp__VGF(1, 2), 0);
+  int free_before = 0, free_after = 0;
+  capture_log([&] { free_before = how_much_SCrit__BigDexp__VGF(); });
+  insert_index_polynome(3);
+  insert_index_polynome_in_base(3);
+  prinb(1);
+  Pelk_int_init_SCHEDULAR();
+  Pelk_init_SCHEDULAR();
+  capture_log([&] { free_after = how_much_SCrit__BigDexp__VGF(); });
+  EXPECT_EQ(free_after, free_before);
+}
+
 } // namespace
