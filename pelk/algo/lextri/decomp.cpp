@@ -17,12 +17,12 @@ namespace {
 
 // The leading monomial of p with its second-block part removed.
 void first_block_part(uint64_t *h, LexPoly p) {
-  uint64_t t[8];
+  uint64_t t[max_nb_dbl_block_DRLDRL];
   mainDegree_DRLDRL(h, t, A::Degree_(p));
 }
 
 bool skipped(LexPoly p, LexList triang) {
-  uint64_t h[8];
+  uint64_t h[max_nb_dbl_block_DRLDRL];
   first_block_part(h, p);
   for (LexList t = triang; t; t = t->next)
     if (M::divides(A::Degree_(t->poly), h))
@@ -49,7 +49,7 @@ LexListList decomp_step1(LexList G) {
   LexList T = nullptr, D = nullptr, D_last = nullptr;
   for (LexList n = G; n;) {
     LexList next = n->next;
-    uint64_t h[8];
+    uint64_t h[max_nb_dbl_block_DRLDRL];
     first_block_part(h, n->poly);
     n->next = nullptr;
     if (M::is_one(h)) {
