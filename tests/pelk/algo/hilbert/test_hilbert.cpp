@@ -287,14 +287,19 @@ TEST(SERVER_SUITE(Hilbert), WritesSeriesOnAChannel) {
   }
 }
 
-// The numerator of n variables' ideal (x_1, ..., x_n) is (1-T)^n: its middle coefficient fits 64 bits up
-// to n = 66, and the reduced numerator is 1 whatever n.
-TEST(SERVER_SUITE(Hilbert), CoefficientsAreExactUpToTheSigned64BitLimit) {
+// The numerator of the ideal (x_1, ..., x_n) is (1-T)^n: exact while its middle coefficient fits 64 bits
+// (n = 66), the reduced numerator 1. Past a limit the run stops and says which, rather than wrap: the
+// numerator's 64-bit coefficients, the multiplicity as an int, and the 32-bit integers of the engine's
+// array and of the protocol's items.
+TEST(SERVER_SUITE(Hilbert), CoefficientsAreExactUpToTheirLimitAndFatalPastIt) {
+  const auto linear = [](unsigned n) {
+    Exps gens(n, std::vector<unsigned>(n, 0));
+    for (unsigned i = 0; i < n; ++i)
+      gens[i][i] = 1;
+    return gens;
+  };
   const unsigned n = 66;
-  Exps gens(n, std::vector<unsigned>(n, 0));
-  for (unsigned i = 0; i < n; ++i)
-    gens[i][i] = 1;
-  const Result r = compute(n, gens);
+  const Result r = compute(n, linear(n));
   ASSERT_EQ(n + 1, r.num.size());
   long long binomial = 1;
   for (unsigned k = 0; k <= n; ++k) {
@@ -305,18 +310,7 @@ TEST(SERVER_SUITE(Hilbert), CoefficientsAreExactUpToTheSigned64BitLimit) {
   EXPECT_EQ(Coeffs{1}, r.reduced);
   EXPECT_EQ(0, r.dim);
   EXPECT_EQ(1, r.deg);
-}
 
-// Past a limit the run stops and says which, rather than wrap: the numerator's 64-bit coefficients, the
-// multiplicity as an int, and the 32-bit integers of the engine's array and of the protocol's items.
-TEST(SERVER_SUITE(Hilbert), CoefficientsPastTheirLimitAreFatal) {
-  using runtime_test::words;
-  const auto linear = [](unsigned n) {
-    Exps gens(n, std::vector<unsigned>(n, 0));
-    for (unsigned i = 0; i < n; ++i)
-      gens[i][i] = 1;
-    return gens;
-  };
   const struct {
     const char *name;
     std::function<void()> run;
