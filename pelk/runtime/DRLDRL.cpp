@@ -1,6 +1,7 @@
 // Two-block monomials: layout set-up and the per-variable operations.
 #include "pelk/runtime/DRLDRL.h"
 
+#include <cassert>
 #include <cstdlib>
 
 #include "pelk/runtime/messages.h"
@@ -28,12 +29,18 @@ bool initialised = false;
 
 PELK_MONOMIAL_COMMON_DEFINITIONS(DRLDRL, 8, uint8_t, 128)
 
+static_assert(max_nb_dbl_block_DRLDRL == (mc::max_nb_var / 4 + 3) / 2,
+              "a stack monomial holds the widest layout set_nb_var_DRLDRL allows");
+
 void set_nb_var_DRLDRL(unsigned n, unsigned b, unsigned) {
   if (n > mc::max_nb_var)
     mc::too_many_variables("DRLDRL", n);
   if (b == 0)
     if (const char *env = std::getenv("PELKBLOCK"); env != nullptr && std::atoi(env) > 0)
       b = static_cast<unsigned>(std::atoi(env));
+  // The words of a monomial grow with the first block as well: it is bounded like the ring.
+  if (b > mc::max_nb_var)
+    mc::too_many_variables("DRLDRL", b);
   if (b == 0 && n > 1)
     Fatal("You must specify the length of the first block for an elimination order %d blk=%d\n",
           static_cast<int>(n), want_block);
@@ -45,6 +52,7 @@ void set_nb_var_DRLDRL(unsigned n, unsigned b, unsigned) {
   words = n == 0 ? 0 : (words + 1) / 2 * 2;
   internal_nb_block_DRLDRL = words;
   internal_nb_dbl_block_DRLDRL = words / 2;
+  assert(internal_nb_dbl_block_DRLDRL <= max_nb_dbl_block_DRLDRL);
 }
 
 void init_DRLDRL() {

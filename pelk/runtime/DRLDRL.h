@@ -25,6 +25,11 @@ extern unsigned extra_nb_vars_DRLDRL;
 extern unsigned extra_nb_end_vars_DRLDRL;
 extern char *Liste_variables_DRLDRL[2000];
 
+// 64-bit words of the widest monomial: 2000 variables (the size of the name tables, tied to the
+// runtime's variable bound in DRLDRL.cpp) or a first block as long. A monomial held on the stack takes
+// this many words, whatever the current ring.
+inline constexpr unsigned max_nb_dbl_block_DRLDRL = (2000 / 4 + 2 + 1) / 2;
+
 // Reports an exponent or a block degree reaching 128.
 [[noreturn]] void overflow_DRLDRL();
 

@@ -1,6 +1,7 @@
 #include "pelk/algo/hilbert/hilbert.h"
 
 #include <cassert>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -106,6 +107,33 @@ univarpoly *term(uint32_t deg, int64_t coef, univarpoly *next) {
 // The series 1.
 univarpoly *one() { return term(0, 0, term(0, 1, nullptr)); }
 
+// Coefficients and degrees are exact: one that leaves its field stops the run rather than wrap.
+int64_t coefficient_sum(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r))
+    Fatal("Hilbert series: a coefficient of the numerator passes the signed 64-bit limit\n");
+  return r;
+}
+int64_t coefficient_product(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r))
+    Fatal("Hilbert series: a product of coefficients of the numerator passes the signed 64-bit limit\n");
+  return r;
+}
+uint32_t degree_sum(uint32_t a, uint32_t b) {
+  uint32_t r;
+  if (__builtin_add_overflow(a, b, &r))
+    Fatal("Hilbert series: a degree of the numerator passes the unsigned 32-bit limit\n");
+  return r;
+}
+// The coefficients leave as 32-bit integers (the engine's array, the protocol's integer items).
+int32_t coefficient_as_int(int64_t c, uint32_t deg) {
+  if (c < INT32_MIN || c > INT32_MAX)
+    Fatal("Hilbert series: the coefficient %lld of T^%u passes the signed 32-bit limit of its output\n",
+          static_cast<long long>(c), deg);
+  return static_cast<int32_t>(c);
+}
+
 } // namespace
 
 univarpoly *PK(copy_Hilb_Poly)(univarpoly *p) { return copy_all(p); }
@@ -114,8 +142,8 @@ univarpoly *PK(duplicate_Hilb_Poly)(univarpoly *p) { return PK(copy_Hilb_Poly)(p
 univarpoly *simple_mul_Hilb_Poly_d(univarpoly *p, uint32_t e, int64_t a) {
   if (p)
     for (univarpoly *q = p->next; q; q = q->next) {
-      q->deg += e;
-      q->coef *= a;
+      q->deg = degree_sum(q->deg, e);
+      q->coef = coefficient_product(q->coef, a);
     }
   return p;
 }
@@ -132,7 +160,7 @@ univarpoly *PK(add_Hilb_Poly_dd)(univarpoly *a, univarpoly *b) {
       prev = prev->next;
     univarpoly *nt = t->next;
     if (prev->next && prev->next->deg == t->deg) {
-      prev->next->coef += t->coef;
+      prev->next->coef = coefficient_sum(prev->next->coef, t->coef);
       PK(kill_Hilb_Poly)(t);
       if (prev->next->coef == 0)
         prev->next = PK(kill_Hilb_Poly)(prev->next);
@@ -154,7 +182,7 @@ univarpoly *PK(inserer)(univarpoly *a, univarpoly *b) {
     while (prev->next && prev->next->deg < t->deg)
       prev = prev->next;
     if (prev->next && prev->next->deg == t->deg) {
-      prev->next->coef += t->coef;
+      prev->next->coef = coefficient_sum(prev->next->coef, t->coef);
       if (prev->next->coef == 0)
         prev->next = prev->next->next;
     } else {
@@ -205,7 +233,7 @@ univarpoly *PK(div_Hilb_Poly)(univarpoly *p) {
   int64_t sum = 0;
   for (uint32_t d = t->deg;; ++d) {
     if (t && t->deg == d) {
-      sum += t->coef;
+      sum = coefficient_sum(sum, t->coef);
       t = t->next;
     }
     last = last->next = term(d, sum, nullptr);
@@ -274,7 +302,7 @@ void PK(out_Hilb_Poly)(BUS &bus, univarpoly *p, int a, int b) {
   for (univarpoly *t = p->next; t; t = t->next) {
     bus << (t->next ? MSG_PELK_SUP : MSG_PELK_LAST_SUP);
     bus << static_cast<Messages>(t->deg);
-    bus << static_cast<int>(static_cast<uint32_t>(t->coef));
+    bus << static_cast<int>(coefficient_as_int(t->coef, t->deg));
   }
 }
 
@@ -289,7 +317,7 @@ int PK(coerce_Hilbert)(int *values, unsigned capacity, univarpoly *p) {
   for (int i = 0; i <= d; ++i)
     values[i] = 0;
   for (univarpoly *t = p->next; t; t = t->next)
-    values[t->deg] = static_cast<int>(static_cast<uint32_t>(t->coef));
+    values[t->deg] = static_cast<int>(coefficient_as_int(t->coef, t->deg));
   return d;
 }
 
@@ -731,9 +759,13 @@ univarpoly *PK(start_Hilbert)(cogen *s, unsigned n, univarpoly *&reduced, int &d
     std::printf("\nDivision of the numerator took %.2f seconds\n", delay() - start);
   if (reduced) {
     dim = int(n) - PK(count);
-    uint32_t sum = 0;
+    // The head cell's coefficient is 0: summing it changes nothing.
+    int64_t sum = 0;
     for (univarpoly *t = reduced; t; t = t->next)
-      sum += static_cast<uint32_t>(t->coef);
+      sum = coefficient_sum(sum, t->coef);
+    if (sum < INT32_MIN || sum > INT32_MAX)
+      Fatal("Hilbert series: the degree %lld passes the signed 32-bit limit of its output\n",
+            static_cast<long long>(sum));
     deg = static_cast<int>(sum);
   } else {
     dim = 0;

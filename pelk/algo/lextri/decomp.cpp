@@ -2,6 +2,7 @@
 // variable through the first, split wherever an initial meets a zero divisor.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pelk/algo/lextri/GSL.h"
 #include "pelk/algo/lextri/LEXTRI__DMP__DRLDRL__GFC.h"
@@ -17,17 +18,67 @@ namespace {
 
 // The leading monomial of p with its second-block part removed.
 void first_block_part(uint64_t *h, LexPoly p) {
-  uint64_t t[8];
+  uint64_t t[max_nb_dbl_block_DRLDRL];
   mainDegree_DRLDRL(h, t, A::Degree_(p));
 }
 
 bool skipped(LexPoly p, LexList triang) {
-  uint64_t h[8];
+  uint64_t h[max_nb_dbl_block_DRLDRL];
   first_block_part(h, p);
   for (LexList t = triang; t; t = t->next)
     if (M::divides(A::Degree_(t->poly), h))
       return true;
   return false;
+}
+
+// A triangular set: every leading monomial is a power of a variable of its own, and the elements can
+// be ordered so that each involves only its variable and those of the elements before it. No variable
+// is left free: the decomposition is of zero-dimensional ideals.
+bool is_triangular_set(LexList l) {
+  const unsigned n = M::nb_var();
+  std::vector<int> owner(n, -1);
+  std::vector<LexPoly> elements;
+  for (LexList c = l; c; c = c->next) {
+    unsigned e = 0;
+    const int v = c->poly ? slow_is_power_DRLDRL(A::Degree_(c->poly), e) : -1;
+    if (v < 0 || owner[unsigned(v)] >= 0)
+      return false;
+    owner[unsigned(v)] = int(elements.size());
+    elements.push_back(c->poly);
+  }
+  // Elements whose variables are all settled are taken off until none is left, or a cycle remains.
+  const size_t k = elements.size();
+  std::vector<unsigned> unsettled(k, 0);
+  std::vector<std::vector<size_t>> users(k);
+  std::vector<size_t> counted_for(k, k);
+  for (size_t i = 0; i < k; ++i)
+    for (LexPoly t = elements[i]; t; t = t->next)
+      for (unsigned u = 0; u < n; ++u) {
+        if (extraire_DRLDRL(A::Degree_(t), u) == 0)
+          continue;
+        if (owner[u] < 0)
+          return false;
+        const size_t j = size_t(owner[u]);
+        if (j != i && counted_for[j] != i) {
+          counted_for[j] = i;
+          ++unsettled[i];
+          users[j].push_back(i);
+        }
+      }
+  std::vector<size_t> ready;
+  for (size_t i = 0; i < k; ++i)
+    if (unsettled[i] == 0)
+      ready.push_back(i);
+  size_t settled = 0;
+  while (!ready.empty()) {
+    const size_t j = ready.back();
+    ready.pop_back();
+    ++settled;
+    for (size_t i : users[j])
+      if (--unsettled[i] == 0)
+        ready.push_back(i);
+  }
+  return settled == k;
 }
 
 // The three options that inner calls run without.
@@ -45,11 +96,17 @@ LexListList decomp_step1(LexList G) {
   const float start = delay();
   if (!G)
     return nullptr;
+  // With one block, the first-block part of every leading monomial is the whole monomial: the
+  // polynomials after the first would be skipped as multiples, whatever the ideal.
+  if (M::nb_var() > 1 && nb_second_block_DRLDRL() == 0)
+    Fatal("Lextriangular decomposition: the %u variables are in one block; it needs two, the last variable "
+          "alone in the second (as #vars [x,y] [z])\n",
+          M::nb_var());
   G = A::trier_List_(G, A::comp_rev_List_);
   LexList T = nullptr, D = nullptr, D_last = nullptr;
   for (LexList n = G; n;) {
     LexList next = n->next;
-    uint64_t h[8];
+    uint64_t h[max_nb_dbl_block_DRLDRL];
     first_block_part(h, n->poly);
     n->next = nullptr;
     if (M::is_one(h)) {
@@ -63,6 +120,10 @@ LexListList decomp_step1(LexList G) {
   const unsigned size = A::size_List_(T), expected = nb_second_block_DRLDRL();
   if (size != expected)
     Fatal("The already computed triangular set is not valid size is %u and should be %u!\n", size, expected);
+  if (!is_triangular_set(T))
+    Fatal("Lextriangular decomposition: the polynomials of the second block do not form a triangular set "
+          "under this ordering; it needs an ordering where they do (the last variable alone in the second "
+          "block, as #vars [x,y] [z])\n");
 
   sState *stack = new_State();
   *stack = sState{2, D, T, nullptr};
@@ -71,6 +132,11 @@ LexListList decomp_step1(LexList G) {
   while (stack) {
     sState *S = stack;
     if (!S->pending) {
+      if (!is_triangular_set(S->triang))
+        Fatal("Lextriangular decomposition: under this two-block ordering a component is not a triangular set "
+              "(a leading monomial that is no power of one variable, or polynomials that need each other); "
+              "it needs a basis whose leading monomials are powers of single variables, as under a first "
+              "block of one variable (#vars [x] [y,z])\n");
       result = A::cons_List_List_(S->triang, result);
       stack = S->next;
       kill_State(S);

@@ -180,7 +180,7 @@ LexPoly creduire1(LexPoly p, LexList L, uint32_t &c, LexPoly &q) {
     if (!red)
       return p;
     const uint32_t a = p->coef, b = red->coef;
-    uint64_t m[8];
+    uint64_t m[max_nb_dbl_block_DRLDRL];
     M::div(m, A::Degree_(p), A::Degree_(red));
     LexPoly tail = p->next;
     p->next = nullptr;

@@ -109,6 +109,51 @@ TEST_F(LextriDecomp, TooFewSecondBlockPolynomialsIsFatal) {
               "The already computed triangular set is not valid size is 0 and should be 1!");
 }
 
+// The block parts of a leading monomial are held in full however many variables the ring has.
+TEST_F(LextriDecomp, LinearSystemsOfManyVariablesGiveTheirOneComponent) {
+  for (unsigned n : {60u, 116u, 255u}) {
+    setup(n);
+    std::vector<std::string> texts;
+    for (unsigned i = 0; i < n; ++i)
+      texts.push_back("x" + std::to_string(i) + " - " + std::to_string(i + 1));
+    std::vector<std::string> expected;
+    for (const std::string &t : texts)
+      expected.push_back(P::text(P::dense(P::parse(t), 0)));
+    LexListList r = decomp_step1(P::parse_list(texts));
+    ASSERT_EQ(A::size_List_List_(r), 1u) << n << " variables";
+    std::vector<std::string> got;
+    for (LexList c = r->list; c; c = c->next)
+      got.push_back(P::text(P::dense(c->poly, 0)));
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, got) << n << " variables";
+  }
+}
+
+// Orderings under which the loop cannot build triangular sets are refused with the form they need,
+// rather than answered with sets that are not triangular (one block gave [x0+x1+x2] for an ideal of
+// degree 4; a mixed leading monomial or two polynomials needing each other came out as they were).
+TEST_F(LextriDecomp, OrderingsThatGiveNoTriangularSetAreFatal) {
+  const struct {
+    unsigned n, first_block;
+    std::vector<std::string> basis;
+    const char *message;
+  } cases[] = {
+      {3, 3, {"x2^3 - x2^2 + x1 - 1", "x1^2 + x2^2 - 2*x1 - 2*x2 - 1", "x1*x2 + x1 + x2", "x0 + x1 + x2"},
+       "the 3 variables are in one block; it needs two, the last variable alone in the second"},
+      {3, 1, {"x0 - 1", "x1^2 - x2", "x2^2 - x1"},
+       "the polynomials of the second block do not form a triangular set under this ordering"},
+      {3, 2, {"x0^2 - x0", "x0*x1", "x1^2 - x1", "x2"},
+       "under this two-block ordering a component is not a triangular set"},
+      {3, 2, {"x0^2 - x1", "x1^2 - x0", "x2"}, "under this two-block ordering a component is not a triangular set"},
+  };
+  for (const auto &c : cases) {
+    api_SUCRE__DMP__DRLDRL__GFC::set(c.n, c.first_block, 0);
+    LexList L = P::parse_list(c.basis);
+    EXPECT_EXIT((log_output = stderr, decomp_step1(L)), ::testing::ExitedWithCode(3), c.message) << c.basis[0];
+  }
+}
+
 TEST_F(LextriDecomp, WithCutTheComponentsGoToFilesAndNoneIsReturned) {
   setup(2);
   runtime_test::TempDir dir;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -275,7 +276,6 @@ TEST(SERVER_SUITE(Hilbert), WritesSeriesOnAChannel) {
       {{{0, 1}, {2, -2}, {300, 1}},
        words({int_item, 3, int_item, 7, sup, 0, int_item, 1, sup, 2, int_item, 0xFFFFFFFEu, last_sup, 300,
               int_item, 1})},
-      {{{1, int64_t{1} << 33 | 5}}, words({int_item, 3, int_item, 7, last_sup, 1, int_item, 5})},
       {{}, words({int_item, 3, int_item, 7, nil})},
   };
   for (const auto &c : cases) {
@@ -285,6 +285,67 @@ TEST(SERVER_SUITE(Hilbert), WritesSeriesOnAChannel) {
     bus.flush();
     EXPECT_EQ(c.sent, capture.bytes());
   }
+}
+
+// The numerator of the ideal (x_1, ..., x_n) is (1-T)^n: exact while its middle coefficient fits 64 bits
+// (n = 66), the reduced numerator 1. Past a limit the run stops and says which, rather than wrap: the
+// numerator's 64-bit coefficients, the multiplicity as an int, and the 32-bit integers of the engine's
+// array and of the protocol's items.
+TEST(SERVER_SUITE(Hilbert), CoefficientsAreExactUpToTheirLimitAndFatalPastIt) {
+  const auto linear = [](unsigned n) {
+    Exps gens(n, std::vector<unsigned>(n, 0));
+    for (unsigned i = 0; i < n; ++i)
+      gens[i][i] = 1;
+    return gens;
+  };
+  const unsigned n = 66;
+  const Result r = compute(n, linear(n));
+  ASSERT_EQ(n + 1, r.num.size());
+  long long binomial = 1;
+  for (unsigned k = 0; k <= n; ++k) {
+    EXPECT_EQ(k % 2 ? -binomial : binomial, r.num[k]) << "T^" << k;
+    if (k < n)
+      binomial = binomial / (k + 1) * (n - k) + binomial % (k + 1) * (n - k) / (k + 1);
+  }
+  EXPECT_EQ(Coeffs{1}, r.reduced);
+  EXPECT_EQ(0, r.dim);
+  EXPECT_EQ(1, r.deg);
+
+  const struct {
+    const char *name;
+    std::function<void()> run;
+    const char *message;
+  } cases[] = {
+      {"(1-T)^67", [&] { compute(67, linear(67)); }, "a coefficient of the numerator passes the signed 64-bit limit"},
+      {"(1-T)^255", [&] { compute(255, linear(255)); },
+       "a coefficient of the numerator passes the signed 64-bit limit"},
+      {"product",
+       [] {
+         PK(init_Objet_Hilb_Poly)();
+         simple_mul_Hilb_Poly_d(series_of({{0, 1}, {1, int64_t{1} << 62}}), 1, 4);
+       },
+       "a product of coefficients of the numerator passes the signed 64-bit limit"},
+      {"multiplicity 255^5", [] { compute(5, {{255, 0, 0, 0, 0}, {0, 255, 0, 0, 0}, {0, 0, 255, 0, 0},
+                                              {0, 0, 0, 255, 0}, {0, 0, 0, 0, 255}}); },
+       "the degree 1078203909375 passes the signed 32-bit limit of its output"},
+      {"engine array",
+       [] {
+         PK(init_Objet_Hilb_Poly)();
+         int values[4];
+         PK(coerce_Hilbert)(values, 4, series_of({{0, 1}, {2, int64_t{1} << 31}}));
+       },
+       "the coefficient 2147483648 of T\\^2 passes the signed 32-bit limit of its output"},
+      {"protocol item",
+       [] {
+         PK(init_Objet_Hilb_Poly)();
+         runtime_test::Capture capture;
+         BUS bus(capture.write_end());
+         PK(out_Hilb_Poly)(bus, series_of({{1, int64_t{1} << 33 | 5}}), 3, 7);
+       },
+       "the coefficient 8589934597 of T\\^1 passes the signed 32-bit limit of its output"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EXIT((log_output = stderr, c.run()), ::testing::ExitedWithCode(3), c.message) << c.name;
 }
 
 TEST(SERVER_SUITE(Hilbert), DebugPrinterShowsLeadAndWords) {

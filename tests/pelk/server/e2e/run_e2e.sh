@@ -235,4 +235,31 @@ case_ save_signals 'echo old >saved; $S_VGF -quiet -no-hilbert -save saved 8 >ou
   $S_VGF -quiet -no-hilbert -save saved 8 >out 2>&1 & p=$!; sleep 1; kill -USR1 $p; wait $p; echo "status $?";
   grep -E "^#C Partial|^#error" out; $S_VGF -quiet -file saved 2>&1 | grep "^#error"'
 
+
+# ---- Wide rings, orderings the decomposition refuses, limits of the Hilbert series ----
+# Linear systems of 60, 116 and 255 variables: the decomposition holds their monomials in full (it
+# overran a buffer from 60 variables and crashed from 116), read as a basis and from a saved basis, and
+# the multi-modular build gives their basis.
+case_ wide_linear_systems_gfc '. ./linear_system.sh; for n in 60 116 255; do linear_system $n >lin.txt;
+  $S_GFC -quiet -lextri -read lin.txt || exit; $S_GFC -quiet -no-hilbert -sol -read lin.txt -save saved >/dev/null || exit;
+  $S_GFC -quiet -no-hilbert -sol -file saved >out || exit; grep "^Output: \[\[" out; done'
+case_ wide_linear_systems_vgf '. ./linear_system.sh; for n in 60 116 255; do linear_system $n >lin.txt;
+  $S_VGF -quiet -no-hilbert -read lin.txt || exit; done'
+# The series of (v0, ..., v59) is exact; that of 70 or more variables has coefficients past 64 bits:
+# the run stops and says so (it printed wrapped coefficients), also before the decomposition of a
+# saved basis.
+case_ hilbert_coefficient_limit '. ./linear_system.sh; linear_system 60 >lin.txt; $S_VGF -quiet -read lin.txt | grep "^#C D";
+  linear_system 70 >lin.txt; $S_VGF -read lin.txt >out; s=$?; tail -n 1 out; echo "status $s";
+  linear_system 116 >lin.txt; $S_GFC -quiet -no-hilbert -sol -read lin.txt -save saved >/dev/null;
+  $S_GFC -quiet -file saved >out; s=$?; tail -n 1 out; echo "status $s"'
+# Orderings under which no triangular set can be built are refused, naming the form needed, on every
+# path to the decomposition (one block gave [[x+y+z]] for an ideal of degree 4): -lextri, the
+# decomposition after a saved basis, a header asking for it; a second block that is no triangular set;
+# a component whose leading monomial mixes two variables.
+case_ decomposition_orderings_refused '$S_GFC -quiet -lextri -read help_example.txt; echo "status $?";
+  $S_GFC -quiet -read help_example.txt -save saved >/dev/null; $S_GFC -quiet -file saved; echo "status $?";
+  printf "#vars [x,y,z]\n#decomp_step1\n[x^2-1, x+y+z, x*y*z-1]\n" >one.txt; $S_GFC -quiet -read one.txt; echo "status $?";
+  printf "#vars [x] [y,z]\n#decomp_step1\n[x-1, y^2-z, z^2-y]\n" >second.txt; $S_GFC -quiet -read second.txt; echo "status $?";
+  printf "#vars [x,y] [z]\n#decomp_step1\n[x^2-x, x*y, y^2-y, z]\n" >mixed.txt; $S_GFC -quiet -read mixed.txt; echo "status $?"'
+
 exit $failed
