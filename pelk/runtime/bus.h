@@ -173,10 +173,11 @@ public:
   void kill();
 };
 
-// File write, mode 0700. The data goes to path.part beside the file, which takes the file's place
-// only at kill: a run stopped before leaves the file as it was (the part is removed at exit). A name
-// that is a link or not a regular file of this user is refused, like a part that cannot be opened:
-// fatal.
+// File write, mode 0700. The data goes to a part of its own beside the file (path.part. and a unique
+// suffix, created exclusively), which takes the file's place only at kill: a run stopped before leaves
+// the file as it was (the part is removed at exit), and runs writing the same name never share a part.
+// A name that is a link or not a regular file of this user is refused, like a part that cannot be
+// created: fatal.
 class WBUS : public BUS {
 public:
   explicit WBUS(const char *path);
@@ -187,6 +188,10 @@ public:
 private:
   std::string target_, part_;
 };
+
+// The name of a file whose writing has begun and is not complete (its part still open), or null: a
+// run that ends now leaves that file as it was.
+const char *unfinished_file();
 
 // Reads a gzip file through gzip -cd (no shell); a missing file is reported before gzip starts and
 // leaves an invalid channel.

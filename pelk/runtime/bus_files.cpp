@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -39,31 +40,55 @@ int end_gzip(BUS &bus, FILE *&pipe, const char *what, bool reading) {
   return wait_program(child, what, reading) ? 0 : -1;
 }
 
-// Parts of files not completed yet; whatever ends the process first (a fatal error, a signal that
-// exits) takes them away, so only a complete file ever appears under the real name.
-std::vector<std::string> open_parts;
+// Parts of files not completed yet, with the file each is to replace; whatever ends the process
+// first (a fatal error, a signal that exits) takes them away, so only a complete file ever appears
+// under the real name. A signal handler reads the list: it only changes with those signals held.
+struct OpenPart {
+  std::string part, target;
+};
+std::vector<OpenPart> open_parts;
 
 void remove_open_parts() {
-  for (const std::string &part : open_parts)
-    unlink(part.c_str());
+  for (const OpenPart &p : open_parts)
+    unlink(p.part.c_str());
   open_parts.clear();
 }
 
 void forget_part(const std::string &part) {
   for (size_t i = 0; i < open_parts.size(); ++i)
-    if (open_parts[i] == part) {
+    if (open_parts[i].part == part) {
       open_parts.erase(open_parts.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
 }
+
+// Holds the signals that end a run for as long as it lives: a file is then either still to be
+// written (and its part in the list) or complete under its name, never between the two.
+class Ending_signals_held {
+public:
+  Ending_signals_held() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+      sigaddset(&ending, s);
+    sigprocmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~Ending_signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  Ending_signals_held(const Ending_signals_held &) = delete;
+  Ending_signals_held &operator=(const Ending_signals_held &) = delete;
+
+private:
+  sigset_t before_;
+};
 
 } // namespace
 
 RBUS::RBUS(const char *path) : BUS(open(path, O_RDONLY | O_CLOEXEC)) {
   may_write = 0;
   is_file = 1;
+  // Every reader of a protocol file needs all of it: a missing one must not read as an empty one.
   if (fd < 0)
-    refuse(*this, path);
+    Fatal("Can't read %s: %s\n", path, std::strerror(errno));
 }
 
 void RBUS::kill() {
@@ -71,14 +96,18 @@ void RBUS::kill() {
   close_descriptors();
 }
 
-WBUS::WBUS(const char *path) : BUS(-1), target_(path), part_(std::string(path) + ".part") {
-  // The file keeps its content until the part replaces it, so it is checked now, before any work.
-  fd = sock = may_replace(path) ? open_private_output(part_.c_str()) : -1;
-  if (fd < 0)
-    Fatal("Can't open %s !\n", path);
+WBUS::WBUS(const char *path) : BUS(-1), target_(path) {
   static const bool registered = std::atexit(remove_open_parts) == 0;
   (void)registered;
-  open_parts.push_back(part_);
+  // The file keeps its content until the part replaces it, so it is checked now, before any work.
+  {
+    const Ending_signals_held held;
+    fd = sock = may_replace(path) ? create_private_part(path, part_) : -1;
+    if (fd >= 0)
+      open_parts.push_back({part_, target_});
+  }
+  if (fd < 0)
+    Fatal("Can't open %s !\n", path);
   if (fchmod(fd, 0700) != 0) {
     std::perror("chmod");
     Erreur("Can't change mode %s !\n", path);
@@ -88,17 +117,24 @@ WBUS::WBUS(const char *path) : BUS(-1), target_(path), part_(std::string(path) +
 void WBUS::kill() {
   if (fd < 0)
     return;
+  const Ending_signals_held held;
   flush();
-  const bool written = fsync(fd) == 0;
-  close_descriptors();
-  if (!written || std::rename(part_.c_str(), target_.c_str()) != 0) {
-    const int err = errno;
+  int err = fsync(fd) == 0 ? 0 : errno;
+  if (close(fd) != 0 && err == 0)
+    err = errno;
+  fd = sock = -1;
+  valid = 0;
+  if (err == 0 && std::rename(part_.c_str(), target_.c_str()) != 0)
+    err = errno;
+  if (err != 0) {
     unlink(part_.c_str());
     forget_part(part_);
     Fatal("Can't complete %s: %s !\n", target_.c_str(), std::strerror(err));
   }
   forget_part(part_);
 }
+
+const char *unfinished_file() { return open_parts.empty() ? nullptr : open_parts.front().target.c_str(); }
 
 RCBUS::RCBUS(const char *path) : BUS(-1), pipe(nullptr) {
   may_write = 0;
@@ -127,10 +163,9 @@ WCBUS::WCBUS(const char *path) : BUS(-1), pipe(nullptr) {
   std::string target = std::string(path) + ".gz";
   // Written where others may plant a link: opened as every file this process writes.
   int file_fd = open_private_output(target.c_str());
-  if (file_fd < 0) {
-    refuse(*this, target.c_str());
-    return;
-  }
+  // A record asked for and not written is a lost result.
+  if (file_fd < 0)
+    Fatal("Can't write %s !\n", target.c_str());
   int ours;
   child = spawn_gzip(false, file_fd, ours);
   close(file_fd);

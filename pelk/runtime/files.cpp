@@ -2,6 +2,7 @@
 #include "pelk/runtime/files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -98,6 +99,16 @@ int open_private_output(const char *path) {
     close(fd);
     return -1;
   }
+  return fd;
+}
+
+int create_private_part(const char *target, std::string &part) {
+  part = std::string(target) + ".part.XXXXXX";
+  // Created exclusively under a name no other run can hold: a link or another run's part is never
+  // opened, and removing this part never removes anyone else's.
+  const int fd = mkostemp(part.data(), O_CLOEXEC);
+  if (fd < 0)
+    Erreur("Cannot create a file beside %s: %s\n", target, std::strerror(errno));
   return fd;
 }
 

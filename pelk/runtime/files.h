@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The last command file read (at most 254 characters).
 extern char last_file_input[255];
@@ -20,6 +21,9 @@ FILE *try_path(const char *file, const char *dir1, const char *dir2, const char 
 // created with mode 0600, kept only when it is a regular file of this user, then emptied. -1 after a
 // report (a link is named as such) when the file is refused or cannot be opened.
 int open_private_output(const char *path);
+// A new file beside target, private to this process: target + ".part." and a unique suffix, created
+// exclusively with mode 0600; its name is left in part. -1 after a report when it cannot be created.
+int create_private_part(const char *target, std::string &part);
 // The same checks on what path names now, without creating or emptying anything: true when nothing
 // is there or a regular file of this user is; false after the report otherwise.
 bool may_replace(const char *path);

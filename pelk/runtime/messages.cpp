@@ -153,15 +153,23 @@ void Stderr(const char *format, ...) {
 
 int Flush(void) { return log_output != nullptr ? std::fflush(log_output) : EOF; }
 
-void check_standard_output(void) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-    return;
-  // The report cannot go where the results were lost.
-  for (FILE **global : {&log_output, &pelk_stderr, &axiom_output})
-    if (*global == stdout)
-      *global = stderr;
-  Fatal("the results could not all be written to the standard output\n");
+void results_lost(const char *name) {
+  Fatal("the results could not all be written to %s\n", name);
 }
+
+void check_results_written(FILE *stream, const char *name) {
+  if (std::fflush(stream) != 0 || std::ferror(stream)) {
+    // The report cannot go where the results were lost.
+    for (FILE **global : {&log_output, &pelk_stderr, &axiom_output})
+      if (*global == stream)
+        *global = stderr;
+    results_lost(name);
+  }
+}
+
+void check_standard_output(void) { check_results_written(stdout, "the standard output"); }
+
+void out_of_memory(const char *what) { Fatal("Not enough memory for %s\n", what); }
 
 void Fatal(const char *format, ...) {
   if (Fatal_loop) {

@@ -36,9 +36,15 @@ void Perror(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Formatted text on pelk_stderr (the standard error stream while that is not set).
 void Stderr(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int Flush(void);
-// At the end of a run: fatal, with the report on the standard error, when anything written to the
-// standard output was lost (a reader that closed it, a full disk): the results did not all arrive.
+// Fatal: the results sent to name did not all arrive there.
+[[noreturn]] void results_lost(const char *name);
+// Fatal, with the report on the standard error, when anything written to stream (which holds the
+// results sent to name) was lost: a reader that closed it, a full disk.
+void check_results_written(FILE *stream, const char *name);
+// check_results_written for the standard output, at the end of a run.
 void check_standard_output(void);
+// Fatal: the memory for what could not be had.
+[[noreturn]] void out_of_memory(const char *what);
 // Reports, closes the streams and ends the process with status 3; status 5 when a second fatal
 // error arrives while the first one is being reported.
 [[noreturn]] void Fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -51,6 +51,16 @@ void officiel_banner() {
 
 namespace {
 
+// The file -o or -omaple named, and its stream, which the results go to unless an option after
+// replaces the log stream.
+const char *log_file_name = nullptr;
+FILE *log_file = nullptr;
+
+void open_log_file(const char *name) {
+  log_output = log_file = ouvrir(name, "w");
+  log_file_name = name;
+}
+
 // Set by "-vect"; "-offset" after it draws a warning.
 int vu_flag_offset = 0;
 
@@ -316,8 +326,8 @@ const Option options[] = {
     {"-details", 0, [](char **) { want_details = 1; }},
     {"-verb", 1, [](char **a) { want_verbose_level = number(a[0]); }},
     // Output streams and cooperation with other servers. A replaced stream is left open.
-    {"-o", 1, [](char **a) { log_output = ouvrir(a[0], "w"); }},
-    {"-omaple", 1, [](char **a) { log_output = ouvrir(a[0], "w"); end_of_math = ":"; want_Maple_output = 1; }},
+    {"-o", 1, [](char **a) { open_log_file(a[0]); }},
+    {"-omaple", 1, [](char **a) { open_log_file(a[0]); end_of_math = ":"; want_Maple_output = 1; }},
     {"-stderr", 1, [](char **a) { pelk_stderr = std::strcmp(a[0], "-") == 0 ? stdout : ouvrir(a[0], "w"); }},
     {"-save", 1, [](char **a) { bin_save_file = new WBUS(a[0]); }},
     {"-console", 0, [](char **) { want_console = 1; }},
@@ -348,6 +358,11 @@ const Option options[] = {
 // clang-format on
 
 } // namespace
+
+void check_log_file() {
+  if (log_file != nullptr)
+    check_results_written(log_file, log_file_name);
+}
 
 void flags(int &argc, char **&argv) {
   const char *word = argv[1];

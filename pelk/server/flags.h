@@ -36,6 +36,9 @@ extern char *file_name;
 extern int want_bin_sample, want_kat_sample;
 extern int want_random_deg, want_random_dim;
 extern int want_console;
+// At the end of a run: fatal, naming the file, when the results -o or -omaple sent there did not all
+// arrive.
+void check_log_file();
 
 // The banner: two comment lines on the log stream.
 void officiel_banner();

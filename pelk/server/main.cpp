@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "pelk/algo/periphery/PERIPH.h"
@@ -76,12 +77,18 @@ bool partial_result() {
 [[noreturn]] void end_of_run() {
   const sucre::Outcome outcome = run_outcome();
   if (bin_save_file != nullptr) {
+    // A partial result or none is never put in place of the saved file: its part is removed at exit.
+    if (outcome == sucre::Outcome::interrupted)
+      Fatal("the computation was interrupted: the result is partial and %s was left as it was\n",
+            bin_save_file->target());
+    if (outcome == sucre::Outcome::refused)
+      Fatal("the computation was refused: there is no result and %s was left as it was\n",
+            bin_save_file->target());
     // The closing message: without it the file reads as damaged, never as a shorter input.
     *save_channel() << MSG_PELK_QUIT;
-    WBUS *done = bin_save_file;
+    bin_save_file->kill();
+    delete bin_save_file;
     bin_save_file = nullptr;
-    done->kill();
-    delete done;
   }
   Flush();
   if (outcome == sucre::Outcome::interrupted)
@@ -89,6 +96,7 @@ bool partial_result() {
   if (outcome == sucre::Outcome::refused)
     Fatal("the computation was refused: there is no result\n");
   check_standard_output();
+  check_log_file();
   std::exit(0);
 }
 
@@ -385,6 +393,8 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
 }
 
 namespace {
+constexpr const char *normal_forms_path = "/tmp/output";
+
 // The file of the 'f' action: a fixed name in a shared directory, so it is opened without following
 // a link, created private, and kept only when it is a regular file of this user; it is emptied once
 // it passed those checks, never before.
@@ -440,10 +450,12 @@ FILE *open_private_stream(const char *path) {
     previous_nf = nf;
   }
   Output("Time %2f sec\n", delay() - t0);
-  Output("Affichage fortran dans fichier %s de Liste Reduction\n", "/tmp/output");
-  FILE *out = open_private_stream("/tmp/output");
+  Output("Affichage fortran dans fichier %s de Liste Reduction\n", normal_forms_path);
+  FILE *out = open_private_stream(normal_forms_path);
   Fortran_Print(out) << result << "\n";
-  std::fclose(out);
+  check_results_written(out, normal_forms_path);
+  if (std::fclose(out) != 0)
+    results_lost(normal_forms_path);
   end_of_run();
 }
 
@@ -578,7 +590,12 @@ void read_to_closing(BUS &channel) {
 // The replay reads the standard input, on purpose and through a channel of its own.
 [[noreturn]] void protocol_replay_mode() {
   BUS channel(STDIN_FILENO);
-  protocol_loop(channel);
+  // Replayed messages are a record, read as a file is: an unknown code, or a record cut before its
+  // closing message, is damage. An empty input replays nothing and ends as a QUIT does.
+  channel.is_file = 1;
+  replay_protocol(channel);
+  if (channel.in_offset() > 0)
+    require_closing(channel);
   Messages code = MSG_PELK_QUIT;
   channel >> code;
   end_of_run();
@@ -688,6 +705,9 @@ void PK(Pelk_main)(int argc, char **argv) {
   Fortran.stream = stdout;
   pelk_stderr = stderr;
   install_signal_handlers();
+  // Tables the computations grow with their input come from the standard allocator: its failure
+  // ends the run as the pools' does, not with an uncaught exception.
+  std::set_new_handler([] { out_of_memory("a table of the computation"); });
   // A closed reader of the results gives the write error, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   while (argc > 1 && argv[1][0] == '-')

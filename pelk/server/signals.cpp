@@ -58,10 +58,11 @@ void sigSIGTERM(int) {
     kill_bus(Assistant);
     Assistant = nullptr;
   }
-  // A run that still holds its save channel was cut short: the file keeps what it held before (the
-  // part is removed at exit), and the status must not say the run completed.
-  if (bin_save_file != nullptr)
-    Fatal("server received signal SIGTERM during the run: %s was not written\n", bin_save_file->target());
+  // A run that is still writing a file was cut short: the file keeps what it held before (the part
+  // is removed at exit), and the status must not say the run completed. A file being completed holds
+  // this signal until it is whole under its name.
+  if (const char *target = unfinished_file())
+    Fatal("server received signal SIGTERM during the run: %s was not written\n", target);
   if (!want_quiet)
     Inform("Exit serveur \n");
   std::exit(0);

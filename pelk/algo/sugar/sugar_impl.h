@@ -445,8 +445,12 @@ template <class I> struct ResidueArena {
   static uint32_t *next_chunk(uint32_t n) {
     if (n > chunk)
       return I::C::alloc().v;
-    if (used == chunks.size())
-      chunks.push_back(new uint32_t[chunk]);
+    if (used == chunks.size()) {
+      auto *fresh = static_cast<uint32_t *>(std::malloc(size_t{chunk} * sizeof(uint32_t)));
+      if (fresh == nullptr)
+        out_of_memory("the residues of the reducer multiples");
+      chunks.push_back(fresh);
+    }
     current = chunks[used++];
     top = n;
     return current;
@@ -1022,7 +1026,7 @@ template <class I> void Sugar<I>::close_history() {
     const std::string whole = std::string(detail::record_file) + ".gz";
     if (!ok || std::rename(part.c_str(), whole.c_str()) != 0) {
       std::remove(part.c_str());
-      Warning("%s could not be completed: no history recorded\n", whole.c_str());
+      Fatal("%s could not be completed: no history recorded\n", whole.c_str());
     }
   }
 }

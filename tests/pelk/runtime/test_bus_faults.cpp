@@ -2,6 +2,8 @@
 // not open, lengths beyond their caps, gzip failures, launches that fail, and whom kill signals.
 #include <gtest/gtest.h>
 
+#include <glob.h>
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
@@ -124,8 +126,7 @@ TEST(BusFaultsDeathTest, ReadChannelOnAMissingFileIsInvalidAndNeverReadsStandard
         bus >> m;
         std::exit(0);
       },
-      testing::ExitedWithCode(3),
-      "Error: Can't open /nonexistent/dir/file !\n.*Try to read on invalid socket");
+      testing::ExitedWithCode(3), "#error \\(fatal\\): Can't read /nonexistent/dir/file: No such file or directory");
 }
 
 // A save that cannot be written must not let the run go on to report success; nothing reaches the
@@ -157,24 +158,51 @@ std::string file_text(const std::string &path) {
   return text;
 }
 
-bool exists(const std::string &path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+// The parts beside path (path.part. and a suffix).
+std::vector<std::string> parts_of(const std::string &path) {
+  std::vector<std::string> found;
+  glob_t g;
+  if (glob((path + ".part*").c_str(), 0, nullptr, &g) == 0)
+    for (size_t i = 0; i < g.gl_pathc; ++i)
+      found.push_back(g.gl_pathv[i]);
+  globfree(&g);
+  return found;
 }
 
-// Until kill the data is in the part beside the file; the file keeps what it held.
+// Until kill the data is in a part of its own beside the file; the file keeps what it held.
 TEST(BusFaults, WriteChannelReplacesTheFileOnlyAtKill) {
   TempDir dir;
   dir.write("saved", std::string("old"));
-  const std::string path = dir.file("saved"), part = dir.file("saved.part");
+  const std::string path = dir.file("saved");
   WBUS bus(path.c_str());
   bus << MSG_PELK_End;
   bus.flush();
   EXPECT_EQ(file_text(path), "old");
-  EXPECT_EQ(file_text(part).size(), 4u);
+  const std::vector<std::string> parts = parts_of(path);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(file_text(parts[0]).size(), 4u);
+  EXPECT_STREQ(unfinished_file(), path.c_str());
   bus.kill();
   EXPECT_EQ(file_text(path).size(), 4u);
-  EXPECT_FALSE(exists(part));
+  EXPECT_EQ(parts_of(path), std::vector<std::string>{});
+  EXPECT_EQ(unfinished_file(), nullptr);
+}
+
+// Two channels to one name write two parts: the last one completed is the file, whole.
+TEST(BusFaults, WriteChannelsToOneNameKeepTheirPartsApart) {
+  TempDir dir;
+  const std::string path = dir.file("saved");
+  WBUS first(path.c_str()), second(path.c_str());
+  first << MSG_PELK_End << MSG_PELK_End;
+  second << MSG_PELK_OK;
+  first.flush();
+  second.flush();
+  EXPECT_EQ(parts_of(path).size(), 2u);
+  second.kill();
+  EXPECT_EQ(file_text(path).size(), 4u);
+  first.kill();
+  EXPECT_EQ(file_text(path).size(), 8u);
+  EXPECT_EQ(parts_of(path), std::vector<std::string>{});
 }
 
 // A run that ends without kill (a fatal error, a signal) leaves the file as it was and no part.
@@ -192,12 +220,13 @@ TEST(BusFaults, UnfinishedWriteChannelLeavesTheFileAndNoPart) {
       },
       testing::ExitedWithCode(3), "stopped");
   EXPECT_EQ(file_text(path), "old");
-  EXPECT_FALSE(exists(dir.file("saved.part")));
+  EXPECT_EQ(parts_of(path), std::vector<std::string>{});
 }
 
-// A link planted at the name, or at the part's name, is refused: what it points to is not touched.
+// A link planted at the name is refused; one at a name like a part's is never opened (each part is
+// created under a fresh name). What either points to is not touched.
 TEST(BusFaults, WriteChannelRefusesALinkAtItsNameOrAtItsPart) {
-  for (const char *link : {"saved", "saved.part"}) {
+  for (const char *link : {"saved", "saved.part", "saved.part.XXXXXX"}) {
     SCOPED_TRACE(link);
     TempDir dir;
     dir.write("target", std::string("kept"));
@@ -211,9 +240,11 @@ TEST(BusFaults, WriteChannelRefusesALinkAtItsNameOrAtItsPart) {
           WBUS bus(path.c_str());
           bus << MSG_PELK_End;
           bus.kill();
+          if (std::string(link) != "saved")
+            Fatal("the link was left alone\n");
           std::exit(0);
         },
-        testing::ExitedWithCode(3), "symbolic link");
+        testing::ExitedWithCode(3), std::string(link) == "saved" ? "symbolic link" : "the link was left alone");
     EXPECT_EQ(file_text(dir.file("target")), "kept");
     ASSERT_EQ(stat(dir.file("target").c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -329,14 +360,14 @@ TEST(BusFaults, GzipChannelsReportMissingFilesAndFailures) {
     EXPECT_EQ(bus.kill(), -1);
     EXPECT_NE(log.text().find("Error: gzip -cd ended with status"), std::string::npos);
   }
-  {
-    std::string nowhere = "/nonexistent/dir/file";
-    WCBUS bus(nowhere.c_str());
-    EXPECT_FALSE(bus.valid);
-    EXPECT_EQ(bus.child, -1);
-    bus << MSG_PELK_OK;
-    EXPECT_EQ(bus.kill(), -1);
-  }
+  // A record that cannot be written is a lost result.
+  EXPECT_EXIT(
+      {
+        log_to_stderr();
+        WCBUS bus("/nonexistent/dir/file");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(3), "Can't write /nonexistent/dir/file.gz");
 }
 
 // A shell script as the launched program: it never connects.

@@ -3,7 +3,9 @@
 // unusual (zero terms, cancelling polynomials) must give the basis of the system they mean.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,6 +136,85 @@ TEST(ServerMain, UnusedPrimesAreReported) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_TRUE(has_line(r.out, c.line)) << c.name << "\n" << r.out << r.err;
   }
+}
+
+} // namespace
+
+namespace {
+
+// A server run in the background, its output to files of dir named after tag.
+pid_t start(const pelk_test::TempDir &dir, const std::string &tag, std::vector<std::string> words) {
+  words.insert(words.begin(), std::string(PELK_SERVER_DIR) + "/serveur_VGF");
+  const std::string out = dir.file(tag + ".out");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(out.c_str(), "a", stderr) == nullptr)
+      _exit(125);
+    std::vector<char *> argv;
+    for (std::string &w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(126);
+  }
+  return pid;
+}
+
+int finish(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid)
+    return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Names in dir that begin with prefix.
+std::vector<std::string> names_from(const pelk_test::TempDir &dir, const std::string &prefix) {
+  std::vector<std::string> found;
+  if (DIR *d = opendir(dir.path.c_str())) {
+    while (const dirent *e = readdir(d))
+      if (std::string(e->d_name).rfind(prefix, 0) == 0)
+        found.push_back(e->d_name);
+    closedir(d);
+  }
+  return found;
+}
+
+const std::vector<std::string> cyclic7 = {"-quiet", "-no-hilbert", "-nooutput", "7"};
+const std::vector<std::string> katsura7 = {"-quiet", "-no-hilbert", "-nooutput", "-kat", "7"};
+
+std::vector<std::string> saving(std::vector<std::string> words, const std::string &file) {
+  words.insert(words.begin(), {"-save", file});
+  return words;
+}
+
+// Two runs saving to one name at once: each writes a part of its own, so both complete, and the name
+// ends holding the whole result of one of them; no part is left behind.
+TEST(ServerMain, ConcurrentSavesToOneNameEachCompleteAWholeFile) {
+  pelk_test::TempDir dir;
+  ASSERT_EQ(finish(start(dir, "ref1", saving(cyclic7, dir.file("cyclic")))), 0);
+  ASSERT_EQ(finish(start(dir, "ref2", saving(katsura7, dir.file("katsura")))), 0);
+  const std::string cyclic = pelk_test::read_file(dir.file("cyclic"));
+  const std::string katsura = pelk_test::read_file(dir.file("katsura"));
+  ASSERT_NE(cyclic, katsura);
+  const pid_t slow = start(dir, "slow", saving(cyclic7, dir.file("F")));
+  const pid_t fast = start(dir, "fast", saving(katsura7, dir.file("F")));
+  EXPECT_EQ(finish(fast), 0) << pelk_test::read_file(dir.file("fast.out"));
+  EXPECT_EQ(finish(slow), 0) << pelk_test::read_file(dir.file("slow.out"));
+  const std::string saved = pelk_test::read_file(dir.file("F"));
+  EXPECT_TRUE(saved == cyclic || saved == katsura) << saved.size() << " bytes";
+  EXPECT_EQ(names_from(dir, "F."), std::vector<std::string>{});
+}
+
+// A run that fails early, saving to the name another run is writing, takes away only what is its own.
+TEST(ServerMain, FailedSaveLeavesAnotherRunsPart) {
+  pelk_test::TempDir dir;
+  ASSERT_EQ(finish(start(dir, "ref", saving(cyclic7, dir.file("cyclic")))), 0);
+  const pid_t running = start(dir, "running", saving(cyclic7, dir.file("F")));
+  EXPECT_EQ(finish(start(dir, "failing", {"-save", dir.file("F"), "-read", dir.file("absent.txt")})), 3);
+  EXPECT_EQ(finish(running), 0) << pelk_test::read_file(dir.file("running.out"));
+  EXPECT_EQ(pelk_test::read_file(dir.file("F")), pelk_test::read_file(dir.file("cyclic")));
+  EXPECT_EQ(names_from(dir, "F."), std::vector<std::string>{});
 }
 
 } // namespace

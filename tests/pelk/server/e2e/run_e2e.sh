@@ -216,7 +216,7 @@ case_ protocol_unknown_code '. ./protocol_words.sh; words 10 5 9999 >bad; $S_GFC
   echo "status $?"; $S_VGF -read @bad; echo "status $?"; $S_GFC -file bad'
 # A saved file is replaced only once complete: a run that fails keeps the old file and leaves no part.
 # A save that cannot be opened stops the run at once.
-case_ save_failed_run_keeps_file 'echo old >kept; $S_VGF -save kept -read absent.txt; s=$?; cat kept; ls kept.part 2>&1;
+case_ save_failed_run_keeps_file 'echo old >kept; $S_VGF -save kept -read absent.txt; s=$?; cat kept; ls kept.part* 2>&1;
   $S_GFC -save nodir/saved -read help_example.txt; echo "status $?"; exit $s'
 # A link planted at the name of a saved file, of "output" or of the history record is refused: the
 # file it points to is left as it was.
@@ -228,12 +228,24 @@ case_ save_links_refused 'echo kept >target; ln -s "$PWD/target" saved; $S_GFC -
 case_ standard_output_lost '$S_GFC -read help_example.txt >/dev/full'
 # An ideal not in shape position has no shape form: said, with status 3, instead of an empty list.
 case_ change_fglm3_not_shape 'printf "#vars [x,y]\n#change\n[x^2, x*y, y^2]\n" >ns.txt; $S_VGF -fglm3 -pipe2 -read ns.txt 2>/dev/null'
-# A run cut short by SIGTERM while it saves, and an interrupted basis (SIGUSR1): status 3, the saved
-# file kept as it was, or written with the mark of a partial result that the reader refuses.
+# A run cut short by SIGTERM while it saves, and an interrupted basis (SIGUSR1): status 3, and the
+# saved file kept as it was: a partial result is printed as one, never saved over a whole file.
 case_ save_signals 'echo old >saved; $S_VGF -quiet -no-hilbert -save saved 8 >out 2>&1 & p=$!; sleep 1; kill -TERM $p; wait $p;
-  echo "status $?"; tail -n 1 out; cat saved; ls saved.part 2>&1;
+  echo "status $?"; tail -n 1 out; cat saved; ls saved.part* 2>&1;
   $S_VGF -quiet -no-hilbert -save saved 8 >out 2>&1 & p=$!; sleep 1; kill -USR1 $p; wait $p; echo "status $?";
-  grep -E "^#C Partial|^#error" out; $S_VGF -quiet -file saved 2>&1 | grep "^#error"'
+  grep -E "^#C Partial|^#error" out; cat saved; ls saved.part* 2>&1'
+
+# ---- Results that could not be written, inputs that could not be read ----
+# The log file of -o on a full device; a record replayed from the standard input that is not one;
+# a "#read" of a missing protocol file; a history record that cannot take its place.
+case_ log_file_lost '$S_GFC -quiet -read help_example.txt -o /dev/full'
+case_ replay_garbage 'printf "not a record of messages" | $S_VGF -test'
+case_ read_missing_protocol_file 'printf "#vars [x,y]\n#begin\n#read absent\n" >r.txt; $S_GFC -quiet -read r.txt'
+case_ history_not_completed 'mkdir pelk.Whistory.gz; $S_GFC -quiet -no-hilbert -savehist -read help_example.txt'
+# Memory limits spread over the start of a basis computation: a run that lacks memory ends with
+# the fatal message and status 3, never killed by a signal (only other endings are listed).
+case_ memory_limits 'v=8000; while [ $v -le 14000 ]; do (ulimit -v $v; PELKBLOCK=1 $S_VGF -quiet -no-hilbert 7 >out 2>&1;
+  s=$?; [ $s = 0 ] || { [ $s = 3 ] && grep -q "^#error (fatal)" out; } || echo "$v: status $s"); v=$((v + 250)); done'
 
 
 # ---- Wide rings, orderings the decomposition refuses, limits of the Hilbert series ----

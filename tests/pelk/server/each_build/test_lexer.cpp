@@ -268,7 +268,11 @@ TEST(SERVER_SUITE(Lexer), LongestAcceptedRuns) {
   declare_names();
   std::string digits = repeat('0', 59999) + "7";
   std::string name = repeat('x', 1000);
-  std::string input = digits + " " + name + "^4294967295 #read " + repeat('f', 1000);
+  // The longest file name, naming something that opens: the working directory.
+  std::string here;
+  while (here.size() < 1000)
+    here += "./";
+  std::string input = digits + " " + name + "^4294967295 #read " + here;
   String_or_File declaring(input.c_str());
   pelk_test::clear_names();
   EXPECT_EQ(tokens(declaring, 1), "n7 v0^4294967295 r $");
