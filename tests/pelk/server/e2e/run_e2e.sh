@@ -268,6 +268,7 @@ case_ saved_file_trailing_data '$S_VGF -quiet -no-hilbert -read help_example.txt
   cat saved saved >twice; { cat saved; printf x; } >byte; { cat saved; printf abcd; } >word;
   for f in twice byte word; do $S_VGF -quiet -no-hilbert -file $f; echo "status $?"; done;
   $S_GFC -read save.txt >/dev/null && cat output output >twice && $S_GFC -quiet -read @twice; echo "status $?";
-  { cat output; printf x; } >byte && $S_GFC -quiet -read @byte; echo "status $?"; $S_GFC -quiet -no-hilbert -read @output | head -n 1'
+  { cat output; printf x; } >byte && $S_GFC -quiet -read @byte; echo "status $?"; $S_GFC -quiet -no-hilbert -read @output >back;
+  echo "status $?"; head -n 1 back'
 
 exit $failed
