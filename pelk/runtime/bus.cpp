@@ -213,7 +213,7 @@ bool BUS::read_bytes(void *buffer, int n, bool end_allowed) {
       if (in_len == 0) {
         if (done == 0 && end_allowed)
           return false;
-        Fatal("Input ends inside an item (%d of %d bytes read)\n", done, n);
+        Fatal("Input ends inside an item at offset %lld (%d of %d bytes read)\n", in_offset(), done, n);
       }
     }
     int k = std::min(n - done, in_len - in_pos);
@@ -258,6 +258,22 @@ BUS &BUS::operator>>(Messages &m) {
   words_to_host(&v, 4);
   m = static_cast<Messages>(v);
   return *this;
+}
+
+Messages BUS::next_word(const char *inside) {
+  Messages m;
+  *this >> m;
+  if (ended)
+    Fatal("Input ends inside %s at offset %lld: the message that carries it is not executed\n", inside,
+          in_offset());
+  return m;
+}
+
+bool BUS::at_end() {
+  if (in_pos < in_len)
+    return false;
+  wait();
+  return in_len == 0;
 }
 
 BUS &BUS::operator>>(int &v) {

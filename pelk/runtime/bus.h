@@ -90,6 +90,12 @@ public:
   // ---- input ----
   // One word; MSG_PELK_QUIT at the end of input.
   BUS &operator>>(Messages &m);
+  // One word that an item or a message still owes (a tag inside a list or a polynomial, an argument):
+  // the end of input there is fatal, naming what was cut and where, so that nothing is computed on
+  // what arrived before it.
+  Messages next_word(const char *inside);
+  // No byte is left to read (waits for the peer's next data or its end).
+  bool at_end();
   // An item of two words (tag, value); the tag is not compared.
   BUS &operator>>(int &v);
   BUS &operator>>(float &f);

@@ -92,11 +92,9 @@ int &dimension() { return PK(dim_of_basis); }
 
 // ---- argument readers --------------------------------------------------------------------------------
 
-Messages word(BUS &bus) {
-  Messages w;
-  bus >> w;
-  return w;
-}
+// Every argument a message announces must arrive: a peer that closes before it has not asked for
+// anything that can be done.
+Messages word(BUS &bus) { return bus.next_word("the arguments of a message"); }
 
 int integer(BUS &bus) {
   int v;
@@ -344,6 +342,13 @@ void triangular_sets(BUS &bus, Messages) {
   bus.flush();
 }
 #endif
+
+// The message stands for a change of ordering that no build does under it: answering would pass the
+// current basis off as changed.
+[[noreturn]] void fglm_refused(BUS &, Messages) {
+  Fatal("message %u (FGLM): no change of ordering is done by this message; nothing was computed\n",
+        static_cast<unsigned>(MSG_PELK_FGLM));
+}
 
 void pretend_basis(BUS &bus, Messages) {
   memo_last_Groebner = monic(list(bus));
@@ -731,12 +736,7 @@ constexpr Message_row message_rows[] = {
     {MSG_PELK_GSL, multi_modular_build, nothing},
     {MSG_PELK_GSL, single_prime_build, PELK_SINGLE_PRIME_ONLY(shape_form)},
     {MSG_PELK_LEXTRI, single_prime_build, PELK_SINGLE_PRIME_ONLY(triangular_sets)},
-    {MSG_PELK_FGLM, both_builds,
-     [](BUS &bus, Messages) {
-       FGLM(memo_last_Groebner);
-       bus << 0;
-       bus.flush();
-     }},
+    {MSG_PELK_FGLM, both_builds, fglm_refused},
     {MSG_PELK_set_nb_block, both_builds, set_variable_count},
     {MSG_PELK_LPGROEBNER, both_builds, current_to_lib},
     {MSG_PELK_PRETEND_TRIANGSETS, both_builds, pretend_triangular_sets},
@@ -944,6 +944,11 @@ Poly_list *replayed_basis(RBUS &file) {
 void require_closing(const BUS &channel) {
   if (channel.is_file && channel.ended)
     Fatal("the file ends before its closing message\n");
+}
+
+void require_file_end(BUS &channel) {
+  if (channel.is_file && !channel.at_end())
+    Fatal("data after the closing message at offset %lld of the file\n", channel.in_offset());
 }
 
 void forget_dispatcher_state() {

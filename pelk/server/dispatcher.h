@@ -40,6 +40,9 @@ void replay_protocol(BUS &channel);
 // ends with its closing MSG_PELK_QUIT, and one cut at a message boundary would otherwise read as a
 // shorter input. A pipe or socket peer may simply close.
 void require_closing(const BUS &channel);
+// Fatal when channel is a file that goes on after its closing MSG_PELK_QUIT: a second file or noise
+// behind a saved one is not part of what was saved.
+void require_file_end(BUS &channel);
 
 // Drops every basis, list, polynomial and text source the dispatcher holds (nothing is freed): a
 // fresh state for a run whose pools are about to be taken back.

@@ -339,6 +339,7 @@ constexpr const char *maple_matrix_path = "/tmp/a.mat";
 #else
   (void)l;
   (void)src;
+  Fatal("the single-prime server has no change of ordering: the #change input is not done\n");
 #endif
   end_of_run();
 }
@@ -489,6 +490,7 @@ void protocol_loop(BUS &channel) {
 [[noreturn]] void protocol_text_mode() {
   RBUS channel(file_name + 1);
   protocol_loop(channel);
+  require_file_end(channel);
   String_or_File nothing;
   t_start = delay();
   run_type('b', memo_last_Groebner, nothing);
@@ -503,24 +505,10 @@ void protocol_loop(BUS &channel) {
     Warning(" not a zero dimensinal system\n");
     end_of_run();
   }
-  if (want_fglm_matrix) {
-    generate_Mult_by_xn__BigDexp__VGF(g, maple_matrix_path);
-    end_of_run();
-  }
-  set_ORDERING__DMP__BigDexp__VGF__DMP__BigLexp__VGF(nvars(), 0, 0);
-  want_to_save = 1;
-  const float t0 = delay();
-  // The change of ordering of this path is the placeholder: it warns and gives the basis back.
-  g = FGLM(g);
-  if (want_output)
-    print_list(nullptr, g);
-  else if (bin_save_file != nullptr)
-    PELK_DMP(out_protocol_List_)(*save_channel(), g, 0);
-  const float t1 = delay();
-  if (want_output)
-    on_chosen_printer("\n");
-  if (!want_quiet)
-    Output("                Serveur: %.2f sec\n", t1 - t0);
+  // The options of the change of ordering ask for the same after a basis read from a protocol file as
+  // after a text: the degree basis given back in place of the lexicographic one would read as it.
+  String_or_File no_more_lists;
+  change_action(g, no_more_lists);
 #else
   decomposition_after_basis(g);
 #endif
@@ -552,6 +540,7 @@ void read_to_closing(BUS &channel) {
     else
       Fatal("unexpected message %u at offset %lld of the file\n", unsigned(m), channel.in_offset() - 4);
   }
+  require_file_end(channel);
 }
 
 [[noreturn]] void protocol_file_mode() {
@@ -712,6 +701,9 @@ void PK(Pelk_main)(int argc, char **argv) {
   std::signal(SIGPIPE, SIG_IGN);
   while (argc > 1 && argv[1][0] == '-')
     flags(argc, argv);
+  // Known before anything is read or computed: the asked result would never come.
+  if (!multi_modular && want_compute_change)
+    Fatal("the single-prime server has no change of ordering: -change, -fglm and their variants are not done\n");
   set_PELKHOME(program);
   init_admin();
   init_pretty();

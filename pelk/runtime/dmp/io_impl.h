@@ -427,12 +427,11 @@ template <class I> Term<I> *Io<I>::lire(BUS &bus) {
   // start with its set-up): there is no term pool to read them into yet.
   if (State<I>::last_Objet == 0)
     Fatal("read_%s: a polynomial arrives before the variables are set\n", I::name);
-  Messages tag;
-  bus >> tag; // the coefficient tag, not tested
+  bus.next_word("a polynomial"); // the coefficient tag, not tested
   T *t = Pool<T>::new_();
   t->next = nullptr;
   t->coef = io_detail::CI<I>::read(bus);
-  bus >> tag; // MSG_PELK_DIRPCAT, not tested
+  bus.next_word("a polynomial"); // MSG_PELK_DIRPCAT, not tested
   I::M::one(mono(t));
   const unsigned n = I::M::nb_var(), from = io_detail::MI<I>::extra_begin();
   const unsigned skip = from + io_detail::MI<I>::extra_end();
@@ -447,7 +446,7 @@ template <class I> Term<I> *Io<I>::lire(BUS &bus) {
 template <class I> Term<I> *Io<I>::read(BUS &bus, Messages m) {
   const bool sum = m == MSG_PELK_NEED_SORT;
   if (sum)
-    bus >> m;
+    m = bus.next_word("a polynomial");
   // A polynomial written as zero.
   if (m == MSG_PELK_NIL)
     return nullptr;
@@ -464,14 +463,15 @@ template <class I> Term<I> *Io<I>::read(BUS &bus, Messages m) {
     }
     if (m == MSG_PELK_LAST_GDMP || m == MSG_PELK_QUIT)
       break;
-    bus >> m;
+    m = bus.next_word("a polynomial");
   }
   return head;
 }
 
 template <class I> ListNode<I> *Io<I>::read_List(BUS &bus) {
   L *head = nullptr, **tail = &head;
-  for (Messages m; bus >> m, m != MSG_PELK_End && m != MSG_PELK_QUIT;) {
+  // A list whose end does not arrive is refused whole: its first polynomials are not the request.
+  for (Messages m; m = bus.next_word("a list"), m != MSG_PELK_End && m != MSG_PELK_QUIT;) {
     L *n = Pool<L>::new_();
     n->poly = read(bus, m);
     n->next = nullptr;
@@ -483,7 +483,7 @@ template <class I> ListNode<I> *Io<I>::read_List(BUS &bus) {
 
 template <class I> ListListNode<I> *Io<I>::read_List_List(BUS &bus) {
   LL *head = nullptr, **tail = &head;
-  for (Messages m; bus >> m, m != MSG_PELK_End && m != MSG_PELK_QUIT;) {
+  for (Messages m; m = bus.next_word("a list of lists"), m != MSG_PELK_End && m != MSG_PELK_QUIT;) {
     LL *n = Pool<LL>::new_();
     n->list = read_List(bus);
     n->next = nullptr;

@@ -260,6 +260,14 @@ public:
     return s;
   }
 
+  // The launcher stops writing: the server reads the end of its input.
+  void close_writing() { EXPECT_EQ(shutdown(fd_, SHUT_WR), 0); }
+  // The server closed its end without writing anything more.
+  bool closed_without_reply() {
+    char byte;
+    return !read_bytes(&byte, 1);
+  }
+
   // The exit status of the server, or -1 when it does not end within 20 seconds.
   int exit_status() {
     for (int i = 0; i < 200; ++i) {
@@ -376,6 +384,36 @@ TEST(SocketSession, LauncherDrivesEachServer) {
     EXPECT_NE(log.find("Info sur le serveur: "), std::string::npos) << log;
     EXPECT_NE(log.find(program.info), std::string::npos) << log;
     EXPECT_NE(log.find("server received signal SIGHUP !"), std::string::npos) << log;
+  }
+}
+
+// A launcher that closes in the middle of a basis request, after two of the three polynomials: the
+// server refuses the request, answers nothing (no basis of the two) and ends with status 3.
+TEST(SocketSession, RequestCutByTheLauncherIsRefused) {
+  const Program programs[] = {
+      {"serveur_VGF", true, 4294967291u, ""},
+      {"serveur_GFC", false, 65521u, ""},
+  };
+  for (const Program &program : programs) {
+    SCOPED_TRACE(program.name);
+    pelk_test::TempDir dir;
+    Session s(program, dir);
+    ASSERT_TRUE(s.connected());
+    EXPECT_EQ(s.word(), pid_announce);
+    EXPECT_EQ(static_cast<pid_t>(s.word()), s.child());
+    if (program.vector_coefficients)
+      s.put({set_vect, 1, uint32_t(program.prime), set_nb_var, 3});
+    else
+      s.put({set_module, uint32_t(program.prime), set_nb_block, 3, 2});
+    s.put({groebner, int_item, 0, begin});
+    s.put_poly(example[0]);
+    s.put_poly(example[1]);
+    s.send();
+    s.close_writing();
+    EXPECT_TRUE(s.closed_without_reply());
+    EXPECT_EQ(s.exit_status(), 3);
+    const std::string log = s.log();
+    EXPECT_NE(log.find("Input ends inside a list at offset "), std::string::npos) << log;
   }
 }
 

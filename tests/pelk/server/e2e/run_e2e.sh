@@ -13,7 +13,8 @@ failed=0
 # Timings ("0.03 sec", "0.00 seconds") and the dates of the memory reports change from run to run.
 mask() {
   sed -E -e 's/[0-9]+\.[0-9]+ (sec|seconds)/T \1/g' \
-    -e 's/^(>>> Extend Memory \([^)]*\)).*( alloc:)/\1 DATE\2/'
+    -e 's/^(>>> Extend Memory \([^)]*\)).*( alloc:)/\1 DATE\2/' \
+    -e 's/^(\*\*\* Extend Memory \([^)]*\)).*( for )/\1 DATE\2/'
 }
 
 # case <name> <command...>: the command runs through sh in a fresh directory holding the inputs,
@@ -173,7 +174,8 @@ case_ change_ntl_no_prime '$S_VGF -fglm-ntl -pipe2 -read change_ntl_alone.txt'
 case_ change_header_gfc '$S_GFC -fglm-minpoly -pipe2 -read change_basis.txt'
 # A protocol file that opens the text, reads its list and computes the basis, then QUIT, CHANGE and
 # the closing QUIT:
-# the multiplication matrix, or the placeholder change of ordering, which says it did nothing.
+# the multiplication matrix, or the change of ordering (the lexicographic basis; it used to be a
+# placeholder that warned and printed the degree basis with status 0).
 case_ protocol_change_matrix '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
   words 141 146 3 25 3; } >proto && $S_VGF -fglm-matrix -file proto'
 case_ protocol_change_placeholder '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
@@ -203,13 +205,13 @@ case_ cyclic5_lextri '$S_VGF -pipe2 -read cyclic5.txt 2>/dev/null | grep -v "^#m
 # ---- Saved files and exit statuses ----
 # Every 4-byte prefix of a saved file, read back: a file cut anywhere, even at a message boundary, is
 # refused with status 3 before anything is computed; only the whole file reads (the count of each
-# status and last line).
+# status and last line, the offsets masked).
 case_ save_cut_read_back 'for S in "$S_GFC" "$S_VGF"; do $S -quiet -no-hilbert -read help_example.txt -save saved >/dev/null || exit;
   n=$(wc -c <saved); k=0; while [ $k -le $n ]; do head -c $k saved >cut; $S -quiet -no-hilbert -file cut >out 2>&1;
-  echo "$? $(tail -n 1 out)"; k=$((k + 4)); done | sed -E "s/[0-9]+\.[0-9]+ sec/T sec/" | sort | uniq -c; done'
+  echo "$? $(tail -n 1 out)"; k=$((k + 4)); done | sed -E "s/[0-9]+\.[0-9]+ sec/T sec/; s/offset [0-9]+/offset K/" | sort | uniq -c; done'
 case_ save_type_cut_read_back '$S_GFC -read save.txt >/dev/null || exit; n=$(wc -c <output); k=0;
   while [ $k -le $n ]; do head -c $k output >cut; $S_GFC -quiet -no-hilbert -read @cut >out 2>&1; echo "$? $(tail -n 1 out)";
-  k=$((k + 4)); done | sed -E "s/[0-9]+\.[0-9]+ sec/T sec/" | sort | uniq -c'
+  k=$((k + 4)); done | sed -E "s/[0-9]+\.[0-9]+ sec/T sec/; s/offset [0-9]+/offset K/" | sort | uniq -c'
 # A file that is not a protocol file (a text input; a set-up message then an unknown code): the
 # unknown code is fatal, with its offset, in both readers.
 case_ protocol_unknown_code '. ./protocol_words.sh; words 10 5 9999 >bad; $S_GFC -file help_example.txt;
@@ -273,5 +275,39 @@ case_ decomposition_orderings_refused '$S_GFC -quiet -lextri -read help_example.
   printf "#vars [x,y,z]\n#decomp_step1\n[x^2-1, x+y+z, x*y*z-1]\n" >one.txt; $S_GFC -quiet -read one.txt; echo "status $?";
   printf "#vars [x] [y,z]\n#decomp_step1\n[x-1, y^2-z, z^2-y]\n" >second.txt; $S_GFC -quiet -read second.txt; echo "status $?";
   printf "#vars [x,y] [z]\n#decomp_step1\n[x^2-x, x*y, y^2-y, z]\n" >mixed.txt; $S_GFC -quiet -read mixed.txt; echo "status $?"'
+
+# ---- Results not computed, requests cut short, data after a saved file ----
+# The single-prime server has no change of ordering: asked on the command line it refuses before
+# reading anything; asked by the "#change" keyword it refuses after the header, status 3 both ways
+# (it used to print the header and an empty result with status 0).
+case_ change_refused_gfc '$S_GFC -fglm -read help_example.txt; echo "status $?"; $S_GFC -change -quiet 3; echo "status $?";
+  $S_GFC -pipe -read change_basis.txt'
+# The change of ordering after a basis read from a protocol file is the lexicographic basis, not the
+# degree basis given back (reference_change.sing: minimal polynomial 8z8-100z6+438z4-760z2+361, then
+# 361y+8z7+52z5-740z3+1425z and 361x-88z7+872z5-2690z3+2375z, made monic modulo 4294967291); the
+# text path gives the same basis.
+case_ protocol_fglm_lex_basis '. ./protocol_words.sh; { words 139 56 17; printf change_system.txt;
+  words 141 146 3 25 3; } >proto && $S_VGF -quiet -fglm -file proto >file.out || exit; cat file.out;
+  $S_VGF -quiet -fglm -read change_basis.txt >text.out || exit; grep -o "\[.*" file.out >file.lex;
+  grep -o "\[.*" text.out >text.lex; cmp file.lex text.lex'
+# The FGLM message computes nothing: refused, in a file and from a pipe.
+case_ protocol_fglm_message_refused '. ./protocol_words.sh; words 172 1 0 13 2 84 3 >f84; $S_VGF -file f84; echo "status $?";
+  words 9 65521 85 2 1 84 | $S_GFC -test'
+# Requests whose announced items do not all arrive, from a pipe (-test reads the standard input) and
+# from a file: a list cut between its polynomials, a polynomial between its terms, a list of lists
+# between its lists, the words of a message. Each is refused with the offset and status 3 before
+# anything is computed (the pipe ones used to be answered from what had arrived, with status 0).
+# Terms are over x, y: one word of two 16-bit exponents; coefficients are one residue (171 1 r).
+case_ protocol_requests_cut '. ./protocol_words.sh; ring="172 1 0 13 2"; x2="14 171 1 1 12 131072"; y="14 171 1 1 12 1";
+  for cut in "15 16 0 6 $x2 $y" "6 $x2" "23 11 171 1 1 12 131072" "87 6 6 $y 7" "172 3 0" "13"; do
+    words $ring $cut | $S_VGF -test; echo "status $?"; words $ring $cut >cut; $S_VGF -file cut; echo "status $?"; done 2>&1'
+# A saved file followed by more bytes (the same file again, one stray byte, a word) is refused with
+# the offset where they start, through -file and -read @F, in both builds.
+case_ saved_file_trailing_data '$S_VGF -quiet -no-hilbert -read help_example.txt -save saved >/dev/null || exit;
+  cat saved saved >twice; { cat saved; printf x; } >byte; { cat saved; printf abcd; } >word;
+  for f in twice byte word; do $S_VGF -quiet -no-hilbert -file $f; echo "status $?"; done;
+  $S_GFC -read save.txt >/dev/null && cat output output >twice && $S_GFC -quiet -read @twice; echo "status $?";
+  { cat output; printf x; } >byte && $S_GFC -quiet -read @byte; echo "status $?"; $S_GFC -quiet -no-hilbert -read @output >back;
+  echo "status $?"; head -n 1 back'
 
 exit $failed

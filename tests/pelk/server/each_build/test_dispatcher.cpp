@@ -653,3 +653,101 @@ TEST_F(SERVER_SUITE(Dispatcher), OutputFilesAreRefusedUnlessRegular) {
 }
 
 } // namespace
+
+// A request whose announced items do not all arrive before the peer closes is refused, naming what was
+// cut and where, and nothing is computed on the part that came: no reply, status 3.
+TEST_F(SERVER_SUITE(Dispatcher), RequestsCutByTheirPeerAreRefused) {
+  const struct {
+    const char *name;
+    void (*write)(BUS &client);
+    const char *message;
+  } cases[] = {
+      {"a basis request cut between its polynomials",
+       [](BUS &c) {
+         c << MSG_PELK_GROEBNER << 0 << MSG_PELK_Begin;
+         for (srv::Poly_list *l = parse("[x^2-1, x+y+z]"); l != nullptr; l = l->next)
+           A::out_protocol_(c, l->poly, 0);
+       },
+       "Input ends inside a list at offset "},
+      {"a list message cut before its end",
+       [](BUS &c) {
+         c << MSG_PELK_Begin;
+         A::out_protocol_(c, parse("[x*y*z-1]")->poly, 0);
+       },
+       "Input ends inside a list at offset "},
+      {"triangular sets cut between their lists",
+       [](BUS &c) {
+         c << MSG_PELK_PRETEND_TRIANGSETS << MSG_PELK_Begin;
+         A::out_protocol_List_(c, parse("[x-1, y-1, z-1]"), 0);
+       },
+       "Input ends inside a list of lists at offset "},
+      {"primes announced and not sent",
+       [](BUS &c) { c << MSG_PELK_set_vect << static_cast<Messages>(2) << static_cast<Messages>(7); },
+       "Input ends inside the arguments of a message at offset 12"},
+      {"a normal form without its polynomial", [](BUS &c) { c << MSG_PELK_NORMAL_FORM; },
+       "Input ends inside the arguments of a message at offset 4"},
+  };
+  for (const auto &c : cases) {
+    pelk_test::ChildResult r = run_in_child([&] {
+      srv::memo_last_Groebner = parse(example_drl);
+      Channel ch;
+      c.write(*ch.client);
+      ch.client->flush();
+      shutdown(ch.fds[1], SHUT_WR);
+      Messages out = MSG_PELK_UNKNOWN;
+      srv::PK(parse)(*ch.server, out, MSG_PELK_UNKNOWN);
+      // Reached only when the cut request was executed.
+      std::exit(ch.reply_waiting() ? 1 : 0);
+    });
+    EXPECT_EQ(r.status, 3) << c.name << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.name << r.out << r.err;
+  }
+}
+
+// The FGLM message changes no ordering: answering it would pass the current basis off as changed.
+TEST_F(SERVER_SUITE(Dispatcher), FglmMessageIsRefused) {
+  pelk_test::ChildResult r = run_in_child([&] {
+    srv::memo_last_Groebner = parse(example_drl);
+    Channel ch;
+    *ch.client << MSG_PELK_FGLM;
+    ch.run();
+  });
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("message 84 (FGLM): no change of ordering is done by this message"),
+            std::string::npos)
+      << r.out << r.err;
+}
+
+// A file read up to its closing message must end there; bytes after it are refused with their offset.
+TEST_F(SERVER_SUITE(Dispatcher), FileEndsAtItsClosingMessage) {
+  const struct {
+    std::vector<unsigned char> after;
+    int status;
+  } cases[] = {
+      {{}, 0},
+      {{'x'}, 3},
+      {{0, 0, 0, 3}, 3},
+  };
+  pelk_test::TempDir dir;
+  for (const auto &c : cases) {
+    const std::string path = dir.file("closed.bin");
+    {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      BUS file(fd);
+      file << MSG_PELK_QUIET << MSG_PELK_QUIT;
+      file.ecrirec(c.after.data(), static_cast<int>(c.after.size()));
+      file.kill();
+    }
+    pelk_test::ChildResult r = run_in_child([&] {
+      RBUS file(path.c_str());
+      srv::replay_protocol(file);
+      srv::require_file_end(file);
+      std::exit(0);
+    });
+    EXPECT_EQ(r.status, c.status) << c.after.size() << r.out << r.err;
+    if (c.status != 0) {
+      EXPECT_NE((r.out + r.err).find("data after the closing message at offset 8 of the file"), std::string::npos)
+          << r.out << r.err;
+    }
+  }
+}
