@@ -40,7 +40,7 @@ void fortran(VGF a) { Fortran << a; }
 void fortran_pseudo_rational(Fortran_Print p, VGF a, VGF) { p << a; }
 void lisp(VGF) {}
 
-void parse_raw_VGF(String_or_File &source, VGF &a, char open) {
+bool parse_raw_VGF(String_or_File &source, VGF &a, char open) {
   a = new_Implement_VGF();
   const uint32_t k = size_of_vectors;
   bool ok = true;
@@ -71,6 +71,7 @@ void parse_raw_VGF(String_or_File &source, VGF &a, char open) {
       Erreur("Raw coefficient: %u residues expected !\n", k);
     set_ui_VGF(a, 0);
   }
+  return ok;
 }
 
 void out_VGF(BUS &bus, VGF a) {
