@@ -47,13 +47,7 @@ bool parse_raw_VGF(String_or_File &source, VGF &a, char open) {
   if (open == '<') {
     for (uint32_t i = 0; i < k && ok; ++i) {
       unsigned value = 0;
-      int used = 0;
-      if (source.kind == 0)
-        ok = std::fscanf(source.stream, "%u", &value) == 1;
-      else if (source.kind == 1 && (ok = std::sscanf(source.current, "%u%n", &value, &used) == 1))
-        source.current += used;
-      else
-        ok = false;
+      ok = source.read_decimal(value);
       a[i] = value % VGF::_prime[i];
     }
   } else if (open == '{') {

@@ -17,6 +17,7 @@ char memo_header_buffer[memo_header_size];
 char *memo_header = memo_header_buffer;
 unsigned memo_header_length = 0;
 RBUS *read_from_txt = nullptr;
+unsigned unknown_directives = 0;
 
 const char *record_comment(int ch) {
   constexpr int capacity = 10000;
@@ -269,8 +270,10 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
       index = read_unsigned(source);
       return 'm';
     }
-    if (std::strcmp(kind, "integer") != 0 && std::strcmp(kind, "rational") != 0)
+    if (std::strcmp(kind, "integer") != 0 && std::strcmp(kind, "rational") != 0) {
       Warning("Unknow sub command %s of coeffring\n", kind);
+      ++unknown_directives;
+    }
     return directive_goes_on;
   }
   if (std::strcmp(name, "modulo") == 0) {
@@ -301,6 +304,7 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
         return d.token;
   }
   Warning("Unknown fn #%s (ignored)\n", name);
+  ++unknown_directives;
   return directive_goes_on;
 }
 
@@ -423,8 +427,8 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
     case '<':
     case '{':
       if (!raw_value(source, value, ch))
-        Fatal("A '%c' coefficient with fewer residues than the %u primes, line %u\n", ch, raw_residue_count(),
-              source.line);
+        Fatal("A '%c' coefficient without its %u residues (unsigned 32-bit decimals), line %u\n", ch,
+              raw_residue_count(), source.line);
       if (ch == '<')
         close_raw(source);
       return 'n';

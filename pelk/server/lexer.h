@@ -42,6 +42,10 @@ extern unsigned memo_header_length;
 // The channel opened by the last #read directive; a new #read closes the one before.
 extern RBUS *read_from_txt;
 
+// The directives not understood so far, each warned about. Inside a list one is refused: the word
+// it took as its own would be missing from a polynomial ("[x*#y]" read as x).
+extern unsigned unknown_directives;
+
 // Comment text of the PolyData record, which the lexer gathers in PolyData mode: each character of a
 // comment; -1 returns the text.
 const char *record_comment(int ch);

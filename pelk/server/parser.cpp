@@ -238,7 +238,10 @@ Item read_item(String_or_File &source) {
   for (;;) {
     unsigned index = 0, exponent = 0;
     Token_value value{};
+    const unsigned directives_before = unknown_directives;
     token = get_token(source, index, exponent, value, 0, 0, nullptr);
+    if (unknown_directives != directives_before)
+      Fatal("A directive not understood inside a list, line %u\n", source.line);
     if (groups.just_closed)
       groups.after_close(token, source.line);
     groups.just_closed = false;

@@ -83,12 +83,16 @@ struct LexCase {
 #define RAW_TOO_MANY "<5 6 7>"
 #define RAW_TOO_FEW "<5>"
 #define RAW_PRIMES "2"
+#define RAW_NEGATIVE "<5 -6>"
+#define RAW_WIDE "<5 4294967296>"
 #define RAW_SHORT "Error: Raw coefficient: 2 residues expected !\n"
 #else
 #define RAW_PAIR "<5>+<7>"
 #define RAW_TOO_MANY "<5 6>"
 #define RAW_TOO_FEW "<>"
 #define RAW_PRIMES "1"
+#define RAW_NEGATIVE "< -6>"
+#define RAW_WIDE "<4294967296>"
 #define RAW_SHORT "Error: Raw coefficient: no number to read !\n"
 #endif
 
@@ -242,13 +246,20 @@ TEST(SERVER_SUITE(Lexer), FatalInputs) {
        "#error (fatal): A '<' coefficient not closed by '>' after its residues (one per prime: " RAW_PRIMES
        "), line 1\n"},
       {"a residue too few", RAW_TOO_FEW,
-       RAW_SHORT "#error (fatal): A '<' coefficient with fewer residues than the " RAW_PRIMES
-                 " primes, line 1\n"},
+       RAW_SHORT "#error (fatal): A '<' coefficient without its " RAW_PRIMES
+                 " residues (unsigned 32-bit decimals), line 1\n"},
       {"a coefficient cut", "<5",
-       PELK_VGF ? "Error: Raw coefficient: 2 residues expected !\n#error (fatal): A '<' coefficient with "
-                  "fewer residues than the 2 primes, line 1\n"
+       PELK_VGF ? "Error: Raw coefficient: 2 residues expected !\n#error (fatal): A '<' coefficient without "
+                  "its 2 residues (unsigned 32-bit decimals), line 1\n"
                 : "#error (fatal): A '<' coefficient not closed by '>' after its residues (one per prime: "
                   "1), line 1\n"},
+      // A scanf "%u" read a negative residue as 2^32 less its value, and cut one past 32 bits.
+      {"a negative residue", RAW_NEGATIVE,
+       RAW_SHORT "#error (fatal): A '<' coefficient without its " RAW_PRIMES
+                 " residues (unsigned 32-bit decimals), line 1\n"},
+      {"a residue past 32 bits", RAW_WIDE,
+       RAW_SHORT "#error (fatal): A '<' coefficient without its " RAW_PRIMES
+                 " residues (unsigned 32-bit decimals), line 1\n"},
   };
   for (const FatalCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {

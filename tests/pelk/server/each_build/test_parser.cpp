@@ -444,6 +444,13 @@ TEST(SERVER_SUITE(Parser), BrokenInputs) {
      "#error (fatal): An unknown character, byte 0xC3, line 4\n"},
     {"a semicolon between polynomials", "#vars [x,y]\n#list\n[x-1; y-1]",
      "#error (fatal): An unknown character ';', line 3\n"},
+    // A directive not understood inside a list took the word after '#' from the polynomial.
+    {"an unknown directive inside a list", "#vars [x,y]\n#list\n[x*#y]",
+     "#C Warning: Unknown fn #y (ignored)\n#error (fatal): A directive not understood inside a list, line "
+     "3\n"},
+    {"an unknown coefficient ring inside a list", "#vars [x,y]\n#list\n[x,\n#coeffring y]",
+     "#C Warning: Unknow sub command y of coeffring\n"
+     "#error (fatal): A directive not understood inside a list, line 4\n"},
     // Parentheses used to be skipped: (x+y)*z was read as x+y*z, -(x+y) as -x+y.
     {"a group times a name", "#vars [x,y,z]\n#list\n[(x+y)*z-1]",
      "#error (fatal): A parenthesised group in a product, line 3\n"},
