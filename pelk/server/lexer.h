@@ -17,7 +17,7 @@ inline constexpr unsigned max_word = 1000;
 inline constexpr unsigned max_primes = 20000;
 inline constexpr unsigned memo_header_size = 200000;
 
-// Token kinds besides the characters '+', ',', '-', '[', ']' and the type letters.
+// Token kinds besides the characters '+', ',', '-', '[', ']', '(', ')' and the type letters.
 inline constexpr int token_end = -1;
 
 // Returns the kind of the next token of source. index: variable index of 'v', prime of 'm' (all ones
