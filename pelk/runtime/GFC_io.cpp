@@ -10,17 +10,13 @@
 void fortran_pseudo_rational(Fortran_Print p, uint32_t x, uint32_t) { p << x; }
 void lisp(uint32_t a) { Lisp_Print{} << a; }
 
-void parse_raw_GFC(String_or_File &source, unsigned &out, char) {
+bool parse_raw_GFC(String_or_File &source, unsigned &out, char) {
   unsigned value = 0;
-  int used = 0;
-  bool ok = false;
-  if (source.kind == 0)
-    ok = std::fscanf(source.stream, "%u", &value) == 1;
-  else if (source.kind == 1 && (ok = std::sscanf(source.current, "%u%n", &value, &used) == 1))
-    source.current += used;
+  const bool ok = source.read_decimal(value);
   if (!ok)
     Erreur("Raw coefficient: no number to read !\n");
   out = ok && MAGIC != 0 ? static_cast<unsigned>(value % MAGIC) : 0;
+  return ok;
 }
 
 void out_GFC(BUS &bus, Uniq_GFC a) { bus.ecrirei(&a, 4); }

@@ -40,20 +40,14 @@ void fortran(VGF a) { Fortran << a; }
 void fortran_pseudo_rational(Fortran_Print p, VGF a, VGF) { p << a; }
 void lisp(VGF) {}
 
-void parse_raw_VGF(String_or_File &source, VGF &a, char open) {
+bool parse_raw_VGF(String_or_File &source, VGF &a, char open) {
   a = new_Implement_VGF();
   const uint32_t k = size_of_vectors;
   bool ok = true;
   if (open == '<') {
     for (uint32_t i = 0; i < k && ok; ++i) {
       unsigned value = 0;
-      int used = 0;
-      if (source.kind == 0)
-        ok = std::fscanf(source.stream, "%u", &value) == 1;
-      else if (source.kind == 1 && (ok = std::sscanf(source.current, "%u%n", &value, &used) == 1))
-        source.current += used;
-      else
-        ok = false;
+      ok = source.read_decimal(value);
       a[i] = value % VGF::_prime[i];
     }
   } else if (open == '{') {
@@ -71,6 +65,7 @@ void parse_raw_VGF(String_or_File &source, VGF &a, char open) {
       Erreur("Raw coefficient: %u residues expected !\n", k);
     set_ui_VGF(a, 0);
   }
+  return ok;
 }
 
 void out_VGF(BUS &bus, VGF a) {

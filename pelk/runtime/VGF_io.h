@@ -17,8 +17,8 @@ void lisp(VGF a);
 
 // Reads a coefficient whose opening character has been consumed: '<' one decimal per prime, '{' one
 // raw host-order word per prime from a stream. Values are reduced; an unknown opening character or a
-// failed read is reported and gives zero residues.
-void parse_raw_VGF(String_or_File &source, VGF &a, char open);
+// failed read is reported, gives zero residues and returns false.
+bool parse_raw_VGF(String_or_File &source, VGF &a, char open);
 
 // size_of_vectors, then the residues.
 void out_VGF(BUS &bus, VGF a);

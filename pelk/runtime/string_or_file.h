@@ -33,6 +33,27 @@ struct String_or_File {
     }
   }
 
+  // Skips white space and reads an unsigned decimal of 32 bits into out. False, with what was read
+  // consumed, when no digit comes first (a sign included) or the number passes 32 bits: a scanf
+  // "%u" would take "-5" as 2^32-5 and cut a longer number silently.
+  bool read_decimal(unsigned &out) {
+    int ch;
+    do
+      ch = get();
+    while (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r');
+    unsigned long long value = 0;
+    bool any = false;
+    for (; ch >= '0' && ch <= '9'; ch = get()) {
+      value = value * 10 + static_cast<unsigned>(ch - '0');
+      if (value > 0xffffffffull)
+        return false;
+      any = true;
+    }
+    unget(ch);
+    out = static_cast<unsigned>(value);
+    return any;
+  }
+
   // Gives back the character just read; EOF gives back nothing.
   void unget(int ch) {
     if (ch == EOF)

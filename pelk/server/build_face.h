@@ -8,11 +8,11 @@
 // family sits in a template on the list type or under the preprocessor.
 #pragma once
 
-#include "pelk/runtime/build.h"
 #include "pelk/runtime/GFC.h"
 #include "pelk/runtime/GFC_io.h"
 #include "pelk/runtime/VGF.h"
 #include "pelk/runtime/VGF_io.h"
+#include "pelk/runtime/build.h"
 #include "pelk/runtime/messages.h"
 #include "pelk/runtime/string_or_file.h"
 
@@ -63,7 +63,9 @@ using Token_value = Coef;
 
 inline Coef coefficient_one() { return Poly_api::I::C::one(); }
 // The multiplier of a normal form as a constant polynomial.
-inline Poly *coefficient_as_poly(const Coef &c) { return PK_CAT(PK_CAT(PELK_COEF(Coerce_from_), PELK_DMP(_)), _d)(c); }
+inline Poly *coefficient_as_poly(const Coef &c) {
+  return PK_CAT(PK_CAT(PELK_COEF(Coerce_from_), PELK_DMP(_)), _d)(c);
+}
 
 // "#modulo <...>" or "#coeffring modulo p".
 inline void coefficient_header() {
@@ -73,10 +75,13 @@ inline void coefficient_header() {
     Output("%ccoeffring %codulo %u\n", '#', 'm', unsigned(MAGIC));
 }
 
-// The decimal number text in the build's ring, and a raw number opened by open ('<' or '{').
+// The decimal number text in the build's ring, and a raw number opened by open ('<' or '{'); false
+// when it lacks residues.
 inline Token_value decimal_value(const char *text) { return PELK_COEF(String_to_)(text); }
-inline void raw_value(String_or_File &source, Token_value &value, int open) {
-  PELK_COEF(parse_raw_)(source, value, static_cast<char>(open));
+inline bool raw_value(String_or_File &source, Token_value &value, int open) {
+  return PELK_COEF(parse_raw_)(source, value, static_cast<char>(open));
 }
+// Residues that a raw number holds: one per prime of the ring.
+inline unsigned raw_residue_count() { return multi_modular ? size_of_vectors : 1; }
 
 } // namespace PELK_SERVER_NS

@@ -17,6 +17,7 @@ char memo_header_buffer[memo_header_size];
 char *memo_header = memo_header_buffer;
 unsigned memo_header_length = 0;
 RBUS *read_from_txt = nullptr;
+unsigned unknown_directives = 0;
 
 const char *record_comment(int ch) {
   constexpr int capacity = 10000;
@@ -269,8 +270,10 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
       index = read_unsigned(source);
       return 'm';
     }
-    if (std::strcmp(kind, "integer") != 0 && std::strcmp(kind, "rational") != 0)
+    if (std::strcmp(kind, "integer") != 0 && std::strcmp(kind, "rational") != 0) {
       Warning("Unknow sub command %s of coeffring\n", kind);
+      ++unknown_directives;
+    }
     return directive_goes_on;
   }
   if (std::strcmp(name, "modulo") == 0) {
@@ -301,6 +304,7 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
         return d.token;
   }
   Warning("Unknown fn #%s (ignored)\n", name);
+  ++unknown_directives;
   return directive_goes_on;
 }
 
@@ -313,9 +317,13 @@ unsigned exponent_digits(String_or_File &source) {
   return exponent;
 }
 
-// The exponent after '^' or "**" of a variable; any other character is given back.
+// The exponent after '^' or "**" of a variable, blanks of the line allowed before it ("x ^2" is
+// x^2, as "2 ^3" is 8); any other character is given back.
 void variable_exponent(String_or_File &source, unsigned &exponent) {
-  int ch = next(source);
+  int ch;
+  do
+    ch = next(source);
+  while (ch == ' ' || ch == '\t');
   if (ch == '^') {
     exponent = exponent_digits(source);
   } else if (ch == '*') {
@@ -330,6 +338,26 @@ void variable_exponent(String_or_File &source, unsigned &exponent) {
 }
 
 bool in_name(int ch) { return is_letter(ch) || is_digit(ch) || ch == '_' || ch == '%'; }
+
+// A character outside the format. Skipping it would read another text than the one written
+// ("1.5" as 15, "a\xC3\xA9b" as two names, ';' joining two polynomials): the run stops instead.
+[[noreturn]] void unknown_character(String_or_File &source, int ch) {
+  if (ch > ' ' && ch < 0x7f)
+    Fatal("An unknown character '%c', line %u\n", ch, source.line);
+  Fatal("An unknown character, byte 0x%02X, line %u\n", static_cast<unsigned>(ch), source.line);
+}
+
+// The '>' that closes a '<' coefficient once it has all its residues. One residue more or a stray
+// character there would otherwise be read as a factor of the term.
+void close_raw(String_or_File &source) {
+  int ch;
+  do
+    ch = next(source);
+  while (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r');
+  if (ch != '>')
+    Fatal("A '<' coefficient not closed by '>' after its residues (one per prime: %u), line %u\n",
+          raw_residue_count(), source.line);
+}
 
 } // namespace
 
@@ -364,10 +392,12 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
     case '[':
     case ']':
       return ch;
-    case '\t':
     case '(':
     case ')':
-    case '>':
+      // Groups are the parser's to judge: only those whose dropping leaves the polynomial as it is
+      // are read.
+      return ch;
+    case '\t':
     case ' ':
     case '\n':
     case '\r':
@@ -396,7 +426,11 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
       return 'i';
     case '<':
     case '{':
-      raw_value(source, value, ch);
+      if (!raw_value(source, value, ch))
+        Fatal("A '%c' coefficient without its %u residues (unsigned 32-bit decimals), line %u\n", ch,
+              raw_residue_count(), source.line);
+      if (ch == '<')
+        close_raw(source);
       return 'n';
     case '^':
       exponent = exponent_digits(source);
@@ -422,7 +456,7 @@ int get_token(String_or_File &source, unsigned &index, unsigned &exponent, Token
       value = decimal_value(read_digits(source, ch));
       return 'n';
     }
-    Warning("Unknown char |%c| (%u)\n", ch, static_cast<unsigned>(ch));
+    unknown_character(source, ch);
   }
 }
 

@@ -17,7 +17,7 @@ inline constexpr unsigned max_word = 1000;
 inline constexpr unsigned max_primes = 20000;
 inline constexpr unsigned memo_header_size = 200000;
 
-// Token kinds besides the characters '+', ',', '-', '[', ']' and the type letters.
+// Token kinds besides the characters '+', ',', '-', '[', ']', '(', ')' and the type letters.
 inline constexpr int token_end = -1;
 
 // Returns the kind of the next token of source. index: variable index of 'v', prime of 'm' (all ones
@@ -41,6 +41,10 @@ extern char *memo_header;
 extern unsigned memo_header_length;
 // The channel opened by the last #read directive; a new #read closes the one before.
 extern RBUS *read_from_txt;
+
+// The directives not understood so far, each warned about. Inside a list one is refused: the word
+// it took as its own would be missing from a polynomial ("[x*#y]" read as x).
+extern unsigned unknown_directives;
 
 // Comment text of the PolyData record, which the lexer gathers in PolyData mode: each character of a
 // comment; -1 returns the text.

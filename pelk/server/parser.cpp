@@ -179,16 +179,74 @@ Poly *add_term(Poly *sum, Poly *term) {
   return Poly_api::add__dd(sum, term);
 }
 
+// base^exponent by squaring, modulo each prime of the ring: a huge exponent costs its bit count.
+Coef power(Coef base, unsigned exponent) {
+  Coef result = Coef_ops::one();
+  Coef square = Coef_ops::dup(base);
+  for (; exponent != 0; exponent >>= 1) {
+    if (exponent & 1)
+      Coef_ops::mul(result, result, square);
+    if (exponent > 1)
+      Coef_ops::mul(square, square, square);
+  }
+  return result;
+}
+
+// Parentheses are read only where dropping them leaves the polynomial as written: a group opens a
+// term after nothing, '+' or another '(', and closes it before a sign, a ',', a ']' or another ')'.
+// A group in a product, raised to a power or negated would be read as another polynomial.
+struct Groups {
+  unsigned depth = 0;
+  bool just_closed = false;
+
+  void open(int previous, unsigned line) {
+    if (previous == '-')
+      Fatal("A '-' before a parenthesised group, line %u\n", line);
+    if (previous != 0 && previous != '+' && previous != '(')
+      Fatal("A parenthesised group in a product, line %u\n", line);
+    ++depth;
+  }
+  void close(unsigned line) {
+    if (depth == 0)
+      Fatal("A ')' without its '(', line %u\n", line);
+    --depth;
+  }
+  // Checks what follows a ')'; token is the next token of the item.
+  void after_close(int token, unsigned line) {
+    if (token == 'e')
+      Fatal("A power of a parenthesised group, line %u\n", line);
+    if (token == 'n' || token == 'v' || token == 'i' || token == '(')
+      Fatal("A parenthesised group in a product, line %u\n", line);
+  }
+};
+
 Item read_item(String_or_File &source) {
   Item item;
   Poly *sum = nullptr;
   Poly *term = nullptr;
+  // The last number or reciprocal of the term waits here for an exponent that may follow it.
+  Coef pending{};
+  bool has_pending = false;
+  auto multiply_pending = [&] {
+    if (has_pending)
+      Coef_ops::mul(term->coef, term->coef, pending);
+    has_pending = false;
+  };
+  Groups groups;
   int previous = 0;
   int token;
   for (;;) {
     unsigned index = 0, exponent = 0;
     Token_value value{};
+    const unsigned directives_before = unknown_directives;
     token = get_token(source, index, exponent, value, 0, 0, nullptr);
+    if (unknown_directives != directives_before)
+      Fatal("A directive not understood inside a list, line %u\n", source.line);
+    if (groups.just_closed)
+      groups.after_close(token, source.line);
+    groups.just_closed = false;
+    if (token != 'e')
+      multiply_pending();
     if (token == token_end || token == ',' || token == ']')
       break;
     switch (token) {
@@ -199,7 +257,8 @@ Item read_item(String_or_File &source) {
     case 'n':
       if (term == nullptr)
         term = Poly_api::one_();
-      Coef_ops::mul(term->coef, term->coef, value);
+      pending = value;
+      has_pending = true;
       break;
     case 'v': {
       if (term == nullptr)
@@ -227,7 +286,22 @@ Item read_item(String_or_File &source) {
       }
       break;
     case 'e':
-      Warning("Erreur de syntaxe: <var>^<nombre> line %u\n", source.line);
+      // A number's power is computed; an exponent anywhere else would be dropped or misread.
+      if (!has_pending) {
+        if (previous == 'v' || previous == 'e')
+          Fatal("An exponent after a power, line %u\n", source.line);
+        Fatal("An exponent with no number or name before it, line %u\n", source.line);
+      }
+      pending = power(pending, exponent);
+      // A powered number takes no second exponent.
+      multiply_pending();
+      break;
+    case '(':
+      groups.open(previous, source.line);
+      break;
+    case ')':
+      groups.close(source.line);
+      groups.just_closed = true;
       break;
     case '[':
       // Lists do not nest: a second '[' is a list of lists or a list whose ']' was lost.
@@ -235,8 +309,12 @@ Item read_item(String_or_File &source) {
     default:
       break;
     }
-    previous = token;
+    // A parenthesis is not a token of the sum: "x+(-y)" reads as "x+-y".
+    if (token != '(' && token != ')')
+      previous = token;
   }
+  if (groups.depth != 0)
+    Fatal("A '(' without its ')', line %u\n", source.line);
   item.end = token;
   if (term != nullptr) {
     item.written = true;
@@ -293,6 +371,8 @@ Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
   }
   Poly_list *list = nullptr;
   int calls = 0;
+  // The ']' that ends an item is given back and read again as an item of its own.
+  int previous_end = '[';
   for (;;) {
     const Item item = read_item(source);
     ++calls;
@@ -302,15 +382,19 @@ Poly_list *PELK_DMP(parse_List_)(String_or_File &source) {
     // system and a wrong basis.
     if (item.end == token_end)
       Fatal("The input ends inside a list, line %u\n", source.line);
-    // An item without terms ends the list: the ']' that closes it, or an empty item.
+    // An item without terms is only the list's own ']' (after "[" or after the item it ended). An
+    // empty item ("[a,,b]", "[,a]", "[a,]") used to end the list there, computing with the
+    // polynomials before it alone.
     if (!item.written) {
-      if (item.end == ']')
-        refuse_stray_close(source);
+      if (item.end != ']' || previous_end == ',')
+        Fatal("An empty item in a list, line %u\n", source.line);
+      refuse_stray_close(source);
       break;
     }
     // Terms that cancel are the zero polynomial, which adds nothing to the ideal.
     if (item.poly != nullptr)
       list = Poly_api::cons_List_(item.poly, list);
+    previous_end = item.end;
   }
   if (want_pipe2 && calls >= 129)
     Stderr("<%d>\n", calls);

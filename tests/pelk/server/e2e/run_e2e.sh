@@ -310,4 +310,16 @@ case_ saved_file_trailing_data '$S_VGF -quiet -no-hilbert -read help_example.txt
   { cat output; printf x; } >byte && $S_GFC -quiet -read @byte; echo "status $?"; $S_GFC -quiet -no-hilbert -read @output >back;
   echo "status $?"; head -n 1 back'
 
+# ---- Text input read as it is written ----
+# Each input below used to be read as another system and computed with status 0 (an empty item ended
+# the list; unknown characters, parentheses and a number's exponent were skipped, ';' joined two
+# polynomials). In both builds: the fatal message with its line and status 3, or the basis of the
+# system as written.
+case_ text_empty_item '. ./text_runs.sh; text_runs "[x-1,,y-1,z-1]" "[,x-1,y-1]" "[x-1,\n]" "[x-x, y-1, z^2-1]" "[]"'
+case_ text_unknown_character '. ./text_runs.sh; text_runs "[1.5*x-1, y, z]" "[x-1; y-1, z]" "[x\\0303\\0251y]" "[x, y, z\n>]";
+  printf "#vars [\\303\\251,\\303\\274,z]\\n#list\\n[\\303\\251^2-1, \\303\\274-1, z]\\n" >h.txt; $S_VGF -quiet -read h.txt; echo "status $?"'
+case_ text_number_power '. ./text_runs.sh; text_runs "[2^3*x-1, y**2-3^2, z-2^4294967295]" "[x^2^3, y, z]" "[x, -^2]"'
+case_ text_parentheses '. ./text_runs.sh; text_runs "[(x+y)*z-1, x, y]" "[-(x+y)+z, x, y]" "[(x+y)^2, z]" \
+  "[(x+y, z]" "[x, y), z]" "[(x+y), (z-1), x+(y^2-1)]"'
+
 exit $failed

@@ -80,8 +80,20 @@ struct LexCase {
 // Raw coefficients give one residue per prime of the ring.
 #if PELK_VGF
 #define RAW_PAIR "<5 6>+<7 8>"
+#define RAW_TOO_MANY "<5 6 7>"
+#define RAW_TOO_FEW "<5>"
+#define RAW_PRIMES "2"
+#define RAW_NEGATIVE "<5 -6>"
+#define RAW_WIDE "<5 4294967296>"
+#define RAW_SHORT "Error: Raw coefficient: 2 residues expected !\n"
 #else
 #define RAW_PAIR "<5>+<7>"
+#define RAW_TOO_MANY "<5 6>"
+#define RAW_TOO_FEW "<>"
+#define RAW_PRIMES "1"
+#define RAW_NEGATIVE "< -6>"
+#define RAW_WIDE "<4294967296>"
+#define RAW_SHORT "Error: Raw coefficient: no number to read !\n"
 #endif
 
 const LexCase lex_cases[] = {
@@ -94,15 +106,15 @@ const LexCase lex_cases[] = {
     {"x-y", "v0^1 - v1^1 $", "", 1},
     {"x - -y", "v0^1 - - v1^1 $", "", 1},
     {"x --y is a comment\nz", "v0^1 v2^1 $", "", 2},
-    {"(x+1)", "v0^1 + n1 $", "", 1},
+    {"(x+1)", "( v0^1 + n1 ) $", "", 1},
     {"2/3", "n2 i3 $", "", 1},
     {"x/", "v0^1 i0 $", "", 1},
     {"[x, y]\r\n", "[ v0^1 , v1^1 ] $", "", 2},
+    {"\tx\t^2 y ^ 3\r", "v0^2 v1^3 $", "", 1},
     {"x+", "v0^1 + $", "", 1},
     {"t^2", "v3^2 $", "", 1},
     {"12345678901234567890", "n" BIG_RESIDUE " $", "", 1},
     {RAW_PAIR, "n5 + n7 $", "", 1},
-    {"x@y", "v0^1 v1^1 $", "#C Warning: Unknown char |@| (64)\n", 1},
     {"#foo x", "v0^1 $", "#C Warning: Unknown fn #foo (ignored)\n", 1},
     {"# x", "v0^1 $", "#C Warning: Unknown fn # (ignored)\n", 1},
     {"#modulo 65521", "m65521 $", "", 1},
@@ -215,6 +227,39 @@ TEST(SERVER_SUITE(Lexer), FatalInputs) {
       {"double star at the end", "x**", "#error (fatal): An exponent without digits, line 1\n"},
       {"stray caret", "2^ x", "#error (fatal): An exponent without digits, line 1\n"},
       {"stray double star", "2 ** x", "#error (fatal): An exponent without digits, line 1\n"},
+      // Characters outside the format used to be skipped with a warning, reading another text.
+      {"a decimal point", "1.5*x", "#error (fatal): An unknown character '.', line 1\n"},
+      {"a stray character", "x\n@y", "#error (fatal): An unknown character '@', line 2\n"},
+      {"a semicolon", "x-1; y", "#error (fatal): An unknown character ';', line 1\n"},
+      {"a closing brace", "x}", "#error (fatal): An unknown character '}', line 1\n"},
+      {"a '>' of no coefficient", "x > y", "#error (fatal): An unknown character '>', line 1\n"},
+      {"an underscore first", "_x", "#error (fatal): An unknown character '_', line 1\n"},
+      {"a UTF-8 letter",
+       "x\xC3\xA9"
+       "y",
+       "#error (fatal): An unknown character, byte 0xC3, line 1\n"},
+      {"a control byte", "x\x01", "#error (fatal): An unknown character, byte 0x01, line 1\n"},
+      {"a vertical tab", "x\vy", "#error (fatal): An unknown character, byte 0x0B, line 1\n"},
+      {"a byte 0xFF", "\n\xFF", "#error (fatal): An unknown character, byte 0xFF, line 2\n"},
+      // A '<' coefficient holds one residue per prime: one more used to become a factor of its term.
+      {"a residue too many", RAW_TOO_MANY,
+       "#error (fatal): A '<' coefficient not closed by '>' after its residues (one per prime: " RAW_PRIMES
+       "), line 1\n"},
+      {"a residue too few", RAW_TOO_FEW,
+       RAW_SHORT "#error (fatal): A '<' coefficient without its " RAW_PRIMES
+                 " residues (unsigned 32-bit decimals), line 1\n"},
+      {"a coefficient cut", "<5",
+       PELK_VGF ? "Error: Raw coefficient: 2 residues expected !\n#error (fatal): A '<' coefficient without "
+                  "its 2 residues (unsigned 32-bit decimals), line 1\n"
+                : "#error (fatal): A '<' coefficient not closed by '>' after its residues (one per prime: "
+                  "1), line 1\n"},
+      // A scanf "%u" read a negative residue as 2^32 less its value, and cut one past 32 bits.
+      {"a negative residue", RAW_NEGATIVE,
+       RAW_SHORT "#error (fatal): A '<' coefficient without its " RAW_PRIMES
+                 " residues (unsigned 32-bit decimals), line 1\n"},
+      {"a residue past 32 bits", RAW_WIDE,
+       RAW_SHORT "#error (fatal): A '<' coefficient without its " RAW_PRIMES
+                 " residues (unsigned 32-bit decimals), line 1\n"},
   };
   for (const FatalCase &c : cases) {
     pelk_test::ChildResult r = run_in_child([&] {
@@ -322,12 +367,12 @@ TEST(SERVER_SUITE(Lexer), RawWordsNeedAStream) {
 #else
 TEST(SERVER_SUITE(Lexer), RawResidueIsReduced) {
   declare_names();
-  String_or_File source("{70000}+<65521>");
+  String_or_File source("{70000 +<65521 >");
   std::string got;
   std::string log = capture_log([&] { got = tokens(source); });
   EXPECT_EQ(got, "n4479 + n0 $");
-  // Only the '>' of a raw coefficient is skipped.
-  EXPECT_EQ(log, "#C Warning: Unknown char |}| (125)\n");
+  // A '{' residue has no closing character; the '>' of a '<' one is its own.
+  EXPECT_EQ(log, "");
 }
 #endif
 

@@ -112,7 +112,6 @@ struct ListCase {
   const char *header = two;
 };
 
-
 TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
   const ListCase cases[] = {
       {"two polynomials, the last first",
@@ -130,9 +129,17 @@ TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
        {{{2, 1, {3, 1}}, {15, 1, {0, 1}}}},
        ""},
       {"rationals", "[3/4x + 1/2 - 2/3*y/5]", {{{3, 4, {1, 0}}, {1, 2, {0, 0}}, {-2, 15, {0, 1}}}}, ""},
-      {"parentheses are not grouping",
-       "[(x+1)*(y-2)]",
-       {{{1, 1, {1, 0}}, {1, 1, {0, 1}}, {-2, 1, {0, 0}}}},
+      // Groups that stand alone in a sum, as other systems' files carry them; dropping them leaves
+      // the polynomial as written.
+      {"groups standing alone",
+       "[(x+y), (y-1), ((x))+y, x+(y-1), (x+y)+(-2), (-y)+x, x+(-y)]",
+       {{{1, 1, {1, 0}}, {-1, 1, {0, 1}}},
+        {{1, 1, {1, 0}}, {-1, 1, {0, 1}}},
+        {{1, 1, {1, 0}}, {1, 1, {0, 1}}, {-2, 1, {0, 0}}},
+        {{1, 1, {1, 0}}, {1, 1, {0, 1}}, {-1, 1, {0, 0}}},
+        {{1, 1, {1, 0}}, {1, 1, {0, 1}}},
+        {{1, 1, {0, 1}}, {-1, 1, {0, 0}}},
+        {{1, 1, {1, 0}}, {1, 1, {0, 1}}}},
        ""},
       {"like terms are summed", "[x + 2 + x - 2]", {{{2, 1, {1, 0}}}}, ""},
       {"big integers",
@@ -146,19 +153,24 @@ TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
        "[y, x - x, y, x*y - y*x]",
        {{{1, 1, {0, 1}}}, {{1, 1, {0, 1}}}},
        ""},
-      {"zero terms are dropped", "[0*x^2 + y, x - 1 + 0]", {{{1, 1, {1, 0}}, {-1, 1, {0, 0}}}, {{1, 1, {0, 1}}}},
+      {"zero terms are dropped",
+       "[0*x^2 + y, x - 1 + 0]",
+       {{{1, 1, {1, 0}}, {-1, 1, {0, 0}}}, {{1, 1, {0, 1}}}},
        ""},
-      {"an empty item ends the list", "[x,,y]", {{{1, 1, {1, 0}}}}, ""},
       {"empty list", "[]", {}, ""},
       {"text before the list", "12 + 3 ,\n [x]", {{{1, 1, {1, 0}}}}, ""},
       {"comments inside",
        "[x --y\n + y, #C note\n 2]",
        {{{2, 1, {0, 0}}}, {{1, 1, {1, 0}}, {1, 1, {0, 1}}}},
        ""},
-      {"stray exponent warns with its line",
-       "[x +\n\n 2^3]",
-       {{{1, 1, {1, 0}}, {2, 1, {0, 0}}}},
-       "#C Warning: Erreur de syntaxe: <var>^<nombre> line 5\n"},
+      // A number's power used to be dropped after a warning.
+      {"powers of numbers",
+       "[x +\n\n 2^3, 2**3*x - 3 ^2 y, x/2^3 + 5^0 - 0^0*y, 65536^3 + 10^12*x]",
+       {{{1000000000000LL, 1, {1, 0}}, {1LL << 48, 1, {0, 0}}},
+        {{1, 8, {1, 0}}, {1, 1, {0, 0}}, {-1, 1, {0, 1}}},
+        {{8, 1, {1, 0}}, {-9, 1, {0, 1}}},
+        {{1, 1, {1, 0}}, {8, 1, {0, 0}}}},
+       ""},
       {"unknown directive goes on",
        "#foo\n[x]",
        {{{1, 1, {1, 0}}}},
@@ -174,16 +186,33 @@ TEST(SERVER_SUITE(Parser), ListsOfPolynomials) {
   }
 }
 
+TEST(SERVER_SUITE(Parser), HugePowerOfANumberIsTakenModuloEachPrime) {
+  Read r = read_input(std::string(two) + "[2^4294967295*x - 65521^0, 3^4294967294]");
+  ASSERT_EQ(r.polys.size(), 2u);
+  std::string first = "0,0:", second = "1,0:";
+  std::string minus_one = "0,0:";
+  for (uint64_t p : current_primes()) {
+    const bool more = p != current_primes().back();
+    first += std::to_string(power_mod(3, 4294967294u, p)) + (more ? "|" : "");
+    second += std::to_string(power_mod(2, 4294967295u, p)) + (more ? "|" : "");
+    minus_one += std::to_string(p - 1) + (more ? "|" : "");
+  }
+  EXPECT_EQ(r.polys[0], first);
+  // 65521^0 is 1 whatever the residue of 65521.
+  EXPECT_EQ(r.polys[1], minus_one + "; " + second);
+  EXPECT_EQ(r.log, "");
+}
+
 TEST(SERVER_SUITE(Parser), RawCoefficientsGiveTheirResidues) {
 #if PELK_VGF
   // '<' one decimal per prime, unchanged; '{' raw host words from a stream.
   const uint32_t words[2] = {9, 70000};
   std::string input = std::string(two) + "[<5 7>*x, {";
   input.append(reinterpret_cast<const char *>(words), sizeof words);
-  input += "}*y]";
+  input += "*y]";
   const std::string want[2] = {"0,1:9|70000", "1,0:5|7"};
 #else
-  const std::string input = std::string(two) + "[<5>*x, {70000}*y]";
+  const std::string input = std::string(two) + "[<5>*x, {70000 *y]";
   const std::string want[2] = {"0,1:4479", "1,0:5"};
 #endif
   pelk_test::start_ring();
@@ -200,8 +229,7 @@ TEST(SERVER_SUITE(Parser), RawCoefficientsGiveTheirResidues) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], want[0]);
   EXPECT_EQ(got[1], want[1]);
-  // The '}' of a raw coefficient is not skipped.
-  EXPECT_EQ(log, "#C Warning: Unknown char |}| (125)\n");
+  EXPECT_EQ(log, "");
 }
 
 TEST(SERVER_SUITE(Parser), HeaderFillsTheVariableTable) {
@@ -373,33 +401,99 @@ TEST(SERVER_SUITE(Parser), FatalInputs) {
 // system. The run stops with the line and status 3 instead.
 TEST(SERVER_SUITE(Parser), BrokenInputs) {
   const FatalCase cases[] = {
-      {"cut after a caret", "#vars [x,y]\n#list\n[x^", "#error (fatal): An exponent without digits, line 3\n"},
-      {"cut after a sign", "#vars [x,y]\n#list\n[x^2-", "#error (fatal): The input ends inside a list, line 3\n"},
-      {"cut after an item", "#vars [x,y]\n#list\n[x^2-1, x+y\n",
-       "#error (fatal): The input ends inside a list, line 4\n"},
-      {"cut after a comma", "#vars [x,y]\n#list\n[x,", "#error (fatal): The input ends inside a list, line 3\n"},
-      {"cut after the bracket", "#vars [x,y]\n#list\n[", "#error (fatal): The input ends inside a list, line 3\n"},
-      {"closing brackets only", "#vars [x,y]\n#list\nx^2-1, y-1]]]]",
-       "#error (fatal): A ']' without its '[', line 3\n"},
-      {"no brackets at all", "#vars [x,y]\n#list\n\nx^2-1, y-1\n",
-       "#error (fatal): Polynomials without their '[', line 4\n"},
-      {"no list at all", "#vars [x,y]\n#list\nx + y", "#error (fatal): Polynomials without their '[', line 3\n"},
-      {"a bracket closed twice", "#vars [x,y]\n#list\n[x-1] ]", "#error (fatal): A ']' without its '[', line 3\n"},
-      {"a list in a list", "#vars [x,y]\n#list\n[[x-1],\n[y]]", "#error (fatal): A '[' inside a list, line 3\n"},
-      {"empty variable list", "#vars []\n#list\n[1]", "#error (fatal): no variables\n"},
-      {"no variable list", "#list\n[1]", "#error (fatal): no variables\n"},
-      {"a name twice", "#vars [x,\ny,x]\n#list\n[x]", "#error (fatal): The variable x is declared twice, line 2\n"},
+    {"cut after a caret", "#vars [x,y]\n#list\n[x^", "#error (fatal): An exponent without digits, line 3\n"},
+    {"cut after a sign", "#vars [x,y]\n#list\n[x^2-",
+     "#error (fatal): The input ends inside a list, line 3\n"},
+    {"cut after an item", "#vars [x,y]\n#list\n[x^2-1, x+y\n",
+     "#error (fatal): The input ends inside a list, line 4\n"},
+    {"cut after a comma", "#vars [x,y]\n#list\n[x,",
+     "#error (fatal): The input ends inside a list, line 3\n"},
+    {"cut after the bracket", "#vars [x,y]\n#list\n[",
+     "#error (fatal): The input ends inside a list, line 3\n"},
+    {"closing brackets only", "#vars [x,y]\n#list\nx^2-1, y-1]]]]",
+     "#error (fatal): A ']' without its '[', line 3\n"},
+    {"no brackets at all", "#vars [x,y]\n#list\n\nx^2-1, y-1\n",
+     "#error (fatal): Polynomials without their '[', line 4\n"},
+    {"no list at all", "#vars [x,y]\n#list\nx + y",
+     "#error (fatal): Polynomials without their '[', line 3\n"},
+    {"a bracket closed twice", "#vars [x,y]\n#list\n[x-1] ]",
+     "#error (fatal): A ']' without its '[', line 3\n"},
+    {"a list in a list", "#vars [x,y]\n#list\n[[x-1],\n[y]]",
+     "#error (fatal): A '[' inside a list, line 3\n"},
+    {"empty variable list", "#vars []\n#list\n[1]", "#error (fatal): no variables\n"},
+    {"no variable list", "#list\n[1]", "#error (fatal): no variables\n"},
+    {"a name twice", "#vars [x,\ny,x]\n#list\n[x]",
+     "#error (fatal): The variable x is declared twice, line 2\n"},
+    // An empty item used to end the list, and the polynomials after it were never read.
+    {"an empty item", "#vars [x,y]\n#list\n[x-1,\n,y-1]",
+     "#error (fatal): An empty item in a list, line 4\n"},
+    {"an empty first item", "#vars [x,y]\n#list\n[,x-1,y-1]",
+     "#error (fatal): An empty item in a list, line 3\n"},
+    {"an empty last item", "#vars [x,y]\n#list\n[x-1,y-1,]",
+     "#error (fatal): An empty item in a list, line 3\n"},
+    {"an empty group as an item", "#vars [x,y]\n#list\n[x, ()]",
+     "#error (fatal): An empty item in a list, line 3\n"},
+    // Characters outside the format used to be skipped: 1.5 read as 15, names losing letters.
+    {"a decimal point", "#vars [x,y]\n#list\n[x, 1.5*y-1]",
+     "#error (fatal): An unknown character '.', line 3\n"},
+    {"a non-ASCII name in the header", "#vars [\xC3\xA9,z]\n#list\n[z]",
+     "#error (fatal): An unknown character, byte 0xC3, line 1\n"},
+    {"a non-ASCII letter in a name",
+     "#vars [z]\n#list\n[z,\nz\xC3\xA9"
+     "z]",
+     "#error (fatal): An unknown character, byte 0xC3, line 4\n"},
+    {"a semicolon between polynomials", "#vars [x,y]\n#list\n[x-1; y-1]",
+     "#error (fatal): An unknown character ';', line 3\n"},
+    // A directive not understood inside a list took the word after '#' from the polynomial.
+    {"an unknown directive inside a list", "#vars [x,y]\n#list\n[x*#y]",
+     "#C Warning: Unknown fn #y (ignored)\n#error (fatal): A directive not understood inside a list, line "
+     "3\n"},
+    {"an unknown coefficient ring inside a list", "#vars [x,y]\n#list\n[x,\n#coeffring y]",
+     "#C Warning: Unknow sub command y of coeffring\n"
+     "#error (fatal): A directive not understood inside a list, line 4\n"},
+    // Parentheses used to be skipped: (x+y)*z was read as x+y*z, -(x+y) as -x+y.
+    {"a group times a name", "#vars [x,y,z]\n#list\n[(x+y)*z-1]",
+     "#error (fatal): A parenthesised group in a product, line 3\n"},
+    {"a name times a group", "#vars [x,y,z]\n#list\n[z\n(x+y)]",
+     "#error (fatal): A parenthesised group in a product, line 4\n"},
+    {"a number times a group", "#vars [x,y]\n#list\n[2*(x+y)]",
+     "#error (fatal): A parenthesised group in a product, line 3\n"},
+    {"a group divided", "#vars [x,y]\n#list\n[(x+y)/2]",
+     "#error (fatal): A parenthesised group in a product, line 3\n"},
+    {"two groups multiplied", "#vars [x,y]\n#list\n[(x+y)(x-y)]",
+     "#error (fatal): A parenthesised group in a product, line 3\n"},
+    {"a group in a group's product", "#vars [x,y]\n#list\n[(x*(y+1))]",
+     "#error (fatal): A parenthesised group in a product, line 3\n"},
+    {"a negated group", "#vars [x,y,z]\n#list\n[-(x+y)+z]",
+     "#error (fatal): A '-' before a parenthesised group, line 3\n"},
+    {"a group subtracted", "#vars [x,y,z]\n#list\n[z-(x+y)]",
+     "#error (fatal): A '-' before a parenthesised group, line 3\n"},
+    {"a group squared", "#vars [x,y]\n#list\n[(x+y)^2]",
+     "#error (fatal): A power of a parenthesised group, line 3\n"},
+    {"a group not closed", "#vars [x,y]\n#list\n[(x+y, y]",
+     "#error (fatal): A '(' without its ')', line 3\n"},
+    {"a group not opened", "#vars [x,y]\n#list\n[x+y), y]",
+     "#error (fatal): A ')' without its '(', line 3\n"},
+    // An exponent that is not a number's used to be dropped after a warning.
+    {"a power of a power", "#vars [x,y]\n#list\n[x^2^3]",
+     "#error (fatal): An exponent after a power, line 3\n"},
+    {"a number's power of a power", "#vars [x,y]\n#list\n[2^3^2*x]",
+     "#error (fatal): An exponent after a power, line 3\n"},
+    {"an exponent after a sign", "#vars [x,y]\n#list\n[x-^2]",
+     "#error (fatal): An exponent with no number or name before it, line 3\n"},
+    {"an exponent first", "#vars [x,y]\n#list\n[x,\n**2]",
+     "#error (fatal): An exponent with no number or name before it, line 4\n"},
 #if PELK_VGF
-      // The test ring's primes are 65521 and 2147483647: a multiple of one of them only.
-      {"a coefficient divisible by one prime", "#vars [x,y]\n#list\n[x, 65521*x^2 + y]",
-       "#error (fatal): A coefficient is divisible by the prime 65521 (polynomial ending on line 3): "
-       "choose other primes\n"},
-      {"a sum divisible by one prime", "#vars [x,y]\n#list\n[2147483646*x + x\n+ y]",
-       "#error (fatal): A coefficient is divisible by the prime 2147483647 (polynomial ending on line 4): "
-       "choose other primes\n"},
+    // The test ring's primes are 65521 and 2147483647: a multiple of one of them only.
+    {"a coefficient divisible by one prime", "#vars [x,y]\n#list\n[x, 65521*x^2 + y]",
+     "#error (fatal): A coefficient is divisible by the prime 65521 (polynomial ending on line 3): "
+     "choose other primes\n"},
+    {"a sum divisible by one prime", "#vars [x,y]\n#list\n[2147483646*x + x\n+ y]",
+     "#error (fatal): A coefficient is divisible by the prime 2147483647 (polynomial ending on line 4): "
+     "choose other primes\n"},
 #else
-      {"a name twice across the blocks", "#vars [x,y][t,y]\n#list\n[x]",
-       "#error (fatal): The variable y is declared twice, line 1\n"},
+    {"a name twice across the blocks", "#vars [x,y][t,y]\n#list\n[x]",
+     "#error (fatal): The variable y is declared twice, line 1\n"},
 #endif
   };
   for (const FatalCase &c : cases) {
@@ -443,7 +537,8 @@ TEST(SERVER_SUITE(Parser), FatalSettings) {
          srv::add_bvariable("e");
        },
        "#error (fatal): -var e: the variable is declared twice\n"},
-      {"an empty trailing name", [] { srv::add_lvariable(""); }, "#error (fatal): -lvar: an empty variable name\n"},
+      {"an empty trailing name", [] { srv::add_lvariable(""); },
+       "#error (fatal): -lvar: an empty variable name\n"},
       {"eval-one of no variable", [] { srv::tmp_eval_var_one = const_cast<char *>("q"); },
        "#error (fatal): q n'est pas une variable !\n"},
       {"eleven trailing extras",
