@@ -213,9 +213,20 @@ public:
 class WCBUS : public BUS {
 public:
   explicit WCBUS(const char *path);
+  // The replacing form: writes a part of this run's own beside `path`.gz, which commit() puts in its
+  // place once complete; a run that ends before that leaves the old file (the part is removed at exit).
+  struct Replacing {};
+  WCBUS(const char *path, Replacing);
   // Flushes, closes the pipe and waits for gzip; a failure of gzip is reported (and -1 returned).
   int kill();
+  // After kill(), for the replacing form: renames the part over the file when `complete`, else
+  // removes it; true when the file is now the new one.
+  bool commit(bool complete);
   FILE *pipe;
+
+private:
+  void start_gzip(int file_fd, const std::string &target);
+  std::string target_, part_;
 };
 
 // Readiness of descriptors: wait until one has data (or its end, or an error) and answer 1; 0 when

@@ -166,6 +166,25 @@ WCBUS::WCBUS(const char *path) : BUS(-1), pipe(nullptr) {
   // A record asked for and not written is a lost result.
   if (file_fd < 0)
     Fatal("Can't write %s !\n", target.c_str());
+  start_gzip(file_fd, target);
+}
+
+WCBUS::WCBUS(const char *path, Replacing) : BUS(-1), pipe(nullptr), target_(std::string(path) + ".gz") {
+  static const bool registered = std::atexit(remove_open_parts) == 0;
+  (void)registered;
+  int file_fd;
+  {
+    const Ending_signals_held held;
+    file_fd = may_replace(target_.c_str()) ? create_private_part(target_.c_str(), part_) : -1;
+    if (file_fd >= 0)
+      open_parts.push_back({part_, target_});
+  }
+  if (file_fd < 0)
+    Fatal("Can't write %s !\n", target_.c_str());
+  start_gzip(file_fd, target_);
+}
+
+void WCBUS::start_gzip(int file_fd, const std::string &target) {
   int ours;
   child = spawn_gzip(false, file_fd, ours);
   close(file_fd);
@@ -175,6 +194,16 @@ WCBUS::WCBUS(const char *path) : BUS(-1), pipe(nullptr) {
   }
   sock = fd = ours;
   pipe = fdopen(ours, "w");
+}
+
+bool WCBUS::commit(bool complete) {
+  const Ending_signals_held held;
+  const bool done = complete && !part_.empty() && std::rename(part_.c_str(), target_.c_str()) == 0;
+  if (!done && !part_.empty())
+    unlink(part_.c_str());
+  forget_part(part_);
+  part_.clear();
+  return done;
 }
 
 int WCBUS::kill() {

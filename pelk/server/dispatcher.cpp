@@ -938,6 +938,9 @@ void replay_protocol(BUS &channel) {
 
 Poly_list *replayed_basis(RBUS &file) {
   replay_protocol(file);
+  // A file cut between two messages, or followed by more, would replay as some other input.
+  require_closing(file);
+  require_file_end(file);
   return memo_last_Groebner;
 }
 

@@ -247,8 +247,13 @@ Item read_item(String_or_File &source) {
     groups.just_closed = false;
     if (token != 'e')
       multiply_pending();
-    if (token == token_end || token == ',' || token == ']')
+    if (token == token_end || token == ',' || token == ']') {
+      // A sign with nothing after it would count as a term of 1: a polynomial cut short. (The end of
+      // the input is refused as such by the list reader.)
+      if (token != token_end && (previous == '+' || previous == '-'))
+        Fatal("A sign with no term after it, line %u\n", source.line);
       break;
+    }
     switch (token) {
     case 'i':
       // A zero divisor is fatal in both builds: a silent zero would be a wrong polynomial.

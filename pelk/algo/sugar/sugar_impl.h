@@ -60,7 +60,6 @@ template <class I> struct Scratch {
 // The history files, and the record's temporary name until it is complete.
 constexpr const char *replay_file = "pelk.Rhistory";
 constexpr const char *record_file = "pelk.Whistory";
-constexpr const char *record_part = "pelk.Whistory.part";
 
 // 64-bit FNV-1a, fed word by word.
 struct Fnv {
@@ -972,7 +971,7 @@ template <class I> void open_history(uint64_t key) {
     }
   }
   if (want_save_hist) {
-    S::hist_write = new WCBUS(record_part);
+    S::hist_write = new WCBUS(record_file, WCBUS::Replacing{});
     *S::hist_write << MSG_PELK_Begin << int(uint32_t(key)) << int(uint32_t(key >> 32));
   }
 }
@@ -1019,15 +1018,14 @@ template <class I> void Sugar<I>::close_history() {
   if (want_save_hist && hist_write) {
     *hist_write << MSG_PELK_QUIT;
     hist_write->flush();
-    const bool ok = hist_write->valid && hist_write->kill() == 0;
+    // The part is put in place only once gzip has written all of it.
+    const bool valid = hist_write->valid;
+    const bool written = hist_write->kill() == 0 && valid;
+    const bool ok = hist_write->commit(written);
     delete hist_write;
     hist_write = nullptr;
-    const std::string part = std::string(detail::record_part) + ".gz";
-    const std::string whole = std::string(detail::record_file) + ".gz";
-    if (!ok || std::rename(part.c_str(), whole.c_str()) != 0) {
-      std::remove(part.c_str());
-      Fatal("%s could not be completed: no history recorded\n", whole.c_str());
-    }
+    if (!ok)
+      Fatal("%s.gz could not be completed: no history recorded\n", detail::record_file);
   }
 }
 

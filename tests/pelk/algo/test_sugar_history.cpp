@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <glob.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +24,13 @@ const std::vector<std::string> system_a = {"x^2+y*z-1", "y^2+x*z-2", "z^2+x*y-3"
 const std::vector<std::string> system_b = {"x^2+y*z-1", "y^2+x*z-2", "z^2+x*y-5"};
 
 bool exists(const char *path) { return access(path, F_OK) == 0; }
+// A record's part beside it ("pelk.Whistory.gz.part." and a suffix), left behind.
+bool any_part_left() {
+  glob_t g;
+  const bool found = glob("pelk.Whistory.gz.part*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+  globfree(&g);
+  return found;
+}
 
 template <class B> class SugarHistory : public testing::Test {
 protected:
@@ -44,7 +52,7 @@ protected:
     want_save_hist = 0;
     want_use_hist = 0;
     want_quiet = saved_quiet;
-    for (const char *f : {"pelk.Whistory.gz", "pelk.Whistory.part.gz", "pelk.Rhistory"})
+    for (const char *f : {"pelk.Whistory.gz", "pelk.Rhistory"})
       std::remove(f);
     EXPECT_EQ(chdir(cwd), 0);
     rmdir(dir.c_str());
@@ -60,7 +68,7 @@ protected:
     auto b = basis(sys);
     want_save_hist = 0;
     EXPECT_TRUE(exists("pelk.Whistory.gz"));
-    EXPECT_FALSE(exists("pelk.Whistory.part.gz"));
+    EXPECT_FALSE(any_part_left());
     EXPECT_EQ(std::rename("pelk.Whistory.gz", "pelk.Rhistory"), 0);
     return b;
   }

@@ -205,6 +205,32 @@ TEST(BusFaults, WriteChannelsToOneNameKeepTheirPartsApart) {
   EXPECT_EQ(parts_of(path), std::vector<std::string>{});
 }
 
+// The replacing gzip channel (the history record) follows the same rule: two runs recording at once
+// keep their parts apart, each commit puts one whole record in place, and a record not complete
+// leaves the old one.
+TEST(BusFaults, ReplacingGzipChannelsKeepTheirPartsApart) {
+  TempDir dir;
+  const std::string path = dir.file("record"), whole = path + ".gz";
+  dir.write("record.gz", std::string("old"));
+  WCBUS first(path.c_str(), WCBUS::Replacing{}), second(path.c_str(), WCBUS::Replacing{});
+  first << MSG_PELK_End << MSG_PELK_End;
+  second << MSG_PELK_OK;
+  EXPECT_EQ(parts_of(whole).size(), 2u);
+  EXPECT_EQ(second.kill(), 0);
+  EXPECT_EQ(first.kill(), 0);
+  EXPECT_EQ(file_text(whole), "old");
+  EXPECT_TRUE(second.commit(true));
+  const std::string second_record = file_text(whole);
+  EXPECT_FALSE(first.commit(false));
+  EXPECT_EQ(file_text(whole), second_record);
+  EXPECT_EQ(parts_of(whole), std::vector<std::string>{});
+  RCBUS back(whole.c_str());
+  Messages m = MSG_PELK_QUIT;
+  back >> m;
+  EXPECT_EQ(m, MSG_PELK_OK);
+  back.kill();
+}
+
 // A run that ends without kill (a fatal error, a signal) leaves the file as it was and no part.
 TEST(BusFaults, UnfinishedWriteChannelLeavesTheFileAndNoPart) {
   TempDir dir;

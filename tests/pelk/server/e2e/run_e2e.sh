@@ -224,8 +224,8 @@ case_ save_failed_run_keeps_file 'echo old >kept; $S_VGF -save kept -read absent
 # file it points to is left as it was.
 case_ save_links_refused 'echo kept >target; ln -s "$PWD/target" saved; $S_GFC -save saved -read help_example.txt;
   echo "status $?"; ln -s "$PWD/target" output; $S_VGF -read save.txt; echo "status $?";
-  ln -s "$PWD/target" pelk.Whistory.part.gz; $S_GFC -quiet -no-hilbert -savehist -read help_example.txt; echo "status $?";
-  cat target; ls -l saved output pelk.Whistory.part.gz | cut -c1'
+  ln -s "$PWD/target" pelk.Whistory.gz; $S_GFC -quiet -no-hilbert -savehist -read help_example.txt; echo "status $?";
+  cat target; ls -l saved output pelk.Whistory.gz | cut -c1'
 # Results that could not be written to the standard output: status 3, said on the standard error.
 case_ standard_output_lost '$S_GFC -read help_example.txt >/dev/full'
 # An ideal not in shape position has no shape form: said, with status 3, instead of an empty list.
@@ -321,5 +321,15 @@ case_ text_unknown_character '. ./text_runs.sh; text_runs "[1.5*x-1, y, z]" "[x-
 case_ text_number_power '. ./text_runs.sh; text_runs "[2^3*x-1, y**2-3^2, z-2^4294967295]" "[x^2^3, y, z]" "[x, -^2]"'
 case_ text_parentheses '. ./text_runs.sh; text_runs "[(x+y)*z-1, x, y]" "[-(x+y)+z, x, y]" "[(x+y)^2, z]" \
   "[(x+y, z]" "[x, y), z]" "[(x+y), (z-1), x+(y^2-1)]"'
+
+# ---- A saved file replayed by "#read" in a text input ----
+# As in the other readers, every 4-byte prefix of the file is refused, the whole one is read, and a file
+# followed by more bytes is refused (a cut file replayed as a shorter list, with status 0, before).
+case_ text_read_cut_or_longer '$S_GFC -read save.txt >/dev/null || exit; n=$(wc -c <output); k=0;
+  while [ $k -le $n ]; do head -c $k output >cut; printf "#vars [x,y,z]\n#begin\n#read cut\n" >r.txt;
+  $S_GFC -quiet -no-hilbert -read r.txt >out 2>&1; echo "$? $(tail -n 1 out)"; k=$((k + 4)); done |
+  sed -E "s/[0-9]+\.[0-9]+ sec/T sec/; s/offset [0-9]+/offset K/" | sort | uniq -c;
+  printf "#vars [x,y,z]\n#begin\n#read output\n" >r.txt; $S_GFC -quiet -no-hilbert -read r.txt | grep "^\["; echo "status $?";
+  cat output output >twice; printf "#vars [x,y,z]\n#begin\n#read twice\n" >r.txt; $S_GFC -quiet -read r.txt; echo "status $?"'
 
 exit $failed
