@@ -6,26 +6,29 @@
 # the replay program passes it: a bound must not cost memory that the problem does not use. Beside the engine, Singular's std runs on the same inputs when it is installed (skipped
 # otherwise).
 #
-#   startup_bench.sh [-b startup_bench] [-n runs] [case...]
+#   startup_bench.sh [-b startup_bench] [-r bugreplay] [-n runs] [case...]
 #
 # A case is trivial-modp, trivial-q, cyclic6-modp, cyclic7-modp, katsura10-modp, katsura11-modp,
-# katsura8-q or katsura10-q (all of them by default). Modular cases are modulo 65521.
+# katsura8-q, katsura10-q or bugreplay0 (all of them by default). Modular cases are modulo 65521.
+# bugreplay0 is the replay program's three small runs (`bugreplay 0`), with the descriptor it passes.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="$here/../build/bench/startup_bench"
+replay="$here/../build/replay/bugreplay"
 runs=5
-while getopts "b:n:" opt; do
+while getopts "b:r:n:" opt; do
   case $opt in
     b) bench=$OPTARG ;;
+    r) replay=$OPTARG ;;
     n) runs=$OPTARG ;;
-    *) echo "usage: $0 [-b startup_bench] [-n runs] [case...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-b startup_bench] [-r bugreplay] [-n runs] [case...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(trivial-modp trivial-q cyclic6-modp cyclic7-modp katsura10-modp katsura11-modp
-  katsura8-q katsura10-q)
+  katsura8-q katsura10-q bugreplay0)
 [ -x "$bench" ] || { echo "no bench program at $bench (give -b)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 2; }
 
@@ -121,6 +124,14 @@ printf "%-16s %8s %9s %9s %9s  %-18s  %9s %9s %9s\n" case _index cpu_s peak_MiB 
 # The floor: a process that does nothing, measured the same way (on a loaded machine it is far from 0).
 printf "%-16s %8s %s\n" "(/bin/true)" - "$(measure /bin/true)"
 for c in "${cases[@]}"; do
+  if [ "$c" = bugreplay0 ]; then
+    [ -x "$replay" ] || { echo "no replay program at $replay (give -r)" >&2; exit 2; }
+    # Its output is the same at every run; the digest column shows its checksum.
+    digest=$(cd "$tmp" && "$replay" 0 2>&1 | grep -v -i 'time' | cksum | awk '{print $1}')
+    engine=$(cd "$tmp" && measure "$replay" 0)
+    printf "%-16s %8s %s  %-18s  %s\n" "$c" 1000000 "$engine" "$digest" "        -         -         -"
+    continue
+  fi
   sys=${c%-*}
   field=${c##*-}
   case $field in

@@ -160,6 +160,17 @@ void wq_zero(void *address, uint64_t n) {
   std::memset(to, 0, static_cast<size_t>(p + n - to));
 }
 
+void wq_discard(void *address, uint64_t n) {
+  char *p = static_cast<char *>(address);
+  if (!carved(p))
+    return;
+  char *from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
+  char *to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
+  // Not MADV_FREE: lazily freed pages stay resident until the system runs short.
+  if (to > from)
+    madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
 void wq_reset_malloc(void) {}
 
 void *zmalloc(uint32_t n) { return std::malloc(n); }
