@@ -2,12 +2,14 @@
 // bench/startup_bench.sh runs it several times as separate processes and reads the operating system's
 // accounting of each child.
 //
-//   startup_bench [-q] [-p prime] system
+//   startup_bench [-q] [-p prime] [-i index] system
 //
 // A system is cyclicN, katsuraN, or a system file (see f4_bench). Without -q the modular build computes
 // the basis modulo the prime of -p (65521 by default); with -q the integer build computes it over the
-// rationals. The program prints the basis size and a digest of the basis (every term's coefficient and
-// exponents, in the engine's order), which tells two builds' results apart.
+// rationals. The descriptor's _index is 0 unless -i gives one (the replay program passes 1000000): a host
+// may leave the engine its own bound or pass a large one. The program prints the basis size and a digest of
+// the basis (every term's coefficient and exponents, in the engine's order), which tells two builds' results
+// apart.
 #include <gmp.h>
 
 #include <cstdio>
@@ -32,12 +34,12 @@ struct Digest {
   }
 };
 
-uint64_t modp_basis(const poly_builder::System &s, uint32_t prime, int *count) {
+uint64_t modp_basis(const poly_builder::System &s, uint32_t prime, int32_t index, int *count) {
   poly_builder::start_modp_run(prime, s.vars);
   std::vector<Norq_Dpol> inputs = poly_builder::make_modp_system(s);
   // Room for the largest basis the engine returns, left unwritten as a host's buffer would be.
   std::unique_ptr<Norq_Dpol[]> results(new Norq_Dpol[Norq_MAXI_BASE]);
-  sNORQ_Comp_Desc desc{1, 0, 0, 0, 0, 0, 0};
+  sNORQ_Comp_Desc desc{1, 0, 0, 0, index, 0, 0};
   double cpu = 0;
   *count = Norq_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.get(), 1, 0, &cpu, 0,
                          -1, 0, &desc);
@@ -52,7 +54,7 @@ uint64_t modp_basis(const poly_builder::System &s, uint32_t prime, int *count) {
   return d.h;
 }
 
-uint64_t int_basis(const poly_builder::System &s, int *count) {
+uint64_t int_basis(const poly_builder::System &s, int32_t index, int *count) {
   // The run keeps pointers to the names until it ends.
   std::vector<const char *> names;
   for (const std::string &n : s.vars)
@@ -67,7 +69,7 @@ uint64_t int_basis(const poly_builder::System &s, int *count) {
   for (const std::string &text : s.polys)
     inputs.push_back(poly_builder::make_int_poly(text, s.vars));
   std::unique_ptr<Norq_int_Dpol_INT[]> results(new Norq_int_Dpol_INT[Norq_MAXI_BASE]);
-  sNORQ_Comp_Desc desc{1, 0, 0, 0, 0, 0, 0};
+  sNORQ_Comp_Desc desc{1, 0, 0, 0, index, 0, 0};
   double cpu = 0;
   *count = Norq_int_groebner(inputs.data(), static_cast<uint32_t>(inputs.size()), results.get(), 1, 0, &cpu,
                              0, -1, 0, &desc);
@@ -100,20 +102,23 @@ void info_Maple(const char *) {}
 int main(int argc, char **argv) {
   bool rationals = false;
   uint32_t prime = 65521;
+  int32_t index = 0;
   const char *name = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-q"))
       rationals = true;
     else if (!std::strcmp(argv[i], "-p") && i + 1 < argc)
       prime = static_cast<uint32_t>(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "-i") && i + 1 < argc)
+      index = std::atoi(argv[++i]);
     else if (name == nullptr)
       name = argv[i];
     else
       name = "";
   }
-  if (name == nullptr || *name == '\0' || prime < 2) {
+  if (name == nullptr || *name == '\0' || prime < 2 || index < 0) {
     std::fprintf(stderr,
-                 "usage: %s [-q] [-p prime] system\n"
+                 "usage: %s [-q] [-p prime] [-i index] system\n"
                  "  system: cyclicN, katsuraN or a file (variables, then one polynomial per line)\n",
                  argv[0]);
     return 2;
@@ -125,7 +130,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   int count = 0;
-  const uint64_t digest = rationals ? int_basis(s, &count) : modp_basis(s, prime, &count);
+  const uint64_t digest = rationals ? int_basis(s, index, &count) : modp_basis(s, prime, index, &count);
   std::printf("%s %s basis %d digest %016llx\n", name, rationals ? "Q" : "modp", count,
               static_cast<unsigned long long>(digest));
   return 0;

@@ -1,29 +1,34 @@
 #!/usr/bin/env bash
 # Whole-process figures of small and mid-size problems: each case runs as a separate process several
-# times, and the median CPU seconds (user + system) and the median peak resident memory of the process
-# are printed, as the operating system accounts for the finished child (start-up, set-up and exit
-# included). Beside the engine, Singular's std runs on the same inputs when it is installed (skipped
+# times, and the median CPU seconds (user + system), peak resident memory and minor page faults of the
+# process are printed, as the operating system accounts for the finished child (start-up, set-up and exit
+# included). Every case runs with the descriptor's _index at 0 (the engine's own bound) and at 1000000, as
+# the replay program passes it: a bound must not cost memory that the problem does not use. Beside the engine, Singular's std runs on the same inputs when it is installed (skipped
 # otherwise).
 #
-#   startup_bench.sh [-b startup_bench] [-n runs] [case...]
+#   startup_bench.sh [-b startup_bench] [-r bugreplay] [-n runs] [case...]
 #
-# A case is trivial-modp, trivial-q, cyclic6-modp, cyclic7-modp, katsura8-q or katsura10-q (all of
-# them by default). Modular cases are modulo 65521.
+# A case is trivial-modp, trivial-q, cyclic6-modp, cyclic7-modp, katsura10-modp, katsura11-modp,
+# katsura8-q, katsura10-q or bugreplay0 (all of them by default). Modular cases are modulo 65521.
+# bugreplay0 is the replay program's three small runs (`bugreplay 0`), with the descriptor it passes.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 bench="$here/../build/bench/startup_bench"
+replay="$here/../build/replay/bugreplay"
 runs=5
-while getopts "b:n:" opt; do
+while getopts "b:r:n:" opt; do
   case $opt in
     b) bench=$OPTARG ;;
+    r) replay=$OPTARG ;;
     n) runs=$OPTARG ;;
-    *) echo "usage: $0 [-b startup_bench] [-n runs] [case...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-b startup_bench] [-r bugreplay] [-n runs] [case...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(trivial-modp trivial-q cyclic6-modp cyclic7-modp katsura8-q katsura10-q)
+[ ${#cases[@]} -gt 0 ] || cases=(trivial-modp trivial-q cyclic6-modp cyclic7-modp katsura10-modp katsura11-modp
+  katsura8-q katsura10-q bugreplay0)
 [ -x "$bench" ] || { echo "no bench program at $bench (give -b)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 2; }
 
@@ -91,29 +96,42 @@ singular_input() {
     "$ch" "$vars" "$polys" >"$tmp/in.sing"
 }
 
-# Runs a command `runs` times; prints the median CPU seconds and the median peak MiB. The CPU time is
+# Runs a command `runs` times; prints the median CPU seconds, the median peak MiB and the median count of
+# minor page faults. The CPU time is
 # bash's (to the millisecond; /usr/bin/time's own is in hundredths), the peak /usr/bin/time's, whose
 # own small footprint is the floor of what a child can show.
 measure() {
   : >"$tmp/cpu"
   : >"$tmp/peak"
+  : >"$tmp/faults"
   local TIMEFORMAT='%3U %3S' r t
   for ((r = 0; r < runs; ++r)); do
-    { t=$( { time /usr/bin/time -f "%M" -o "$tmp/time" "$@" >"$tmp/out" 2>&1 </dev/null; } 2>&1 ); } || {
+    { t=$( { time /usr/bin/time -f "%M %R" -o "$tmp/time" "$@" >"$tmp/out" 2>&1 </dev/null; } 2>&1 ); } || {
       echo "failed: $*" >&2
       cat "$tmp/out" >&2
       return 1
     }
     echo "$t" | awk '{print $1 + $2}' >>"$tmp/cpu"
-    tail -1 "$tmp/time" >>"$tmp/peak"
+    tail -1 "$tmp/time" | awk '{print $1}' >>"$tmp/peak"
+    tail -1 "$tmp/time" | awk '{print $2}' >>"$tmp/faults"
   done
-  printf "%9.3f %9.1f" "$(median <"$tmp/cpu")" "$(median <"$tmp/peak" | awk '{print $1 / 1024}')"
+  printf "%9.3f %9.1f %9d" "$(median <"$tmp/cpu")" "$(median <"$tmp/peak" | awk '{print $1 / 1024}')" \
+    "$(median <"$tmp/faults")"
 }
 
-printf "%-14s %9s %9s  %-18s  %9s %9s\n" case cpu_s peak_MiB digest singular_s sing_MiB
+printf "%-16s %8s %9s %9s %9s  %-18s  %9s %9s %9s\n" case _index cpu_s peak_MiB minflt digest singular_s \
+  sing_MiB sing_flt
 # The floor: a process that does nothing, measured the same way (on a loaded machine it is far from 0).
-printf "%-14s %s\n" "(/bin/true)" "$(measure /bin/true)"
+printf "%-16s %8s %s\n" "(/bin/true)" - "$(measure /bin/true)"
 for c in "${cases[@]}"; do
+  if [ "$c" = bugreplay0 ]; then
+    [ -x "$replay" ] || { echo "no replay program at $replay (give -r)" >&2; exit 2; }
+    # Its output is the same at every run; the digest column shows its checksum.
+    digest=$(cd "$tmp" && "$replay" 0 2>&1 | grep -v -i 'time' | cksum | awk '{print $1}')
+    engine=$(cd "$tmp" && measure "$replay" 0)
+    printf "%-16s %8s %s  %-18s  %s\n" "$c" 1000000 "$engine" "$digest" "        -         -         -"
+    continue
+  fi
   sys=${c%-*}
   field=${c##*-}
   case $field in
@@ -127,13 +145,15 @@ for c in "${cases[@]}"; do
   else
     arg=$sys
   fi
-  "$bench" "${flags[@]}" "$arg" >"$tmp/first"
-  digest=$(awk '{print $NF}' "$tmp/first")
-  engine=$(measure "$bench" "${flags[@]}" "$arg")
-  sing="        -         -"
+  sing="        -         -         -"
   if [ -n "$singular" ]; then
     singular_input "$sys" "$ch"
     sing=$(measure "$singular" -q --no-rc "$tmp/in.sing")
   fi
-  printf "%-14s %s  %-18s  %s\n" "$c" "$engine" "$digest" "$sing"
+  for index in 0 1000000; do
+    "$bench" "${flags[@]}" -i $index "$arg" >"$tmp/first"
+    digest=$(awk '{print $NF}' "$tmp/first")
+    engine=$(measure "$bench" "${flags[@]}" -i $index "$arg")
+    printf "%-16s %8s %s  %-18s  %s\n" "$c" $index "$engine" "$digest" "$sing"
+  done
 done

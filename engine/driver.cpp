@@ -707,6 +707,9 @@ void Run::lift_step() {
 // lifted, a restart after a failed check, the end after a passed one.
 Next Run::next_batch() {
   NQ(restore_gb_state_z2)(&z2);
+  // The batch's copies in zone 2 are dead: held resident, they would add to the next batch's peak the
+  // pages its own work does not reach.
+  discard_above_top(zone_2);
   NQ(swap_zone)();
   NQ(save_gb_state2)(&z1, &z2);
   NQ(Stderr)("SWAP Z1/2 ");

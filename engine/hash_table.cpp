@@ -2,10 +2,12 @@
 #include "engine/hash_table.h"
 
 #include <cinttypes>
+#include <cstring>
 
+#include "engine/blocks.h"
 #include "engine/messages.h"
 #include "engine/pools.h"
-#include "engine/wq_malloc.h"
+#include "engine/shared_pool.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -75,6 +77,41 @@ inline bool holds(const Expos *stored, const Expos *m, const Expos *e) {
   return m == nullptr ? eq_Expos(stored, e) != 0 : NQ(eq_Expos3)(stored, m, e) != 0;
 }
 
+// Cells of a new table: a small problem's step fits them without growing.
+constexpr uint32_t first_cells = 1024;
+// Cell counts are powers of two below 2^32; the cells stay at most half full, so that a probe meets its slot
+// or an empty cell within a few cells.
+constexpr uint32_t max_cells = 1u << 31;
+
+// Cells and the code-to-slot array for `cells` cells, in one allocation from the shared pool: they live
+// as long as the zone that holds the table's header, until the memory reset.
+void give_cells(MonomialTable *table, uint32_t cells) {
+  const uint64_t bytes = uint64_t{cells} * (sizeof(HashEntry) + sizeof(uint32_t));
+  void *got = Norq_malloc(bytes + 8);
+  if (got == nullptr)
+    NQ(Fatal)("Not enough memory for the monomial table (%u monomials) !\n", table->count);
+  char *p = align_up(static_cast<char *>(got), 8);
+  table->entries = reinterpret_cast<HashEntry *>(p);
+  table->slot_of_code = reinterpret_cast<uint32_t *>(p + uint64_t{cells} * sizeof(HashEntry));
+  table->mask = cells - 1;
+}
+
+// Twice the cells, each occupied slot re-entered by its slot number: probes, codes and flags are those
+// of the slots, so nothing a caller sees changes. The old cells stay in the pool until the reset.
+void grow_cells(MonomialTable *table) {
+  const HashEntry *old = table->entries;
+  const uint32_t *old_codes = table->slot_of_code;
+  const uint32_t cells = table->mask + 1;
+  if (cells >= max_cells)
+    NQ(Fatal)("Too many monomials for the monomial table (%u) !\n", table->count);
+  give_cells(table, 2 * cells);
+  std::memset(table->entries, 0, uint64_t{2} * cells * sizeof(HashEntry));
+  for (uint32_t i = 0; i < cells; ++i)
+    if (old[i].monomial != nullptr)
+      cell_of(table, old[i].slot) = old[i];
+  std::memcpy(table->slot_of_code, old_codes, uint64_t{table->count} * sizeof(uint32_t));
+}
+
 [[noreturn]] void table_too_large(uint64_t bytes) {
   NQ(Fatal)("MAX_INDEX=%u is too large: a monomial table of %" PRIu64 " bytes !\n", norq_max_index, bytes);
 }
@@ -103,7 +140,9 @@ uint32_t hash_prime_for(uint32_t max_index) {
   return hash_primes[k].prime < max_index ? hash_primes[k - 1].prime : hash_primes[k].prime;
 }
 
-uint64_t table_bytes(uint32_t p) { return sizeof(MonomialTable) + (uint64_t{p} + 1) * sizeof(HashEntry); }
+// Stored slot by slot, a table is a header of its count and the entries' address, then P + 1 entries.
+uint64_t table_bytes(uint32_t p) { return 16 + (uint64_t{p} + 1) * sizeof(HashEntry); }
+static_assert(sizeof(MonomialTable) <= 16 + sizeof(HashEntry));
 
 void set_hash_prime() {
   const uint32_t p = hash_prime_for(norq_max_index);
@@ -123,15 +162,18 @@ MonomialTable *dynamic_Table_de_Recherche() {
   const uint64_t bytes = table_bytes(norq_hash_prime);
   if (bytes >= max_table_bytes)
     table_too_large(bytes);
+  // The zone request keeps the size of a table stored slot by slot: the zone's block size, and so the
+  // sizes of the blocks that follow, are as they were. Past the header it is a reservation nothing writes,
+  // and its pages are never faulted.
   auto *table = static_cast<MonomialTable *>(NQ(alloc)(bytes));
-  table->entries = reinterpret_cast<HashEntry *>(table + 1);
+  table->count = 0;
+  give_cells(table, first_cells);
   return table;
 }
 
 void init_Table(MonomialTable *table) {
   table->count = 0;
-  // Sized for large problems: a small one touches few of its pages, so pages are not written to clear them.
-  wq_zero(table->entries, uint64_t{norq_hash_prime} * sizeof(HashEntry));
+  std::memset(table->entries, 0, (uint64_t{table->mask} + 1) * sizeof(HashEntry));
 }
 
 MonomialTable *new_current_Table() {
@@ -142,9 +184,14 @@ MonomialTable *new_current_Table() {
 }
 
 void clear_Table_codes(MonomialTable *table) {
-  HashEntry *entries = table->entries;
-  for (uint32_t k = 0, n = table->count; k < n; ++k) {
-    HashEntry &e = entries[entries[k].slot_of_code];
+  // Every cell is found before any is emptied: an emptied cell would end the probe to a cell beyond it.
+  // The code-to-slot entries are spent, and hold the cells meanwhile.
+  uint32_t *at = table->slot_of_code;
+  const uint32_t n = table->count;
+  for (uint32_t k = 0; k < n; ++k)
+    at[k] = static_cast<uint32_t>(&cell_of(table, at[k]) - table->entries);
+  for (uint32_t k = 0; k < n; ++k) {
+    HashEntry &e = table->entries[at[k]];
     e.monomial = nullptr;
     e.passed = 0;
   }
@@ -153,10 +200,9 @@ void clear_Table_codes(MonomialTable *table) {
 
 uint32_t find_code_probe(uint32_t home, const Expos *m, const Expos *h, const MonomialTable *table) {
   const Expos *e = h + 1;
-  const HashEntry *entries = table->entries;
   bool wrapped = false, wrapped_twice = false;
   for (uint32_t s = home;;) {
-    const HashEntry &x = entries[s];
+    const HashEntry &x = cell_of(table, s);
     if (x.monomial == nullptr) {
       if (m == nullptr)
         NQ(Fatal)("Erreur impossible dans find_code1\n");
@@ -178,12 +224,13 @@ extern "C" {
 int NQ(get_code)(uint32_t hm, const Expos *m, Expos *h, MonomialTable *table, uint32_t *code,
                  Expos **monomial) {
   const Expos *e = h + 1;
-  HashEntry *entries = table->entries;
   const uint32_t home = home_slot(hm, m, h);
   bool wrapped = false, wrapped_twice = false;
   uint32_t s = home;
-  while (entries[s].monomial != nullptr) {
-    HashEntry &x = entries[s];
+  for (;;) {
+    HashEntry &x = cell_of(table, s);
+    if (x.monomial == nullptr)
+      break;
     if (holds(x.monomial, m, e)) {
       *code = x.code;
       *monomial = x.monomial - 1;
@@ -197,7 +244,8 @@ int NQ(get_code)(uint32_t hm, const Expos *m, Expos *h, MonomialTable *table, ui
       NQ(Fatal)("Sorry the size of the matrix is too big ![1]\n");
     }
   }
-  HashEntry &slot = entries[s];
+  HashEntry &slot = cell_of(table, s);
+  slot.slot = s;
   if (m == nullptr) {
     slot.monomial = h + 1;
     *monomial = h;
@@ -210,8 +258,10 @@ int NQ(get_code)(uint32_t hm, const Expos *m, Expos *h, MonomialTable *table, ui
   }
   const uint32_t k = table->count++;
   slot.code = k;
-  entries[k].slot_of_code = s;
+  table->slot_of_code[k] = s;
   *code = k;
+  if (uint64_t{table->count} * 2 > table->mask)
+    grow_cells(table);
   return 1;
 }
 

@@ -8,18 +8,36 @@
 
 namespace NORQ_NS {
 
+// The table has P slots, but a problem occupies only as many as it has distinct monomials in a step, and
+// the hash scatters them over all P: the occupied slots are kept in a smaller open-addressing array of
+// cells keyed by slot number, which doubles as it fills. Every probe, passed flag and code is that of the
+// P-slot table; only where a slot's contents are stored differs, so P bounds the table without its memory
+// being paid for.
 struct HashEntry {
-  Expos *monomial;       // exponents of the monomial held in this slot; null when empty
-  uint32_t code;         // code of the monomial held in this slot
-  uint32_t slot_of_code; // by index: entry k holds the slot of the monomial with code k
-  uint32_t passed;       // 1 once a probe went past this slot because it held another monomial
-  uint32_t column;       // column of the monomial held in this slot (matrix builder)
+  Expos *monomial; // exponents of the monomial held in this slot; null for an empty cell
+  uint32_t code;   // code of the monomial held in this slot
+  uint32_t slot;   // the slot (0 .. P-1) this cell holds
+  uint32_t passed; // 1 once a probe went past this slot because it held another monomial
+  uint32_t column; // column of the monomial held in this slot (matrix builder)
 };
 
 struct MonomialTable {
-  uint32_t count;     // codes given out so far, also the next code
-  HashEntry *entries; // P + 1 entries, just after this header in the same allocation
+  uint32_t count;         // codes given out so far, also the next code
+  uint32_t mask;          // cells - 1, the cell count a power of two at least twice the count
+  HashEntry *entries;     // the cells, from the shared pool
+  uint32_t *slot_of_code; // by index: entry k holds the slot of the monomial with code k
 };
+
+// The cell of slot s: the one holding it, or the empty cell where it would be entered.
+inline HashEntry &cell_of(const MonomialTable *table, uint32_t s) {
+  uint32_t i = s & table->mask;
+  for (;;) {
+    HashEntry &x = table->entries[i];
+    if (x.monomial == nullptr || x.slot == s)
+      return x;
+    i = (i + 1) & table->mask;
+  }
+}
 
 // Number of slots P of the table, and the bound it is chosen from (MAX_INDEX).
 extern uint32_t norq_hash_prime;
@@ -39,10 +57,10 @@ uint32_t hash_prime_for(uint32_t max_index);
 void set_hash_prime();
 // Takes a descriptor's nonzero _index: fatal when negative, else norq_max_index and P are set from it.
 void set_max_index(int32_t index);
-// Bytes of the table for P slots.
+// Bytes a table of P slots stored slot by slot would take: no larger table is allowed.
 uint64_t table_bytes(uint32_t p);
 
-// A new table for the current P in the current zone; its entries are not cleared.
+// A new table for the current P, its header in the current zone; its cells are not cleared.
 MonomialTable *dynamic_Table_de_Recherche();
 // Count 0 and slots 0 .. P-1 emptied.
 void init_Table(MonomialTable *table);
@@ -77,7 +95,7 @@ inline uint32_t home_slot(uint32_t hm, const Expos *m, const Expos *h) {
 // Column of m * h (of h when m is null), which must be in the table.
 inline uint32_t find_code(uint32_t hm, const Expos *m, const Expos *h, const MonomialTable *table) {
   const uint32_t home = home_slot(hm, m, h);
-  const HashEntry &e = table->entries[home];
+  const HashEntry &e = cell_of(table, home);
   // Never passed over: nothing else probed past the home slot, so the monomial sought lies there.
   if (e.passed == 0)
     return e.column;

@@ -567,7 +567,7 @@ void NQ(see_Dpol_INT)(Dpol_INT *p) {
 void NQ(see_Expos_Table)(uint32_t code, MonomialTable *table) {
   if (table == nullptr || code >= table->count)
     return;
-  see_Expos2(table->entries[table->entries[code].slot_of_code].monomial, 0);
+  see_Expos2(cell_of(table, table->slot_of_code[code]).monomial, 0);
 }
 
 void NQ(see_local_Expos)(uint32_t i, MonomialTable *table, uint32_t j) { NQ(see_Expos_Table)(j - i, table); }

@@ -11,7 +11,7 @@ namespace NORQ_NS {
 
 // Monomial (with header) of column c of the current matrix.
 inline uint64_t *column_monomial(const MonomialTable *table, uint32_t c) {
-  return table->entries[table->entries[c].slot_of_code].monomial - 1;
+  return cell_of(table, table->slot_of_code[c]).monomial - 1;
 }
 
 // A polynomial of n terms for the row (serial and flags from it; terms unset), in the current zone.

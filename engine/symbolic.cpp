@@ -80,6 +80,7 @@ inline void check_row_limits(uint32_t index, uint32_t room, int first_kind) {
 struct ColumnKey {
   const Expos *monomial;
   uint32_t slot;
+  uint32_t cell; // index of the slot's cell
 };
 
 // Sorts the codes by monomial, increasing; column u is the u-th smallest monomial. The monomials of a
@@ -89,8 +90,9 @@ void number_columns(MonomialTable *table, bool strong) {
   const uint32_t n = Max_Code(table);
   ColumnKey *keys = zone_array<ColumnKey>(n + 1);
   for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t s = entries[k].slot_of_code;
-    keys[k] = {entries[s].monomial, s};
+    const uint32_t s = table->slot_of_code[k];
+    const HashEntry &e = cell_of(table, s);
+    keys[k] = {e.monomial, s, static_cast<uint32_t>(&e - entries)};
   }
   if (strong) {
     std::sort(keys, keys + n,
@@ -104,8 +106,8 @@ void number_columns(MonomialTable *table, bool strong) {
               [](const ColumnKey &a, const ColumnKey &b) { return comp_Expos(a.monomial, b.monomial) < 0; });
   }
   for (uint32_t u = 0; u < n; ++u) {
-    entries[keys[u].slot].column = u;
-    entries[u].slot_of_code = keys[u].slot;
+    entries[keys[u].cell].column = u;
+    table->slot_of_code[u] = keys[u].slot;
   }
 }
 
@@ -190,7 +192,6 @@ void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol *
   uint64_t *masks = zone_array<uint64_t>(uint64_t{len} + 1);
   for (uint32_t r = 0; r < len; ++r)
     masks[r] = dm.of(table[r]->monomials[0] + 1);
-  const HashEntry *entries = columns->entries;
   for (uint32_t i = 0; i < Max_Code(columns); ++i) {
     if (state[i] != not_yet_reduced)
       continue;
@@ -199,7 +200,7 @@ void symbolic_reduction(uint32_t nrows, Dpol *const *table, uint32_t len, Dpol *
       *count = 0;
       return;
     }
-    const Expos *column = entries[entries[i].slot_of_code].monomial;
+    const Expos *column = cell_of(columns, columns->slot_of_code[i]).monomial;
     const uint64_t cm = dm.of(column);
     uint32_t r = 0;
     for (; r < len; ++r)

@@ -3,7 +3,6 @@
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,13 +18,9 @@ namespace {
 // the next call writes to them without a page fault (a fault costs more than the zeroing of its page).
 // Huge pages are not asked for: their zeroing cost more than the faults they save.
 //
-// The first populate_above bytes of the range are not made present ahead of use: a block is a
-// reservation of its size, and a small problem writes a few pages of it, so only the pages written cost a
-// fault and count in the resident memory. A problem that has carved beyond them fills its blocks: memory
-// carved there is made present in one system call instead of one fault per page on first write (the
-// basis over the rationals of katsura-10 took eight times the faults, and 0.26 s more system time, when
-// every page faulted in alone).
-constexpr uint64_t populate_above = uint64_t{1} << 24;
+// Carved memory is a reservation of its size: only the pages a problem writes are faulted and count in its
+// resident memory. Tables sized from a host's bounds are carved and mostly never written, so nothing is
+// made present ahead of use.
 constexpr uint64_t large_request = uint64_t{1} << 19;
 // Addresses only: nothing is committed until carved.
 constexpr uint64_t range_bytes = uint64_t{1} << 38;
@@ -70,21 +65,6 @@ bool reserve() {
   return true;
 }
 
-// Makes the pages of [from, to) that lie past populate_above present and writable, when the system can;
-// they stay as they are otherwise, and the first write to each page faults it in.
-void populate(char *from, char *to) {
-#ifndef MADV_POPULATE_WRITE
-  constexpr int MADV_POPULATE_WRITE = 23; // older headers; a kernel without it answers EINVAL
-#endif
-  static bool available = true;
-  const uint64_t start = static_cast<uint64_t>(from - range.base);
-  from = range.base + round_up(start > populate_above ? start : populate_above, page);
-  if (!available || to <= from)
-    return;
-  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-    available = false;
-}
-
 void *carve(uint64_t n) {
   if (!reserve())
     return nullptr;
@@ -98,10 +78,8 @@ void *carve(uint64_t n) {
       return nullptr;
     range.committed = to;
   }
-  if (end > range.written) {
-    populate(range.written, end);
+  if (end > range.written)
     range.written = end;
-  }
   auto *p = reinterpret_cast<Piece *>(range.top);
   *p = Piece{range.last, bytes, false};
   range.last = p;
@@ -180,6 +158,17 @@ void wq_zero(void *address, uint64_t n) {
   if (madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) != 0)
     std::memset(from, 0, static_cast<size_t>(to - from));
   std::memset(to, 0, static_cast<size_t>(p + n - to));
+}
+
+void wq_discard(void *address, uint64_t n) {
+  char *p = static_cast<char *>(address);
+  if (!carved(p))
+    return;
+  char *from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
+  char *to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
+  // Not MADV_FREE: lazily freed pages stay resident until the system runs short.
+  if (to > from)
+    madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
 }
 
 void wq_reset_malloc(void) {}

@@ -18,6 +18,9 @@ inline constexpr uint64_t wq_kept_above_top = uint64_t{64} << 20;
 // written: they read as zero and fault in only where they are written again, so that a table sized for
 // large problems costs a small one the pages it uses only.
 void wq_zero(void *address, uint64_t n);
+// Hands back the whole pages of carved memory inside [address, address + n); their contents are lost and
+// they count in the resident memory again only where they are written. Anything else is left as it is.
+void wq_discard(void *address, uint64_t n);
 // Nothing to reset: the range of large requests empties as they are released.
 void wq_reset_malloc(void);
 // Plain system allocation for the reduction-trace writer; never released by the engine.

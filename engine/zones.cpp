@@ -8,6 +8,7 @@
 #include "engine/blocks.h"
 #include "engine/messages.h"
 #include "engine/shared_pool.h"
+#include "engine/wq_malloc.h"
 
 namespace NORQ_NS {
 
@@ -225,6 +226,15 @@ void NQ(reset_memory_internal)(int k) {
 } // extern "C"
 
 void see_short_state() {}
+
+void discard_above_top(const ZoneSlot &z) {
+  if (z.all_garbages == nullptr || z.cur_garbages <= 0)
+    return;
+  if (addr(z.bignum_tas) < addr(z.bot_bignum_tas))
+    wq_discard(z.bignum_tas, static_cast<uint64_t>(z.bot_bignum_tas - z.bignum_tas));
+  for (int32_t i = z.cur_garbages; i < z.max_garbages; ++i)
+    wq_discard(z.all_garbages[i], z.zone_memory_size[i]);
+}
 
 void update_all_garbages(char *block, uint32_t size) {
   ZoneSlot &z = zone_cur;

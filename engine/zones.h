@@ -74,6 +74,9 @@ extern bool block_tables_made;
 extern bool var_names_cleared;
 
 void see_short_state();
+// Hands back the pages of z's blocks above its top (the rest of the current block and the spare blocks):
+// what a rewind left there is dead, and a zone that grows again faults them in as it writes.
+void discard_above_top(const ZoneSlot &z);
 void update_all_garbages(char *block, uint32_t size);
 void restore_memory_obj();
 void reassign_array_String(char ***table, char **new_table);

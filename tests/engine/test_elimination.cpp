@@ -2,9 +2,11 @@
 // rank computation, the order and flags of the results, aggressive mode, progress and interruption.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <algorithm>
-#include <map>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,18 +234,23 @@ public:
   // Column table of N columns whose monomials are distinct cells, so a term's column is read back from
   // its monomial pointer.
   struct Columns {
-    std::vector<HashEntry> entries;
+    std::vector<HashEntry> entries; // a cell per slot, slot s in cell s
+    std::vector<uint32_t> slot_of_code;
     std::vector<uint64_t> cells;
     std::map<const uint64_t *, uint32_t> column_of;
     MonomialTable table{};
-    explicit Columns(uint32_t N) : entries(N + 1), cells(2 * uint64_t{N} + 2) {
+    explicit Columns(uint32_t N)
+        : entries(std::bit_ceil(N + 1)), slot_of_code(N + 1), cells(2 * uint64_t{N} + 2) {
       for (uint32_t c = 0; c < N; ++c) {
         const uint32_t slot = N - 1 - c;
-        entries[c].slot_of_code = slot;
+        slot_of_code[c] = slot;
         entries[slot].monomial = &cells[2 * c + 1];
+        entries[slot].slot = slot;
         column_of[&cells[2 * c]] = c;
       }
       table.entries = entries.data();
+      table.slot_of_code = slot_of_code.data();
+      table.mask = static_cast<uint32_t>(entries.size()) - 1;
       table.count = N;
     }
   };
@@ -408,7 +415,7 @@ TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
 // build reduces every prime of a batch together, in lanes padded to the kernel's width (batches of 1, 5
 // and 9 of the largest 32-bit primes, so that sums of products wrap the 64-bit lanes). Each kernel is
 // checked on its own, and reported as skipped where it cannot run.
-void check_kernel(NQ_SUITE(Elimination) &f, int kernel) {
+void check_kernel(NQ_SUITE(Elimination) & f, int kernel) {
   const std::vector<uint32_t> big = {4294967291u, 4294967279u, 4294967231u, 4294967197u, 4294967189u,
                                      4294967161u, 4294967143u, 4294967111u, 4294967087u};
   const std::vector<std::vector<uint32_t>> batches =
@@ -442,8 +449,11 @@ TEST_F(NQ_SUITE(Elimination), ColumnWidthBoundary) {
   struct Case {
     uint32_t N, R, density;
     bool dense;
-  } cases[] = {{65535, 10, 100, true}, {65536, 10, 100, true}, {65535, 8, 100, false},
-               {65536, 8, 100, false}, {70000, 40, 1, false}};
+  } cases[] = {{65535, 10, 100, true},
+               {65536, 10, 100, true},
+               {65535, 8, 100, false},
+               {65536, 8, 100, false},
+               {70000, 40, 1, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "N " << c.N << " dense flag " << c.dense);
     std::vector<TestRow> rows = random_matrix(rng, c.N, c.R, primes_, c.density);
@@ -499,10 +509,12 @@ TEST_F(NQ_SUITE(Elimination), PrimesThatDisagreeAboutARow) {
   } cases[] = {
       {"tail coefficient 7", {{3, 20, true, {vec({1, 0, 0, 0}), vec({1, 0, 7, 0})}}}, 0},
       {"leading coefficient vanishing modulo 7",
-       {{3, 5, false, {vec({1, 0, 0, 1}), vec({1, 0, 0, 1})}}, {3, 20, true, {vec({1, 0, 0, 1}), vec({1, 0, 0, 8})}}},
+       {{3, 5, false, {vec({1, 0, 0, 1}), vec({1, 0, 0, 1})}},
+        {3, 20, true, {vec({1, 0, 0, 1}), vec({1, 0, 0, 8})}}},
        7},
       {"leading coefficient vanishing modulo 11",
-       {{3, 5, false, {vec({1, 0, 1, 0}), vec({1, 0, 1, 0})}}, {3, 20, true, {vec({1, 0, 5, 0}), vec({1, 0, 1, 0})}}},
+       {{3, 5, false, {vec({1, 0, 1, 0}), vec({1, 0, 1, 0})}},
+        {3, 20, true, {vec({1, 0, 5, 0}), vec({1, 0, 1, 0})}}},
        11},
   };
   for (const Case &c : cases) {
@@ -601,7 +613,11 @@ TEST_F(NQ_SUITE(Elimination), RowsTheFirstPrimeAloneDropsAreCheckedForTheSecond)
       {"a row vanishing modulo 7 alone, last", {zero, kept, twice, seven}, 7, "*+3*", 1},
       {"a row vanishing modulo 7 alone, first", {seven, zero, kept, twice}, 7, "", 1},
       // Without the row modulo 11, the next row would blame 11.
-      {"a row vanishing modulo 7 alone, then one losing its leading term modulo 11", {seven, eleven}, 7, "", 1},
+      {"a row vanishing modulo 7 alone, then one losing its leading term modulo 11",
+       {seven, eleven},
+       7,
+       "",
+       1},
       // Modulo 11 the first row keeps x^2 and the second vanishes: the same span, the same results.
       {"a row vanishing modulo 7 alone, a multiple of a later one", {seven, same}, 0, "*+3", 0},
   };
@@ -641,7 +657,8 @@ TEST_F(NQ_SUITE(Elimination), RowsTheFirstPrimeAloneDropsAreCheckedForTheSecond)
     EXPECT_EQ(probe_retries - retries, c.retries);
     const std::string &err = test_host::captured();
     size_t blamed = 0;
-    for (size_t i = err.find("Bad prime number"); i != std::string::npos; i = err.find("Bad prime number", i + 1))
+    for (size_t i = err.find("Bad prime number"); i != std::string::npos;
+         i = err.find("Bad prime number", i + 1))
       ++blamed;
     EXPECT_EQ(blamed, c.unlucky == 0 ? 0u : 1u) << err;
   }

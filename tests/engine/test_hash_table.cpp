@@ -1,6 +1,8 @@
 // Monomial hash table: choice of the prime, the linear hash, find-or-enter with and without multiplier,
 // collisions and the full-table and missing-monomial failures, clearing between steps.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <map>
 #include <random>
@@ -65,7 +67,7 @@ protected:
   }
   static uint32_t slot_holding(const MonomialTable *t, const Expos *h) {
     for (uint32_t s = 0; s < norq_hash_prime; ++s)
-      if (t->entries[s].monomial == h + 1)
+      if (cell_of(t, s).monomial == h + 1)
         return s;
     return UINT32_MAX;
   }
@@ -182,8 +184,8 @@ TEST_F(NQ_SUITE(HashTable), ProductEnteredOnceThenFoundAlsoWithoutMultiplier) {
   EXPECT_EQ(NQ(get_code)(0, nullptr, h, t, &code2, &got2), 1);
   EXPECT_EQ(code2, 1u);
   EXPECT_EQ(got2, h);
-  EXPECT_EQ(t->entries[static_cast<uint32_t>(h[0])].monomial, h + 1);
-  EXPECT_EQ(t->entries[1].slot_of_code, static_cast<uint32_t>(h[0]));
+  EXPECT_EQ(cell_of(t, static_cast<uint32_t>(h[0])).monomial, h + 1);
+  EXPECT_EQ(t->slot_of_code[1], static_cast<uint32_t>(h[0]));
   EXPECT_EQ(Max_Code(t), 2u);
 }
 
@@ -198,19 +200,19 @@ TEST_F(NQ_SUITE(HashTable), CollisionsProbeDownwardAndMarkThePassedSlot) {
     uint32_t code;
     Expos *got;
     ASSERT_EQ(NQ(get_code)(0, nullptr, a, t, &code, &got), 1);
-    EXPECT_EQ(t->entries[c.home].passed, 0u);
+    EXPECT_EQ(cell_of(t, c.home).passed, 0u);
     ASSERT_EQ(NQ(get_code)(0, nullptr, b, t, &code, &got), 1);
     EXPECT_EQ(slot_holding(t, b), c.second_slot);
-    EXPECT_EQ(t->entries[c.home].passed, 1u);
-    EXPECT_EQ(t->entries[c.second_slot].passed, 0u);
-    t->entries[c.home].column = 10;
-    t->entries[c.second_slot].column = 20;
+    EXPECT_EQ(cell_of(t, c.home).passed, 1u);
+    EXPECT_EQ(cell_of(t, c.second_slot).passed, 0u);
+    cell_of(t, c.home).column = 10;
+    cell_of(t, c.second_slot).column = 20;
     EXPECT_EQ(NQ(find_code)(0, nullptr, a, t), 10u); // after a comparison at the home slot
     EXPECT_EQ(NQ(find_code)(0, nullptr, b, t), 20u);
     // A slot never passed over answers without comparing: any monomial homed there gets its column.
     const uint32_t other = (c.home + 4) % 7;
     ASSERT_EQ(NQ(get_code)(0, nullptr, with_header({3}, other), t, &code, &got), 1);
-    t->entries[other].column = 30;
+    cell_of(t, other).column = 30;
     EXPECT_EQ(find_code(0, nullptr, with_header({4}, other), t), 30u);
   }
 }
@@ -226,7 +228,7 @@ TEST_F(NQ_SUITE(HashTable), MultiplierHomeSlotIsTheSumOfCodesModuloP) {
   Expos *got;
   ASSERT_EQ(NQ(get_code)(5, m + 1, h, t, &code, &got), 1);
   EXPECT_EQ(got[0], 2u);
-  EXPECT_EQ(t->entries[2].monomial, got + 1);
+  EXPECT_EQ(cell_of(t, 2).monomial, got + 1);
 }
 
 TEST_F(NQ_SUITE(HashTable), FullTableIsFatalAfterTheSecondWrap) {
@@ -318,7 +320,7 @@ TEST_F(NQ_SUITE(HashTable), CodesInArrivalOrderAndClearingBetweenSteps) {
     EXPECT_EQ(Max_Code(t), reference.size());
     // Columns written through the code-to-slot links are what find_code returns.
     for (uint32_t k = 0; k < Max_Code(t); ++k)
-      t->entries[t->entries[k].slot_of_code].column = 7 * k + 1;
+      cell_of(t, t->slot_of_code[k]).column = 7 * k + 1;
     for (Expos *m : mults)
       for (Expos *h : terms) {
         Expos prod[4] = {};
@@ -328,10 +330,43 @@ TEST_F(NQ_SUITE(HashTable), CodesInArrivalOrderAndClearingBetweenSteps) {
     clear_Table_codes(t);
     EXPECT_EQ(Max_Code(t), 0u);
     for (uint32_t s = 0; s < norq_hash_prime; ++s) {
-      ASSERT_EQ(t->entries[s].monomial, nullptr) << "slot " << s;
-      ASSERT_EQ(t->entries[s].passed, 0u) << "slot " << s;
+      ASSERT_EQ(cell_of(t, s).monomial, nullptr) << "slot " << s;
+      ASSERT_EQ(cell_of(t, s).passed, 0u) << "slot " << s;
     }
   }
+}
+
+// A host's large bound makes the table's slots many, not its memory: the monomials of a step cost their
+// own cells, wherever the hash scatters them among the slots, and every one is still found (also after
+// the cells grew).
+TEST_F(NQ_SUITE(HashTable), LargeBoundCostsOnlyTheMonomialsEntered) {
+  set_max_index(1000000);
+  MonomialTable *t = new_current_Table();
+  // The zone request of a table stored slot by slot: 28 MiB here. Its pages past the header's are handed
+  // back, whatever earlier work left present there (they read as zero, as the cleared table does).
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(t) / page + 1) * page;
+  const uintptr_t to = reinterpret_cast<uintptr_t>(t) + table_bytes(norq_hash_prime) / page * page;
+  ASSERT_EQ(madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED), 0);
+  std::vector<Expos *> entered;
+  uint32_t code;
+  Expos *got;
+  for (uint32_t k = 0; k < 20000; ++k) {
+    entered.push_back(with_header({k % 20, k / 20 % 20, k / 400 % 20, k / 8000}));
+    ASSERT_EQ(NQ(get_code)(0, nullptr, entered.back(), t, &code, &got), 1);
+    ASSERT_EQ(code, k);
+  }
+  for (uint32_t k = 0; k < entered.size(); ++k) {
+    ASSERT_EQ(NQ(get_code)(0, nullptr, entered[k], t, &code, &got), 0);
+    ASSERT_EQ(code, k);
+    ASSERT_EQ(got, entered[k]);
+  }
+  std::vector<unsigned char> present((to - from + page - 1) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, present.data()), 0);
+  uint32_t pages = 0;
+  for (unsigned char p : present)
+    pages += p & 1;
+  EXPECT_LE(pages, 16u) << "of " << present.size();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // polynomials.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <random>
 #include <vector>
 
@@ -283,7 +285,8 @@ TEST_F(NQ_SUITE(Rows), TwoWordRemainder) {
 #if NORQ_INT
 #if defined(__x86_64__)
 __attribute__((target("avx512f"))) void lanes_mod_8(const uint64_t *x, const LanePrimes &lp, uint64_t *out) {
-  _mm512_storeu_si512(out, lanes_mod(_mm512_loadu_si512(x), _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic)));
+  _mm512_storeu_si512(
+      out, lanes_mod(_mm512_loadu_si512(x), _mm512_loadu_si512(lp.p), _mm512_loadu_si512(lp.magic)));
 }
 
 __attribute__((target("avx2"))) void lanes_mod_4(const uint64_t *x, const LanePrimes &lp, uint64_t *out) {
@@ -340,20 +343,34 @@ TEST_F(NQ_SUITE(Rows), LaneReductionsMatchTheRemainder) {
   auto value = [&](uint64_t p, uint32_t kind) -> uint64_t {
     const uint64_t top = ~uint64_t{0}, k = top / p;
     switch (kind) {
-    case 0: return 0;
-    case 1: return p - 1;
-    case 2: return p;
-    case 3: return p + 1;
-    case 4: return top;
-    case 5: return k * p;     // the largest multiple of p
-    case 6: return k * p - 1;
-    case 7: return uint64_t{1} << 32;
-    case 8: return (p - 1) * (p - 1); // the largest product of two residues
-    case 9: return (p - 1) << 32 | 0xFFFFFFFFu;
-    case 10: return p << 32; // a top half of p
-    case 11: return (rng() % k) * p;
-    case 12: return rng() >> (rng() % 64);
-    default: return rng();
+    case 0:
+      return 0;
+    case 1:
+      return p - 1;
+    case 2:
+      return p;
+    case 3:
+      return p + 1;
+    case 4:
+      return top;
+    case 5:
+      return k * p; // the largest multiple of p
+    case 6:
+      return k * p - 1;
+    case 7:
+      return uint64_t{1} << 32;
+    case 8:
+      return (p - 1) * (p - 1); // the largest product of two residues
+    case 9:
+      return (p - 1) << 32 | 0xFFFFFFFFu;
+    case 10:
+      return p << 32; // a top half of p
+    case 11:
+      return (rng() % k) * p;
+    case 12:
+      return rng() >> (rng() % 64);
+    default:
+      return rng();
     }
   };
   for (size_t g = 0; g < primes.size(); g += 8) {
@@ -379,19 +396,23 @@ TEST_F(NQ_SUITE(Rows), LaneReductionsMatchTheRemainder) {
 
 // A column table for columns 0 .. n-1 whose code-to-slot map is a permutation, with one monomial each.
 struct FakeColumns {
-  std::vector<HashEntry> entries;
+  std::vector<HashEntry> entries; // a cell per slot, slot s in cell s
+  std::vector<uint32_t> slot_of_code;
   std::vector<uint64_t> monomials; // header and one word per column
   MonomialTable table{};
 
-  explicit FakeColumns(uint32_t n) : entries(n), monomials(2 * uint64_t{n}) {
+  explicit FakeColumns(uint32_t n) : entries(std::bit_ceil(n)), slot_of_code(n), monomials(2 * uint64_t{n}) {
     for (uint32_t c = 0; c < n; ++c) {
       const uint32_t slot = (c * 7 + 3) % n; // a permutation when gcd(7, n) = 1
-      entries[c].slot_of_code = slot;
+      slot_of_code[c] = slot;
       entries[slot].monomial = &monomials[2 * c + 1];
+      entries[slot].slot = slot;
       monomials[2 * c + 1] = c;
     }
     table.count = n;
     table.entries = entries.data();
+    table.slot_of_code = slot_of_code.data();
+    table.mask = static_cast<uint32_t>(entries.size()) - 1;
   }
   uint64_t *of(uint32_t c) { return &monomials[2 * c]; }
 };
