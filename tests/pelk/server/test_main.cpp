@@ -20,6 +20,16 @@
 
 namespace {
 
+// Runs the program words[0] with the others as its arguments, in place of this (child) process.
+[[noreturn]] void exec_words(std::vector<std::string> &words) {
+  std::vector<char *> argv;
+  for (std::string &w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(126);
+}
+
 struct RunCase {
   const char *name;
   const char *program; // "GFC" or "VGF"
@@ -46,12 +56,7 @@ pelk_test::ChildResult run(const RunCase &c, const pelk_test::TempDir &dir) {
     // A run that never ends (an endless input) is stopped by the CPU limit, not the test's timeout.
     struct rlimit limit = {20, 20};
     setrlimit(RLIMIT_CPU, &limit);
-    std::vector<char *> argv;
-    for (std::string &w : words)
-      argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(126);
+    exec_words(words);
   });
 }
 
@@ -151,12 +156,7 @@ pid_t start(const pelk_test::TempDir &dir, const std::string &tag, std::vector<s
   if (pid == 0) {
     if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(out.c_str(), "a", stderr) == nullptr)
       _exit(125);
-    std::vector<char *> argv;
-    for (std::string &w : words)
-      argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(126);
+    exec_words(words);
   }
   return pid;
 }

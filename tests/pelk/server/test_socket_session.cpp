@@ -309,6 +309,17 @@ const std::vector<Poly> example_block = {
     {{1, {1, 0, 0}}, {-1, {0, 0, 3}}, {1, {0, 0, 2}}, {1, {0, 0, 1}}, {1, {0, 0, 0}}},
 };
 
+// The server's announcement (its process number), then the ring of x, y, z: one word prime for the
+// multi-modular build, the prime and the blocks {x, y} > {z} for the single-prime one.
+void expect_announcement_then_set_ring(Session &s, const Program &program) {
+  EXPECT_EQ(s.word(), pid_announce);
+  EXPECT_EQ(static_cast<pid_t>(s.word()), s.child());
+  if (program.vector_coefficients)
+    s.put({set_vect, 1, uint32_t(program.prime), set_nb_var, 3});
+  else
+    s.put({set_module, uint32_t(program.prime), set_nb_block, 3, 2});
+}
+
 TEST(SocketSession, LauncherDrivesEachServer) {
   const Program programs[] = {
       {"serveur_VGF", true, 4294967291u, "coef=VGF, ordre=BigDexp"},
@@ -319,15 +330,8 @@ TEST(SocketSession, LauncherDrivesEachServer) {
     pelk_test::TempDir dir;
     Session s(program, dir);
     ASSERT_TRUE(s.connected());
-    // The announcement: the server's process number.
-    EXPECT_EQ(s.word(), pid_announce);
-    EXPECT_EQ(static_cast<pid_t>(s.word()), s.child());
-
+    expect_announcement_then_set_ring(s, program);
     const bool single_prime = !program.vector_coefficients;
-    if (single_prime)
-      s.put({set_module, uint32_t(program.prime), set_nb_block, 3, 2});
-    else
-      s.put({set_vect, 1, uint32_t(program.prime), set_nb_var, 3});
     s.put({groebner, int_item, 0});
     s.put_list(example);
     s.send();
@@ -399,12 +403,7 @@ TEST(SocketSession, RequestCutByTheLauncherIsRefused) {
     pelk_test::TempDir dir;
     Session s(program, dir);
     ASSERT_TRUE(s.connected());
-    EXPECT_EQ(s.word(), pid_announce);
-    EXPECT_EQ(static_cast<pid_t>(s.word()), s.child());
-    if (program.vector_coefficients)
-      s.put({set_vect, 1, uint32_t(program.prime), set_nb_var, 3});
-    else
-      s.put({set_module, uint32_t(program.prime), set_nb_block, 3, 2});
+    expect_announcement_then_set_ring(s, program);
     s.put({groebner, int_item, 0, begin});
     s.put_poly(example[0]);
     s.put_poly(example[1]);
