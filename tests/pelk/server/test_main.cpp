@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -147,9 +149,8 @@ TEST(ServerMain, UnusedPrimesAreReported) {
 
 namespace {
 
-// A server run in the background, its output to files of dir named after tag.
-pid_t start(const pelk_test::TempDir &dir, const std::string &tag, std::vector<std::string> words) {
-  words.insert(words.begin(), std::string(PELK_SERVER_DIR) + "/serveur_VGF");
+// A program (words[0]) run in the background, its output to files of dir named after tag.
+pid_t start_program(const pelk_test::TempDir &dir, const std::string &tag, std::vector<std::string> words) {
   const std::string out = dir.file(tag + ".out");
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -159,6 +160,12 @@ pid_t start(const pelk_test::TempDir &dir, const std::string &tag, std::vector<s
     exec_words(words);
   }
   return pid;
+}
+
+// The multi-modular server run in the background.
+pid_t start(const pelk_test::TempDir &dir, const std::string &tag, std::vector<std::string> words) {
+  words.insert(words.begin(), std::string(PELK_SERVER_DIR) + "/serveur_VGF");
+  return start_program(dir, tag, std::move(words));
 }
 
 int finish(pid_t pid) {
@@ -215,6 +222,64 @@ TEST(ServerMain, FailedSaveLeavesAnotherRunsPart) {
   EXPECT_EQ(finish(running), 0) << pelk_test::read_file(dir.file("running.out"));
   EXPECT_EQ(pelk_test::read_file(dir.file("F")), pelk_test::read_file(dir.file("cyclic")));
   EXPECT_EQ(names_from(dir, "F."), std::vector<std::string>{});
+}
+
+// The window between a finished result and its file taking the saved name is a few system calls
+// wide; strace can hold the server at the entry of one of them for as long as a signal needs to
+// arrive. SIGTERM there ends the run with one of two outcomes: the new file whole and status 0, or
+// the old file kept and status 3. (The run used to end with status 0 and the old file.)
+TEST(ServerMain, SigtermWhileTheSavedFileIsCompletedLeavesOneOfTwoOutcomes) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no strace, or no tracing allowed here";
+  const std::vector<std::string> cyclic4 = {"-quiet", "-no-hilbert", "-nooutput", "4"};
+  pelk_test::TempDir dir;
+  ASSERT_EQ(finish(start(dir, "ref", saving(cyclic4, dir.file("whole")))), 0);
+  const std::string whole = pelk_test::read_file(dir.file("whole"));
+  const struct {
+    const char *call;
+    long number; // on x86-64
+  } stops[] = {{"fsync", 74}, {"rename", 82}};
+  for (const auto &stop : stops) {
+    SCOPED_TRACE(stop.call);
+    const std::string pid_file = dir.file("pid"), saved = dir.file("F");
+    std::remove(pid_file.c_str());
+    FILE *f = std::fopen(saved.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+    std::vector<std::string> words = {"/usr/bin/env", "strace", "-f", "-o", "/dev/null", "-e",
+                                      std::string("trace=") + stop.call, "-e",
+                                      std::string("inject=") + stop.call + ":delay_enter=3000000", "/bin/sh",
+                                      "-c", "echo $$ >\"$0\"; exec \"$@\"", pid_file,
+                                      std::string(PELK_SERVER_DIR) + "/serveur_VGF"};
+    for (const std::string &w : saving(cyclic4, saved))
+      words.push_back(w);
+    const pid_t tracer = start_program(dir, "traced", words);
+    // The server's pid, then the server held at the call.
+    std::string pid;
+    for (int i = 0; i < 2000 && pid.empty(); ++i, usleep(10000))
+      pid = pelk_test::read_file(pid_file);
+    ASSERT_FALSE(pid.empty());
+    const pid_t server = static_cast<pid_t>(std::stol(pid));
+    bool held = false;
+    for (int i = 0; i < 2000 && !held; ++i, usleep(10000)) {
+      const std::string call = pelk_test::read_file("/proc/" + std::to_string(server) + "/syscall");
+      held = call.rfind(std::to_string(stop.number) + " ", 0) == 0;
+    }
+    ASSERT_TRUE(held);
+    ASSERT_EQ(kill(server, SIGTERM), 0);
+    const int status = finish(tracer);
+    const std::string out = pelk_test::read_file(dir.file("traced.out"));
+    const std::string now = pelk_test::read_file(saved);
+    if (status == 0)
+      EXPECT_TRUE(now == whole) << "status 0, and the saved file is not the new result: " << now.size()
+                                << " bytes\n" << out;
+    else {
+      EXPECT_EQ(status, 3) << out;
+      EXPECT_TRUE(now == "old") << "a failed run replaced the saved file\n" << out;
+    }
+    EXPECT_EQ(names_from(dir, "F."), std::vector<std::string>{});
+  }
 }
 
 } // namespace
