@@ -247,7 +247,8 @@ TEST(ServerMain, SigtermWhileTheSavedFileIsCompletedLeavesOneOfTwoOutcomes) {
     ASSERT_NE(f, nullptr);
     std::fputs("old", f);
     std::fclose(f);
-    std::vector<std::string> words = {"/usr/bin/env", "strace", "-f", "-o", "/dev/null", "-e",
+    // A leak check cannot run under a tracer: a sanitized server is told not to try.
+    std::vector<std::string> words = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-e",
                                       std::string("trace=") + stop.call, "-e",
                                       std::string("inject=") + stop.call + ":delay_enter=3000000", "/bin/sh",
                                       "-c", "echo $$ >\"$0\"; exec \"$@\"", pid_file,

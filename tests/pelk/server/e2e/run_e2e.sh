@@ -245,8 +245,9 @@ case_ replay_garbage 'printf "not a record of messages" | $S_VGF -test'
 case_ read_missing_protocol_file 'printf "#vars [x,y]\n#begin\n#read absent\n" >r.txt; $S_GFC -quiet -read r.txt'
 case_ history_not_completed 'mkdir pelk.Whistory.gz; $S_GFC -quiet -no-hilbert -savehist -read help_example.txt'
 # Memory limits spread over the start of a basis computation: a run that lacks memory ends with
-# the fatal message and status 3, never killed by a signal (only other endings are listed).
-case_ memory_limits 'v=8000; while [ $v -le 14000 ]; do (ulimit -v $v; PELKBLOCK=1 $S_VGF -quiet -no-hilbert 7 >out 2>&1;
+# the fatal message and status 3, never killed by a signal (only other endings are listed). A sanitized
+# build cannot start under such a limit: nothing is run there.
+case_ memory_limits '[ "${PELK_E2E_SANITIZED:-0}" = 1 ] && exit 0; v=8000; while [ $v -le 14000 ]; do (ulimit -v $v; PELKBLOCK=1 $S_VGF -quiet -no-hilbert 7 >out 2>&1;
   s=$?; [ $s = 0 ] || { [ $s = 3 ] && grep -q "^#error (fatal)" out; } || echo "$v: status $s"); v=$((v + 250)); done'
 
 
