@@ -295,6 +295,8 @@ int directive(String_or_File &source, unsigned &index, unsigned &exponent, unsig
     if (read_from_txt != nullptr) {
       read_from_txt->kill();
       delete read_from_txt;
+      // Opening the next file may end the run (a missing file): nothing may point at the old one then.
+      read_from_txt = nullptr;
     }
     read_from_txt = new RBUS(path);
     return 'r';
