@@ -237,8 +237,6 @@ void discard_above_top(const ZoneSlot &z) {
     return;
   if (addr(z.bignum_tas) < addr(z.bot_bignum_tas))
     wq_discard(z.bignum_tas, static_cast<uint64_t>(z.bot_bignum_tas - z.bignum_tas));
-  for (int32_t i = z.cur_garbages; i < z.max_garbages; ++i)
-    wq_discard(z.all_garbages[i], z.zone_memory_size[i]);
 }
 
 void update_all_garbages(char *block, uint32_t size) {
