@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +21,7 @@ namespace {
 //
 // Carved memory is a reservation of its size: only the pages a problem writes are faulted and count in its
 // resident memory. Tables sized from a host's bounds are carved and mostly never written, so nothing is
-// made present ahead of use.
+// made present because it was carved; a zone that fills makes present only the window it is filling.
 constexpr uint64_t large_request = uint64_t{1} << 19;
 // Addresses only: nothing is committed until carved.
 constexpr uint64_t range_bytes = uint64_t{1} << 38;
@@ -169,6 +170,24 @@ void wq_discard(void *address, uint64_t n) {
   // Not MADV_FREE: lazily freed pages stay resident until the system runs short.
   if (to > from)
     madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
+void wq_fill_ahead(char *top, char *end) {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23; // older headers; a kernel without it answers EINVAL
+#endif
+  static bool available = true;
+  if (!available || !carved(top))
+    return;
+  const uint64_t at = static_cast<uint64_t>(top - range.base);
+  char *from = range.base + round_up(at, page);
+  char *to = range.base + (at / wq_fill_window + wq_fill_windows + 1) * wq_fill_window;
+  if (to > end)
+    to = range.base + static_cast<uint64_t>(end - range.base) / page * page;
+  if (to <= from)
+    return;
+  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+    available = false;
 }
 
 void wq_reset_malloc(void) {}

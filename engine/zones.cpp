@@ -160,6 +160,11 @@ void *NQ(alloc_internal)(uint64_t n) {
     const uintptr_t end = addr(z.bot_bignum_tas);
     if (p < end && n < end - p) {
       z.bignum_tas += n;
+      // The top entered a new window by a small step, as a zone that fills does: the next is made present
+      // before the zone writes into it. A large request may be a reservation written sparsely; what
+      // follows it is not known to be written soon.
+      if ((p ^ (p + n)) >= wq_fill_window && n < wq_fill_window / 8)
+        wq_fill_ahead(z.bignum_tas, z.bot_bignum_tas);
       return reinterpret_cast<void *>(p);
     }
     next_block(n);
@@ -232,8 +237,6 @@ void discard_above_top(const ZoneSlot &z) {
     return;
   if (addr(z.bignum_tas) < addr(z.bot_bignum_tas))
     wq_discard(z.bignum_tas, static_cast<uint64_t>(z.bot_bignum_tas - z.bignum_tas));
-  for (int32_t i = z.cur_garbages; i < z.max_garbages; ++i)
-    wq_discard(z.all_garbages[i], z.zone_memory_size[i]);
 }
 
 void update_all_garbages(char *block, uint32_t size) {

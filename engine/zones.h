@@ -74,8 +74,10 @@ extern bool block_tables_made;
 extern bool var_names_cleared;
 
 void see_short_state();
-// Hands back the pages of z's blocks above its top (the rest of the current block and the spare blocks):
-// what a rewind left there is dead, and a zone that grows again faults them in as it writes.
+// Hands back the pages of z's current block above its top: what a rewind left there is dead, and a zone
+// that grows again faults them in as it writes. The spare blocks are kept: the next batch fills them again
+// before its peak, and handing them back only made it fault every page of them a second time (a fifth
+// more CPU for the rational katsura-10 with the engine's own bound, for no lower peak).
 void discard_above_top(const ZoneSlot &z);
 void update_all_garbages(char *block, uint32_t size);
 void restore_memory_obj();

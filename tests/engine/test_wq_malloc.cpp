@@ -12,6 +12,8 @@
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
 
+#include <sys/mman.h>
+
 namespace {
 
 using namespace NORQ_NS;
@@ -147,6 +149,45 @@ TEST(WqMalloc, ZeroClearsExactlyItsRangeAndHandsItsWholePagesBack) {
   EXPECT_EQ(small.front(), 0x5a);
   EXPECT_EQ(small.back(), 0x5a);
   EXPECT_EQ(std::count(small.begin(), small.end(), 0), static_cast<long>(small.size() - 2));
+}
+
+// Which pages of [p, p + n) are resident, one flag a page; p is page-aligned.
+std::vector<bool> resident_pages(const char *p, uint64_t n) {
+  std::vector<unsigned char> v((n + 4095) / 4096);
+  std::vector<bool> r(v.size(), false);
+  if (mincore(const_cast<char *>(p), n, v.data()) != 0)
+    return r;
+  for (size_t i = 0; i < v.size(); ++i)
+    r[i] = (v[i] & 1) != 0;
+  return r;
+}
+
+TEST(WqMalloc, FillAheadMakesPresentTheRestOfTheTopsWindowAndNothingPastItOrTheEnd) {
+  constexpr uint64_t bytes = uint64_t{8} << 20;
+  // The top's offset past the request's first window boundary, and where the fill must stop.
+  struct Case {
+    uint64_t top, end;
+  };
+  const Case cases[] = {{4096 * 3 + 100, bytes}, {0, bytes}, {wq_fill_window / 2, wq_fill_window / 2 + 8192}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "top +" << c.top << ", end +" << c.end);
+    char *p = static_cast<char *>(wq_malloc(bytes));
+    ASSERT_NE(p, nullptr);
+    const uint64_t skip = wq_fill_window - reinterpret_cast<uintptr_t>(p) % wq_fill_window;
+    char *window = p + skip; // a window boundary inside the request, at least a window from its end
+    ASSERT_LE(skip + 2 * wq_fill_window, bytes);
+    // What an earlier request left written there is kept above the top: none of it counts.
+    wq_discard(p, bytes);
+    wq_fill_ahead(window + c.top, window + c.end);
+    const std::vector<bool> r = resident_pages(window, 2 * wq_fill_window);
+    const uint64_t first = (c.top + 4095) / 4096;
+    const uint64_t last = std::min(wq_fill_window, c.end) / 4096;
+    uint64_t wrong = 0;
+    for (uint64_t i = 0; i < r.size(); ++i)
+      wrong += r[i] != (i >= first && i < last);
+    EXPECT_EQ(wrong, 0u);
+    wq_free(p, bytes);
+  }
 }
 
 #endif
