@@ -320,12 +320,14 @@ void expect_announcement_then_set_ring(Session &s, const Program &program) {
     s.put({set_module, uint32_t(program.prime), set_nb_block, 3, 2});
 }
 
+// The two servers, with the prime each is set up with and the build line of its information.
+const Program each_server[] = {
+    {"serveur_VGF", true, 4294967291u, "coef=VGF, ordre=BigDexp"},
+    {"serveur_GFC", false, 65521u, "coef=GFC, ordre=DRLDRL"},
+};
+
 TEST(SocketSession, LauncherDrivesEachServer) {
-  const Program programs[] = {
-      {"serveur_VGF", true, 4294967291u, "coef=VGF, ordre=BigDexp"},
-      {"serveur_GFC", false, 65521u, "coef=GFC, ordre=DRLDRL"},
-  };
-  for (const Program &program : programs) {
+  for (const Program &program : each_server) {
     SCOPED_TRACE(program.name);
     pelk_test::TempDir dir;
     Session s(program, dir);
@@ -394,11 +396,7 @@ TEST(SocketSession, LauncherDrivesEachServer) {
 // A launcher that closes in the middle of a basis request, after two of the three polynomials: the
 // server refuses the request, answers nothing (no basis of the two) and ends with status 3.
 TEST(SocketSession, RequestCutByTheLauncherIsRefused) {
-  const Program programs[] = {
-      {"serveur_VGF", true, 4294967291u, ""},
-      {"serveur_GFC", false, 65521u, ""},
-  };
-  for (const Program &program : programs) {
+  for (const Program &program : each_server) {
     SCOPED_TRACE(program.name);
     pelk_test::TempDir dir;
     Session s(program, dir);
