@@ -227,16 +227,15 @@ int NQ(get_code)(uint32_t hm, const Expos *m, Expos *h, MonomialTable *table, ui
   const uint32_t home = home_slot(hm, m, h);
   bool wrapped = false, wrapped_twice = false;
   uint32_t s = home;
-  for (;;) {
-    HashEntry &x = cell_of(table, s);
-    if (x.monomial == nullptr)
-      break;
-    if (holds(x.monomial, m, e)) {
-      *code = x.code;
-      *monomial = x.monomial - 1;
+  HashEntry *x;
+  // The probe ends at the empty cell where the monomial is entered.
+  while ((x = &cell_of(table, s))->monomial != nullptr) {
+    if (holds(x->monomial, m, e)) {
+      *code = x->code;
+      *monomial = x->monomial - 1;
       return 0;
     }
-    x.passed = 1;
+    x->passed = 1;
     s = next_slot_down(s, wrapped, wrapped_twice);
     if (wrapped_twice) {
       if (m == nullptr)
@@ -244,7 +243,7 @@ int NQ(get_code)(uint32_t hm, const Expos *m, Expos *h, MonomialTable *table, ui
       NQ(Fatal)("Sorry the size of the matrix is too big ![1]\n");
     }
   }
-  HashEntry &slot = cell_of(table, s);
+  HashEntry &slot = *x;
   slot.slot = s;
   if (m == nullptr) {
     slot.monomial = h + 1;

@@ -145,31 +145,35 @@ void wq_free(void *address, uint64_t) {
     std::free(address);
 }
 
+namespace {
+// Hands the whole pages of carved [p, p + n), [from, to), back at once: a private anonymous page reads as
+// zero until written, and counts in the resident memory again only then (MADV_FREE would promise neither).
+// False when the system refused them.
+bool hand_back(char *p, uint64_t n, char *&from, char *&to) {
+  from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
+  to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
+  return to <= from || madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) == 0;
+}
+} // namespace
+
 void wq_zero(void *address, uint64_t n) {
   char *p = static_cast<char *>(address);
   if (n < 2 * page || !carved(p)) {
     std::memset(p, 0, n);
     return;
   }
-  char *from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
-  char *to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
-  std::memset(p, 0, static_cast<size_t>(from - p));
-  // Handed back at once: a private anonymous page reads as zero until written (MADV_FREE would not promise
-  // it).
-  if (madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) != 0)
+  char *from, *to;
+  if (!hand_back(p, n, from, to))
     std::memset(from, 0, static_cast<size_t>(to - from));
+  std::memset(p, 0, static_cast<size_t>(from - p));
   std::memset(to, 0, static_cast<size_t>(p + n - to));
 }
 
 void wq_discard(void *address, uint64_t n) {
   char *p = static_cast<char *>(address);
-  if (!carved(p))
-    return;
-  char *from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
-  char *to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
-  // Not MADV_FREE: lazily freed pages stay resident until the system runs short.
-  if (to > from)
-    madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+  char *from, *to;
+  if (carved(p))
+    hand_back(p, n, from, to);
 }
 
 void wq_fill_ahead(char *top, char *end) {

@@ -81,6 +81,31 @@ private:
   sigset_t before_;
 };
 
+// A part of this run's own beside target, listed for removal at exit; -1 when target may not be
+// replaced or no part can be created. The file keeps its content until the part replaces it, so it is
+// checked now, before any work.
+int open_part(const std::string &target, std::string &part) {
+  static const bool registered = std::atexit(remove_open_parts) == 0;
+  (void)registered;
+  const Ending_signals_held held;
+  const int fd = may_replace(target.c_str()) ? create_private_part(target.c_str(), part) : -1;
+  if (fd >= 0)
+    open_parts.push_back({part, target});
+  return fd;
+}
+
+// Renames the part over target when complete (else removes it) and unlists it; 0, or the error.
+int close_part(const std::string &part, const std::string &target, bool complete) {
+  const Ending_signals_held held;
+  int err = 0;
+  if (complete && std::rename(part.c_str(), target.c_str()) != 0)
+    err = errno;
+  if (!complete || err != 0)
+    unlink(part.c_str());
+  forget_part(part);
+  return err;
+}
+
 } // namespace
 
 RBUS::RBUS(const char *path) : BUS(open(path, O_RDONLY | O_CLOEXEC)) {
@@ -97,15 +122,7 @@ void RBUS::kill() {
 }
 
 WBUS::WBUS(const char *path) : BUS(-1), target_(path) {
-  static const bool registered = std::atexit(remove_open_parts) == 0;
-  (void)registered;
-  // The file keeps its content until the part replaces it, so it is checked now, before any work.
-  {
-    const Ending_signals_held held;
-    fd = sock = may_replace(path) ? create_private_part(path, part_) : -1;
-    if (fd >= 0)
-      open_parts.push_back({part_, target_});
-  }
+  fd = sock = open_part(target_, part_);
   if (fd < 0)
     Fatal("Can't open %s !\n", path);
   if (fchmod(fd, 0700) != 0) {
@@ -117,6 +134,7 @@ WBUS::WBUS(const char *path) : BUS(-1), target_(path) {
 void WBUS::kill() {
   if (fd < 0)
     return;
+  // Held from the flush to the rename: a signal finds the part either unwritten or in place.
   const Ending_signals_held held;
   flush();
   int err = fsync(fd) == 0 ? 0 : errno;
@@ -124,14 +142,11 @@ void WBUS::kill() {
     err = errno;
   fd = sock = -1;
   valid = 0;
-  if (err == 0 && std::rename(part_.c_str(), target_.c_str()) != 0)
-    err = errno;
-  if (err != 0) {
-    unlink(part_.c_str());
-    forget_part(part_);
+  const int renamed = close_part(part_, target_, err == 0);
+  if (err == 0)
+    err = renamed;
+  if (err != 0)
     Fatal("Can't complete %s: %s !\n", target_.c_str(), std::strerror(err));
-  }
-  forget_part(part_);
 }
 
 const char *unfinished_file() { return open_parts.empty() ? nullptr : open_parts.front().target.c_str(); }
@@ -170,15 +185,7 @@ WCBUS::WCBUS(const char *path) : BUS(-1), pipe(nullptr) {
 }
 
 WCBUS::WCBUS(const char *path, Replacing) : BUS(-1), pipe(nullptr), target_(std::string(path) + ".gz") {
-  static const bool registered = std::atexit(remove_open_parts) == 0;
-  (void)registered;
-  int file_fd;
-  {
-    const Ending_signals_held held;
-    file_fd = may_replace(target_.c_str()) ? create_private_part(target_.c_str(), part_) : -1;
-    if (file_fd >= 0)
-      open_parts.push_back({part_, target_});
-  }
+  const int file_fd = open_part(target_, part_);
   if (file_fd < 0)
     Fatal("Can't write %s !\n", target_.c_str());
   start_gzip(file_fd, target_);
@@ -197,11 +204,9 @@ void WCBUS::start_gzip(int file_fd, const std::string &target) {
 }
 
 bool WCBUS::commit(bool complete) {
-  const Ending_signals_held held;
-  const bool done = complete && !part_.empty() && std::rename(part_.c_str(), target_.c_str()) == 0;
-  if (!done && !part_.empty())
-    unlink(part_.c_str());
-  forget_part(part_);
+  if (part_.empty())
+    return false;
+  const bool done = close_part(part_, target_, complete) == 0 && complete;
   part_.clear();
   return done;
 }
