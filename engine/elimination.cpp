@@ -31,6 +31,7 @@
 namespace NORQ_NS {
 
 uint32_t global_dim_M = 0;
+const ZoneMark *results_over_zone2 = nullptr;
 int lane_kernel_limit = 2;
 uint32_t unlucky_prime = 0;
 uint32_t probe_retries = 0;
@@ -439,6 +440,8 @@ uint32_t finish_rows(Strategy &st, uint32_t *new_rows, uint32_t n_new, Dpol **re
     st.back_substitute(new_rows[j], new_rows + j + 1, n_new - 1 - j);
   }
 
+  if (results_over_zone2 != nullptr)
+    NQ(restore_gb_state_z2)(results_over_zone2);
   NQ(swap_zone)();
   uint32_t count = 0;
   for (uint32_t t = 0; t < n_new; ++t) {

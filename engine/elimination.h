@@ -30,8 +30,16 @@ uint32_t NQ(LINEAR_solve)(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_red
                           MonomialTable *table);
 }
 
+struct ZoneMark;
+
 // Columns of the matrix of the current call.
 extern uint32_t global_dim_M;
+
+// When set, the elimination rewinds zone 2 to this mark before it builds its polynomials: everything zone 2
+// holds above the mark is dead once the rows are reduced (the caller's last matrix, whose results replace
+// every polynomial made since the mark), and the new ones are written over it instead of beside it.
+// Only the modular build sets it; its rows never point into zone 2 once they are reduced.
+extern const ZoneMark *results_over_zone2;
 
 // A prime of the batch that disagreed with the others about a row's leading term in the last elimination,
 // or 0. The elimination that finds one raises the stop flag and returns nothing, so that the step ends;

@@ -192,8 +192,11 @@ uint32_t minimal_basis(Dpol **results, uint32_t n) {
   return m;
 }
 
-// Final inter-reduction of the minimal basis, dehomogenised; returns the size of the reduced basis.
-uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len) {
+// Final inter-reduction of the minimal basis, dehomogenised; returns the size of the reduced basis. With
+// steps_start, the zone 2 mark taken before the first step, the reduced basis is written over what the
+// steps left there: every polynomial a step made is dead once the matrix of the basis is reduced, and the
+// copy beside them would double the basis at the process's peak.
+uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len, const ZoneMark *steps_start) {
   Dpol **rows = table + len;
   reset_relative_Expos();
   reset_relative_Indexes();
@@ -219,7 +222,9 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len) {
   NQ(Stderr)("Mingbasis2\n");
   use_strong_order = 1;
   NQ(want_ignore_simulin) = 1;
+  results_over_zone2 = steps_start;
   symbolic_reduction(m, results, m, rows, &room, 0);
+  results_over_zone2 = nullptr;
   NQ(want_ignore_simulin) = 0;
   NQ(restore_GC_state)(&mark);
   for (uint32_t k = 0; k < room; ++k)
@@ -295,6 +300,12 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
   const char *verbose_text = std::getenv("VERBOSE");
   const uint32_t verbose =
       verbose_text != nullptr ? static_cast<uint32_t>(std::strtol(verbose_text, nullptr, 10)) : 0;
+
+  // Zone 2 receives the polynomials of the steps from here on. The integer build's driver keeps data of
+  // its own there during the loop (polynomials made ahead by the elimination, lifted copies).
+  ZoneMark cur_start, steps_start;
+  NQ(save_gb_state2)(&cur_start, &steps_start);
+  const ZoneMark *reusable_steps = Traits::is_int ? nullptr : &steps_start;
 
   uint32_t n = 0;
   Crit *list = nullptr;
@@ -425,7 +436,7 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
     NQ(Output)("Collect %u pols\n", m);
 
   if (!NQ(stop_immediately)() && want_mingbasis_strong)
-    m = inter_reduce(results, m, table, len);
+    m = inter_reduce(results, m, table, len, reusable_steps);
 
   if (time != nullptr)
     *time = NQ(cpu)() - start;

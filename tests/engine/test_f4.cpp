@@ -154,6 +154,35 @@ TEST_F(NQ_SUITE(F4), ClassicSystemsMatchReference) {
   }
 }
 
+// The reduced basis replaces the polynomials the steps left in zone 2: it starts where they started, and
+// nothing of theirs stays beside it at the process's peak.
+TEST_F(NQ_SUITE(F4), ReducedBasisIsWrittenOverTheStepsPolynomials) {
+  const System s = poly_builder::katsura(5);
+  poly_builder::start_modp_run(P, s.vars);
+  std::vector<Norq_Dpol> inputs = poly_builder::make_modp_system(s);
+  std::vector<Norq_Dpol> results(Norq_MAXI_BASE);
+  sNORQ_Comp_Desc desc{1, 0, 0, 0, 50000, 0, 0};
+  const char *steps_start = zone_2.bignum_tas;
+  const int32_t steps_block = zone_2.cur_garbages;
+  const int count = NQ(groebner)(inputs.data(), static_cast<uint32_t>(inputs.size()), results.data(), 1, 0,
+                                 nullptr, 0, -1, 0, &desc);
+  ASSERT_GT(count, 0);
+  // Zone 2 had no block yet: the steps started at its first one.
+  if (steps_block == 0)
+    steps_start = zone_2.all_garbages[0];
+  ASSERT_EQ(zone_2.cur_garbages, std::max(steps_block, 1));
+  const char *lowest = reinterpret_cast<const char *>(*std::min_element(
+      results.begin(), results.begin() + count,
+      [](Norq_Dpol a, Norq_Dpol b) { return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b); }));
+  EXPECT_GE(lowest, steps_start);
+  EXPECT_LT(lowest - steps_start, 64);
+  std::vector<std::string> polys;
+  for (int i = 0; i < count; ++i)
+    polys.push_back(poly_builder::modp_poly_text(
+        poly_builder::export_modp_poly(results[i], static_cast<uint32_t>(s.vars.size())), s.vars));
+  EXPECT_EQ(sorted(polys), sorted(run_reference(s, P, 0, 0)));
+}
+
 TEST_F(NQ_SUITE(F4), RandomSystemsMatchReference) {
   NORQ_TEST_SEED_TRACE(seed, 20240611);
   std::mt19937 rng(seed);
