@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -93,10 +94,33 @@ bool carved(const void *address) {
   return range.base != nullptr && a >= range.base && a < range.base + range_bytes;
 }
 
+// The fill windows of carved memory made present whole by wq_fill_ahead and not handed back since, a bit
+// per window.
+struct FilledWindows {
+  std::vector<uint64_t> bits;
+  bool has(uint64_t w) const { return w / 64 < bits.size() && (bits[w / 64] >> (w % 64) & 1) != 0; }
+  void add(uint64_t w) {
+    if (w / 64 >= bits.size())
+      bits.resize(w / 64 + 1, 0);
+    bits[w / 64] |= uint64_t{1} << (w % 64);
+  }
+  // Every window [p, p + n) reaches.
+  void forget(const char *p, uint64_t n) {
+    if (n == 0)
+      return;
+    const uint64_t at = static_cast<uint64_t>(p - range.base);
+    for (uint64_t w = at / wq_fill_window, last = (at + n - 1) / wq_fill_window; w <= last && w / 64 < bits.size();
+         ++w)
+      bits[w / 64] &= ~(uint64_t{1} << (w % 64));
+  }
+};
+FilledWindows filled;
+
 // Gives the pages of [p, p + n) back to the system; their contents are lost.
 void give_back(char *p, uint64_t n) {
   if (n == 0)
     return;
+  filled.forget(p, n);
   static bool lazy = true;
   if (lazy && madvise(p, static_cast<size_t>(n), MADV_FREE) == 0)
     return;
@@ -152,7 +176,10 @@ namespace {
 bool hand_back(char *p, uint64_t n, char *&from, char *&to) {
   from = range.base + round_up(static_cast<uint64_t>(p - range.base), page);
   to = range.base + static_cast<uint64_t>(p + n - range.base) / page * page;
-  return to <= from || madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) == 0;
+  if (to <= from)
+    return true;
+  filled.forget(from, static_cast<uint64_t>(to - from));
+  return madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED) == 0;
 }
 } // namespace
 
@@ -184,14 +211,26 @@ void wq_fill_ahead(char *top, char *end) {
   if (!available || !carved(top))
     return;
   const uint64_t at = static_cast<uint64_t>(top - range.base);
+  const uint64_t window = at / wq_fill_window;
+  // A zone rewound at every step crosses the same windows again: asking for present pages would only walk
+  // them once more, at a cost in system time of the order of the faults it saves.
+  if (filled.has(window))
+    return;
   char *from = range.base + round_up(at, page);
-  char *to = range.base + (at / wq_fill_window + wq_fill_windows + 1) * wq_fill_window;
-  if (to > end)
+  char *to = range.base + (window + 1) * wq_fill_window;
+  const bool whole = to <= end;
+  if (!whole)
     to = range.base + static_cast<uint64_t>(end - range.base) / page * page;
   if (to <= from)
     return;
-  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-    available = false;
+  if (madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0) {
+    if (errno == EINVAL)
+      available = false;
+    return;
+  }
+  // What lies below the top in its window was written by the zone on its way there.
+  if (whole)
+    filled.add(window);
 }
 
 void wq_reset_malloc(void) {}

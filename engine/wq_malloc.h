@@ -26,7 +26,8 @@ void wq_discard(void *address, uint64_t n);
 // first write. Meant for a zone whose top has just entered a new window: what is made present ahead of use
 // stays within a window or so of what the zone has written (a window of 1 MiB cut the system time of the
 // rational katsura-10 by half, for under 1 MiB of peak at katsura-10 modulo a prime; 2 MiB, or one
-// window more, cost 2 to 5 MiB). Nothing happens outside carved memory or where the system cannot do it.
+// window more, cost 2 to 5 MiB). A window made present whole is not asked for again until pages of it are
+// handed back. Nothing happens outside carved memory or where the system cannot do it.
 void wq_fill_ahead(char *top, char *end);
 inline constexpr uint64_t wq_fill_window = uint64_t{1} << 20;
 inline constexpr uint64_t wq_fill_windows = 0;

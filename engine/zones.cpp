@@ -154,16 +154,16 @@ void *NQ(alloc_internal)(uint64_t n) {
       NQ(Fatal)("Not enough memory in alloc (%d,%d) NEW!\n", size, z.cur_garbages);
     update_all_garbages(NQ(give_block_memory)(), zone_memory_allocated);
   }
-  for (;;) {
+  for (bool moved = false;; moved = true) {
     // A request that would end exactly at the block end goes to the next block.
     const uintptr_t p = addr(z.bignum_tas);
     const uintptr_t end = addr(z.bot_bignum_tas);
     if (p < end && n < end - p) {
       z.bignum_tas += n;
-      // The top entered a new window by a small step, as a zone that fills does: the next is made present
-      // before the zone writes into it. A large request may be a reservation written sparsely; what
-      // follows it is not known to be written soon.
-      if ((p ^ (p + n)) >= wq_fill_window && n < wq_fill_window / 8)
+      // The top entered a new window, or a new block, by a small step, as a zone that fills does: the rest
+      // of the window is made present before the zone writes into it. A large request may be a reservation
+      // written sparsely; what follows it is not known to be written soon.
+      if ((moved || (p ^ (p + n)) >= wq_fill_window) && n < wq_fill_window / 8)
         wq_fill_ahead(z.bignum_tas, z.bot_bignum_tas);
       return reinterpret_cast<void *>(p);
     }

@@ -190,6 +190,26 @@ TEST(WqMalloc, FillAheadMakesPresentTheRestOfTheTopsWindowAndNothingPastItOrTheE
   }
 }
 
+// A window made present is not asked for again until its pages are handed back; after that it is.
+TEST(WqMalloc, FillAheadMakesAWindowPresentAgainAfterItWasHandedBack) {
+  constexpr uint64_t bytes = uint64_t{4} << 20;
+  char *p = static_cast<char *>(wq_malloc(bytes));
+  ASSERT_NE(p, nullptr);
+  char *window = p + (wq_fill_window - reinterpret_cast<uintptr_t>(p) % wq_fill_window);
+  const auto present = [&] {
+    const std::vector<bool> r = resident_pages(window, wq_fill_window);
+    return static_cast<uint64_t>(std::count(r.begin(), r.end(), true));
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    wq_fill_ahead(window, p + bytes);
+    EXPECT_EQ(present(), wq_fill_window / 4096);
+    wq_discard(window, wq_fill_window);
+    EXPECT_EQ(present(), 0u);
+  }
+  wq_free(p, bytes);
+}
+
 #endif
 
 } // namespace

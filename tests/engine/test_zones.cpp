@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 
 #include "engine/build.h"
 #include "engine/shared_pool.h"
+#include "engine/wq_malloc.h"
 #include "engine/zones.h"
 #include "tests/support/test_host.h"
 
@@ -115,6 +119,26 @@ TEST_F(NQ_SUITE(Zones), BumpAllocationIsContiguousAndAnExactEndGoesToTheNextBloc
     }
     EXPECT_LT(zone_cur.bignum_tas, zone_cur.bot_bignum_tas);
   }
+}
+
+// A zone that moves to its next block by a small request fills it from there on: the rest of the first
+// window is made present in one call, as for a window the top enters inside a block.
+TEST_F(NQ_SUITE(Zones), SmallRequestOpeningABlockMakesTheRestOfItsWindowPresent) {
+  constexpr uintptr_t page = 4096;
+  NQ(alloc_internal)(uint64_t{2} << 20);
+  const uint64_t rest = static_cast<uint64_t>(zone_cur.bot_bignum_tas - zone_cur.bignum_tas);
+  NQ(alloc_internal)(rest - 1);
+  const int32_t blocks = zone_cur.cur_garbages;
+  char *p = static_cast<char *>(NQ(alloc_internal)(100));
+  ASSERT_EQ(zone_cur.cur_garbages, blocks + 1);
+  const uintptr_t top = reinterpret_cast<uintptr_t>(p) + 100;
+  const uintptr_t from = (top + page - 1) / page * page;
+  const uintptr_t to = std::min((top / wq_fill_window + 1) * wq_fill_window,
+                                reinterpret_cast<uintptr_t>(zone_cur.bot_bignum_tas) / page * page);
+  ASSERT_GT(to, from);
+  std::vector<unsigned char> v((to - from) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, v.data()), 0);
+  EXPECT_EQ(std::count_if(v.begin(), v.end(), [](unsigned char b) { return (b & 1) == 0; }), 0);
 }
 
 TEST_F(NQ_SUITE(Zones), GrowingRequestRaisesTheBlockSizeForLaterBlocksOnly) {
