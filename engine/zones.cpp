@@ -251,7 +251,12 @@ void update_all_garbages(char *block, uint32_t size) {
   if (z.all_garbages == nullptr)
     NQ(Fatal)("var all_garbages not set !\n");
   if (z.cur_garbages < z.max_garbages) {
-    z.all_garbages[z.max_garbages] = z.all_garbages[z.cur_garbages];
+    // The recorded block in the way becomes a spare. It lies past the zone's top, so nothing in it is
+    // live; a spare below the blocks in use is seldom reached again, and its pages would stay resident
+    // for nothing at every step that passes it by.
+    char *spare = z.all_garbages[z.cur_garbages];
+    wq_discard(spare, z.zone_memory_size[z.cur_garbages]);
+    z.all_garbages[z.max_garbages] = spare;
     z.zone_memory_size[z.max_garbages] = z.zone_memory_size[z.cur_garbages];
   }
   z.all_garbages[z.cur_garbages] = block;

@@ -386,6 +386,32 @@ TEST_F(NQ_SUITE(Zones), BlockBelowTheCurrentEndBecomesASpareAndIsReplaced) {
   }
 }
 
+// A recorded block that a fresh one replaces lies past the zone's top: it holds nothing, and its pages go
+// back to the system instead of staying resident in a spare.
+TEST_F(NQ_SUITE(Zones), ABlockMadeASpareHandsItsPagesBack) {
+  constexpr uint32_t bytes = 1u << 20;
+  char *recorded = static_cast<char *>(wq_malloc(bytes));
+  char *fresh = static_cast<char *>(wq_malloc(bytes));
+  ASSERT_NE(recorded, nullptr);
+  ASSERT_NE(fresh, nullptr);
+  update_all_garbages(recorded, bytes);
+  std::memset(recorded, 1, bytes);
+  const ZoneMark before{0, nullptr, nullptr};
+  NQ(restore_GC_state)(&before);
+  update_all_garbages(fresh, bytes);
+  ASSERT_EQ(zone_cur.all_garbages[0], fresh);
+  ASSERT_EQ(zone_cur.all_garbages[1], recorded);
+  constexpr uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(recorded) + page - 1) / page * page;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(recorded) + bytes) / page * page;
+  std::vector<unsigned char> v((to - from) / page);
+  ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, v.data()), 0);
+  EXPECT_EQ(std::count_if(v.begin(), v.end(), [](unsigned char b) { return (b & 1) != 0; }), 0);
+  NQ(reset_memory_internal)(0);
+  wq_free(fresh, bytes);
+  wq_free(recorded, bytes);
+}
+
 TEST_F(NQ_SUITE(Zones), ReallocaShrinksTheLatestAllocation) {
   char *p = static_cast<char *>(NQ(alloc_internal)(100));
   NQ(realloca)(p, 10, 100);
