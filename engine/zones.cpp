@@ -160,10 +160,11 @@ void *NQ(alloc_internal)(uint64_t n) {
     const uintptr_t end = addr(z.bot_bignum_tas);
     if (p < end && n < end - p) {
       z.bignum_tas += n;
-      // The top entered a new window, or a new block, by a small step, as a zone that fills does: the rest
-      // of the window is made present before the zone writes into it. A large request may be a reservation
-      // written sparsely; what follows it is not known to be written soon.
-      if ((moved || (p ^ (p + n)) >= wq_fill_window) && n < wq_fill_window / 8)
+      // The top entered a new window, or a block past the zone's first, by a small step, as a zone that
+      // fills does: the rest of the window is made present before the zone writes into it. A zone still in
+      // its first block may be a small problem's, which writes a few pages of it. A large request may be a
+      // reservation written sparsely; what follows it is not known to be written soon.
+      if (((moved && z.cur_garbages > 1) || (p ^ (p + n)) >= wq_fill_window) && n < wq_fill_window / 8)
         wq_fill_ahead(z.bignum_tas, z.bot_bignum_tas);
       return reinterpret_cast<void *>(p);
     }
