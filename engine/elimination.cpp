@@ -190,12 +190,7 @@ struct Batched : RowByRow {
       s.compact_result1(k, last);
     return last;
   }
-  void kept(uint32_t k) {
-    if (narrow)
-      s.register_new<uint16_t>(k);
-    else
-      s.register_new<uint32_t>(k);
-  }
+  void kept(uint32_t k) { s.register_new(k); }
 };
 
 #if NORQ_INT
@@ -231,7 +226,7 @@ struct AllPrimes {
     if (last != UINT32_MAX) {
       s.store_gathered(k, s.rows[k]->rev_lead, last, true);
       if (s.probing)
-        s.register_new<uint32_t>(k);
+        s.register_new(k);
     }
     return last;
   }

@@ -17,6 +17,8 @@ void Solver::find_known() {
 template <uint32_t L, class Col>
 void Solver::reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last) {
   const LaneKernel<L, Col> kernel = lane_kernel<L, Col>();
+  // A new row of an earlier batch is read from its decoded tail (see register_new).
+  const LaneKernel<L, uint32_t> wide_kernel = lane_kernel<L, uint32_t>();
   const Modulus mod(NQ(Prime));
   const uint32_t p = mod.p;
   uint32_t lo = UINT32_MAX, hi = 0;
@@ -61,7 +63,10 @@ void Solver::reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_las
     KnownPivot &d = kp[c];
     if (d.cols == nullptr)
       d = known_pivot<Col>(static_cast<uint32_t>(j));
-    kernel(lanes, static_cast<const Col *>(d.cols), d.coeffs, d.n, m);
+    if (rows[j]->to_reduce != 0)
+      wide_kernel(lanes, static_cast<const uint32_t *>(d.cols), d.coeffs, d.n, m);
+    else
+      kernel(lanes, static_cast<const Col *>(d.cols), d.coeffs, d.n, m);
     hi = std::max(hi, d.last);
     for (uint32_t i = 0; i < nb; ++i)
       if (m[i] != 0)
@@ -69,18 +74,12 @@ void Solver::reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_las
   }
 }
 
-template <class Col> void Solver::register_new(uint32_t k) {
+void Solver::register_new(uint32_t k) {
   const Decoded &e = dec[k];
   const uint32_t q = rows[k]->rev_lead;
   KnownPivot d{e.cols, rows[k]->coeffs[0] + 1, e.n, e.last, nullptr};
   if constexpr (Traits::is_int)
     d.coeffs1 = rows[k]->coeffs[1] + 1;
-  if constexpr (!std::is_same_v<Col, uint32_t>) {
-    auto *cols = static_cast<Col *>(NQ(alloc64)(uint64_t{e.n} * sizeof(Col) + 4));
-    for (uint32_t t = 0; t < e.n; ++t)
-      cols[t] = static_cast<Col>(e.cols[t]);
-    d.cols = cols;
-  }
   assert(known[q] < 0);
   known[q] = static_cast<int32_t>(k);
   kp[q] = d;
@@ -97,6 +96,14 @@ template <class Col> KnownPivot Solver::known_pivot(uint32_t j) {
       cols[t] = static_cast<Col>(base + 1 + t);
     d.cols = cols;
     d.last = base + d.n;
+    return d;
+  }
+  if (row->kind == CODE_COLUMNS) {
+    // Read in place: only a narrow matrix has this form.
+    assert((std::is_same_v<Col, uint16_t>));
+    d.cols = row->columns;
+    d.n = row->code_count;
+    d.last = d.n == 0 ? base : uint32_t{row->columns[d.n - 1]};
     return d;
   }
   d.n = decode_lzw(row->codes, row->code_count, scratch_pos) - 1;
@@ -118,8 +125,6 @@ template <uint32_t L> void Solver::take_lane(uint32_t i, uint32_t from, uint32_t
 
 template void Solver::reduce_known<8, uint16_t>(const uint32_t *, uint32_t, uint32_t *);
 template void Solver::reduce_known<8, uint32_t>(const uint32_t *, uint32_t, uint32_t *);
-template void Solver::register_new<uint16_t>(uint32_t);
-template void Solver::register_new<uint32_t>(uint32_t);
 template void Solver::take_lane<8>(uint32_t, uint32_t, uint32_t);
 
 } // namespace elim

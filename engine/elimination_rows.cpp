@@ -12,6 +12,14 @@ const Decoded &Solver::decoded(uint32_t j) {
   const LzwRow *row = rows[j];
   if (row->kind == CODE_UNEXPANDED)
     return expanded(j);
+  if (row->kind == CODE_COLUMNS) {
+    const uint32_t n = row->code_count;
+    auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
+    for (uint32_t t = 0; t < n; ++t)
+      cols[t] = row->columns[t];
+    d = Decoded{cols, n, n == 0 ? row->rev_lead : cols[n - 1]};
+    return d;
+  }
   const uint32_t n = lzw_term_count(row->codes, row->code_count) - 1;
   auto *cols = static_cast<uint32_t *>(NQ(alloc64)(uint64_t{n} * sizeof(uint32_t) + 4));
   const uint32_t base = row->rev_lead;

@@ -35,7 +35,9 @@ struct Decoded {
 
 // A known pivot row as the batches read it, by its leading column.
 struct KnownPivot {
-  const void *cols; // uint16_t or uint32_t by the matrix width; null until first used
+  // Of a pivot row of the matrix, uint16_t or uint32_t by the matrix width, null until first used; of a
+  // new row, uint32_t.
+  const void *cols;
   const Residue *coeffs;
   uint32_t n;
   uint32_t last;
@@ -242,8 +244,9 @@ struct Solver {
   // lane_last[i] to the last column lane i may hold.
   template <uint32_t L, class Col> void reduce_known(const uint32_t *batch, uint32_t nb, uint32_t *lane_last);
 
-  // New row k (done) becomes a known pivot for the batches after its own.
-  template <class Col> void register_new(uint32_t k);
+  // New row k (done) becomes a known pivot for the batches after its own, read from its decoded tail (its
+  // 32-bit columns whatever the matrix width: a narrower copy would only add to the working set).
+  void register_new(uint32_t k);
 
   // Decodes known pivot row j (a pivot row of the matrix; the batches alone read it).
   template <class Col> KnownPivot known_pivot(uint32_t j);

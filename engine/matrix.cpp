@@ -24,6 +24,8 @@ void relative_construire_Matrix(LzwRow **rows, uint32_t nrows, uint32_t ncols, u
   uint32_t *positions = static_cast<uint32_t *>(NQ(alloc)((uint64_t{ncols} + 1) * sizeof(uint32_t)));
   const uint32_t nprimes = NQ(vectorize);
   const bool unexpanded = NQ(no_expand) != 0;
+  // Modular build: the pivot rows of a narrow matrix in the form the batches read (see CODE_COLUMNS).
+  const bool columns_form = !Traits::is_int && !unexpanded && ncols <= UINT16_MAX;
   for (uint32_t i = 0; i < nrows; ++i) {
     const MatrixRow d = *get_relative_MatrixRow(i);
     const Dpol *src = d.source;
@@ -69,6 +71,14 @@ void relative_construire_Matrix(LzwRow **rows, uint32_t nrows, uint32_t ncols, u
     positions[0] = 0;
     for (uint32_t t = 1; t < n; ++t)
       positions[t] = lead - find_code(hm, m, mons[t], table);
+    if (columns_form && row->to_reduce == 0) {
+      row->kind = CODE_COLUMNS;
+      row->columns = static_cast<uint16_t *>(NQ(alloc64)(uint64_t{n - 1} * sizeof(uint16_t)));
+      for (uint32_t t = 1; t < n; ++t)
+        row->columns[t - 1] = static_cast<uint16_t>(row->rev_lead + positions[t]);
+      row->code_count = n - 1;
+      continue;
+    }
     uint32_t code_count, byte_count;
     row->codes = compress_lzw(positions, n, &code_count, &byte_count);
     row->code_count = code_count;

@@ -16,6 +16,10 @@ namespace NORQ_NS {
 inline constexpr uint32_t CODE_LZW = 3;
 // Unexpanded row: source polynomial times multiplier.
 inline constexpr uint32_t CODE_UNEXPANDED = 6;
+// Pivot row of a modular matrix narrow enough for 16-bit columns: the reversed columns (N - column) of
+// its terms after the leading one, increasing. The batches read a pivot row in this form (at twice the size
+// of its codes, which it spares).
+inline constexpr uint32_t CODE_COLUMNS = 7;
 
 // Largest gap a code can hold.
 inline constexpr uint32_t max_lzw_gap = (1u << 24) - 1;
@@ -24,6 +28,7 @@ struct LzwRow {
   union {
     uint8_t *codes;           // kind 3
     uint64_t multiplier_hash; // kind 6
+    uint16_t *columns;        // kind 7
   };
   uint32_t input_flag;  // input mark of the row header
   uint32_t header_flag; // new-element flag of the row header
@@ -33,8 +38,8 @@ struct LzwRow {
   uint32_t serial;
   uint32_t to_reduce;
   uint32_t dense;             // nonzero: coefficient arrays are dense from the leading position on
-  uint32_t code_count;        // codes (kind 3) or terms (kind 6)
-  uint32_t kind;              // CODE_LZW or CODE_UNEXPANDED
+  uint32_t code_count;        // codes (kind 3), terms (kind 6) or columns (kind 7)
+  uint32_t kind;              // CODE_LZW, CODE_UNEXPANDED or CODE_COLUMNS
   const uint64_t *multiplier; // kind 6
   uint64_t **source_terms;    // kind 6
   Residue *coeffs[];          // one array per prime of the batch; leading coefficient first

@@ -185,8 +185,11 @@ public:
   }
 
   // Matrix rows (in the current zone) for the test rows; the coefficient arrays are kept here. With dense,
-  // every row carries the dense flag and one coefficient per column from its leading one down.
-  std::vector<LzwRow *> make_rows(const std::vector<TestRow> &rows, uint32_t N, bool dense = false) {
+  // every row carries the dense flag and one coefficient per column from its leading one down. With
+  // columns, the pivot rows hold their columns (modular build, N below 2^16), as the matrix builder writes
+  // them.
+  std::vector<LzwRow *> make_rows(const std::vector<TestRow> &rows, uint32_t N, bool dense = false,
+                                  bool columns = false) {
     std::vector<LzwRow *> out;
     for (const TestRow &t : rows) {
       if (dense) {
@@ -220,6 +223,13 @@ public:
       r->header_flag = t.to_reduce ? 1 : 0;
       r->to_reduce = r->header_flag;
       r->kind = CODE_LZW;
+      if (columns && !t.to_reduce) {
+        r->kind = CODE_COLUMNS;
+        r->code_count = static_cast<uint32_t>(pos.size()) - 1;
+        r->columns = static_cast<uint16_t *>(NQ(alloc64)(uint64_t{r->code_count} * sizeof(uint16_t) + 2));
+        for (uint32_t k = 0; k < r->code_count; ++k)
+          r->columns[k] = static_cast<uint16_t>(r->rev_lead + pos[k + 1]);
+      }
       for (uint32_t i = 0; i < NQ(vectorize); ++i) {
         auto &arr = arrays_.emplace_back();
         for (uint32_t q : pos)
@@ -258,13 +268,14 @@ public:
   // Solves the matrix of the given rows and checks the results against the dense reduction, and that
   // the pivot rows and the results span what all rows span. The primes agree about these matrices: the
   // rows the first prime drops pass the second prime's check, and the matrix is solved once.
-  void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm, bool dense = false) {
+  void solve_and_compare(const std::vector<TestRow> &rows, uint32_t N, bool no_renorm, bool dense = false,
+                         bool columns = false) {
     const uint32_t R = static_cast<uint32_t>(rows.size());
     uint32_t to_reduce = 0;
     for (const TestRow &t : rows)
       to_reduce += t.to_reduce ? 1 : 0;
     Columns cols(N);
-    std::vector<LzwRow *> lz = make_rows(rows, N, dense);
+    std::vector<LzwRow *> lz = make_rows(rows, N, dense, columns);
     std::vector<Dpol *> results(to_reduce + 1, nullptr);
     const uint32_t retries = probe_retries;
     const uint32_t n = NQ(LINEAR_solve)(lz.data(), R, N, to_reduce, results.data(), &cols.table);
@@ -406,7 +417,9 @@ TEST_F(NQ_SUITE(Elimination), RandomMatricesMatchTheDenseReduction) {
       set_primes(cfg.primes);
       const bool no_renorm = rng() % 4 == 0;
       NQ(want_no_renorm_cste) = no_renorm ? 1 : 0;
-      solve_and_compare(random_matrix(rng, N, R, cfg.primes, cfg.density), N, no_renorm);
+      // Every other modular matrix has its pivot rows in the columns form.
+      const bool columns = !Traits::is_int && round % 2 == 1;
+      solve_and_compare(random_matrix(rng, N, R, cfg.primes, cfg.density), N, no_renorm, false, columns);
     }
   }
 }
@@ -431,7 +444,8 @@ void check_kernel(NQ_SUITE(Elimination) & f, int kernel) {
     f.set_primes(batches[round % batches.size()]);
     SCOPED_TRACE(testing::Message() << "round " << round << " primes " << f.primes_.size());
     const uint32_t N = 20 + rng() % 300, R = 1 + rng() % 200;
-    f.solve_and_compare(random_matrix(rng, N, R, f.primes_, 1 + rng() % 20), N, false);
+    f.solve_and_compare(random_matrix(rng, N, R, f.primes_, 1 + rng() % 20), N, false, false,
+                        !Traits::is_int && round % 2 == 1);
   }
 }
 

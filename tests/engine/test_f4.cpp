@@ -16,6 +16,7 @@
 #include "engine/norq.h"
 #include "engine/relative_arrays.h"
 #include "engine/rows.h"
+#include "engine/rows_to_polys.h"
 #include "engine/symbolic.h"
 #include "engine/zones.h"
 #include "tests/support/poly_builder.h"
@@ -532,6 +533,38 @@ TEST_F(NQ_SUITE(Symbolic), MatrixRowsAreCodedByPosition) {
   EXPECT_EQ(matrix[0]->kind, CODE_UNEXPANDED);
   EXPECT_EQ(matrix[0]->code_count, 3u);
   EXPECT_EQ(matrix[0]->multiplier, y);
+}
+
+TEST_F(NQ_SUITE(Symbolic), PivotRowsOfANarrowModularMatrixHoldTheirColumns) {
+  // The tail term x*y^2 of the row is reduced by x * (y^2 + x*z + z^2): that pivot row's terms after the
+  // leading one are x^2*z and x*z^2.
+  std::vector<Dpol *> reducers{poly("y^2+x*z+z^2")};
+  std::vector<Dpol *> rows{poly("x^3+x*y^2")};
+  prepare(1);
+  uint32_t count = 100;
+  bypass_linear_algebra = 1;
+  symbolic_reduction(1, reducers.data(), 1, rows.data(), &count, 0);
+  bypass_linear_algebra = 0;
+  MonomialTable *table = NQ(ptr_Base_Exposants);
+  const uint32_t N = Max_Code(table);
+  ASSERT_EQ(N, 4u);
+  LzwRow *matrix[2];
+  relative_construire_Matrix(matrix, 2, N, 1, table);
+  const LzwRow *pivot = matrix[1];
+  ASSERT_EQ(pivot->to_reduce, 0u);
+  EXPECT_EQ(matrix[0]->kind, CODE_LZW);
+  ASSERT_EQ(pivot->kind, CODE_COLUMNS);
+  ASSERT_EQ(pivot->code_count, 2u);
+  EXPECT_GT(pivot->columns[0], pivot->rev_lead);
+  EXPECT_GT(pivot->columns[1], pivot->columns[0]);
+  // Reversed column c holds the monomial of column N - c.
+  for (const char *term : {"x^2*z", "x*z^2"}) {
+    const Expos *want = poly(term)->monomials[0] + 1;
+    uint32_t found = 0;
+    for (uint32_t t = 0; t < 2; ++t)
+      found += comp_Expos(column_monomial(table, N - pivot->columns[t]) + 1, want) == 0;
+    EXPECT_EQ(found, 1u) << term;
+  }
 }
 
 // ---- the input builder ----
