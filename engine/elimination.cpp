@@ -523,8 +523,13 @@ uint32_t solve_once(LzwRow **rows, uint32_t R, uint32_t N, uint32_t to_reduce, D
   Solver s{};
   prepare_solver(s, rows, R, N, table);
   uint32_t flagged = 0;
-  for (uint32_t k = 0; k < R; ++k)
+  for (uint32_t k = 0; k < R; ++k) {
     flagged += rows[k]->to_reduce != 0 ? 1 : 0;
+    // A row left unexpanded (the host's no-expand switch) is reduced from nothing but codes; only the
+    // integer build reads an unexpanded pivot row, through the table.
+    if (rows[k]->kind == CODE_UNEXPANDED && (rows[k]->to_reduce != 0 || !Traits::is_int))
+      not_in_codes();
+  }
   assert(flagged <= to_reduce);
   auto *new_rows = zone_array<uint32_t>(uint64_t{flagged} + 1);
   if (first_call) {

@@ -5,6 +5,8 @@
 namespace NORQ_NS {
 namespace elim {
 
+void not_in_codes() { NQ(Fatal)("code <> CODE_LZW"); }
+
 const Decoded &Solver::decoded(uint32_t j) {
   Decoded &d = dec[j];
   if (d.cols != nullptr)
@@ -146,7 +148,7 @@ void Solver::backward_global(uint32_t j, const uint32_t *later, uint32_t m) {
   LzwRow *row = rows[j];
   const uint32_t q = row->rev_lead;
   if (row->kind != CODE_LZW)
-    NQ(Fatal)("code <> CODE_LZW");
+    not_in_codes();
   const Modulus mod(NQ(Prime));
   const Decoded &d = dec[j];
   const Residue *c = row->coeffs[0];

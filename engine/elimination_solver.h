@@ -45,6 +45,9 @@ struct KnownPivot {
 };
 
 // Working state of one call.
+// Stops the call: a row the elimination reduces or back-substitutes is not in codes.
+[[noreturn]] void not_in_codes();
+
 struct Solver {
   LzwRow **rows;
   uint32_t R, N;

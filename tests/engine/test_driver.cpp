@@ -20,6 +20,7 @@
 #include "engine/f4_loop.h"
 #include "engine/f4_loop_int.h"
 #include "engine/inputs.h"
+#include "engine/matrix.h"
 #include "engine/messages.h"
 #include "engine/monomials.h"
 #include "engine/norq.h"
@@ -505,6 +506,14 @@ protected:
 };
 
 System sys(std::vector<std::string> vars, std::vector<std::string> polys) { return {vars, polys}; }
+
+// With the host's no-expand switch, the rows to reduce are left unexpanded: the elimination stops before
+// it reads one as codes.
+TEST_F(NQ_SUITE(Driver), UnexpandedRowsToReduceAreRefused) {
+  Norq_int_no_expand = 1;
+  EXPECT_EXIT(run_int(poly_builder::katsura(3)), testing::ExitedWithCode(3), "code <> CODE_LZW");
+  Norq_int_no_expand = 0;
+}
 
 TEST_F(NQ_SUITE(Driver), KnownRationalBases) {
   struct Case {

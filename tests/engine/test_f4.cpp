@@ -367,6 +367,14 @@ TEST_F(NQ_SUITE(F4), VerboseDegreePrintsNewPolynomials) {
   EXPECT_NE(test_host::captured().find("Base f"), std::string::npos) << test_host::captured();
 }
 
+// Rows left unexpanded (the host's no-expand switch) are not reduced by the elimination: the call stops
+// before it reads one as codes.
+TEST_F(NQ_SUITE(F4), UnexpandedRowsAreRefusedByTheElimination) {
+  NQ(no_expand) = 1;
+  EXPECT_EXIT(run_engine(poly_builder::katsura(3)), testing::ExitedWithCode(3), "code <> CODE_LZW");
+  NQ(no_expand) = 0;
+}
+
 TEST_F(NQ_SUITE(F4), DegreeAbove127IsFatal) {
   const System s = sys({"x", "y"}, {"x^100-1", "x*y^28-1"});
   EXPECT_EXIT(run_engine(s), testing::ExitedWithCode(3),
