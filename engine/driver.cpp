@@ -505,6 +505,9 @@ struct Run {
   uint32_t batch = 0;
   uint32_t symbols = 0;
   ZoneMark z1{}, z2{}, z3{};
+  // Where zone 2 began when it was last the current zone: below it lies what outlives every step, above it
+  // the images the step before wrote, which the step's lifting has merged.
+  ZoneMark z2_base{};
   Lifting lf{};
   BasisReuse br;
   uint32_t written = 0; // results in the caller's array
@@ -562,6 +565,7 @@ void Run::start(int pas0) {
     // The new table outlives every step.
     NQ(save_gb_state2)(&z1, &z2);
   }
+  z2_base = z2;
   init_Dom(1);
   NQ(Stderr)("Lin Bk ignored [NEW lib]");
   br.on = keeps_basis;
@@ -606,7 +610,11 @@ bool Run::compute_step() {
     NQ(reset_simulation)();
     NQ(save_gb_state_z3)(&z3);
     before = total_allocated;
+    // A kept basis is made of the loop's polynomials: only without one are they all dead after the step.
+    steps_span.disposable = desc._compute == NORQ_COMPUTE_GBASIS && !br.on;
+    steps_span.from = mark_of(zone_2);
     found = compute(desc, in, count, out, &step_cpu);
+    steps_span = StepsSpan{};
     kept_count = step_basis.n;
     step_basis = StepBasis{};
   }
@@ -706,11 +714,13 @@ void Run::lift_step() {
 // Exchanges the zones for the next step and chooses its batch: a check of the lifted results once they all
 // lifted, a restart after a failed check, the end after a passed one.
 Next Run::next_batch() {
-  NQ(restore_gb_state_z2)(&z2);
-  // The batch's copies in zone 2 are dead: held resident, they would add to the next batch's peak the
-  // pages its own work does not reach.
+  // The batch's copies in zone 2 are dead, and so are the images of the batch before, which the lifting
+  // has merged into the current zone: the next batch computes over their pages instead of above them.
+  // Held resident, the rest of the block would add to its peak the pages its own work does not reach.
+  NQ(restore_gb_state_z2)(&z2_base);
   discard_above_top(zone_2);
   NQ(swap_zone)();
+  z2_base = z1;
   NQ(save_gb_state2)(&z1, &z2);
   NQ(Stderr)("SWAP Z1/2 ");
   NQ(Stderr)("Memory usage (estimate):  %.3f\n", (static_cast<double>(after) - before) / 1024);

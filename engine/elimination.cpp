@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/elimination_solver.h"
+#include "engine/f4_loop_int.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -494,6 +495,12 @@ uint32_t run_strategy(Strategy &st, ZoneMark *mark, uint32_t to_reduce, uint32_t
     NQ(restore_GC_state)(mark);
     return 0;
   }
+#if NORQ_INT
+  if (steps_span.armed) {
+    discard_between(zone_2, steps_span.from, steps_span.to);
+    steps_span.armed = false;
+  }
+#endif
   const uint32_t count = finish_rows(st, new_rows, n_new, results);
   NQ(restore_GC_state)(mark);
   return count;

@@ -217,6 +217,12 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len, co
   }
   ZoneMark mark;
   NQ(save_GC_state)(&mark);
+#if NORQ_INT
+  // Every polynomial of the result is made anew by the reduction below: what the steps made in zone 2 is
+  // dead once its matrix is reduced.
+  steps_span.armed = steps_span.disposable;
+  steps_span.to = mark_of(zone_2);
+#endif
   if (!NQ(want_quiet))
     NQ(Output)("[<-]");
   NQ(Stderr)("Mingbasis2\n");
@@ -226,6 +232,9 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len, co
   symbolic_reduction(m, results, m, rows, &room, 0);
   results_over_zone2 = nullptr;
   NQ(want_ignore_simulin) = 0;
+#if NORQ_INT
+  steps_span.armed = false;
+#endif
   NQ(restore_GC_state)(&mark);
   for (uint32_t k = 0; k < room; ++k)
     results[k] = rows[k];
