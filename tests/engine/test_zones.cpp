@@ -410,6 +410,7 @@ TEST_F(NQ_SUITE(Zones), ABlockMadeASpareHandsItsPagesBack) {
   NQ(reset_memory_internal)(0);
   wq_free(fresh, bytes);
   wq_free(recorded, bytes);
+}
 
 TEST_F(NQ_SUITE(Zones), DiscardBetweenMarksEmptiesTheWholePagesBetweenThemOnly) {
   // Three written blocks of the zone, from the pool's own pages; the marks' offsets in their blocks.
