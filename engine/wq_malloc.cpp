@@ -109,8 +109,8 @@ struct FilledWindows {
     if (n == 0)
       return;
     const uint64_t at = static_cast<uint64_t>(p - range.base);
-    for (uint64_t w = at / wq_fill_window, last = (at + n - 1) / wq_fill_window; w <= last && w / 64 < bits.size();
-         ++w)
+    for (uint64_t w = at / wq_fill_window, last = (at + n - 1) / wq_fill_window;
+         w <= last && w / 64 < bits.size(); ++w)
       bits[w / 64] &= ~(uint64_t{1} << (w % 64));
   }
 };

@@ -172,9 +172,10 @@ TEST_F(NQ_SUITE(F4), ReducedBasisIsWrittenOverTheStepsPolynomials) {
   if (steps_block == 0)
     steps_start = zone_2.all_garbages[0];
   ASSERT_EQ(zone_2.cur_garbages, std::max(steps_block, 1));
-  const char *lowest = reinterpret_cast<const char *>(*std::min_element(
-      results.begin(), results.begin() + count,
-      [](Norq_Dpol a, Norq_Dpol b) { return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b); }));
+  const char *lowest = reinterpret_cast<const char *>(
+      *std::min_element(results.begin(), results.begin() + count, [](Norq_Dpol a, Norq_Dpol b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+      }));
   EXPECT_GE(lowest, steps_start);
   EXPECT_LT(lowest - steps_start, 64);
   std::vector<std::string> polys;
@@ -408,6 +409,16 @@ protected:
     set_hash(p);
     return p;
   }
+  // Symbolic preprocessing of rows against the reducers, without the elimination; returns the count it
+  // leaves (0: no matrix was solved).
+  uint32_t preprocess_only(std::vector<Dpol *> &rows, std::vector<Dpol *> &reducers) {
+    uint32_t count = 100;
+    bypass_linear_algebra = 1;
+    symbolic_reduction(static_cast<uint32_t>(rows.size()), reducers.data(),
+                       static_cast<uint32_t>(reducers.size()), rows.data(), &count, 0);
+    bypass_linear_algebra = 0;
+    return count;
+  }
   // n rows without multiplier, all to be reduced.
   void prepare(uint32_t n) {
     reset_relative_Expos();
@@ -493,14 +504,10 @@ TEST_F(NQ_SUITE(Symbolic), FirstDividingReductorIsChosen) {
     std::vector<Dpol *> table = order == 0 ? std::vector<Dpol *>{a, b} : std::vector<Dpol *>{b, a};
     std::vector<Dpol *> rows{poly("x*y+z^2")};
     prepare(1);
-    uint32_t count = 100;
-    bypass_linear_algebra = 1;
-    symbolic_reduction(1, table.data(), 2, rows.data(), &count, 0);
-    bypass_linear_algebra = 0;
+    EXPECT_EQ(preprocess_only(rows, table), 0u);
     EXPECT_EQ(get_relative_MatrixRow(1)->source, table[0]);
     EXPECT_EQ(get_relative_MatrixRow(1)->row->serial, table[0]->serial);
     EXPECT_EQ(get_relative_MatrixRow(1)->row->new_element, 0u);
-    EXPECT_EQ(count, 0u);
   }
 }
 
@@ -517,10 +524,8 @@ TEST_F(NQ_SUITE(Symbolic), MatrixRowsAreCodedByPosition) {
   prepare(1);
   Expos *y = NQ(assign_expos)(std::vector<int32_t>{0, 1, 0}.data(), 3);
   set_relative_Expos(0, y);
-  uint32_t count = 100;
-  bypass_linear_algebra = 1;
-  symbolic_reduction(1, nullptr, 0, rows.data(), &count, 0);
-  bypass_linear_algebra = 0;
+  std::vector<Dpol *> none;
+  preprocess_only(rows, none);
   MonomialTable *table = NQ(ptr_Base_Exposants);
   ASSERT_EQ(Max_Code(table), 3u);
   LzwRow *matrix[2];
@@ -549,10 +554,7 @@ TEST_F(NQ_SUITE(Symbolic), PivotRowsOfANarrowModularMatrixHoldTheirColumns) {
   std::vector<Dpol *> reducers{poly("y^2+x*z+z^2")};
   std::vector<Dpol *> rows{poly("x^3+x*y^2")};
   prepare(1);
-  uint32_t count = 100;
-  bypass_linear_algebra = 1;
-  symbolic_reduction(1, reducers.data(), 1, rows.data(), &count, 0);
-  bypass_linear_algebra = 0;
+  preprocess_only(rows, reducers);
   MonomialTable *table = NQ(ptr_Base_Exposants);
   const uint32_t N = Max_Code(table);
   ASSERT_EQ(N, 4u);
