@@ -310,10 +310,10 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
   const uint32_t verbose =
       verbose_text != nullptr ? static_cast<uint32_t>(std::strtol(verbose_text, nullptr, 10)) : 0;
 
-  // Zone 2 receives the polynomials of the steps from here on. The integer build's driver keeps data of
-  // its own there during the loop (polynomials made ahead by the elimination, lifted copies).
-  ZoneMark cur_start, steps_start;
-  NQ(save_gb_state2)(&cur_start, &steps_start);
+  // Zone 2 receives the polynomials of the steps from here on. The integer build's elimination makes
+  // polynomials there ahead of its results, above what the steps left: it hands the steps' pages back
+  // instead (steps_span).
+  const ZoneMark steps_start = mark_of(zone_2);
   const ZoneMark *reusable_steps = Traits::is_int ? nullptr : &steps_start;
 
   uint32_t n = 0;
