@@ -21,16 +21,15 @@ void wq_zero(void *address, uint64_t n);
 // Hands back the whole pages of carved memory inside [address, address + n); their contents are lost and
 // they count in the resident memory again only where they are written. Anything else is left as it is.
 void wq_discard(void *address, uint64_t n);
-// Makes present the pages from top to the end of top's window of wq_fill_window bytes and of the
-// wq_fill_windows windows after it, no further than end, in one system call instead of a fault per page at
-// first write. Meant for a zone whose top has just entered a new window: what is made present ahead of use
-// stays within a window or so of what the zone has written (a window of 1 MiB cut the system time of the
-// rational katsura-10 by half, for under 1 MiB of peak at katsura-10 modulo a prime; 2 MiB, or one
-// window more, cost 2 to 5 MiB). A window made present whole is not asked for again until pages of it are
-// handed back. Nothing happens outside carved memory or where the system cannot do it.
+// Makes present the pages from top to the end of top's window of wq_fill_window bytes, no further than end,
+// in one system call instead of a fault per page at first write. Meant for a zone whose top has just
+// entered a new window: what is made present ahead of use stays within a window of what the zone has
+// written (a window of 1 MiB cut the system time of the rational katsura-10 by half, for under 1 MiB of
+// peak at katsura-10 modulo a prime; 2 MiB, or one window more, cost 2 to 5 MiB). A window made present
+// whole is not asked for again until pages of it are handed back. Nothing happens outside carved memory or
+// where the system cannot do it.
 void wq_fill_ahead(char *top, char *end);
 inline constexpr uint64_t wq_fill_window = uint64_t{1} << 20;
-inline constexpr uint64_t wq_fill_windows = 0;
 // Nothing to reset: the range of large requests empties as they are released.
 void wq_reset_malloc(void);
 // Plain system allocation for the reduction-trace writer; never released by the engine.
