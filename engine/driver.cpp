@@ -611,10 +611,9 @@ bool Run::compute_step() {
     NQ(save_gb_state_z3)(&z3);
     before = total_allocated;
     // A kept basis is made of the loop's polynomials: only without one are they all dead after the step.
-    steps_span.disposable = desc._compute == NORQ_COMPUTE_GBASIS && !br.on;
-    steps_span.from = mark_of(zone_2);
+    steps_disposable = desc._compute == NORQ_COMPUTE_GBASIS && !br.on;
     found = compute(desc, in, count, out, &step_cpu);
-    steps_span = StepsSpan{};
+    steps_disposable = false;
     kept_count = step_basis.n;
     step_basis = StepBasis{};
   }

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "engine/elimination_solver.h"
-#include "engine/f4_loop_int.h"
 #include "engine/zones.h"
 
 namespace NORQ_NS {
@@ -429,6 +428,10 @@ uint32_t finish_rows(Strategy &st, uint32_t *new_rows, uint32_t n_new, Dpol **re
     return rows[a]->serial > rows[b]->serial;
   });
 
+  // The rows are reduced: nothing reads the polynomials they came from any more. The integer build's back
+  // substitution makes each row's polynomial as it finishes it.
+  if (results_over_zone2 != nullptr)
+    NQ(restore_gb_state_z2)(results_over_zone2);
   context(NQ(vectorize) - 1);
   for (uint32_t j = n_new - 1; j-- > 0;) {
     if ((n_new - 1 - j) % poll_interval == 0 && NQ(stop_immediately)())
@@ -436,8 +439,6 @@ uint32_t finish_rows(Strategy &st, uint32_t *new_rows, uint32_t n_new, Dpol **re
     st.back_substitute(new_rows[j], new_rows + j + 1, n_new - 1 - j);
   }
 
-  if (results_over_zone2 != nullptr)
-    NQ(restore_gb_state_z2)(results_over_zone2);
   NQ(swap_zone)();
   uint32_t count = 0;
   for (uint32_t t = 0; t < n_new; ++t) {
@@ -495,12 +496,6 @@ uint32_t run_strategy(Strategy &st, ZoneMark *mark, uint32_t to_reduce, uint32_t
     NQ(restore_GC_state)(mark);
     return 0;
   }
-#if NORQ_INT
-  if (steps_span.armed) {
-    discard_between(zone_2, steps_span.from, steps_span.to);
-    steps_span.armed = false;
-  }
-#endif
   const uint32_t count = finish_rows(st, new_rows, n_new, results);
   NQ(restore_GC_state)(mark);
   return count;

@@ -35,10 +35,10 @@ struct ZoneMark;
 // Columns of the matrix of the current call.
 extern uint32_t global_dim_M;
 
-// When set, the elimination rewinds zone 2 to this mark before it builds its polynomials: everything zone 2
-// holds above the mark is dead once the rows are reduced (the caller's last matrix, whose results replace
-// every polynomial made since the mark), and the new ones are written over it instead of beside it.
-// Only the modular build sets it; its rows never point into zone 2 once they are reduced.
+// When set, the elimination rewinds zone 2 to this mark once its rows are reduced, before it makes their
+// polynomials: everything zone 2 holds above the mark is dead by then (the caller's last matrix, whose
+// results replace every polynomial made since the mark, and whose reduced rows have arrays of their own),
+// and the new ones are written over it instead of beside it.
 extern const ZoneMark *results_over_zone2;
 
 // A prime of the batch that disagreed with the others about a row's leading term in the last elimination,

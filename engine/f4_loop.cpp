@@ -217,12 +217,6 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len, co
   }
   ZoneMark mark;
   NQ(save_GC_state)(&mark);
-#if NORQ_INT
-  // Every polynomial of the result is made anew by the reduction below: what the steps made in zone 2 is
-  // dead once its matrix is reduced.
-  steps_span.armed = steps_span.disposable;
-  steps_span.to = mark_of(zone_2);
-#endif
   if (!NQ(want_quiet))
     NQ(Output)("[<-]");
   NQ(Stderr)("Mingbasis2\n");
@@ -232,9 +226,6 @@ uint32_t inter_reduce(Dpol **results, uint32_t m, Dpol **table, uint32_t len, co
   symbolic_reduction(m, results, m, rows, &room, 0);
   results_over_zone2 = nullptr;
   NQ(want_ignore_simulin) = 0;
-#if NORQ_INT
-  steps_span.armed = false;
-#endif
   NQ(restore_GC_state)(&mark);
   for (uint32_t k = 0; k < room; ++k)
     results[k] = rows[k];
@@ -310,11 +301,14 @@ uint32_t f4_loop(Dpol **inputs, uint32_t count, Dpol **results, double *time, do
   const uint32_t verbose =
       verbose_text != nullptr ? static_cast<uint32_t>(std::strtol(verbose_text, nullptr, 10)) : 0;
 
-  // Zone 2 receives the polynomials of the steps from here on. The integer build's elimination makes
-  // polynomials there ahead of its results, above what the steps left: it hands the steps' pages back
-  // instead (steps_span).
+  // Zone 2 receives the polynomials of the steps from here on. The integer build's driver says whether its
+  // caller keeps any of them.
   const ZoneMark steps_start = mark_of(zone_2);
-  const ZoneMark *reusable_steps = Traits::is_int ? nullptr : &steps_start;
+#if NORQ_INT
+  const ZoneMark *reusable_steps = steps_disposable ? &steps_start : nullptr;
+#else
+  const ZoneMark *reusable_steps = &steps_start;
+#endif
 
   uint32_t n = 0;
   Crit *list = nullptr;

@@ -9,7 +9,7 @@ namespace NORQ_NS {
 #if NORQ_INT
 
 int want_eliminated = 0;
-StepsSpan steps_span;
+bool steps_disposable = false;
 
 uint32_t gbasis(Dpol **inputs, uint32_t count, Dpol **results, double *time) {
   if (count == 0)

@@ -4,7 +4,6 @@
 
 #include "engine/build.h"
 #include "engine/dpol.h"
-#include "engine/zones.h"
 
 namespace NORQ_NS {
 
@@ -14,16 +13,9 @@ namespace NORQ_NS {
 // polynomials free of the first block before the minimal basis is formed.
 extern int want_eliminated;
 
-// The polynomials the loop makes in zone 2, from `from` on. The driver sets `disposable` when its caller
-// keeps nothing of them but the inter-reduced results; the inter-reduction then arms the span up to its own
-// start (`to`), and the elimination hands back its pages once the matrix is reduced, before the results are
-// written: without them the results and the matrix make the batch's peak.
-struct StepsSpan {
-  bool disposable = false;
-  bool armed = false;
-  ZoneMark from{}, to{};
-};
-extern StepsSpan steps_span;
+// Set by the driver while its caller keeps nothing of the polynomials the loop makes but the inter-reduced
+// results: the inter-reduction may then write its results over them (see results_over_zone2).
+extern bool steps_disposable;
 
 // The loop on count inputs (sorted in place and marked as inputs) into results (room for the basis
 // capacity). Returns the basis size, 0 when count is 0 or the computation was stopped; *time receives

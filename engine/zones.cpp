@@ -236,23 +236,6 @@ void discard_above_top(const ZoneSlot &z) {
     wq_discard(z.bignum_tas, static_cast<uint64_t>(z.bot_bignum_tas - z.bignum_tas));
 }
 
-void discard_between(const ZoneSlot &z, const ZoneMark &from, const ZoneMark &to) {
-  if (z.all_garbages == nullptr || to.count == 0)
-    return;
-  if (from.count == to.count) {
-    if (addr(from.tas) < addr(to.tas))
-      wq_discard(from.tas, static_cast<uint64_t>(to.tas - from.tas));
-    return;
-  }
-  if (from.count > 0 && addr(from.tas) < addr(from.bot))
-    wq_discard(from.tas, static_cast<uint64_t>(from.bot - from.tas));
-  for (uint32_t b = from.count; b + 1 < to.count; ++b)
-    wq_discard(z.all_garbages[b], z.zone_memory_size[b]);
-  char *last = z.all_garbages[to.count - 1];
-  if (addr(last) < addr(to.tas))
-    wq_discard(last, static_cast<uint64_t>(to.tas - last));
-}
-
 ZoneMark mark_of(const ZoneSlot &z) {
   return ZoneMark{static_cast<uint32_t>(z.cur_garbages), z.bignum_tas, z.bot_bignum_tas};
 }

@@ -79,9 +79,6 @@ void see_short_state();
 // before its peak, and handing them back only made it fault every page of them a second time (a fifth
 // more CPU for the rational katsura-10 with the engine's own bound, for no lower peak).
 void discard_above_top(const ZoneSlot &z);
-// Hands back the pages of z between two of its marks, from <= to: what lies there is dead, and what lies
-// outside (partial pages included) is kept.
-void discard_between(const ZoneSlot &z, const ZoneMark &from, const ZoneMark &to);
 // The position of z, as a save of it would record it.
 ZoneMark mark_of(const ZoneSlot &z);
 void update_all_garbages(char *block, uint32_t size);

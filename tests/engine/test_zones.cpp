@@ -412,50 +412,6 @@ TEST_F(NQ_SUITE(Zones), ABlockMadeASpareHandsItsPagesBack) {
   wq_free(recorded, bytes);
 }
 
-TEST_F(NQ_SUITE(Zones), DiscardBetweenMarksEmptiesTheWholePagesBetweenThemOnly) {
-  // Three written blocks of the zone, from the pool's own pages; the marks' offsets in their blocks.
-  constexpr uint64_t size = uint64_t{1} << 20, page = 4096;
-  struct Case {
-    uint32_t from_block, to_block;
-    uint64_t from, to;
-  };
-  const Case cases[] = {{0, 0, 3 * page + 100, 9 * page + 5}, {0, 2, size - 2 * page - 7, 5 * page + 1},
-                        {1, 2, 0, 3 * page}, {0, 0, 4 * page, 4 * page + 200}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from_block << "+" << c.from << " to " << c.to_block << "+" << c.to);
-    NQ(reset_memory_internal)(0);
-    create_block_tables();
-    char *blocks[3];
-    for (char *&b : blocks) {
-      b = static_cast<char *>(wq_malloc(size));
-      ASSERT_NE(b, nullptr);
-      std::memset(b, 0x5a, size);
-      update_all_garbages(b, static_cast<uint32_t>(size));
-    }
-    const ZoneMark from{c.from_block + 1, blocks[c.from_block] + c.from, blocks[c.from_block] + size};
-    const ZoneMark to{c.to_block + 1, blocks[c.to_block] + c.to, blocks[c.to_block] + size};
-    discard_between(zone_cur, from, to);
-    // The zone's bytes between the marks, block by block: only the pages wholly inside read zero.
-    std::vector<std::pair<const char *, const char *>> between;
-    for (uint32_t k = c.from_block; k <= c.to_block; ++k)
-      between.emplace_back(k == c.from_block ? from.tas : blocks[k], k == c.to_block ? to.tas : blocks[k] + size);
-    uint64_t wrong = 0;
-    for (uint32_t k = 0; k < 3; ++k)
-      for (uint64_t at = 0; at < size; at += page / 4) {
-        const char *p = blocks[k] + at;
-        const char *page_start = p - reinterpret_cast<uintptr_t>(p) % page;
-        bool dead = false;
-        for (const auto &[lo, hi] : between)
-          dead = dead || (page_start >= lo && page_start + page <= hi);
-        wrong += (*p == 0) != dead;
-      }
-    EXPECT_EQ(wrong, 0u);
-    NQ(reset_memory_internal)(0);
-    for (char *b : blocks)
-      wq_free(b, size);
-  }
-}
-
 TEST_F(NQ_SUITE(Zones), ReallocaShrinksTheLatestAllocation) {
   char *p = static_cast<char *>(NQ(alloc_internal)(100));
   NQ(realloca)(p, 10, 100);
