@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -326,13 +327,20 @@ const Program each_server[] = {
     {"serveur_GFC", false, 65521u, "coef=GFC, ordre=DRLDRL"},
 };
 
-TEST(SocketSession, LauncherDrivesEachServer) {
+// Runs body on a session with each server, announced and set up.
+void in_each_server_session(const std::function<void(const Program &, Session &)> &body) {
   for (const Program &program : each_server) {
     SCOPED_TRACE(program.name);
     pelk_test::TempDir dir;
     Session s(program, dir);
     ASSERT_TRUE(s.connected());
     expect_announcement_then_set_ring(s, program);
+    body(program, s);
+  }
+}
+
+TEST(SocketSession, LauncherDrivesEachServer) {
+  in_each_server_session([](const Program &program, Session &s) {
     const bool single_prime = !program.vector_coefficients;
     s.put({groebner, int_item, 0});
     s.put_list(example);
@@ -390,18 +398,13 @@ TEST(SocketSession, LauncherDrivesEachServer) {
     EXPECT_NE(log.find("Info sur le serveur: "), std::string::npos) << log;
     EXPECT_NE(log.find(program.info), std::string::npos) << log;
     EXPECT_NE(log.find("server received signal SIGHUP !"), std::string::npos) << log;
-  }
+  });
 }
 
 // A launcher that closes in the middle of a basis request, after two of the three polynomials: the
 // server refuses the request, answers nothing (no basis of the two) and ends with status 3.
 TEST(SocketSession, RequestCutByTheLauncherIsRefused) {
-  for (const Program &program : each_server) {
-    SCOPED_TRACE(program.name);
-    pelk_test::TempDir dir;
-    Session s(program, dir);
-    ASSERT_TRUE(s.connected());
-    expect_announcement_then_set_ring(s, program);
+  in_each_server_session([](const Program &, Session &s) {
     s.put({groebner, int_item, 0, begin});
     s.put_poly(example[0]);
     s.put_poly(example[1]);
@@ -411,7 +414,7 @@ TEST(SocketSession, RequestCutByTheLauncherIsRefused) {
     EXPECT_EQ(s.exit_status(), 3);
     const std::string log = s.log();
     EXPECT_NE(log.find("Input ends inside a list at offset "), std::string::npos) << log;
-  }
+  });
 }
 
 } // namespace
